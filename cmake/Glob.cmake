@@ -1,0 +1,37 @@
+# Libraries whose sources are every .cpp below a folder, so new files need no CMake edits.
+
+function(vs_make_library name dir sources)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+  else()
+    # An area with no sources yet still gives a linkable target.
+    set(stub ${CMAKE_BINARY_DIR}/stubs/${name}_stub.cpp)
+    file(WRITE ${stub} "namespace { [[maybe_unused]] int ${name}_stub = 0; }\n")
+    add_library(${name} STATIC ${stub})
+  endif()
+endfunction()
+
+function(vs_area_library name dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  vs_make_library(${name} ${dir} "${srcs}")
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform)
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()
+
+# exclude: a path relative to dir that is left out (an executable's main).
+function(vs_tree_library name dir exclude)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+  if(exclude)
+    list(REMOVE_ITEM srcs ${CMAKE_SOURCE_DIR}/${dir}/${exclude})
+  endif()
+  vs_make_library(${name} ${dir} "${srcs}")
+  file(GLOB_RECURSE hdrs CONFIGURE_DEPENDS LIST_DIRECTORIES true ${CMAKE_SOURCE_DIR}/${dir}/*)
+  set(incs ${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
+  foreach(p ${hdrs})
+    if(IS_DIRECTORY ${p})
+      list(APPEND incs ${p})
+    endif()
+  endforeach()
+  target_include_directories(${name} PUBLIC ${incs})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+endfunction()

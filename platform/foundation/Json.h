@@ -1,0 +1,44 @@
+#pragma once
+// JSON values (nlohmann-json, used without exceptions) and tolerant readers that accept
+// the service's loose typing: numbers as text, text as numbers, and never throw or hit
+// undefined behaviour (NaN, infinities and out-of-range doubles clamp; "12abc" reads 12).
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace fnd {
+
+using Json = nlohmann::json;
+
+// Parses without throwing; a parse failure gives a discarded value (is_discarded()).
+Json parseJson(std::string_view text);
+// Parses; nullopt when the text is not JSON.
+std::optional<Json> tryParseJson(std::string_view text);
+// Compact text; never throws (invalid UTF-8 is replaced).
+std::string dumpJson(const Json& value);
+
+// Tolerant readers: nullopt for null, objects, arrays and text without a leading number.
+std::optional<int64_t> readInt64(const Json& v);
+std::optional<int32_t> readInt32(const Json& v);   // clamps to the 32-bit range
+std::optional<double> readDouble(const Json& v);   // NaN/inf come back as nullopt
+std::optional<bool> readBool(const Json& v);       // numbers (non-zero), "true"/"false"/"1"/"0"
+std::optional<std::string> readString(const Json& v);  // text, or a number/bool written as text
+
+// Convenience with defaults.
+int64_t jsonInt64(const Json& v, int64_t fallback = 0);
+int32_t jsonInt32(const Json& v, int32_t fallback = 0);
+double jsonDouble(const Json& v, double fallback = 0.0);
+bool jsonBool(const Json& v, bool fallback = false);
+std::string jsonString(const Json& v, const std::string& fallback = "");
+
+// Member lookup by key or dotted path ("content.tpl_id"); nullptr when absent or when
+// `object` (or an intermediate step) is not an object.
+const Json* jsonPath(const Json& object, std::string_view dottedPath);
+
+// Clamps a double into the int64 range (NaN → 0) before any integer cast.
+int64_t clampToInt64(double d);
+
+}  // namespace fnd
