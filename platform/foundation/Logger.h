@@ -48,6 +48,10 @@ public:
     // `levelMask`: the levels this output takes (15 = error..debug; 31 = all).
     void addOutput(std::shared_ptr<LogOutput> output, int levelMask = 31);
     void removeAllOutputs();
+    // Levels that reach any output at all (default 31: every level).
+    void setLevelMask(int levelMask);
+    int levelMask() const;
+    bool isEnabled(LogLevel level) const;
     void log(LogLevel level, std::string message, const char* file = "", const char* function = "", int line = 0);
     // Waits until every queued entry has been written.
     void flush();
@@ -57,7 +61,15 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-// Masks session ids, cookies, verification codes and tokens in free text.
+// Masks session ids, cookies, verification codes and tokens in free text: the value after
+// a secret key is replaced by "***", quotes kept. Keys (case-insensitive, '_' and '-'
+// ignored): session, sessionid, sid and every key ending in "sid" (kl_plinth_login_sid),
+// every key ending in "token" (token, access_token, pushToken), password/passwd/pwd,
+// secret, ticket, verification/verify/sms/auth/check codes, captcha, otp; with the value
+// after "=", ":" or " = " (query strings, JSON members, "key = value" text). A bare
+// "code" is masked only with a quoted value of 4 to 8 letters or digits (a verification
+// code), never a numeric status code. "Cookie:"/"Set-Cookie:"/"Authorization:" mask the
+// rest of their line; "Bearer X" masks X.
 std::string scrubSecrets(const std::string& text);
 // printf-style formatting into a std::string.
 std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

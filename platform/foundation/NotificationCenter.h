@@ -49,6 +49,7 @@ public:
                     Json userInfo = nullptr);
     void removeObserver(uint64_t id);
     void removeAll();  // tests
+    size_t observerCount() const;  // tests
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 // global queues by priority, delayed calls and repeating timers.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace fnd {
@@ -20,6 +21,9 @@ public:
     virtual bool isCurrent() const = 0;
     // Blocks until no task is queued or running on this queue.
     virtual void waitIdle() = 0;
+    // A callable that queues a task here and keeps the queue alive while it is held
+    // (used by delayed calls and timers, which may outlive the caller's reference).
+    virtual std::function<void(Task)> poster();
 };
 
 // One task at a time, in order.
@@ -32,6 +36,7 @@ public:
     const std::string& label() const override;
     bool isCurrent() const override;
     void waitIdle() override;
+    std::function<void(Task)> poster() override;
 private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
@@ -47,6 +52,7 @@ public:
     const std::string& label() const override;
     bool isCurrent() const override;
     void waitIdle() override;
+    std::function<void(Task)> poster() override;
 private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
@@ -79,6 +85,11 @@ private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };
+
+// Once-only guard: `once(flag, task)` runs the task the first time only, from any thread;
+// other callers wait until it has run.
+using OnceFlag = std::once_flag;
+inline void once(OnceFlag& flag, const Task& task) { std::call_once(flag, task); }
 
 // Waits for every background queue (serial, concurrent, global) to go idle.
 void waitAllQueuesIdle(double timeoutSeconds = 5.0);

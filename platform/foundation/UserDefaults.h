@@ -16,13 +16,14 @@ public:
     static UserDefaults& standard();
 
     void registerDefaults(const Json& values);
+    void clearRegisteredDefaults();  // tests
 
     void setBool(const std::string& key, bool v);
     void setInteger(const std::string& key, int64_t v);
     void setDouble(const std::string& key, double v);
     void setString(const std::string& key, const std::string& v);
     void setData(const std::string& key, const std::vector<uint8_t>& v);
-    void setObject(const std::string& key, const Json& v);  // any JSON value
+    void setObject(const std::string& key, const Json& v);  // any JSON value; null removes
     void remove(const std::string& key);
 
     bool boolForKey(const std::string& key) const;            // false when absent
@@ -36,8 +37,10 @@ public:
     Json dictionaryRepresentation() const;
     // Writes the file now (writes are also flushed after each change).
     bool synchronize();
-    // Re-reads the file of the current home (tests call it after AppHome::setRoot).
+    // Re-reads the file of the current home (tests call it after AppHome::setRoot; a
+    // change of home is also noticed on the next access).
     void reload();
+    std::string filePath() const;
 
 private:
     UserDefaults();

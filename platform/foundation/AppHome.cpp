@@ -1,0 +1,99 @@
+#include "foundation/AppHome.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace fnd {
+namespace {
+
+struct HomeState {
+    std::mutex m;
+    // Every root ever set stays here, so references handed out by root() stay valid.
+    std::deque<std::string> roots;
+    std::atomic<const std::string*> current{nullptr};
+};
+
+HomeState& state() {
+    static HomeState* s = new HomeState;
+    return *s;
+}
+
+std::string defaultRoot() {
+    if (const char* env = std::getenv("VESPARIN_HOME"); env && *env) return env;
+    const char* home = std::getenv("HOME");
+    std::string base = (home && *home) ? home : "/tmp";
+    return base + "/.local/share/vesparin";
+}
+
+std::string stripTrailingSlash(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+void createLayout(const std::string& root) {
+    AppHome::ensureDirectory(root + "/Documents");
+    AppHome::ensureDirectory(root + "/Library/Caches");
+    AppHome::ensureDirectory(root + "/Library/Preferences");
+    AppHome::ensureDirectory(root + "/tmp");
+}
+
+}  // namespace
+
+void AppHome::setRoot(const std::string& root) {
+    auto& s = state();
+    std::string r = stripTrailingSlash(root.empty() ? defaultRoot() : root);
+    {
+        std::lock_guard<std::mutex> lk(s.m);
+        s.roots.push_back(r);
+        s.current.store(&s.roots.back(), std::memory_order_release);
+    }
+    createLayout(r);
+}
+
+const std::string& AppHome::root() {
+    auto& s = state();
+    if (const std::string* cur = s.current.load(std::memory_order_acquire)) return *cur;
+    std::string r = stripTrailingSlash(defaultRoot());
+    {
+        std::lock_guard<std::mutex> lk(s.m);
+        if (const std::string* cur = s.current.load(std::memory_order_acquire)) return *cur;
+        s.roots.push_back(r);
+        s.current.store(&s.roots.back(), std::memory_order_release);
+    }
+    createLayout(r);
+    return *s.current.load(std::memory_order_acquire);
+}
+
+bool AppHome::initFromArguments(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (!argv[i]) continue;
+        if (std::strcmp(argv[i], "--home") == 0 && i + 1 < argc && argv[i + 1]) {
+            setRoot(argv[i + 1]);
+            return true;
+        }
+        if (std::strncmp(argv[i], "--home=", 7) == 0) {
+            setRoot(argv[i] + 7);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string AppHome::documents() { return root() + "/Documents"; }
+std::string AppHome::library() { return root() + "/Library"; }
+std::string AppHome::caches() { return root() + "/Library/Caches"; }
+std::string AppHome::tmp() { return root() + "/tmp"; }
+
+bool AppHome::ensureDirectory(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace fnd

@@ -1,0 +1,266 @@
+#include "foundation/Json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace fnd {
+
+Json parseJson(std::string_view text) {
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+std::optional<Json> tryParseJson(std::string_view text) {
+    Json v = parseJson(text);
+    if (v.is_discarded()) return std::nullopt;
+    return v;
+}
+
+std::string dumpJson(const Json& value) {
+    if (value.is_discarded()) return "null";
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+int64_t clampToInt64(double d) {
+    if (std::isnan(d)) return 0;
+    // 2^63 is exactly representable; anything at or above it saturates.
+    if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
+    if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(d);  // truncates toward zero
+}
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+std::string_view trimLeft(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && isSpace(s[i])) ++i;
+    return s.substr(i);
+}
+
+// The leading decimal number of a text ("12abc" → 12, " -3.5e2x" → -350), like the
+// platform's numeric reading of strings. nullopt when no digits lead; never inf/NaN
+// from text like "inf" or "nan". Out-of-range values become ±infinity.
+std::optional<double> leadingDouble(std::string_view s) {
+    s = trimLeft(s);
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t digitsStart = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    size_t intDigits = i - digitsStart;
+    size_t fracDigits = 0;
+    if (i < s.size() && s[i] == '.') {
+        size_t j = i + 1;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+        fracDigits = j - i - 1;
+        if (intDigits + fracDigits > 0) i = j;
+    }
+    if (intDigits + fracDigits == 0) return std::nullopt;
+    // Optional exponent, taken only when complete.
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        size_t j = i + 1;
+        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+        size_t expStart = j;
+        while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+        if (j > expStart) i = j;
+    }
+    std::string_view num = s.substr(0, i);
+    bool negative = false;
+    if (!num.empty() && (num[0] == '+' || num[0] == '-')) {
+        negative = num[0] == '-';
+        num.remove_prefix(1);
+    }
+    double d = 0;
+    auto res = std::from_chars(num.data(), num.data() + num.size(), d, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Either overflow or underflow: decide by the magnitude of the exponent part.
+        bool underflow = false;
+        auto epos = num.find_first_of("eE");
+        if (epos != std::string_view::npos && epos + 1 < num.size() && num[epos + 1] == '-') underflow = true;
+        d = underflow ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (res.ec != std::errc()) {
+        return std::nullopt;
+    }
+    return negative ? -d : d;
+}
+
+// Leading integer of a text with saturation ("12.9" → 12, "99999999999999999999" → max).
+std::optional<int64_t> leadingInt64(std::string_view s) {
+    std::string_view t = trimLeft(s);
+    size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
+        negative = t[i] == '-';
+        ++i;
+    }
+    size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    if (i == start) {
+        // No integer digits: ".5" or "-.5" read as 0 through the decimal reading.
+        auto d = leadingDouble(s);
+        if (!d) return std::nullopt;
+        return clampToInt64(*d);
+    }
+    // An exponent makes it a decimal number ("1e3" → 1000).
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E' || t[i] == '.')) {
+        auto d = leadingDouble(s);
+        if (d) return clampToInt64(*d);
+    }
+    uint64_t mag = 0;
+    bool overflow = false;
+    for (size_t k = start; k < i; ++k) {
+        uint64_t digit = static_cast<uint64_t>(t[k] - '0');
+        if (mag > (std::numeric_limits<uint64_t>::max() - digit) / 10) {
+            overflow = true;
+            break;
+        }
+        mag = mag * 10 + digit;
+    }
+    constexpr uint64_t kMaxPos = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    if (negative) {
+        if (overflow || mag > kMaxPos + 1) return std::numeric_limits<int64_t>::min();
+        if (mag == kMaxPos + 1) return std::numeric_limits<int64_t>::min();
+        return -static_cast<int64_t>(mag);
+    }
+    if (overflow || mag > kMaxPos) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(mag);
+}
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (auto& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+}  // namespace
+
+std::optional<int64_t> readInt64(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::number_integer: return v.get<int64_t>();
+        case Json::value_t::number_unsigned: {
+            uint64_t u = v.get<uint64_t>();
+            if (u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                return std::numeric_limits<int64_t>::max();
+            return static_cast<int64_t>(u);
+        }
+        case Json::value_t::number_float: {
+            double d = v.get<double>();
+            if (std::isnan(d)) return std::nullopt;
+            return clampToInt64(d);
+        }
+        case Json::value_t::boolean: return v.get<bool>() ? 1 : 0;
+        case Json::value_t::string: return leadingInt64(v.get_ref<const std::string&>());
+        default: return std::nullopt;
+    }
+}
+
+std::optional<int32_t> readInt32(const Json& v) {
+    auto x = readInt64(v);
+    if (!x) return std::nullopt;
+    if (*x > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (*x < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(*x);
+}
+
+std::optional<double> readDouble(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::number_integer: return static_cast<double>(v.get<int64_t>());
+        case Json::value_t::number_unsigned: return static_cast<double>(v.get<uint64_t>());
+        case Json::value_t::number_float: {
+            double d = v.get<double>();
+            if (!std::isfinite(d)) return std::nullopt;
+            return d;
+        }
+        case Json::value_t::boolean: return v.get<bool>() ? 1.0 : 0.0;
+        case Json::value_t::string: {
+            auto d = leadingDouble(v.get_ref<const std::string&>());
+            if (!d || !std::isfinite(*d)) return std::nullopt;
+            return d;
+        }
+        default: return std::nullopt;
+    }
+}
+
+std::optional<bool> readBool(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::boolean: return v.get<bool>();
+        case Json::value_t::number_integer: return v.get<int64_t>() != 0;
+        case Json::value_t::number_unsigned: return v.get<uint64_t>() != 0;
+        case Json::value_t::number_float: {
+            double d = v.get<double>();
+            if (std::isnan(d)) return std::nullopt;
+            return d != 0.0;
+        }
+        case Json::value_t::string: {
+            std::string s = lower(trimLeft(v.get_ref<const std::string&>()));
+            while (!s.empty() && isSpace(s.back())) s.pop_back();
+            if (s.empty()) return std::nullopt;
+            if (s == "true" || s == "yes" || s == "y" || s == "t") return true;
+            if (s == "false" || s == "no" || s == "n" || s == "f") return false;
+            auto d = leadingDouble(s);
+            if (!d) return std::nullopt;
+            return *d != 0.0;
+        }
+        default: return std::nullopt;
+    }
+}
+
+namespace {
+std::string doubleText(double d) {
+    if (d == std::floor(d) && std::fabs(d) < 1e15) {
+        return std::to_string(static_cast<int64_t>(d));
+    }
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, d);
+    return std::string(buf, res.ptr);
+}
+}  // namespace
+
+std::optional<std::string> readString(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::string: return v.get<std::string>();
+        case Json::value_t::number_integer: return std::to_string(v.get<int64_t>());
+        case Json::value_t::number_unsigned: return std::to_string(v.get<uint64_t>());
+        case Json::value_t::number_float: {
+            double d = v.get<double>();
+            if (!std::isfinite(d)) return std::nullopt;
+            return doubleText(d);
+        }
+        case Json::value_t::boolean: return std::string(v.get<bool>() ? "1" : "0");
+        default: return std::nullopt;
+    }
+}
+
+int64_t jsonInt64(const Json& v, int64_t fallback) { return readInt64(v).value_or(fallback); }
+int32_t jsonInt32(const Json& v, int32_t fallback) { return readInt32(v).value_or(fallback); }
+double jsonDouble(const Json& v, double fallback) { return readDouble(v).value_or(fallback); }
+bool jsonBool(const Json& v, bool fallback) { return readBool(v).value_or(fallback); }
+std::string jsonString(const Json& v, const std::string& fallback) {
+    auto s = readString(v);
+    return s ? std::move(*s) : fallback;
+}
+
+const Json* jsonPath(const Json& object, std::string_view dottedPath) {
+    if (!object.is_object()) return nullptr;
+    // A key that itself contains dots is found as it is first.
+    auto direct = object.find(std::string(dottedPath));
+    if (direct != object.end()) return &*direct;
+    const Json* cur = &object;
+    size_t pos = 0;
+    for (;;) {
+        size_t dot = dottedPath.find('.', pos);
+        std::string_view step =
+            dottedPath.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
+        if (!cur->is_object()) return nullptr;
+        auto it = cur->find(std::string(step));
+        if (it == cur->end()) return nullptr;
+        cur = &*it;
+        if (dot == std::string_view::npos) return cur;
+        pos = dot + 1;
+    }
+}
+
+}  // namespace fnd

@@ -1,0 +1,80 @@
+#include "kits/KLFileManagerHelper.h"
+
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <filesystem>
+
+#include "foundation/AppHome.h"
+#include "kits/KLStringHelpers.h"
+
+namespace {
+
+std::mutex& providerMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::shared_ptr<std::function<int64_t()>>& providerSlot() {
+    static auto* p = new std::shared_ptr<std::function<int64_t()>>();
+    return *p;
+}
+
+std::string ensured(std::string path) {
+    fnd::AppHome::ensureDirectory(path);
+    return path;
+}
+
+std::string userSubfolder(const char* name) {
+    return ensured(KLFileManagerHelper::documentsDirectoryWithUid(KLFileManagerHelper::currentUid()) + "/" + name);
+}
+
+}  // namespace
+
+std::string KLFileManagerHelper::pathForDocumentsDirectory() { return ensured(fnd::AppHome::documents()); }
+
+std::string KLFileManagerHelper::documentsDirectoryWithUid(int64_t uid) {
+    return ensured(fnd::AppHome::documents() + "/" + std::to_string(uid));
+}
+
+std::string KLFileManagerHelper::imageDirectoryPathOfCurrentUser() { return userSubfolder("Image"); }
+std::string KLFileManagerHelper::thumbnailDirectoryPathOfCurrentUser() { return userSubfolder("Thumbnail"); }
+std::string KLFileManagerHelper::videoDirectoryPathOfCurrentUser() { return userSubfolder("Video"); }
+std::string KLFileManagerHelper::voiceDirectoryPathOfCurrentUser() { return userSubfolder("Voice"); }
+std::string KLFileManagerHelper::fileDirectoryPathOfCurrentUser() { return userSubfolder("File"); }
+
+std::string KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(const std::string& fileurl,
+                                                                          const std::string& filename) {
+    std::string name = filename;
+    if (name.find('/') != std::string::npos) name = std::filesystem::path(name).filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        std::string u = fileurl.substr(0, fileurl.find_first_of("?#"));
+        auto slash = u.find_last_of('/');
+        name = slash == std::string::npos ? u : u.substr(slash + 1);
+        if (name.empty() || name == "." || name == "..") name = kl_hash(fileurl);
+    }
+    return fileDirectoryPathOfCurrentUser() + "/" + name;
+}
+
+bool KLFileManagerHelper::existsItemAtPath(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::exists(path, ec);
+}
+
+void KLFileManagerHelper::setCurrentUidProvider(std::function<int64_t()> provider) {
+    auto p = provider ? std::make_shared<std::function<int64_t()>>(std::move(provider)) : nullptr;
+    std::lock_guard<std::mutex> lk(providerMutex());
+    providerSlot() = std::move(p);
+}
+
+int64_t KLFileManagerHelper::currentUid() {
+    std::shared_ptr<std::function<int64_t()>> p;
+    {
+        std::lock_guard<std::mutex> lk(providerMutex());
+        p = providerSlot();
+    }
+    if (!p || !*p) return 0;
+    int64_t uid = (*p)();
+    return uid > 0 ? uid : 0;
+}

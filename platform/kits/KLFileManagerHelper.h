@@ -1,0 +1,30 @@
+#pragma once
+// The base kit's folders under the app home's Documents/. Every folder returned exists
+// (it is created when missing). The current user comes from a provider that the
+// account manager installs; without one, or when it answers 0 or less, the current user
+// is uid 0.
+//
+// Layout: Documents/                      pathForDocumentsDirectory
+//         Documents/<uid>/                documentsDirectoryWithUid
+//         Documents/<uid>/Image|Thumbnail|Video|Voice|File/   per-user media folders
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class KLFileManagerHelper {
+public:
+    static std::string pathForDocumentsDirectory();
+    static std::string documentsDirectoryWithUid(int64_t uid);
+    static std::string imageDirectoryPathOfCurrentUser();
+    static std::string thumbnailDirectoryPathOfCurrentUser();
+    static std::string videoDirectoryPathOfCurrentUser();
+    static std::string voiceDirectoryPathOfCurrentUser();
+    static std::string fileDirectoryPathOfCurrentUser();
+    // The file folder of the current user joined with `filename`, or, when it is empty,
+    // with a name made from the URL (its last path component, else its hash).
+    static std::string filePathOfCurrentUserWithFileurlFilename(const std::string& fileurl,
+                                                                 const std::string& filename);
+    static bool existsItemAtPath(const std::string& path);
+    static void setCurrentUidProvider(std::function<int64_t()> provider);
+    static int64_t currentUid();
+};

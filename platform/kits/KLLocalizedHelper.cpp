@@ -1,0 +1,105 @@
+#include "kits/KLLocalizedHelper.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "foundation/Bundle.h"
+#include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
+
+namespace {
+
+constexpr const char* kLanguageKey = "KLLocalizedCurrentLanguage";
+
+std::string normaliseLanguage(const std::string& lang) {
+    if (lang.size() < 2) return {};
+    std::string p = lang.substr(0, 2);
+    for (auto& c : p) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (p == "zh" || p == "en" || p == "th") return p;
+    return {};
+}
+
+}  // namespace
+
+KLLocalizedHelper& KLLocalizedHelper::shared() {
+    static KLLocalizedHelper* h = new KLLocalizedHelper;
+    return *h;
+}
+
+const std::map<std::string, std::string>& KLLocalizedHelper::tableLocked(const std::string& lang) const {
+    const std::string& root = fnd::Bundle::main().resourceRoot();
+    if (root != root_) {
+        root_ = root;
+        tables_.clear();
+    }
+    auto it = tables_.find(lang);
+    if (it != tables_.end()) return it->second;
+    std::map<std::string, std::string> table;
+    std::ifstream in(root + "/Localizable/" + lang + ".json", std::ios::binary);
+    if (in) {
+        std::stringstream ss;
+        ss << in.rdbuf();
+        auto parsed = fnd::tryParseJson(ss.str());
+        if (parsed && parsed->is_object()) {
+            for (auto e = parsed->begin(); e != parsed->end(); ++e) {
+                if (e.value().is_string()) table.emplace(e.key(), e.value().get<std::string>());
+            }
+        }
+    }
+    return tables_.emplace(lang, std::move(table)).first->second;
+}
+
+std::string KLLocalizedHelper::localizedStringForKey(const std::string& key) const {
+    std::string lang = currentLanguage();
+    std::lock_guard<std::mutex> lk(m_);
+    const auto& table = tableLocked(lang);
+    auto it = table.find(key);
+    if (it == table.end() || it->second.empty()) return key;
+    return it->second;
+}
+
+std::string KLLocalizedHelper::currentLanguage() const {
+    auto stored = fnd::UserDefaults::standard().stringForKey(kLanguageKey);
+    std::string lang = stored ? normaliseLanguage(*stored) : std::string();
+    return lang.empty() ? "zh" : lang;
+}
+
+void KLLocalizedHelper::setCurrentLanguage(const std::string& lang) {
+    std::string l = normaliseLanguage(lang);
+    if (l.empty()) return;
+    bool changed = l != currentLanguage();
+    fnd::UserDefaults::standard().setString(kLanguageKey, l);
+    if (changed) {
+        fnd::NotificationCenter::defaultCenter().post(KLLocalizedChangedNotification, nullptr,
+                                                      fnd::Json{{"language", l}});
+    }
+}
+
+int KLLocalizedHelper::currentLanguageType() {
+    std::string l = shared().currentLanguage();
+    if (l == "en") return 1;
+    if (l == "th") return 2;
+    return 0;
+}
+
+void KLLocalizedHelper::setCurrentLanguageTypeCallback(int type, const std::function<void()>& callback) {
+    static const char* langs[] = {"zh", "en", "th"};
+    if (type >= 0 && type <= 2) setCurrentLanguage(langs[type]);
+    if (callback) callback();
+}
+
+std::string KLLocalizedHelper::currentLanguageForDisplay() {
+    switch (currentLanguageType()) {
+        case 1: return "English";
+        case 2: return "ไทย";
+        default: return "中文";
+    }
+}
+
+void KLLocalizedHelper::reloadTables() {
+    std::lock_guard<std::mutex> lk(m_);
+    tables_.clear();
+}

@@ -1,0 +1,19 @@
+// The gtest main of every test program: binds the main run loop to this thread, points
+// fontconfig at the project's fonts.conf when it exists, and the bundle at resources/.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "foundation/Bundle.h"
+#include "foundation/RunLoop.h"
+
+int main(int argc, char** argv) {
+    fnd::RunLoop::main().bindToCurrentThread();
+    const std::string fontsConf = std::string(VS_SOURCE_DIR) + "/resources/fonts/fonts.conf";
+    std::error_code ec;
+    if (std::filesystem::exists(fontsConf, ec)) ::setenv("FONTCONFIG_FILE", fontsConf.c_str(), 1);
+    fnd::Bundle::main().setResourceRoot(std::string(VS_SOURCE_DIR) + "/resources");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

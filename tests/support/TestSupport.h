@@ -1,0 +1,45 @@
+#pragma once
+// Shared test support: a fixture with a fresh app home per test, and small helpers.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vs {
+
+// Base fixture: each test gets a fresh temporary app home (AppHome::setRoot + user
+// defaults reloaded, registered defaults cleared). At teardown it drains the main queue,
+// waits for background queues, restores the real clock and local UTC offset, removes
+// every notification observer and flushes the logger.
+class TestCase : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The test's home root.
+    const std::string& home() const { return home_; }
+    // Switches to the virtual clock (wall time starts at `unixStart`).
+    void useVirtualClock(double unixStart = 1700000000.0);
+    // Serves the main queue until pred() or the timeout (real seconds).
+    bool waitFor(const std::function<bool()>& pred, double timeoutSeconds = 5.0);
+
+private:
+    std::string home_;
+};
+
+// A new empty folder under the system temp folder (removed at process exit).
+std::string tempDir(const std::string& prefix = "vs-test");
+// The whole file, "" when it cannot be read.
+std::string readFile(const std::string& path);
+bool writeFile(const std::string& path, const std::string& content);
+bool fileExists(const std::string& path);
+// File names (not paths) in a folder, sorted; empty when it does not exist.
+std::vector<std::string> listDir(const std::string& dir);
+// The file's lines without their line breaks.
+std::vector<std::string> readLines(const std::string& path);
+// A path in the source tree's resources/ (VS_SOURCE_DIR "/resources/" + relative).
+std::string resourcePath(const std::string& relative);
+
+}  // namespace vs
