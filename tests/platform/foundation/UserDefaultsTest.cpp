@@ -1,0 +1,115 @@
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "foundation/AppHome.h"
+#include "foundation/UserDefaults.h"
+#include "support/TestSupport.h"
+
+using namespace fnd;
+
+namespace {
+class UserDefaultsTest : public vs::TestCase {
+protected:
+    UserDefaults& d = UserDefaults::standard();
+};
+}  // namespace
+
+TEST_F(UserDefaultsTest, TypedValuesAndAbsentDefaults) {
+    EXPECT_FALSE(d.boolForKey("missing"));
+    EXPECT_EQ(d.integerForKey("missing"), 0);
+    EXPECT_EQ(d.doubleForKey("missing"), 0.0);
+    EXPECT_FALSE(d.stringForKey("missing"));
+    EXPECT_FALSE(d.objectForKey("missing"));
+
+    d.setBool("KLUserDefaultsOfLaunchGuideDisplayed", true);
+    d.setInteger("i", -42);
+    d.setDouble("x", 2.5);
+    d.setString("s", "你好");
+    d.setData("bytes", {0, 1, 2, 250, 255});
+    d.setObject("o", Json{{"a", 1}});
+    EXPECT_TRUE(d.boolForKey("KLUserDefaultsOfLaunchGuideDisplayed"));
+    EXPECT_EQ(d.integerForKey("i"), -42);
+    EXPECT_DOUBLE_EQ(d.doubleForKey("x"), 2.5);
+    EXPECT_EQ(d.stringForKey("s"), "你好");
+    EXPECT_EQ(d.dataForKey("bytes"), (std::vector<uint8_t>{0, 1, 2, 250, 255}));
+    EXPECT_EQ(*d.objectForKey("o"), (Json{{"a", 1}}));
+    // Loose typing between kinds, as the platform's defaults do.
+    EXPECT_EQ(d.stringForKey("i"), "-42");
+    d.setString("n", "12");
+    EXPECT_EQ(d.integerForKey("n"), 12);
+}
+
+TEST_F(UserDefaultsTest, RemoveAndNullObject) {
+    d.setString("k", "v");
+    d.remove("k");
+    EXPECT_FALSE(d.stringForKey("k"));
+    d.setString("k", "v");
+    d.setObject("k", nullptr);
+    EXPECT_FALSE(d.objectForKey("k"));
+}
+
+TEST_F(UserDefaultsTest, RegistrationDomainIsOverriddenBySetValues) {
+    d.registerDefaults(Json{{"a", 1}, {"b", "two"}});
+    EXPECT_EQ(d.integerForKey("a"), 1);
+    d.setInteger("a", 5);
+    EXPECT_EQ(d.integerForKey("a"), 5);
+    d.remove("a");
+    EXPECT_EQ(d.integerForKey("a"), 1);  // back to the registered value
+    auto all = d.dictionaryRepresentation();
+    EXPECT_EQ(all["b"], "two");
+    // Registered values are not written to the file.
+    EXPECT_EQ(vs::readFile(d.filePath()).find("two"), std::string::npos);
+}
+
+TEST_F(UserDefaultsTest, SurvivesARestart) {
+    d.setString("KLUserDefaultsLastPhone", "13800000000");
+    d.setInteger("count", 7);
+    EXPECT_TRUE(d.synchronize());
+    std::string path = d.filePath();
+    EXPECT_EQ(path, home() + "/Library/Preferences/defaults.json");
+    ASSERT_TRUE(vs::fileExists(path));
+    // A "restart": the in-memory values are dropped and the file read again.
+    d.reload();
+    EXPECT_EQ(d.stringForKey("KLUserDefaultsLastPhone"), "13800000000");
+    EXPECT_EQ(d.integerForKey("count"), 7);
+    // The file is plain JSON.
+    auto parsed = tryParseJson(vs::readFile(path));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ((*parsed)["count"], 7);
+}
+
+TEST_F(UserDefaultsTest, ANewHomeHasItsOwnDefaults) {
+    d.setString("k", "first");
+    std::string other = vs::tempDir("vs-home2");
+    AppHome::setRoot(other);
+    EXPECT_FALSE(d.stringForKey("k"));  // noticed without reload()
+    d.setString("k", "second");
+    AppHome::setRoot(home());
+    EXPECT_EQ(d.stringForKey("k"), "first");
+}
+
+TEST_F(UserDefaultsTest, CorruptFileReadsAsEmpty) {
+    vs::writeFile(d.filePath(), "{not json");
+    d.reload();
+    EXPECT_EQ(d.dictionaryRepresentation(), Json::object());
+    d.setBool("b", true);
+    d.reload();
+    EXPECT_TRUE(d.boolForKey("b"));
+}
+
+TEST_F(UserDefaultsTest, ThreadSafe) {
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 4; ++t) {
+        ts.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                d.setInteger("t" + std::to_string(t), i);
+                (void)d.integerForKey("t" + std::to_string((t + 1) % 4));
+                (void)d.dictionaryRepresentation();
+            }
+        });
+    }
+    for (auto& t : ts) t.join();
+    d.reload();
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(d.integerForKey("t" + std::to_string(t)), 49);
+}
