@@ -269,7 +269,7 @@ TEST_F(DispatchTest, UtcOffsetCanBeFixed) {
 }
 
 TEST_F(DispatchTest, OnceRunsOnceAcrossThreads) {
-    static OnceFlag flag;
+    OnceFlag flag;
     std::atomic<int> runs{0};
     std::vector<std::thread> ts;
     for (int i = 0; i < 8; ++i) ts.emplace_back([&] { once(flag, [&] { ++runs; }); });
