@@ -379,10 +379,15 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double timeoutSeconds)
     const auto deadline =
         SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                  std::chrono::duration<double>(std::min(timeoutSeconds, 1e7)));
+    const bool onMain = isCurrentThread();
     for (;;) {
         if (pred()) return true;
         auto now = SteadyClock::now();
         if (now >= deadline) return pred();
+        if (!onMain) {  // only the main thread serves the main queue: just wait
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
+        }
         auto slice = std::min<SteadyClock::duration>(deadline - now, std::chrono::milliseconds(5));
         l.ctx.run_one_for(slice);
     }
@@ -390,6 +395,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double timeoutSeconds)
 
 void RunLoop::drain() {
     auto& l = mainLoop();
+    if (!isCurrentThread()) return;  // only the main thread serves the main queue
     while (l.ctx.poll() > 0) {
     }
 }
@@ -400,6 +406,10 @@ void RunLoop::runUntilIdle(double timeoutSeconds) {
     const auto deadline =
         SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                  std::chrono::duration<double>(std::min(timeoutSeconds, 1e7)));
+    if (!isCurrentThread()) {  // off the main thread: wait for the background queues only
+        backgroundCounter().waitZero(deadline);
+        return;
+    }
     while (SteadyClock::now() < deadline) {
         size_t n = 0;
         while (size_t k = l.ctx.poll()) n += k;

@@ -57,6 +57,33 @@ public:
             if (auto x = readString(v)) o.*m = *x;
         });
     }
+    // Unsigned 32-bit (negative values clamp to 0).
+    JsonMapping& u32(std::string p, uint32_t T::*m, std::vector<std::string> keys = {}) {
+        return add(std::move(p), std::move(keys), [m](T& o, const Json& v) {
+            if (auto x = readInt64(v)) o.*m = *x < 0 ? 0u : (*x > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(*x));
+        });
+    }
+    // Typed arrays of texts / integers; elements that do not read are skipped.
+    JsonMapping& textArray(std::string p, std::vector<std::string> T::*m, std::vector<std::string> keys = {}) {
+        return add(std::move(p), std::move(keys), [m](T& o, const Json& v) {
+            if (!v.is_array()) return;
+            std::vector<std::string> out;
+            for (const auto& e : v) {
+                if (auto x = readString(e)) out.push_back(std::move(*x));
+            }
+            o.*m = std::move(out);
+        });
+    }
+    JsonMapping& i64Array(std::string p, std::vector<int64_t> T::*m, std::vector<std::string> keys = {}) {
+        return add(std::move(p), std::move(keys), [m](T& o, const Json& v) {
+            if (!v.is_array()) return;
+            std::vector<int64_t> out;
+            for (const auto& e : v) {
+                if (auto x = readInt64(e)) out.push_back(*x);
+            }
+            o.*m = std::move(out);
+        });
+    }
     // A JSON dictionary or array kept as it is (only objects/arrays are accepted).
     JsonMapping& json(std::string p, Json T::*m, std::vector<std::string> keys = {}) {
         return add(std::move(p), std::move(keys), [m](T& o, const Json& v) {

@@ -30,6 +30,9 @@ public:
     // nothing is left anywhere (background queues, the main queue, due virtual timers).
     void runUntilIdle(double timeoutSeconds = 5.0);
 
+    // runUntil, drain and runUntilIdle serve the main queue only on the main thread;
+    // elsewhere they only wait (runUntil polls pred; drain does nothing).
+
     // Binds the main queue to the calling thread (the test fixture and main() call it).
     void bindToCurrentThread();
     bool isCurrentThread() const;

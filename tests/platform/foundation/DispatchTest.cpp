@@ -314,3 +314,15 @@ TEST_F(DispatchTest, ATaskThatThrowsDoesNotStopTheQueue) {
     q.waitIdle();
     EXPECT_TRUE(after);
 }
+
+TEST(RunLoopOffMainTest, DrainAndRunUntilOffTheMainThreadOnlyWait) {
+    std::atomic<bool> ran{false};
+    RunLoop::main().post([&] { ran = true; });
+    std::thread([&] {
+        RunLoop::main().drain();  // does not run main-queue work here
+        EXPECT_FALSE(RunLoop::main().runUntil([&] { return ran.load(); }, 0.02));
+    }).join();
+    EXPECT_FALSE(ran);
+    RunLoop::main().drain();
+    EXPECT_TRUE(ran);
+}

@@ -137,3 +137,32 @@ TEST(MapperTest, NumbersAsTextAndTextAsNumbers) {
     EXPECT_EQ(a.sessionId, "45.5");
     EXPECT_TRUE(a.isLogin);
 }
+
+namespace {
+struct Lists {
+    uint32_t gender = 9;
+    std::vector<std::string> names;
+    std::vector<int64_t> ids;
+    static const JsonMapping<Lists>& mapping() {
+        static const JsonMapping<Lists> m = [] {
+            JsonMapping<Lists> m;
+            m.u32("gender", &Lists::gender).textArray("names", &Lists::names).i64Array("ids", &Lists::ids, {"id_list"});
+            return m;
+        }();
+        return m;
+    }
+};
+}  // namespace
+
+TEST(MapperTest, UnsignedAndTypedScalarArrays) {
+    Lists l;
+    Lists::mapping().apply(l, parseJson(R"({"gender":"2","names":["a",1,null,{}],"id_list":[1,"2",true,"x"]})"));
+    EXPECT_EQ(l.gender, 2u);
+    EXPECT_EQ(l.names, (std::vector<std::string>{"a", "1"}));
+    EXPECT_EQ(l.ids, (std::vector<int64_t>{1, 2, 1}));
+    Lists::mapping().apply(l, Json{{"gender", -5}, {"names", "notalist"}});
+    EXPECT_EQ(l.gender, 0u);
+    EXPECT_EQ(l.names, (std::vector<std::string>{"a", "1"}));
+    Lists::mapping().apply(l, Json{{"gender", 1e30}});
+    EXPECT_EQ(l.gender, 0xFFFFFFFFu);
+}
