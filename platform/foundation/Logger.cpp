@@ -108,10 +108,12 @@ struct Logger::Impl {
 
     void enqueue(LogEntry entry) {
         std::lock_guard<std::mutex> lk(queueMutex);
+        const bool wasEmpty = queue.empty();
         queue.push_back(std::move(entry));
         ++enqueued;
         startWriterLocked();
-        queueCv.notify_one();
+        // The writer only sleeps on an empty queue, so only the first entry must wake it.
+        if (wasEmpty) queueCv.notify_one();
     }
 
     void flush() {

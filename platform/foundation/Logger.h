@@ -76,7 +76,11 @@ std::string strprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2))
 
 }  // namespace fnd
 
-#define KL_LOG_AT(lvl, ...) ::fnd::Logger::shared().log(lvl, ::fnd::strprintf(__VA_ARGS__), __FILE__, __func__, __LINE__)
+// The text is formatted only when the level is enabled.
+#define KL_LOG_AT(lvl, ...)                                                                          \
+    (::fnd::Logger::shared().isEnabled(lvl)                                                          \
+         ? ::fnd::Logger::shared().log(lvl, ::fnd::strprintf(__VA_ARGS__), __FILE__, __func__, __LINE__) \
+         : void())
 #define KLLogError(...) KL_LOG_AT(::fnd::LogLevel::Error, __VA_ARGS__)
 #define KLLogWarn(...) KL_LOG_AT(::fnd::LogLevel::Warning, __VA_ARGS__)
 #define KLLogInfo(...) KL_LOG_AT(::fnd::LogLevel::Info, __VA_ARGS__)

@@ -87,8 +87,16 @@ std::string scrubSecrets(const std::string& text) {
         std::string_view word(text.data() + i, wEnd - i);
         out.append(word);
 
+        // Only a word followed by a separator (or "Bearer ") can start a secret.
+        const char next = wEnd < n ? text[wEnd] : '\0';
+        if (next != '=' && next != ':' && next != ' ' && next != '\t' && next != '"' && next != '\'' &&
+            next != '\\') {
+            i = wEnd;
+            continue;
+        }
+
         // "Bearer <token>"
-        if (normalise(word) == "bearer" && wEnd < n && text[wEnd] == ' ') {
+        if (word.size() == 6 && normalise(word) == "bearer" && next == ' ') {
             size_t v = wEnd;
             while (v < n && text[v] == ' ') ++v;
             size_t vEnd = v;
