@@ -173,11 +173,12 @@ TEST_F(LoggerTest, RestartWithinTheDayAppendsToTheCurrentFile) {
 
 TEST_F(LoggerTest, NeverSplitForSize) {
     KLLoggerManager::startServer();
+    EXPECT_EQ(KLLoggerManager::getCurrentFileLogger()->maximumFileSize(), UINT64_MAX);
     std::string big(1000, 'x');
-    for (int i = 0; i < 3000; ++i) KLLogInfo("%s", big.c_str());  // ~3 MB
+    for (int i = 0; i < 1000; ++i) KLLogInfo("%s", big.c_str());  // ~1 MB in one day
     Logger::shared().flush();
     EXPECT_EQ(logFiles().size(), 1u);
-    EXPECT_EQ(vs::readLines(KLLoggerManager::getCurrentLogFilePath()).size(), 3000u);
+    EXPECT_EQ(vs::readLines(KLLoggerManager::getCurrentLogFilePath()).size(), 1000u);
 }
 
 TEST_F(LoggerTest, LogFilesHoldNoSecrets) {
