@@ -1,0 +1,35 @@
+#include "KLAccountManager.h"
+
+#include "kits/KLFileManagerHelper.h"
+#include "KLAccount.h"
+
+KLAccountManager& KLAccountManager::sharedAccountManager() {
+    static KLAccountManager* manager = new KLAccountManager();
+    return *manager;
+}
+
+KLAccountManager::KLAccountManager() {
+    KLFileManagerHelper::setCurrentUidProvider([]() -> int64_t {
+        auto account = KLAccountManager::currentAccount();
+        return account ? static_cast<int64_t>(account->uid()) : 0;
+    });
+}
+
+std::shared_ptr<KLAccount> KLAccountManager::currentAccount() { return sharedAccountManager().account(); }
+
+std::shared_ptr<KLAccountSellerItem> KLAccountManager::currentAccountSeller() {
+    auto account = currentAccount();
+    return account ? account->sellerInfo() : nullptr;
+}
+
+std::shared_ptr<KLAccount> KLAccountManager::account() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return account_;
+}
+
+void KLAccountManager::setAccount(std::shared_ptr<KLAccount> account) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    account_ = std::move(account);
+}
+
+void KLAccountManager::clearAccountInfo() { setAccount(nullptr); }

@@ -1,0 +1,34 @@
+#pragma once
+// Holds the signed-in interpreter's account for the whole process. Every other part of the
+// app reaches the current account only through `currentAccount()`; no account, or a uid
+// below 1, counts as signed out.
+#include <memory>
+#include <mutex>
+
+class KLAccount;
+class KLAccountSellerItem;
+
+class KLAccountManager {
+public:
+    // The singleton; its first creation also tells the file-path helper how to find the
+    // current uid.
+    static KLAccountManager& sharedAccountManager();
+
+    // The held account, or nil. Callable from any thread.
+    static std::shared_ptr<KLAccount> currentAccount();
+    // The held account's seller info, nil when signed out or not set.
+    static std::shared_ptr<KLAccountSellerItem> currentAccountSeller();
+
+    std::shared_ptr<KLAccount> account() const;
+    void setAccount(std::shared_ptr<KLAccount> account);
+    // Sets the held account to nil.
+    void clearAccountInfo();
+
+private:
+    KLAccountManager();
+    KLAccountManager(const KLAccountManager&) = delete;
+    KLAccountManager& operator=(const KLAccountManager&) = delete;
+
+    mutable std::mutex mutex_;   // guards account_: read from every thread
+    std::shared_ptr<KLAccount> account_;
+};

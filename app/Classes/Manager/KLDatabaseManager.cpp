@@ -1,0 +1,148 @@
+#include "KLDatabaseManager.h"
+
+#include "foundation/AppHome.h"
+#include "foundation/Logger.h"
+#include "kits/KLFileManagerHelper.h"
+#include "DVEmoji.h"
+#include "KLAccount.h"
+#include "KLAccountManager.h"
+#include "KLChatListItem.h"
+#include "KLContactItem.h"
+#include "KLContactListBranchItem.h"
+#include "KLMessageItem.h"
+#include "KLMessageReadRecordItem.h"
+#include "KLNoticeMessageItem.h"
+
+namespace {
+
+constexpr const char* kCommonDatabaseName = "CommonDB";
+constexpr const char* kUserDatabaseName = "UserDB";
+
+int64_t currentUid() {
+    auto account = KLAccountManager::currentAccount();
+    return account ? static_cast<int64_t>(account->uid()) : 0;
+}
+
+std::string joinPath(const std::string& folder, const char* name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string userDatabasePathForUid(int64_t uid) {
+    std::string folder = KLFileManagerHelper::documentsDirectoryWithUid(uid);
+    // The uid's folder must exist before its database file is opened.
+    fnd::AppHome::ensureDirectory(folder);
+    return joinPath(folder, kUserDatabaseName);
+}
+
+template <class T>
+std::shared_ptr<store::Table<T>> tableOf(const std::shared_ptr<store::Database>& db, const char* name) {
+    return db ? db->table<T>(name) : nullptr;
+}
+
+}  // namespace
+
+KLDatabaseManager& KLDatabaseManager::sharedManager() {
+    static KLDatabaseManager* manager = new KLDatabaseManager();
+    return *manager;
+}
+
+// ---- Paths
+
+std::string KLDatabaseManager::commonDatabasePath() const {
+    return joinPath(KLFileManagerHelper::pathForDocumentsDirectory(), kCommonDatabaseName);
+}
+
+std::string KLDatabaseManager::userDatabasePath() const { return userDatabasePathForUid(currentUid()); }
+
+// ---- Lazy opening
+
+std::shared_ptr<store::Database> KLDatabaseManager::commonDatabase() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (commonDatabase_) return commonDatabase_;
+    // A fresh database: nobody else can hold its lock, so creating the tables under ours
+    // waits for no one.
+    commonDatabase_ = store::Database::open(commonDatabasePath());
+    if (!commonDatabase_->createTable<KLAccount>(kAccountTable)) KLLogError("KLAccount table ubs fail");
+    return commonDatabase_;
+}
+
+std::shared_ptr<store::Database> KLDatabaseManager::userDatabase() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (userDatabase_) return userDatabase_;
+    // Read the uid once: the path and the decision must agree.
+    const int64_t uid = currentUid();
+    // No account, or no valid uid, is signed out: nothing is opened or created.
+    if (uid <= 0) return nullptr;
+    auto db = store::Database::open(userDatabasePathForUid(uid));
+    userDatabase_ = db;
+    if (!db->createTable<KLContactListBranchItem>(kContactBranchTable)) KLLogError("contactBranchResult table ubs fail");
+    if (!db->createTable<KLContactItem>(kContactListTable)) KLLogError("contactResult table ubs fail");
+    if (!db->createTable<KLMessageItem>(kMessageTable)) KLLogError("chatMessageResult table ubs fail");
+    if (!db->createTable<KLNoticeMessageItem>(kNoticeTable)) KLLogError("noticeResult table ubs fail");
+    if (!db->createTable<KLMessageReadRecordItem>(kReadRecordTable)) KLLogError("readRecordResult table ubs fail");
+    if (!db->createTable<KLChatListItem>(kChatListTable)) KLLogError("chatListResult table ubs fail");
+    if (!db->createTable<DVEmoji>(kRecentEmojiTable)) KLLogError("emojiResult table ubs fail");
+    return db;
+}
+
+void KLDatabaseManager::closeUserDB() {
+    std::shared_ptr<store::Database> db;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        db.swap(userDatabase_);
+    }
+    // Waits for a running statement or transaction on that database, without our lock.
+    if (db) db->close();
+}
+
+void KLDatabaseManager::setCommonDatabase(std::shared_ptr<store::Database> database) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commonDatabase_ = std::move(database);
+}
+
+void KLDatabaseManager::setUserDatabase(std::shared_ptr<store::Database> database) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    userDatabase_ = std::move(database);
+}
+
+// ---- Class operations
+
+std::shared_ptr<store::Table<KLAccount>> KLDatabaseManager::commonTableOfAccount() {
+    return tableOf<KLAccount>(sharedManager().commonDatabase(), kAccountTable);
+}
+
+std::shared_ptr<store::Table<KLContactListBranchItem>> KLDatabaseManager::userTableOfContactBranch() {
+    return tableOf<KLContactListBranchItem>(sharedManager().userDatabase(), kContactBranchTable);
+}
+
+std::shared_ptr<store::Table<KLContactItem>> KLDatabaseManager::userTableOfContactList() {
+    return tableOf<KLContactItem>(sharedManager().userDatabase(), kContactListTable);
+}
+
+std::shared_ptr<store::Table<KLMessageItem>> KLDatabaseManager::userTableOfMessage() {
+    return tableOf<KLMessageItem>(sharedManager().userDatabase(), kMessageTable);
+}
+
+std::shared_ptr<store::Table<KLNoticeMessageItem>> KLDatabaseManager::userTableOfNoticeMessage() {
+    return tableOf<KLNoticeMessageItem>(sharedManager().userDatabase(), kNoticeTable);
+}
+
+std::shared_ptr<store::Table<KLMessageReadRecordItem>> KLDatabaseManager::userTableOfReadRecord() {
+    return tableOf<KLMessageReadRecordItem>(sharedManager().userDatabase(), kReadRecordTable);
+}
+
+std::shared_ptr<store::Table<KLChatListItem>> KLDatabaseManager::userTableOfChatList() {
+    return tableOf<KLChatListItem>(sharedManager().userDatabase(), kChatListTable);
+}
+
+std::shared_ptr<store::Table<DVEmoji>> KLDatabaseManager::userTableOfRecentEmoji() {
+    return tableOf<DVEmoji>(sharedManager().userDatabase(), kRecentEmojiTable);
+}
+
+std::shared_ptr<store::Database> KLDatabaseManager::userDatabaseForTransactionUse() {
+    auto db = sharedManager().userDatabase();
+    return db && db->isOpen() ? db : nullptr;
+}
+
+void KLDatabaseManager::closeUserTableDatabase() { sharedManager().closeUserDB(); }

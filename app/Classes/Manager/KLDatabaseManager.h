@@ -1,0 +1,73 @@
+#pragma once
+// Owns the app's two SQLite databases and hands out their tables: "CommonDB" in the
+// documents folder (accounts) and "UserDB" in the folder of the signed-in uid (everything
+// else). Both open lazily; the per-user one stays bound to the uid it was opened for until
+// closed. Nothing else in the app talks to a database.
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "store/Store.h"
+
+class KLAccount;
+class KLContactListBranchItem;
+class KLContactItem;
+class KLMessageItem;
+class KLNoticeMessageItem;
+class KLMessageReadRecordItem;
+class KLChatListItem;
+class DVEmoji;
+
+class KLDatabaseManager {
+public:
+    static constexpr const char* kAccountTable = "AccountTable";
+    static constexpr const char* kContactBranchTable = "ContactBranchTable";
+    static constexpr const char* kContactListTable = "ContactListTable";
+    static constexpr const char* kMessageTable = "MessageTable";
+    static constexpr const char* kNoticeTable = "NoticeTable";
+    static constexpr const char* kReadRecordTable = "ReadRecordTable";
+    static constexpr const char* kChatListTable = "ChatListTable";
+    static constexpr const char* kRecentEmojiTable = "RecentEmojiTable";
+
+    static KLDatabaseManager& sharedManager();
+
+    // Table handles; nullptr while the database is not open (per-user: signed out).
+    static std::shared_ptr<store::Table<KLAccount>> commonTableOfAccount();
+    static std::shared_ptr<store::Table<KLContactListBranchItem>> userTableOfContactBranch();
+    static std::shared_ptr<store::Table<KLContactItem>> userTableOfContactList();
+    static std::shared_ptr<store::Table<KLMessageItem>> userTableOfMessage();
+    static std::shared_ptr<store::Table<KLNoticeMessageItem>> userTableOfNoticeMessage();
+    static std::shared_ptr<store::Table<KLMessageReadRecordItem>> userTableOfReadRecord();
+    static std::shared_ptr<store::Table<KLChatListItem>> userTableOfChatList();
+    static std::shared_ptr<store::Table<DVEmoji>> userTableOfRecentEmoji();
+    // The per-user database itself, for several statements in one transaction. Inside the
+    // transaction take tables from this same object (`db->table<T>(name)`), so that a close
+    // and reopen by another thread can never move a statement to another connection.
+    static std::shared_ptr<store::Database> userDatabaseForTransactionUse();
+    // Closes the per-user database; the next per-user access opens the file of the uid that
+    // is current then.
+    static void closeUserTableDatabase();
+
+    // Opened on first call and kept.
+    std::shared_ptr<store::Database> commonDatabase();
+    // Opened on first call while a uid other than 0 is current; nil otherwise.
+    std::shared_ptr<store::Database> userDatabase();
+    std::string commonDatabasePath() const;
+    // Reads the current account's uid at the moment of the call.
+    std::string userDatabasePath() const;
+    void closeUserDB();
+    void setCommonDatabase(std::shared_ptr<store::Database> database);
+    void setUserDatabase(std::shared_ptr<store::Database> database);
+
+private:
+    KLDatabaseManager() = default;
+    KLDatabaseManager(const KLDatabaseManager&) = delete;
+    KLDatabaseManager& operator=(const KLDatabaseManager&) = delete;
+
+    // Serialises the lazy first opens and the close. Never held while waiting for a
+    // database's own lock: an open database's statements can run on other threads, so
+    // closing happens after this lock is released.
+    std::mutex mutex_;
+    std::shared_ptr<store::Database> commonDatabase_;
+    std::shared_ptr<store::Database> userDatabase_;
+};

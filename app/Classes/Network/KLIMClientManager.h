@@ -1,0 +1,88 @@
+#pragma once
+// Wraps the push side of the IM client library: signs the interpreter in and out, tells
+// the library about background and foreground, and turns its reports into delegate calls
+// and named notifications.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "KLUdpNetworkTask.h"
+#include "foundation/NotificationCenter.h"
+#include "imlink/IMClient.h"
+
+// Notifications (default centre, main thread).
+inline constexpr const char* KLUserDidUDPLoginSuccessNotification = "KLUserDidUDPLoginSuccessNotification";
+inline constexpr const char* KLIMClientNetworkEnableNotification = "KLIMClientNetworkEnableNotification";
+inline constexpr const char* KLUserDidUDPExistSuccessNotification = "KLUserDidUDPExistSuccessNotification";
+inline constexpr const char* KLUserDidUDPExistFailNotification = "KLUserDidUDPExistFailNotification";
+// Object: none, or the alert title as a std::shared_ptr<std::string>.
+inline constexpr const char* KLUserDidExistForReqErrorNotification = "KLUserDidExistForReqErrorNotification";
+
+inline constexpr const char* kKLVersionTooLowTitle = "版本过低，请升级后登陆";
+// Written by the app delegate when the system hands over the push token.
+inline constexpr const char* KLUserDefaultsKeyOfRemoteNotiToken = "KLUserDefaultsKeyOfRemoteNotiToken";
+
+// Each method returns false when the delegate does not implement it.
+class KLIMClientCallbackDelegate {
+public:
+    virtual ~KLIMClientCallbackDelegate() = default;
+    // The library's thread.
+    virtual bool imClientDidOutputLog(const std::string& /*line*/) { return false; }
+    // Main thread: signed in.
+    virtual bool imClientDidOk() { return false; }
+    // The library's thread: the link timed out.
+    virtual bool imClientDidTimeout() { return false; }
+    // Main thread: signed out (called before "KLUserDidUDPExistSuccessNotification").
+    virtual bool imClientDidLoginOut() { return false; }
+    // The library's thread: one pushed JSON text.
+    virtual bool imClientDidReceiveMessage(const std::string& /*message*/) { return false; }
+};
+
+// A request id and its completion, kept together.
+struct KLIMClientReqDelegate {
+    int32_t reqGuid = 0;
+    KLUdpCompletionHandler completionHandler;
+};
+
+class KLIMClientManager : public im::IMClientDelegate, public std::enable_shared_from_this<KLIMClientManager> {
+public:
+    static KLIMClientManager& shared();
+    // A wrapper of its own (shared() makes one; tests make fresh ones).
+    static std::shared_ptr<KLIMClientManager> create();
+    ~KLIMClientManager() override;
+
+    // Main thread.
+    void loginWithUidSessionId(int32_t uid, const std::string& sessionId);
+    void logout();
+    void networkChange();
+
+    std::shared_ptr<KLIMClientCallbackDelegate> callbackDelegate() const;
+    void setCallbackDelegate(std::weak_ptr<KLIMClientCallbackDelegate> delegate);
+
+    // Library callbacks, on the library's thread.
+    void onNetStat(uint32_t state) override;
+    void onMessage(const std::string& json) override;
+    void onOtherLogin(const std::string& info) override;
+
+    // App-state observers.
+    void applicationDidEnterBackgroundNoti();
+    void applicationWillEnterForegroundNoti();
+    void applicationWillTerminateNoti();
+
+    // The login record as sent: pretty-printed JSON.
+    static std::string loginText(int32_t uid, const std::string& sessionId);
+    // The device identifier sent as "deviceid".
+    static std::string deviceIdentifier();
+
+private:
+    KLIMClientManager();
+    void outputLog(const std::string& line);
+
+    std::unique_ptr<im::IMClient> imClient_;
+    mutable std::mutex delegateMutex_;
+    std::weak_ptr<KLIMClientCallbackDelegate> callbackDelegate_;
+    std::vector<fnd::ObserverToken> observers_;
+};

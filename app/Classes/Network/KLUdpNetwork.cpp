@@ -1,0 +1,287 @@
+#include "KLUdpNetwork.h"
+
+#include <algorithm>
+#include <cctype>
+#include <random>
+#include <vector>
+
+#include "KLUdpConfig.h"
+#include "foundation/Bundle.h"
+#include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
+#include "kits/KLStringHelpers.h"
+#include "ui/Application.h"
+
+namespace {
+
+const char* const kLogEmptyInterface = "UDP_CommonReq_Interface = nil!!!";
+const char* const kLogWithheldCode = "UDP_CommonReq_接口请求异地登录";
+const char* const kDefaultSignatureSalt = "vesparin";
+
+fnd::DispatchQueue& requestQueue() {
+    static fnd::ConcurrentQueue queue("com.kelvor.upd.common.req.queue");
+    return queue;
+}
+
+// The text form of a JSON value as the service's loose typing reads it.
+std::string valueText(const fnd::Json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
+    if (v.is_number_integer() || v.is_number_unsigned()) return fnd::dumpJson(v);
+    if (v.is_number_float()) {
+        double d = v.get<double>();
+        if (d == static_cast<double>(fnd::clampToInt64(d))) return std::to_string(fnd::clampToInt64(d));
+        return fnd::dumpJson(v);
+    }
+    if (v.is_null()) return "";
+    return fnd::dumpJson(v);
+}
+
+int compareNumeric(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        unsigned char ca = a[i], cb = b[j];
+        if (std::isdigit(ca) && std::isdigit(cb)) {
+            size_t ei = i, ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei]))) ++ei;
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej]))) ++ej;
+            size_t si = i, sj = j;
+            while (si + 1 < ei && a[si] == '0') ++si;  // leading zeros carry no value
+            while (sj + 1 < ej && b[sj] == '0') ++sj;
+            size_t li = ei - si, lj = ej - sj;
+            if (li != lj) return li < lj ? -1 : 1;
+            int c = a.compare(si, li, b, sj, lj);
+            if (c != 0) return c < 0 ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (ca != cb) return ca < cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    // Equal by value ("a01" and "a1"): fall back to the plain order for a strict order.
+    return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+}  // namespace
+
+bool KLUdpIsWithheldCode(int32_t code) {
+    return code == 10002 || code == 100010 || code == 110105 || code == 110111;
+}
+
+KLUdpNetwork& KLUdpNetwork::shared() {
+    // Lives until the process ends; never destroyed, so no exit-time teardown races the
+    // library's threads.
+    static auto* instance = new std::shared_ptr<KLUdpNetwork>(create());
+    return **instance;
+}
+
+std::shared_ptr<KLUdpNetwork> KLUdpNetwork::create() {
+    std::shared_ptr<KLUdpNetwork> channel(new KLUdpNetwork());
+    channel->reqClient_->setDelegate(std::weak_ptr<im::ReqClientDelegate>(channel));
+    std::weak_ptr<KLUdpNetwork> weak = channel;
+    channel->becomeActiveToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        ui::kApplicationDidBecomeActiveNotification, [weak](const fnd::Notification&) {
+            if (auto self = weak.lock()) self->didApplicationDidBecomeActive();
+        });
+    return channel;
+}
+
+KLUdpNetwork::KLUdpNetwork() : reqClient_(std::make_unique<im::ReqClient>()) {
+    std::random_device rd;
+    reqGuid_.store(static_cast<uint32_t>(rd()) % 100000000u);
+}
+
+KLUdpNetwork::~KLUdpNetwork() { becomeActiveToken_.remove(); }
+
+std::shared_ptr<KLUdpNetworkCallbackDelegate> KLUdpNetwork::callbackDelegate() const {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    return callbackDelegate_.lock();
+}
+
+void KLUdpNetwork::setCallbackDelegate(std::weak_ptr<KLUdpNetworkCallbackDelegate> delegate) {
+    std::lock_guard<std::mutex> lock(delegateMutex_);
+    callbackDelegate_ = std::move(delegate);
+}
+
+int32_t KLUdpNetwork::reqGuid() const { return static_cast<int32_t>(reqGuid_.load()); }
+
+void KLUdpNetwork::setReqGuid(int32_t reqGuid) { reqGuid_.store(static_cast<uint32_t>(reqGuid)); }
+
+int32_t KLUdpNetwork::backReqGuid() {
+    for (;;) {
+        int32_t id = static_cast<int32_t>(reqGuid_.fetch_add(1) + 1);
+        // -1 is the "not sent" answer of a request; an id never takes it.
+        if (id != -1) return id;
+    }
+}
+
+size_t KLUdpNetwork::pendingTaskCount() const {
+    std::lock_guard<std::mutex> lock(lock_);
+    return mutableTaskDelegatesKeyedByGuid_.size();
+}
+
+int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string& interface,
+                                                               const fnd::Json& paramer,
+                                                               KLUdpCompletionHandler completionHandler) {
+    if (interface.empty()) {
+        outPutLog(kLogEmptyInterface);
+        return -1;
+    }
+    const fnd::Json own = paramer.is_object() ? paramer : fnd::Json::object();
+    fnd::Json merged = own;
+    if (auto delegate = callbackDelegate()) {
+        fnd::Json pre = delegate->udpNetworkPreParamer();
+        if (pre.is_object()) {
+            for (auto it = pre.begin(); it != pre.end(); ++it) merged[it.key()] = it.value();
+        }
+    }
+    if (KLUdpConfig::currentApp() == 2) merged["token"] = secretKeyWithParamer(own);
+
+    const int32_t reqId = backReqGuid();
+    auto task = std::make_shared<KLUdpNetworkTask>(reqId, std::move(completionHandler));
+    {
+        // Stored before the hand-off, so that a cancel that comes before the request queue
+        // runs still finds it and the request is never sent.
+        std::lock_guard<std::mutex> lock(lock_);
+        mutableTaskDelegatesKeyedByGuid_[reqId] = task;
+    }
+    auto self = shared_from_this();
+    requestQueue().async([self, reqId, task, interface, merged = std::move(merged)] {
+        {
+            std::lock_guard<std::mutex> lock(self->lock_);
+            auto it = self->mutableTaskDelegatesKeyedByGuid_.find(reqId);
+            if (it == self->mutableTaskDelegatesKeyedByGuid_.end() || it->second != task) return;
+        }
+        self->reqClient_->requestWithIdCmdData(reqId, interface, stringWithDictionary(merged));
+    });
+    return reqId;
+}
+
+void KLUdpNetwork::reqCancel(int32_t reqGuid) {
+    reqClient_->cancel(reqGuid);
+    std::lock_guard<std::mutex> lock(lock_);
+    mutableTaskDelegatesKeyedByGuid_.erase(reqGuid);
+}
+
+void KLUdpNetwork::onResponceCodeData(uint32_t reqId, uint32_t code, const std::string& data) {
+    // The library hands the id back unsigned; the table is keyed by the signed id.
+    const int32_t id = static_cast<int32_t>(reqId);
+    std::shared_ptr<KLUdpNetworkTask> task;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = mutableTaskDelegatesKeyedByGuid_.find(id);
+        if (it != mutableTaskDelegatesKeyedByGuid_.end()) task = it->second;
+    }
+    if (!task) return;  // cancelled, or not ours
+    auto self = shared_from_this();
+    fnd::RunLoop::main().dispatch([self, id, task, code, data] { self->handleResponseOnMain(id, task, code, data); });
+}
+
+bool KLUdpNetwork::takeTask(int32_t reqId, const std::shared_ptr<KLUdpNetworkTask>& task) {
+    std::lock_guard<std::mutex> lock(lock_);
+    auto it = mutableTaskDelegatesKeyedByGuid_.find(reqId);
+    if (it == mutableTaskDelegatesKeyedByGuid_.end() || it->second != task) return false;
+    mutableTaskDelegatesKeyedByGuid_.erase(it);
+    return true;
+}
+
+void KLUdpNetwork::handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetworkTask> task, uint32_t code,
+                                        const std::string& data) {
+    // A cancel between the library's report and now wins: the handler is not called.
+    if (!takeTask(reqId, task)) return;
+    const KLUdpCompletionHandler& handler = task->completionHandler();
+    if (code != im::kReqOk) {
+        if (handler) handler(3, -1, code == im::kReqTimeout ? kKLUdpMsgTimeout : kKLUdpMsgTransport, nullptr);
+        return;
+    }
+    udpParserDataFinishParser(data, [&](uint64_t state, int32_t replyCode, const fnd::Json& replyData,
+                                        const std::string& msg) {
+        if (!handler) return;
+        if (KLUdpIsWithheldCode(replyCode)) {
+            outPutLog(kLogWithheldCode);
+            return;
+        }
+        handler(state, replyCode, msg, replyData);
+    });
+}
+
+void KLUdpNetwork::udpParserDataFinishParser(const std::string& data, const KLUdpParserCompletion& finish) {
+    if (data.empty()) {
+        finish(3, -1, nullptr, kKLUdpMsgEmptyReply);
+        return;
+    }
+    auto parsed = fnd::tryParseJson(data);
+    if (!parsed || !parsed->is_object()) {
+        finish(3, -2, nullptr, kKLUdpMsgBadJson);
+        return;
+    }
+    const fnd::Json& reply = *parsed;
+    // Only the text form of "code" counts: the number 0 and the text "0" both succeed.
+    // A missing code reads as the empty text, which is not "0".
+    std::string codeText;
+    if (auto it = reply.find("code"); it != reply.end()) codeText = valueText(*it);
+    std::string msg;
+    if (auto it = reply.find("msg"); it != reply.end()) msg = fnd::readString(*it).value_or("");
+    fnd::Json replyData = nullptr;
+    if (auto it = reply.find("data"); it != reply.end()) replyData = *it;
+
+    if (codeText == "0") {
+        finish(0, 0, replyData, msg);
+        return;
+    }
+    if (auto delegate = callbackDelegate()) delegate->udpNetworkCommonReqErrorCallback(codeText);
+    finish(3, fnd::readInt32(fnd::Json(codeText)).value_or(0), replyData, msg);
+}
+
+void KLUdpNetwork::outPutLog(const std::string& line) {
+    size_t b = line.find_first_not_of("\r\n");
+    if (b == std::string::npos) b = line.size();
+    size_t e = line.find_last_not_of("\r\n");
+    std::string trimmed = e == std::string::npos || e < b ? std::string() : line.substr(b, e - b + 1);
+    if (auto delegate = callbackDelegate()) delegate->udpNetworkOutputLog(trimmed);
+}
+
+void KLUdpNetwork::didApplicationDidBecomeActive() { reqClient_->keepAlive(); }
+
+void KLUdpNetwork::didNetworkStatusChanged() { reqClient_->keepAlive(); }
+
+std::string KLUdpNetwork::stringWithDictionary(const fnd::Json& dictionary) {
+    if (!dictionary.is_object() || dictionary.empty()) return "";
+    try {
+        return dictionary.dump(2, ' ', false, fnd::Json::error_handler_t::strict);
+    } catch (...) {
+        // Text that is not valid UTF-8 cannot be written; the service gets "" instead.
+        return "";
+    }
+}
+
+bool KLUdpNetwork::numericKeyLess(const std::string& a, const std::string& b) { return compareNumeric(a, b) < 0; }
+
+std::string KLUdpNetwork::signatureSalt() {
+    if (auto salt = fnd::Bundle::main().infoValue("KLRequestSignatureSalt"); salt && !salt->empty()) return *salt;
+    return kDefaultSignatureSalt;
+}
+
+std::string KLUdpNetwork::secretKeyWithParamer(const fnd::Json& paramer) {
+    std::vector<std::string> keys;
+    if (paramer.is_object()) {
+        for (auto it = paramer.begin(); it != paramer.end(); ++it) keys.push_back(it.key());
+    }
+    std::sort(keys.begin(), keys.end(), numericKeyLess);
+    std::string joined;
+    for (const auto& k : keys) {
+        joined += k;
+        joined += valueText(paramer.at(k));
+    }
+    const std::string salt = signatureSalt();
+    std::string digest = udpNetHash(salt + joined + salt);
+    std::transform(digest.begin(), digest.end(), digest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return digest;
+}
+
+std::string KLUdpNetwork::udpNetHash(const std::string& text) { return kl_hash(text); }

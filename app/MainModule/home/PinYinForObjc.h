@@ -1,0 +1,16 @@
+#pragma once
+// Chinese names to their pinyin, for searching people by name: lower case, no tone marks,
+// ü written as "v", syllables joined without separator. Each character is converted on its
+// own (its one reading, no context). Class operations, safe from any thread.
+#include <string>
+
+class PinYinForObjc {
+public:
+    // The pinyin of every character; a character without a pinyin reading (Latin letters,
+    // digits, punctuation, emoji, ...) is copied unchanged. "张三" → "zhangsan",
+    // "Tom张" → "Tomzhang", "" → "".
+    static std::string chineseConvertToPinYin(const std::string& text);
+    // The first letter of each character's reading, in order, up to the first character
+    // without a reading. "张三" → "zs", "张T三" → "z", "Tom张" → "".
+    static std::string chineseConvertToPinYinHead(const std::string& text);
+};

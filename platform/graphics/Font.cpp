@@ -1,0 +1,248 @@
+#include "graphics/Font.h"
+
+#include <fontconfig/fontconfig.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "foundation/Bundle.h"
+#include "graphics/TextEngine.h"
+
+namespace gfx {
+namespace {
+
+// The phone's system font: 1950/2048 above and 494/2048 below the baseline, no line gap.
+constexpr double kSystemAscentEm = 1950.0 / 2048.0;
+constexpr double kSystemDescentEm = 494.0 / 2048.0;
+constexpr double kSystemUnderlineEm = 0.05;
+// Latin and Han first; Thai and emoji come through fallback.
+constexpr const char* kSystemFamilies = "Noto Sans CJK SC";
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+FcConfig* pinnedConfig() {
+    static FcConfig* config = [] {
+        std::string path = fontConfigPath();
+        FcConfig* cfg = nullptr;
+        if (!path.empty()) {
+            cfg = FcConfigCreate();
+            if (!FcConfigParseAndLoad(cfg, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue) ||
+                !FcConfigBuildFonts(cfg)) {
+                FcConfigDestroy(cfg);
+                cfg = nullptr;
+            }
+        }
+        if (!cfg) cfg = FcInitLoadConfigAndFonts();
+        // Process-wide: Pango's font maps take the current configuration when they start.
+        if (cfg) FcConfigSetCurrent(cfg);
+        return cfg;
+    }();
+    return config;
+}
+
+int pangoWeight(FontWeight w) {
+    switch (w) {
+        case FontWeight::Regular: return PANGO_WEIGHT_NORMAL;
+        case FontWeight::Medium: return PANGO_WEIGHT_MEDIUM;
+        case FontWeight::Semibold: return PANGO_WEIGHT_SEMIBOLD;
+        case FontWeight::Bold: return PANGO_WEIGHT_BOLD;
+    }
+    return PANGO_WEIGHT_NORMAL;
+}
+
+FontWeight weightFromFc(int fcWeight) {
+    if (fcWeight >= FC_WEIGHT_BOLD) return FontWeight::Bold;
+    if (fcWeight >= FC_WEIGHT_DEMIBOLD) return FontWeight::Semibold;
+    if (fcWeight >= FC_WEIGHT_MEDIUM) return FontWeight::Medium;
+    return FontWeight::Regular;
+}
+
+struct FaceInfo {
+    std::string family;
+    FontWeight weight = FontWeight::Regular;
+    bool italic = false;
+    double ascentEm = 0, descentEm = 0, underlineEm = 0;
+};
+
+std::mutex gFacesMutex;
+std::map<std::string, std::optional<FaceInfo>> gFaces;  // by lower-cased name
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool sameName(FcPattern* p, const char* object, const std::string& name) {
+    FcChar8* v = nullptr;
+    for (int i = 0; FcPatternGetString(p, object, i, &v) == FcResultMatch; ++i)
+        if (strcasecmp(reinterpret_cast<const char*>(v), name.c_str()) == 0) return true;
+    return false;
+}
+
+std::optional<FaceInfo> findFace(const std::string& name) {
+    FcPattern* pat = FcPatternCreate();
+    FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_SLANT, nullptr);
+    FcFontSet* set = FcFontList(pinnedConfig(), pat, os);
+    FcObjectSetDestroy(os);
+    FcPatternDestroy(pat);
+    std::optional<FaceInfo> found;
+    if (set) {
+        // A family name picks the family's regular face; a full or PostScript name its own face.
+        for (int pass = 0; pass < 2 && !found; ++pass) {
+            for (int i = 0; i < set->nfont && !found; ++i) {
+                FcPattern* p = set->fonts[i];
+                bool hit = pass == 0 ? (sameName(p, FC_POSTSCRIPT_NAME, name) || sameName(p, FC_FULLNAME, name))
+                                     : sameName(p, FC_FAMILY, name);
+                if (!hit) continue;
+                FaceInfo info;
+                FcChar8* fam = nullptr;
+                if (FcPatternGetString(p, FC_FAMILY, 0, &fam) != FcResultMatch) continue;
+                info.family = reinterpret_cast<const char*>(fam);
+                if (pass == 0) {
+                    int w = FC_WEIGHT_REGULAR, s = FC_SLANT_ROMAN;
+                    FcPatternGetInteger(p, FC_WEIGHT, 0, &w);
+                    FcPatternGetInteger(p, FC_SLANT, 0, &s);
+                    info.weight = weightFromFc(w);
+                    info.italic = s != FC_SLANT_ROMAN;
+                }
+                found = info;
+            }
+        }
+        FcFontSetDestroy(set);
+    }
+    if (!found) return found;
+
+    // Vertical metrics of the face, per em, measured once at a large size.
+    constexpr double kProbe = 100;
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, found->family.c_str());
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(pangoWeight(found->weight)));
+    pango_font_description_set_style(d, found->italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(d, kProbe * PANGO_SCALE);
+    PangoContext* ctx = detail::pangoContext();
+    PangoFont* font = pango_context_load_font(ctx, d);
+    if (font) {
+        PangoFontMetrics* m = pango_font_get_metrics(font, nullptr);
+        found->ascentEm = detail::fromPango(pango_font_metrics_get_ascent(m)) / kProbe;
+        found->descentEm = detail::fromPango(pango_font_metrics_get_descent(m)) / kProbe;
+        found->underlineEm = detail::fromPango(pango_font_metrics_get_underline_thickness(m)) / kProbe;
+        pango_font_metrics_unref(m);
+        g_object_unref(font);
+    }
+    pango_font_description_free(d);
+    return found;
+}
+
+}  // namespace
+
+std::string fontConfigPath() {
+    if (const char* env = std::getenv("FONTCONFIG_FILE"); env && *env) return env;
+    std::string bundled = fnd::Bundle::main().resourceRoot() + "/fonts/fonts.conf";
+    if (fileExists(bundled)) return bundled;
+    return {};
+}
+
+namespace detail {
+
+namespace {
+struct ThreadEngine {
+    PangoFontMap* map = nullptr;
+    PangoContext* context = nullptr;
+    ThreadEngine() {
+        pinnedConfig();
+        map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        if (!map) map = pango_cairo_font_map_new();
+        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 72.0);
+        context = pango_font_map_create_context(map);
+        pango_context_set_language(context, pango_language_from_string("zh-cn"));
+        pango_context_set_round_glyph_positions(context, FALSE);
+        cairo_font_options_t* fo = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(context, fo);
+        cairo_font_options_destroy(fo);
+    }
+    ~ThreadEngine() {
+        g_object_unref(context);
+        g_object_unref(map);
+    }
+};
+}  // namespace
+
+PangoContext* pangoContext() {
+    thread_local ThreadEngine engine;
+    return engine.context;
+}
+
+}  // namespace detail
+
+Font::Font() = default;
+
+Font Font::systemFont(double size, FontWeight weight) {
+    Font f;
+    f.size_ = size;
+    f.weight_ = weight;
+    return f;
+}
+
+Font Font::italicSystemFont(double size) {
+    Font f = systemFont(size);
+    f.italic_ = true;
+    return f;
+}
+
+std::optional<Font> Font::named(const std::string& name, double size) {
+    if (name.empty()) return std::nullopt;
+    std::optional<FaceInfo> info;
+    {
+        std::lock_guard lock(gFacesMutex);
+        auto key = lower(name);
+        auto it = gFaces.find(key);
+        if (it == gFaces.end()) it = gFaces.emplace(key, findFace(name)).first;
+        info = it->second;
+    }
+    if (!info) return std::nullopt;
+    Font f;
+    f.system_ = false;
+    f.family_ = info->family;
+    f.name_ = name;
+    f.size_ = size;
+    f.weight_ = info->weight;
+    f.italic_ = info->italic;
+    f.ascentEm_ = info->ascentEm;
+    f.descentEm_ = info->descentEm;
+    f.underlineEm_ = info->underlineEm;
+    return f;
+}
+
+Font Font::withSize(double size) const {
+    Font f = *this;
+    f.size_ = size;
+    return f;
+}
+
+double Font::ascent() const { return size_ * (system_ ? kSystemAscentEm : ascentEm_); }
+double Font::descent() const { return size_ * (system_ ? kSystemDescentEm : descentEm_); }
+double Font::underlineThickness() const {
+    double em = system_ ? kSystemUnderlineEm : underlineEm_;
+    return std::max(size_ * em, 0.5);
+}
+
+PangoFontDescription* Font::newPangoDescription() const {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, system_ ? kSystemFamilies : family_.c_str());
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(pangoWeight(weight_)));
+    pango_font_description_set_style(d, italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_absolute_size(d, std::max(size_, 0.0) * PANGO_SCALE);
+    return d;
+}
+
+}  // namespace gfx

@@ -1,0 +1,616 @@
+#include "graphics/Image.h"
+
+#include <cairo.h>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "foundation/Bundle.h"
+#include "graphics/Surface.h"
+
+namespace gfx {
+
+// Decoders and encoders; a friend of Image so they can fill in frames.
+struct ImageCodec {
+    static std::shared_ptr<Image> make(cairo_surface_t* s, double scale) { return Image::make(s, scale); }
+    static std::shared_ptr<Image> decodeGif(const uint8_t* data, size_t size, double scale);
+};
+
+namespace {
+
+// Pictures arrive from other people: a header may claim any size, so decoding stops at a
+// bound far above any real photo (and frames of an animation stop at a total).
+constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
+constexpr int64_t kMaxAnimationBytes = 512LL * 1024 * 1024;
+
+bool sizeAllowed(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= 32767 && h <= 32767 && w * h <= kMaxPixels; }
+
+cairo_surface_t* newSurface(int w, int h) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 0), std::max(h, 0));
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return s;
+}
+
+inline uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    auto pm = [a](uint8_t c) { return static_cast<uint32_t>((c * a + 127) / 255); };
+    return (static_cast<uint32_t>(a) << 24) | (pm(r) << 16) | (pm(g) << 8) | pm(b);
+}
+
+Color readPixel(cairo_surface_t* s, int x, int y) {
+    if (!s || x < 0 || y < 0 || x >= cairo_image_surface_get_width(s) || y >= cairo_image_surface_get_height(s))
+        return Color::clear();
+    cairo_surface_flush(s);
+    const uint8_t* row = cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s);
+    uint32_t px;
+    std::memcpy(&px, row + 4 * x, 4);
+    double a = ((px >> 24) & 0xFF) / 255.0;
+    if (cairo_image_surface_get_format(s) == CAIRO_FORMAT_RGB24) a = 1;
+    if (a <= 0) return Color::clear();
+    auto ch = [&](int shift) { return std::min(1.0, ((px >> shift) & 0xFF) / 255.0 / a); };
+    return Color{ch(16), ch(8), ch(0), a};
+}
+
+// ---- PNG (through Cairo's libpng reader and writer) ----
+
+struct ReadCursor {
+    const uint8_t* data;
+    size_t size, pos;
+};
+
+cairo_status_t readChunk(void* closure, unsigned char* out, unsigned int length) {
+    auto* c = static_cast<ReadCursor*>(closure);
+    if (c->pos + length > c->size) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(out, c->data + c->pos, length);
+    c->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length) {
+    auto* v = static_cast<std::vector<uint8_t>*>(closure);
+    v->insert(v->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_surface_t* toArgb(cairo_surface_t* src) {
+    if (cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32) return src;
+    cairo_surface_t* dst = newSurface(cairo_image_surface_get_width(src), cairo_image_surface_get_height(src));
+    if (dst) {
+        cairo_t* cr = cairo_create(dst);
+        if (cairo_image_surface_get_format(src) == CAIRO_FORMAT_A8) {
+            // A grey-with-alpha PNG read as a mask: black ink with that coverage.
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_mask_surface(cr, src, 0, 0);
+        } else {
+            cairo_set_source_surface(cr, src, 0, 0);
+            cairo_paint(cr);
+        }
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(src);
+    return dst;
+}
+
+cairo_surface_t* decodePng(const uint8_t* data, size_t size) {
+    // IHDR's width and height, big-endian, right after the signature and chunk header.
+    auto be32 = [&](size_t at) {
+        return (int64_t{data[at]} << 24) | (int64_t{data[at + 1]} << 16) | (int64_t{data[at + 2]} << 8) | data[at + 3];
+    };
+    if (size < 24 || !sizeAllowed(be32(16), be32(20))) return nullptr;
+    ReadCursor c{data, size, 0};
+    cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readChunk, &c);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return toArgb(s);
+}
+
+// ---- JPEG ----
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr cinfo) {
+    auto* err = reinterpret_cast<JpegError*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+void jpegQuiet(j_common_ptr, int) {}
+
+cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size) {
+    jpeg_decompress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegQuiet;
+    cairo_surface_t* volatile surface = nullptr;
+    std::vector<uint8_t> row;  // declared before setjmp: a longjmp must not skip destructors
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&cinfo);
+        if (surface) cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&cinfo, TRUE);
+    bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height)) std::longjmp(err.jump, 1);
+    jpeg_start_decompress(&cinfo);
+    surface = newSurface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
+    if (!surface) std::longjmp(err.jump, 1);
+    row.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
+    uint8_t* base = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rp = row.data();
+        unsigned y = cinfo.output_scanline;
+        jpeg_read_scanlines(&cinfo, &rp, 1);
+        auto* out = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * stride);
+        for (unsigned x = 0; x < cinfo.output_width; ++x) {
+            const uint8_t* p = row.data() + x * cinfo.output_components;
+            if (cmyk) {
+                // Adobe writes CMYK inverted; k scales the others.
+                int k = p[3];
+                out[x] = premultiply(static_cast<uint8_t>(p[0] * k / 255), static_cast<uint8_t>(p[1] * k / 255),
+                                     static_cast<uint8_t>(p[2] * k / 255), 255);
+            } else {
+                out[x] = premultiply(p[0], p[1], p[2], 255);
+            }
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return surface;
+}
+
+std::vector<uint8_t> encodeJpeg(cairo_surface_t* s, double quality) {
+    std::vector<uint8_t> result;
+    if (!s) return result;
+    cairo_surface_flush(s);
+    int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    if (w <= 0 || h <= 0) return result;
+    jpeg_compress_struct cinfo{};
+    JpegError err{};
+    cinfo.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    err.mgr.emit_message = jpegQuiet;
+    struct Out {
+        unsigned char* buf = nullptr;
+        unsigned long size = 0;
+    } out;  // declared before setjmp: a longjmp must not skip destructors
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        free(out.buf);
+        return {};
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_mem_dest(&cinfo, &out.buf, &out.size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)), TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const uint8_t* base = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const auto* in = reinterpret_cast<const uint32_t*>(base + static_cast<ptrdiff_t>(cinfo.next_scanline) * stride);
+        for (int x = 0; x < w; ++x) {
+            // Premultiplied colour as it is: transparent pixels come out black, as on the phone.
+            row[3 * x] = static_cast<uint8_t>((in[x] >> 16) & 0xFF);
+            row[3 * x + 1] = static_cast<uint8_t>((in[x] >> 8) & 0xFF);
+            row[3 * x + 2] = static_cast<uint8_t>(in[x] & 0xFF);
+        }
+        JSAMPROW rp = row.data();
+        jpeg_write_scanlines(&cinfo, &rp, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    result.assign(out.buf, out.buf + out.size);
+    jpeg_destroy_compress(&cinfo);
+    free(out.buf);
+    return result;
+}
+
+// ---- GIF ----
+
+int gifRead(GifFileType* gif, GifByteType* out, int length) {
+    auto* c = static_cast<ReadCursor*>(gif->UserData);
+    size_t n = std::min(static_cast<size_t>(std::max(length, 0)), c->size - c->pos);
+    std::memcpy(out, c->data + c->pos, n);
+    c->pos += n;
+    return static_cast<int>(n);
+}
+
+cairo_surface_t* copySurface(cairo_surface_t* src) {
+    cairo_surface_flush(src);
+    int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+    cairo_surface_t* dst = newSurface(w, h);
+    if (!dst) return nullptr;
+    int stride = cairo_image_surface_get_stride(src);
+    std::memcpy(cairo_image_surface_get_data(dst), cairo_image_surface_get_data(src), static_cast<size_t>(stride) * h);
+    cairo_surface_mark_dirty(dst);
+    return dst;
+}
+
+int loopCountOf(const ExtensionBlock* blocks, int count) {
+    for (int i = 0; i + 1 < count; ++i) {
+        const ExtensionBlock& b = blocks[i];
+        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
+            std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0) {
+            const ExtensionBlock& sub = blocks[i + 1];
+            if (sub.ByteCount >= 3 && sub.Bytes[0] == 1) return sub.Bytes[1] | (sub.Bytes[2] << 8);
+        }
+    }
+    return -1;
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+double scaleFromName(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    auto dot = base.find_last_of('.');
+    std::string stem = base.substr(0, dot);
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@3x") == 0) return 3;
+    if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, double scale) {
+    ReadCursor cursor{data, size, 0};
+    int error = 0;
+    GifFileType* gif = DGifOpen(&cursor, gifRead, &error);
+    if (!gif) return nullptr;
+    if (!sizeAllowed(gif->SWidth, gif->SHeight)) {
+        DGifCloseFile(gif, &error);
+        return nullptr;
+    }
+    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount <= 0 || gif->SWidth <= 0 || gif->SHeight <= 0) {
+        DGifCloseFile(gif, &error);
+        return nullptr;
+    }
+    const int W = gif->SWidth, H = gif->SHeight;
+    cairo_surface_t* canvas = newSurface(W, H);
+    if (!canvas) {
+        DGifCloseFile(gif, &error);
+        return nullptr;
+    }
+    std::vector<ImageFrame> frames;
+    int loops = loopCountOf(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+    cairo_surface_t* previous = nullptr;  // the canvas before a "restore previous" frame
+    GifDisposal lastDisposal = GifDisposal::Unspecified;
+    Rect lastRect;
+    const int64_t frameBytes = int64_t{W} * H * 4;
+    for (int i = 0; i < gif->ImageCount && (i + 1) * frameBytes <= kMaxAnimationBytes; ++i) {
+        const SavedImage& img = gif->SavedImages[i];
+        if (loops < 0) loops = loopCountOf(img.ExtensionBlocks, img.ExtensionBlockCount);
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(gif, i, &gcb);
+
+        // What the previous frame asked to leave behind.
+        cairo_surface_flush(canvas);
+        if (lastDisposal == GifDisposal::RestoreBackground) {
+            cairo_t* cr = cairo_create(canvas);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_rectangle(cr, lastRect.x(), lastRect.y(), lastRect.width(), lastRect.height());
+            cairo_fill(cr);
+            cairo_destroy(cr);
+        } else if (lastDisposal == GifDisposal::RestorePrevious && previous) {
+            cairo_surface_destroy(canvas);
+            canvas = previous;
+            previous = nullptr;
+        }
+        GifDisposal disposal = static_cast<GifDisposal>(std::clamp(gcb.DisposalMode, 0, 3));
+        if (disposal == GifDisposal::RestorePrevious) {
+            if (previous) cairo_surface_destroy(previous);
+            previous = copySurface(canvas);
+        }
+
+        const GifImageDesc& d = img.ImageDesc;
+        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+        cairo_surface_flush(canvas);
+        uint8_t* base = cairo_image_surface_get_data(canvas);
+        int stride = cairo_image_surface_get_stride(canvas);
+        if (map && img.RasterBits) {
+            for (int y = 0; y < d.Height; ++y) {
+                int cy = d.Top + y;
+                if (cy < 0 || cy >= H) continue;
+                auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(cy) * stride);
+                for (int x = 0; x < d.Width; ++x) {
+                    int cx = d.Left + x;
+                    if (cx < 0 || cx >= W) continue;
+                    int idx = img.RasterBits[static_cast<size_t>(y) * d.Width + x];
+                    if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
+                    const GifColorType& c = map->Colors[idx];
+                    row[cx] = premultiply(c.Red, c.Green, c.Blue, 255);
+                }
+            }
+        }
+        cairo_surface_mark_dirty(canvas);
+
+        ImageFrame frame;
+        frame.image = ImageCodec::make(copySurface(canvas), scale);
+        frame.delay = gcb.DelayTime / 100.0;
+        frame.disposal = disposal;
+        frame.rect = Rect{static_cast<double>(d.Left), static_cast<double>(d.Top), static_cast<double>(d.Width),
+                          static_cast<double>(d.Height)};
+        frames.push_back(std::move(frame));
+        lastDisposal = disposal;
+        lastRect = frames.back().rect;
+    }
+    if (previous) cairo_surface_destroy(previous);
+    cairo_surface_destroy(canvas);
+    DGifCloseFile(gif, &error);
+    if (frames.empty() || !frames.front().image) return nullptr;
+
+    // The still image is the first frame; the animation keeps every frame.
+    auto first = frames.front().image;
+    auto result = ImageCodec::make(cairo_surface_reference(first->surface()), scale);
+    result->frames_ = std::move(frames);
+    result->loopCount_ = std::max(loops, 0);
+    return result;
+}
+
+Image::~Image() {
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+std::shared_ptr<Image> Image::make(cairo_surface_t* owned, double scale) {
+    if (!owned) return nullptr;
+    if (cairo_surface_status(owned) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(owned);
+        return nullptr;
+    }
+    std::shared_ptr<Image> img(new Image());
+    img->surface_ = owned;
+    img->pixelWidth_ = cairo_image_surface_get_width(owned);
+    img->pixelHeight_ = cairo_image_surface_get_height(owned);
+    img->scale_ = scale > 0 ? scale : 1;
+    return img;
+}
+
+std::shared_ptr<Image> Image::clone() const {
+    auto img = make(cairo_surface_reference(surface_), scale_);
+    img->frames_ = frames_;
+    img->loopCount_ = loopCount_;
+    img->resizable_ = resizable_;
+    img->capInsets_ = capInsets_;
+    img->resizingMode_ = resizingMode_;
+    return img;
+}
+
+ImagePtr Image::fromSurface(cairo_surface_t* surface, double scale) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    // A copy: the caller may go on drawing into its surface, and an Image never changes.
+    cairo_surface_flush(surface);
+    cairo_surface_t* copy = cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32
+                                ? copySurface(surface)
+                                : toArgb(cairo_surface_reference(surface));
+    return make(copy, scale);
+}
+
+ImageFormat Image::detectFormat(const uint8_t* data, size_t size) {
+    if (!data) return ImageFormat::Unknown;
+    if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0) return ImageFormat::Png;
+    if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) return ImageFormat::Jpeg;
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) return ImageFormat::Gif;
+    return ImageFormat::Unknown;
+}
+
+ImagePtr Image::decode(const uint8_t* data, size_t size, double scale) {
+    switch (detectFormat(data, size)) {
+        case ImageFormat::Png: return make(decodePng(data, size), scale);
+        case ImageFormat::Jpeg: return make(decodeJpeg(data, size), scale);
+        case ImageFormat::Gif: return ImageCodec::decodeGif(data, size, scale);
+        case ImageFormat::Unknown: break;
+    }
+    return nullptr;
+}
+
+ImagePtr Image::fromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return decode(bytes, scaleFromName(path));
+}
+
+ImagePtr Image::named(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) return nullptr;
+    static std::mutex mutex;
+    static std::map<std::string, ImagePtr> cache;  // by file, so every spelling of a name shares it
+    const std::string dir = fnd::Bundle::main().resourceRoot() + "/images/";
+
+    std::string stem = name, ext;
+    static const char* kExts[] = {"png", "jpg", "jpeg", "gif"};
+    if (auto dot = name.find_last_of('.'); dot != std::string::npos) {
+        std::string e = name.substr(dot + 1);
+        for (const char* k : kExts)
+            if (e == k) stem = name.substr(0, dot), ext = e;
+    }
+    for (const char* suffix : {"@3x", "@2x", ""}) {
+        for (const char* k : kExts) {
+            if (!ext.empty() && ext != k) continue;
+            std::string path = dir + stem + suffix + "." + k;
+            std::lock_guard lock(mutex);
+            if (auto it = cache.find(path); it != cache.end()) return it->second;
+            if (!fileExists(path)) continue;
+            ImagePtr img = fromFile(path);
+            if (img) cache[path] = img;
+            return img;
+        }
+    }
+    return nullptr;
+}
+
+ImagePtr Image::solidColor(Color color, Size size, double scale) {
+    if (scale <= 0) scale = 1;
+    cairo_surface_t* s = newSurface(static_cast<int>(std::ceil(size.width * scale)), static_cast<int>(std::ceil(size.height * scale)));
+    if (!s) return nullptr;
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return make(s, scale);
+}
+
+ImagePtr Image::linearGradient(Size size, const std::vector<GradientStop>& stops, Point start, Point end, double scale) {
+    if (scale <= 0) scale = 1;
+    int w = static_cast<int>(std::ceil(size.width * scale)), h = static_cast<int>(std::ceil(size.height * scale));
+    cairo_surface_t* s = newSurface(w, h);
+    if (!s) return nullptr;
+    cairo_t* cr = cairo_create(s);
+    cairo_pattern_t* pat = cairo_pattern_create_linear(start.x * w, start.y * h, end.x * w, end.y * h);
+    for (const auto& st : stops) cairo_pattern_add_color_stop_rgba(pat, st.location, st.color.r, st.color.g, st.color.b, st.color.a);
+    cairo_set_source(cr, pat);
+    cairo_paint(cr);
+    cairo_pattern_destroy(pat);
+    cairo_destroy(cr);
+    return make(s, scale);
+}
+
+Color Image::pixelAt(int px, int py) const { return readPixel(surface_, px, py); }
+
+double Image::duration() const {
+    double d = 0;
+    for (const auto& f : frames_) d += f.delay;
+    return d;
+}
+
+ImagePtr Image::resizable(EdgeInsets capInsets, ResizingMode mode) const {
+    auto img = clone();
+    img->resizable_ = true;
+    img->capInsets_ = capInsets;
+    img->resizingMode_ = mode;
+    return img;
+}
+
+std::vector<ImageSlice> Image::slices(Rect target) const {
+    const Size sz = size();
+    if (!resizable_) return {{Rect{0, 0, sz.width, sz.height}, target}};
+    // Caps as given, limited to the image, and shrunk together when the target is too small.
+    double l = std::clamp(capInsets_.left, 0.0, sz.width), r = std::clamp(capInsets_.right, 0.0, sz.width - l);
+    double t = std::clamp(capInsets_.top, 0.0, sz.height), b = std::clamp(capInsets_.bottom, 0.0, sz.height - t);
+    double dl = l, dr = r, dt = t, db = b;
+    if (l + r > target.width() && l + r > 0) dl = l * target.width() / (l + r), dr = target.width() - dl;
+    if (t + b > target.height() && t + b > 0) dt = t * target.height() / (t + b), db = target.height() - dt;
+    // The middle of the source; with caps covering everything one pixel stands for it.
+    const double px = 1 / scale_;
+    double mw = sz.width - l - r, mh = sz.height - t - b;
+    double mx = l, my = t;
+    if (mw <= 0) mw = px, mx = std::clamp(l, 0.0, sz.width - px);
+    if (mh <= 0) mh = px, my = std::clamp(t, 0.0, sz.height - px);
+
+    struct Span { double s0, sw, d0, dw; bool middle; };
+    auto spans = [&](double cap0, double cap1, double m0, double mSize, double total, double d0, double d1, double dTotal) {
+        return std::vector<Span>{{0, cap0, 0, d0, false}, {m0, mSize, d0, dTotal - d0 - d1, true},
+                                 {total - cap1, cap1, dTotal - d1, d1, false}};
+    };
+    auto cols = spans(l, r, mx, mw, sz.width, dl, dr, target.width());
+    auto rows = spans(t, b, my, mh, sz.height, dt, db, target.height());
+
+    // Tiling repeats the middle at its own size, the last tile cut short.
+    auto tiles = [&](const Span& s) {
+        std::vector<Span> out;
+        if (!s.middle || resizingMode_ == ResizingMode::Stretch || s.sw <= 0) {
+            out.push_back(s);
+            return out;
+        }
+        for (double at = 0; at < s.dw - 1e-9; at += s.sw) {
+            double w = std::min(s.sw, s.dw - at);
+            out.push_back({s.s0, w, s.d0 + at, w, true});
+        }
+        return out;
+    };
+    std::vector<ImageSlice> out;
+    for (const auto& row : rows) {
+        for (const auto& col : cols) {
+            if (row.dw <= 0 || col.dw <= 0 || row.sw <= 0 || col.sw <= 0) continue;
+            for (const auto& rt : tiles(row))
+                for (const auto& ct : tiles(col))
+                    out.push_back({Rect{ct.s0, rt.s0, ct.sw, rt.sw},
+                                   Rect{target.x() + ct.d0, target.y() + rt.d0, ct.dw, rt.dw}});
+        }
+    }
+    return out;
+}
+
+ImagePtr Image::scaled(Size newSize, double newScale) const {
+    if (newScale <= 0) newScale = scale_;
+    Surface s(newSize.width, newSize.height, newScale);
+    // The pixels stretched whatever the caps say (the four-rect form ignores them).
+    s.canvas().drawImage(*this, Rect{0, 0, size().width, size().height}, Rect{0, 0, newSize.width, newSize.height});
+    return s.makeImage();
+}
+
+std::vector<uint8_t> Image::pngData() const { return encodePng(surface_); }
+std::vector<uint8_t> Image::jpegData(double quality) const { return encodeJpeg(surface_, quality); }
+bool Image::writePng(const std::string& path) const { return gfx::writePng(surface_, path); }
+
+// ---- Surface ----
+
+Surface::Surface(double width, double height, double scale)
+    : width_(std::max(width, 0.0)), height_(std::max(height, 0.0)), scale_(scale > 0 ? scale : 1) {
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(width_ * scale_ - 1e-9)),
+                                          static_cast<int>(std::ceil(height_ * scale_ - 1e-9)));
+    cairo_t* cr = cairo_create(surface_);
+    cairo_scale(cr, scale_, scale_);
+    canvas_ = std::make_unique<Canvas>(cr);
+    cairo_destroy(cr);
+}
+
+Surface::~Surface() {
+    canvas_.reset();
+    cairo_surface_destroy(surface_);
+}
+
+int Surface::pixelWidth() const { return cairo_image_surface_get_width(surface_); }
+int Surface::pixelHeight() const { return cairo_image_surface_get_height(surface_); }
+Color Surface::pixelAt(int px, int py) const { return readPixel(surface_, px, py); }
+
+ImagePtr Surface::makeImage() const {
+    if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS) return nullptr;
+    return Image::fromSurface(surface_, scale_);
+}
+
+bool Surface::writePng(const std::string& path) const { return gfx::writePng(surface_, path); }
+std::vector<uint8_t> Surface::pngData() const { return encodePng(surface_); }
+
+bool writePng(cairo_surface_t* surface, const std::string& path) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_flush(surface);
+    return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+std::vector<uint8_t> encodePng(cairo_surface_t* surface) {
+    std::vector<uint8_t> out;
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return out;
+    cairo_surface_flush(surface);
+    if (cairo_surface_write_to_png_stream(surface, writeChunk, &out) != CAIRO_STATUS_SUCCESS) out.clear();
+    return out;
+}
+
+}  // namespace gfx

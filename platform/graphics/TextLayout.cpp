@@ -1,0 +1,639 @@
+#include "graphics/TextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "graphics/Canvas.h"
+#include "graphics/TextEngine.h"
+
+namespace gfx {
+
+using detail::fromPango;
+using detail::toPango;
+
+namespace {
+
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+bool isParagraphTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0x2028; }
+bool isTrailingSpace(char16_t c) {
+    return c == u' ' || c == u'\t' || c == 0x3000 || c == 0x00A0 || isParagraphTerminator(c);
+}
+
+bool bounded(double extent) { return std::isfinite(extent) && extent > 0 && extent < TextLayoutOptions::Unbounded; }
+
+guint16 channel(double v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5); }
+
+// The text one PangoLayout holds (a paragraph, or a truncated line) and where its pieces come
+// from in the original text. A token piece maps every index to the cut position.
+struct Piece {
+    size_t local = 0, length = 0;  // UTF-16 in the local text
+    size_t original = 0;           // UTF-16 in the original text
+    bool token = false;
+};
+
+struct LocalText {
+    AttributedString text;
+    std::vector<Piece> pieces;
+
+    size_t toOriginal(size_t local) const {
+        for (const auto& p : pieces) {
+            if (local >= p.local && local < p.local + p.length) return p.token ? p.original : p.original + (local - p.local);
+        }
+        if (pieces.empty()) return 0;
+        const Piece& last = pieces.back();
+        return last.token ? last.original : last.original + last.length;
+    }
+    // The local index showing original index `original` (a removed character: the token).
+    size_t toLocal(size_t original) const {
+        const Piece* tokenPiece = nullptr;
+        for (const auto& p : pieces) {
+            if (p.token) tokenPiece = &p;
+            else if (original >= p.original && original < p.original + p.length) return p.local + (original - p.original);
+        }
+        if (tokenPiece && original >= tokenPiece->original) {
+            // Removed text lies at or after the cut; text after the last kept piece maps to the end.
+            bool afterAll = true;
+            for (const auto& p : pieces)
+                if (!p.token && p.original + p.length > original) afterAll = false;
+            if (!afterAll || pieces.back().token) return tokenPiece->local;
+        }
+        return text.length();
+    }
+};
+
+PangoAttrList* makeAttributes(const AttributedString& s) {
+    PangoAttrList* list = pango_attr_list_new();
+    auto add = [&](PangoAttribute* a, guint start, guint end) {
+        a->start_index = start;
+        a->end_index = end;
+        pango_attr_list_insert(list, a);
+    };
+    for (const auto& run : s.runs()) {
+        guint b0 = static_cast<guint>(s.utf8Offset(run.range.location));
+        guint b1 = static_cast<guint>(s.utf8Offset(run.range.end()));
+        const TextAttributes& a = run.attributes;
+        PangoFontDescription* desc = a.effectiveFont().newPangoDescription();
+        add(pango_attr_font_desc_new(desc), b0, b1);
+        pango_font_description_free(desc);
+        Color fg = a.effectiveForegroundColor();
+        add(pango_attr_foreground_new(channel(fg.r), channel(fg.g), channel(fg.b)), b0, b1);
+        // Pango reads an alpha of 0 as "unset"; the smallest real value is invisible anyway.
+        add(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(fg.a))), b0, b1);
+        if (a.kern && *a.kern != 0) add(pango_attr_letter_spacing_new(toPango(*a.kern)), b0, b1);
+        if (a.underline && *a.underline) {
+            add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b0, b1);
+            if (a.underlineColor) {
+                const Color& c = *a.underlineColor;
+                add(pango_attr_underline_color_new(channel(c.r), channel(c.g), channel(c.b)), b0, b1);
+            }
+        }
+        if (a.strikethrough && *a.strikethrough) {
+            add(pango_attr_strikethrough_new(TRUE), b0, b1);
+            if (a.strikethroughColor) {
+                const Color& c = *a.strikethroughColor;
+                add(pango_attr_strikethrough_color_new(channel(c.r), channel(c.g), channel(c.b)), b0, b1);
+            }
+        }
+        if (a.attachment) {
+            const TextAttachment& t = *a.attachment;
+            PangoRectangle r{0, -toPango(t.ascent), toPango(t.width), toPango(t.ascent + t.descent)};
+            add(pango_attr_shape_new(&r, &r), b0, b1);
+        }
+    }
+    return list;
+}
+
+struct ParagraphGeometry {
+    double width = -1;      // Pango width, -1 for none
+    double indentBase = 0;  // added to every line's x
+};
+
+PangoLayout* makeLayout(const AttributedString& s, const ParagraphStyle& style, double wrapWidth, bool wrap,
+                        ParagraphGeometry* geometry) {
+    PangoLayout* layout = pango_layout_new(detail::pangoContext());
+    pango_layout_set_auto_dir(layout, FALSE);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);
+    pango_layout_set_text(layout, s.string().c_str(), static_cast<int>(s.string().size()));
+    PangoAttrList* attrs = makeAttributes(s);
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+    // Pango indents the first line by `indent` (or, negative, the others by -indent); the
+    // smaller of the two indents is added to every line instead.
+    double base = std::min(style.firstLineHeadIndent, style.headIndent);
+    pango_layout_set_indent(layout, toPango(style.firstLineHeadIndent - style.headIndent));
+    geometry->indentBase = base;
+    if (wrap) {
+        double w = std::max(wrapWidth - base, 0.0);
+        pango_layout_set_width(layout, toPango(w));
+        pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_justify(layout, style.alignment == TextAlignment::Justified);
+        geometry->width = w;
+    } else {
+        pango_layout_set_width(layout, -1);
+    }
+    return layout;
+}
+
+double alignmentFactor(TextAlignment a) {
+    switch (a) {
+        case TextAlignment::Center: return 0.5;
+        case TextAlignment::Right: return 1.0;
+        default: return 0.0;
+    }
+}
+
+}  // namespace
+
+struct TextLayout::Impl {
+    struct LineSource {
+        PangoLayout* layout = nullptr;  // holds the line
+        PangoLayoutLine* line = nullptr;
+        std::shared_ptr<LocalText> local;
+        double indentX = 0;             // x of the line's left edge before alignment
+        int pangoX = 0;                 // the same edge as Pango's layout coordinates have it
+        TextAlignment alignment = TextAlignment::Natural;
+        ParagraphStyle style;
+    };
+    std::vector<LineSource> sources;  // parallel to lines_
+
+    ~Impl() {
+        for (auto& s : sources) {
+            pango_layout_line_unref(s.line);
+            g_object_unref(s.layout);
+        }
+    }
+};
+
+namespace {
+
+// Builds the runs of one Pango line (visual order) and its natural metrics.
+void describeLine(PangoLayoutLine* pl, const LocalText& local, double lineX, TextLine& out, double& ascent,
+                  double& descent) {
+    const std::string& bytes = local.text.string();
+    double x = lineX;
+    ascent = 0;
+    descent = 0;
+    for (GSList* l = pl->runs; l; l = l->next) {
+        auto* glyphItem = static_cast<PangoGlyphItem*>(l->data);
+        PangoItem* item = glyphItem->item;
+        double runWidth = fromPango(pango_glyph_string_get_width(glyphItem->glyphs));
+        bool rtl = (item->analysis.level % 2) == 1;
+        // Per-character widths so the run can be split at our attribute boundaries.
+        std::vector<int> widths(static_cast<size_t>(item->num_chars));
+        pango_glyph_item_get_logical_widths(glyphItem, bytes.c_str(), widths.data());
+        size_t b0 = static_cast<size_t>(item->offset), b1 = b0 + static_cast<size_t>(item->length);
+        size_t l0 = local.text.utf16Index(b0), l1 = local.text.utf16Index(b1);
+        // Walk our attribute runs inside the item, in logical order; x advances by char widths.
+        std::vector<TextRun> pieces;
+        size_t cursor = l0;
+        double logicalX = 0;
+        const char* p = bytes.c_str() + b0;
+        int charIndex = 0;
+        while (cursor < l1) {
+            TextRange eff;
+            const TextAttributes& attrs = local.text.attributesAt(cursor, &eff);
+            size_t pieceEnd = eff.location == TextRange::NotFound ? l1 : std::min(eff.end(), l1);
+            // A token and the text around it are separate runs even when their attributes match.
+            for (const auto& pc : local.pieces)
+                if (pc.local > cursor && pc.local < pieceEnd) pieceEnd = pc.local;
+            // Each placeholder is a run of its own, as every attachment has its own box.
+            if (attrs.attachment) {
+                char16_t c = local.text.characterAt(cursor);
+                pieceEnd = std::min(pieceEnd, cursor + ((c >= 0xD800 && c <= 0xDBFF) ? 2 : 1));
+            }
+            size_t pieceEndByte = local.text.utf8Offset(pieceEnd);
+            double w = 0;
+            while (static_cast<size_t>(p - bytes.c_str()) < pieceEndByte && charIndex < item->num_chars) {
+                w += fromPango(widths[static_cast<size_t>(charIndex++)]);
+                p = g_utf8_next_char(p);
+            }
+            TextRun run;
+            size_t o0 = local.toOriginal(cursor), o1 = local.toOriginal(pieceEnd - 1) + 1;
+            bool token = false;
+            for (const auto& pc : local.pieces)
+                if (pc.token && cursor >= pc.local && cursor < pc.local + pc.length) token = true;
+            run.range = token ? TextRange{o0, 0} : TextRange{o0, o1 - o0};
+            run.isTruncationToken = token;
+            run.rightToLeft = rtl;
+            run.width = w;
+            run.x = rtl ? x + runWidth - logicalX - w : x + logicalX;
+            run.attributes = attrs;
+            if (attrs.attachment) {
+                run.ascent = attrs.attachment->ascent;
+                run.descent = attrs.attachment->descent;
+                run.width = attrs.attachment->width;  // exact: callers compare it with the width they set
+            } else {
+                Font f = attrs.effectiveFont();
+                run.ascent = f.ascent();
+                run.descent = f.descent();
+            }
+            ascent = std::max(ascent, run.ascent);
+            descent = std::max(descent, run.descent);
+            logicalX += w;
+            pieces.push_back(std::move(run));
+            cursor = pieceEnd;
+        }
+        if (rtl) std::reverse(pieces.begin(), pieces.end());
+        for (auto& r : pieces) out.runs.push_back(std::move(r));
+        x += runWidth;
+    }
+}
+
+}  // namespace
+
+TextLayout::TextLayout(const AttributedString& text, double width, int maxLines, Truncation truncation)
+    : TextLayout(text, TextLayoutOptions{width, TextLayoutOptions::Unbounded, maxLines, truncation, {}}) {}
+
+TextLayout::~TextLayout() = default;
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+
+TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& options)
+    : text_(text), options_(options), impl_(std::make_unique<Impl>()) {
+    const bool wrap = bounded(options_.width);
+    const bool limitHeight = bounded(options_.height);
+    const size_t n = text_.length();
+    double y = 0;  // top of the next line
+    bool stop = false;
+
+    // The paragraph's line-height rules over a line's natural metrics.
+    auto place = [&](TextLine& line, const ParagraphStyle& style, double natAscent, double natDescent) {
+        double h = natAscent + natDescent;
+        if (style.lineHeightMultiple > 0) h *= style.lineHeightMultiple;
+        if (style.minimumLineHeight > 0) h = std::max(h, style.minimumLineHeight);
+        if (style.maximumLineHeight > 0) h = std::min(h, style.maximumLineHeight);
+        line.descent = natDescent;
+        line.ascent = h - natDescent;
+    };
+
+    size_t paraStart = 0;
+    while (paraStart < n && !stop) {
+        // The paragraph: [paraStart, contentEnd) plus its terminator up to paraEnd.
+        size_t contentEnd = paraStart;
+        while (contentEnd < n && !isParagraphTerminator(text_.characterAt(contentEnd))) ++contentEnd;
+        size_t paraEnd = contentEnd;
+        if (paraEnd < n) {
+            paraEnd += (text_.characterAt(paraEnd) == u'\r' && paraEnd + 1 < n && text_.characterAt(paraEnd + 1) == u'\n') ? 2 : 1;
+        }
+        const TextAttributes& paraAttrs = text_.attributesAt(paraStart);
+        ParagraphStyle style = paraAttrs.paragraphStyle.value_or(ParagraphStyle{});
+
+        auto local = std::make_shared<LocalText>();
+        local->text = text_.substring({paraStart, contentEnd - paraStart});
+        local->pieces.push_back({0, local->text.length(), paraStart, false});
+        ParagraphGeometry geo;
+        // Clipping and truncating paragraphs are one line each, as on the phone.
+        bool wraps = wrap && (style.lineBreakMode == LineBreakMode::WordWrap || style.lineBreakMode == LineBreakMode::CharWrap);
+        PangoLayout* layout = makeLayout(local->text, style, options_.width, wraps, &geo);
+
+        PangoLayoutIter* iter = pango_layout_get_iter(layout);
+        do {
+            PangoLayoutLine* pl = pango_layout_iter_get_line_readonly(iter);
+            PangoRectangle logical;
+            pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+            size_t localStart = local->text.utf16Index(static_cast<size_t>(pl->start_index));
+            size_t localEnd = local->text.utf16Index(static_cast<size_t>(pl->start_index + pl->length));
+            bool lastOfParagraph = pango_layout_iter_at_last_line(iter);
+
+            TextLine line;
+            line.range.location = paraStart + localStart;
+            line.range.length = (lastOfParagraph ? paraEnd : paraStart + localEnd) - line.range.location;
+            double lineX = geo.indentBase + fromPango(logical.x);
+            double natA = 0, natD = 0;
+            describeLine(pl, *local, lineX, line, natA, natD);
+            if (line.runs.empty()) {
+                // An empty paragraph: the metrics of its terminator's font (or the text before it).
+                size_t at = contentEnd < n ? contentEnd : (contentEnd > 0 ? contentEnd - 1 : 0);
+                Font f = text_.attributesAt(at).effectiveFont();
+                natA = f.ascent();
+                natD = f.descent();
+            }
+            line.width = fromPango(logical.width);
+            // Trailing white space, measured back from the line's end.
+            size_t ws = localEnd;
+            while (ws > localStart && isTrailingSpace(local->text.characterAt(ws - 1))) --ws;
+            if (ws < localEnd) {
+                int xpos = 0;
+                pango_layout_line_index_to_x(pl, static_cast<int>(local->text.utf8Offset(ws)), FALSE, &xpos);
+                line.trailingWhitespaceWidth = std::max(0.0, line.width - fromPango(xpos));
+            }
+            place(line, style, natA, natD);
+            if (!lines_.empty()) y += style.lineSpacing;
+            line.baselineY = y + line.ascent;
+            bool overLines = options_.maxLines > 0 && static_cast<int>(lines_.size()) >= options_.maxLines;
+            bool overHeight = limitHeight && line.bottom() > options_.height + 1e-9;
+            if (overLines || overHeight) {
+                stop = true;
+                break;
+            }
+            y = line.bottom();
+            line.x = lineX;
+            Impl::LineSource src;
+            src.layout = static_cast<PangoLayout*>(g_object_ref(layout));
+            src.line = pango_layout_line_ref(pl);
+            src.local = local;
+            src.indentX = lineX;
+            src.pangoX = logical.x;
+            src.alignment = style.alignment;
+            src.style = style;
+            impl_->sources.push_back(std::move(src));
+            lines_.push_back(std::move(line));
+        } while (pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        g_object_unref(layout);
+        paraStart = paraEnd;
+    }
+
+    // Text is left out when lines were dropped, or when a line that may not wrap is wider than
+    // the box.
+    auto overflows = [&](size_t i) {
+        return wrap && lines_[i].width - lines_[i].trailingWhitespaceWidth > options_.width - impl_->sources[i].indentX + 1e-6;
+    };
+    truncatedText_ = lines_.empty() ? n > 0 : lines_.back().range.end() < n;
+    for (size_t i = 0; i < lines_.size(); ++i) truncatedText_ = truncatedText_ || overflows(i);
+
+    for (size_t li = 0; li < lines_.size() && options_.truncation != Truncation::None; ++li) {
+        bool isLast = li + 1 == lines_.size();
+        if (!overflows(li) && !(isLast && lines_.back().range.end() < n)) continue;
+        TextLine& last = lines_[li];
+        Impl::LineSource& src = impl_->sources[li];
+        size_t lineEnd = last.range.end();
+        while (lineEnd > last.range.location && isParagraphTerminator(text_.characterAt(lineEnd - 1))) --lineEnd;
+        TextRange content{last.range.location, lineEnd - last.range.location};
+        if (content.length > 0) {
+            Truncation mode = lines_.size() == 1 ? options_.truncation : Truncation::End;
+            AttributedString lineText = text_.substring(content);
+            AttributedString token = options_.truncationToken;
+            if (token.empty()) {
+                size_t at = mode == Truncation::Start    ? content.location
+                            : mode == Truncation::Middle ? content.location + content.length / 2
+                                                         : content.end() - 1;
+                TextAttributes ta = text_.attributesAt(at);
+                ta.attachment.reset();  // the token is text, never a placeholder box
+                token = AttributedString(kEllipsis, ta);
+            }
+            ParagraphGeometry g;
+            ParagraphStyle noWrap = src.style;  // the line's indent is in src.indentX already
+            noWrap.firstLineHeadIndent = noWrap.headIndent = 0;
+            PangoLayout* whole = makeLayout(lineText, noWrap, 0, false, &g);
+            PangoLayout* tok = makeLayout(token, noWrap, 0, false, &g);
+            int ww = 0, tw = 0;
+            pango_layout_get_size(whole, &ww, nullptr);
+            pango_layout_get_size(tok, &tw, nullptr);
+            double wholeW = fromPango(ww), tokenW = fromPango(tw);
+            double avail = wrap ? options_.width - src.indentX : std::numeric_limits<double>::infinity();
+            double budget = avail - tokenW;
+
+            // Cursor boundaries (graphemes) of the line text with their x.
+            int nAttrs = 0;
+            const PangoLogAttr* la = pango_layout_get_log_attrs_readonly(whole, &nAttrs);
+            std::vector<std::pair<size_t, double>> cuts;  // local UTF-16 index, x
+            const std::string& lb = lineText.string();
+            const char* p = lb.c_str();
+            for (int ci = 0; ci < nAttrs; ++ci) {
+                size_t byte = static_cast<size_t>(p - lb.c_str());
+                if (la[ci].is_cursor_position || byte >= lb.size()) {
+                    int xpos = 0;
+                    if (byte >= lb.size()) xpos = ww;
+                    else pango_layout_index_to_line_x(whole, static_cast<int>(byte), FALSE, nullptr, &xpos);
+                    cuts.push_back({lineText.utf16Index(byte), fromPango(xpos)});
+                }
+                if (byte >= lb.size()) break;
+                p = g_utf8_next_char(p);
+            }
+            g_object_unref(whole);
+            g_object_unref(tok);
+
+            size_t len = lineText.length();
+            size_t keepHead = 0, keepTailFrom = len;  // kept: [0, keepHead) + token + [keepTailFrom, len)
+            if (budget >= wholeW) {
+                keepHead = len;  // the line fits with the token after it (the next line was cut)
+                mode = Truncation::End;
+            } else if (budget > 0) {
+                if (mode == Truncation::End) {
+                    for (const auto& c : cuts)
+                        if (c.second <= budget) keepHead = c.first;
+                } else if (mode == Truncation::Start) {
+                    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
+                        if (wholeW - it->second <= budget) keepTailFrom = it->first;
+                } else {
+                    for (const auto& c : cuts)
+                        if (c.second <= budget / 2) keepHead = c.first;
+                    double headX = 0;
+                    for (const auto& c : cuts)
+                        if (c.first == keepHead) headX = c.second;
+                    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
+                        if (it->first >= keepHead && wholeW - it->second <= budget - headX) keepTailFrom = it->first;
+                }
+            }
+            if (mode == Truncation::End) keepTailFrom = len;
+            if (mode == Truncation::Start) keepHead = 0;
+
+            auto tl = std::make_shared<LocalText>();
+            if (keepHead > 0) {
+                tl->text.append(lineText.substring({0, keepHead}));
+                tl->pieces.push_back({0, keepHead, content.location, false});
+            }
+            size_t cutAt = content.location + keepHead;
+            tl->pieces.push_back({tl->text.length(), token.length(), cutAt, true});
+            tl->text.append(token);
+            if (keepTailFrom < len) {
+                tl->pieces.push_back({tl->text.length(), len - keepTailFrom, content.location + keepTailFrom, false});
+                tl->text.append(lineText.substring({keepTailFrom, len - keepTailFrom}));
+            }
+            PangoLayout* tlayout = makeLayout(tl->text, noWrap, 0, false, &g);
+            PangoLayoutLine* tline = pango_layout_get_line_readonly(tlayout, 0);
+            PangoRectangle logical;
+            pango_layout_line_get_extents(tline, nullptr, &logical);
+
+            TextLine cut;
+            cut.range = last.range;
+            cut.baselineY = last.baselineY;
+            cut.ascent = last.ascent;
+            cut.descent = last.descent;
+            cut.truncated = true;
+            cut.width = fromPango(logical.width);
+            double a = 0, d = 0;
+            describeLine(tline, *tl, src.indentX, cut, a, d);
+            cut.x = src.indentX;
+
+            pango_layout_line_unref(src.line);
+            g_object_unref(src.layout);
+            src.layout = tlayout;
+            src.line = pango_layout_line_ref(tline);
+            src.local = tl;
+            src.pangoX = 0;
+            last = std::move(cut);
+        }
+    }
+
+    // Alignment: within the wrapping width, or within the widest line when there is none.
+    double box = 0;
+    if (wrap) box = options_.width;
+    else
+        for (size_t i = 0; i < lines_.size(); ++i)
+            box = std::max(box, impl_->sources[i].indentX + lines_[i].width - lines_[i].trailingWhitespaceWidth);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        auto& src = impl_->sources[i];
+        TextLine& line = lines_[i];
+        double f = alignmentFactor(src.alignment);
+        if (f == 0) continue;
+        double used = src.indentX + line.width - line.trailingWhitespaceWidth;
+        double dx = std::max(0.0, (box - used) * f);
+        line.x += dx;
+        for (auto& r : line.runs) r.x += dx;
+    }
+}
+
+TextRange TextLayout::visibleRange() const {
+    if (lines_.empty()) return {0, 0};
+    return {0, lines_.back().range.end()};
+}
+
+Size TextLayout::size() const {
+    if (lines_.empty()) return {0, 0};
+    double w = 0;
+    for (size_t i = 0; i < lines_.size(); ++i)
+        w = std::max(w, impl_->sources[i].indentX + lines_[i].width - lines_[i].trailingWhitespaceWidth);
+    return {w, lines_.back().bottom()};
+}
+
+double TextLayout::originYUp(size_t lineIndex, double frameHeight) const {
+    if (lineIndex >= lines_.size()) return 0;
+    return frameHeight - lines_[lineIndex].baselineY;
+}
+
+size_t TextLayout::characterIndexAt(Point p) const {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const TextLine& line = lines_[i];
+        if (p.y < line.top() || p.y > line.bottom()) continue;
+        if (p.x < line.x || p.x >= line.x + line.width) return TextRange::NotFound;
+        const auto& src = impl_->sources[i];
+        int index = 0, trailing = 0;
+        pango_layout_line_x_to_index(src.line, toPango(p.x - line.x), &index, &trailing);
+        return src.local->toOriginal(src.local->text.utf16Index(static_cast<size_t>(index)));
+    }
+    return TextRange::NotFound;
+}
+
+size_t TextLayout::caretIndexAt(Point p) const {
+    if (lines_.empty()) return 0;
+    size_t best = 0;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (p.y >= lines_[i].top()) best = i;
+    }
+    const TextLine& line = lines_[best];
+    const auto& src = impl_->sources[best];
+    int index = 0, trailing = 0;
+    pango_layout_line_x_to_index(src.line, toPango(p.x - line.x), &index, &trailing);
+    const std::string& s = src.local->text.string();
+    const char* c = s.c_str() + index;
+    for (int t = 0; t < trailing && static_cast<size_t>(c - s.c_str()) < s.size(); ++t) c = g_utf8_next_char(c);
+    size_t local = src.local->text.utf16Index(static_cast<size_t>(c - s.c_str()));
+    size_t original = local >= src.local->text.length() ? line.range.end() : src.local->toOriginal(local);
+    // The caret never goes past the paragraph terminator of the line.
+    size_t end = line.range.end();
+    while (end > line.range.location && isParagraphTerminator(text_.characterAt(end - 1))) --end;
+    return std::clamp(original, line.range.location, end);
+}
+
+size_t TextLayout::lineIndexForCharacter(size_t index) const {
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].range.contains(index)) return i;
+    if (!lines_.empty() && index == lines_.back().range.end()) return lines_.size() - 1;
+    return TextRange::NotFound;
+}
+
+double TextLayout::xForIndex(size_t index) const {
+    size_t li = lineIndexForCharacter(index);
+    if (li == TextRange::NotFound) return 0;
+    const auto& src = impl_->sources[li];
+    const TextLine& line = lines_[li];
+    size_t local = src.local->toLocal(index);
+    int xpos = 0;
+    if (local >= src.local->text.length()) {
+        PangoRectangle logical;
+        pango_layout_line_get_extents(src.line, nullptr, &logical);
+        xpos = logical.width;
+    } else {
+        pango_layout_line_index_to_x(src.line, static_cast<int>(src.local->text.utf8Offset(local)), FALSE, &xpos);
+    }
+    return line.x + fromPango(xpos);
+}
+
+std::vector<Rect> TextLayout::rectsForRange(TextRange range) const {
+    std::vector<Rect> out;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const TextLine& line = lines_[i];
+        TextRange part = line.range.intersection(range);
+        if (part.location == TextRange::NotFound) continue;
+        const auto& src = impl_->sources[i];
+        size_t l0 = src.local->toLocal(part.location);
+        size_t l1 = part.end() >= line.range.end() ? src.local->text.length() : src.local->toLocal(part.end());
+        if (l1 <= l0) l1 = std::min(l0 + 1, src.local->text.length());
+        if (l1 <= l0) continue;
+        int* ranges = nullptr;
+        int nRanges = 0;
+        pango_layout_line_get_x_ranges(src.line, static_cast<int>(src.local->text.utf8Offset(l0)),
+                                       static_cast<int>(src.local->text.utf8Offset(l1)), &ranges, &nRanges);
+        // Pango's ranges are in its layout's coordinates and run on to the layout's edge when the
+        // range reaches the line's end; ours stop at the line's own width.
+        for (int k = 0; k < nRanges; ++k) {
+            double x0 = std::clamp(fromPango(ranges[2 * k] - src.pangoX), 0.0, line.width);
+            double x1 = std::clamp(fromPango(ranges[2 * k + 1] - src.pangoX), 0.0, line.width);
+            if (x1 > x0) out.push_back(Rect{line.x + x0, line.top(), x1 - x0, line.height()});
+        }
+        g_free(ranges);
+    }
+    return out;
+}
+
+bool TextLayout::hasMissingGlyphs() const {
+    for (const auto& src : impl_->sources) {
+        for (GSList* l = src.line->runs; l; l = l->next) {
+            auto* gi = static_cast<PangoGlyphItem*>(l->data);
+            for (int g = 0; g < gi->glyphs->num_glyphs; ++g) {
+                PangoGlyph glyph = gi->glyphs->glyphs[g].glyph;
+                if (glyph != PANGO_GLYPH_EMPTY && (glyph & PANGO_GLYPH_UNKNOWN_FLAG)) return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TextLayout::draw(Canvas& canvas, Point origin) const {
+    cairo_t* cr = canvas.cairo();
+    double alpha = canvas.alpha();
+    if (alpha <= 0) return;
+    cairo_save(cr);
+    if (alpha < 1) cairo_push_group(cr);
+    for (const auto& line : lines_) {
+        for (const auto& run : line.runs) {
+            if (!run.attributes.backgroundColor || run.attributes.backgroundColor->isClear()) continue;
+            const Color& c = *run.attributes.backgroundColor;
+            cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+            cairo_rectangle(cr, origin.x + run.x, origin.y + line.top(), run.width, line.height());
+            cairo_fill(cr);
+        }
+    }
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const TextLine& line = lines_[i];
+        cairo_move_to(cr, origin.x + line.x, origin.y + line.baselineY);
+        pango_cairo_show_layout_line(cr, impl_->sources[i].line);
+    }
+    if (alpha < 1) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
+Size TextLayout::measure(const AttributedString& text, double width, int maxLines) {
+    return TextLayout(text, width, maxLines).size();
+}
+
+}  // namespace gfx

@@ -1,0 +1,606 @@
+#include "imlink/Link.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "imlink/ConfigApi.h"
+#include "imlink/IMClient.h"
+#include "imlink/ReqClient.h"
+#include "imlink/WsTransport.h"
+
+namespace im::detail {
+
+using Json = nlohmann::json;
+
+namespace {
+
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Readers that never throw on a field of the wrong type.
+std::string strField(const Json& f, const char* key) {
+    auto it = f.find(key);
+    return it != f.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+uint64_t u64Field(const Json& f, const char* key) {
+    auto it = f.find(key);
+    if (it == f.end()) return 0;
+    if (it->is_number_unsigned()) return it->get<uint64_t>();
+    if (it->is_number_integer()) return static_cast<uint64_t>(std::max<int64_t>(0, it->get<int64_t>()));
+    return 0;
+}
+
+std::string fmtSeconds(double s) {
+    char buf[32];
+    snprintf(buf, sizeof buf, "%.2f", s);
+    return buf;
+}
+
+// The serial thread on which every report reaches the callers.
+class CallbackThread {
+public:
+    CallbackThread() : q_(std::make_shared<Q>()) {
+        q_->thread = std::thread([q = q_] {
+            pthread_setname_np(pthread_self(), "imlink.callback");
+            q->id = std::this_thread::get_id();
+            std::unique_lock<std::mutex> lk(q->m);
+            for (;;) {
+                q->cv.wait(lk, [&] { return q->stop || !q->tasks.empty(); });
+                if (q->tasks.empty()) return;  // stopped and drained
+                auto task = std::move(q->tasks.front());
+                q->tasks.pop_front();
+                lk.unlock();
+                task();
+                task = nullptr;  // owners captured by the task are released off the lock
+                lk.lock();
+            }
+        });
+    }
+    ~CallbackThread() {
+        {
+            std::lock_guard<std::mutex> lk(q_->m);
+            q_->stop = true;
+        }
+        q_->cv.notify_all();
+        if (isCurrent())
+            q_->thread.detach();  // the thread keeps its queue alive and ends after this task
+        else if (q_->thread.joinable())
+            q_->thread.join();
+    }
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard<std::mutex> lk(q_->m);
+            if (q_->stop) return;
+            q_->tasks.push_back(std::move(task));
+        }
+        q_->cv.notify_one();
+    }
+    bool isCurrent() const {
+        std::lock_guard<std::mutex> lk(q_->m);
+        return std::this_thread::get_id() == q_->id;
+    }
+
+private:
+    struct Q {
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<std::function<void()>> tasks;
+        bool stop = false;
+        std::thread thread;
+        std::thread::id id;
+    };
+    std::shared_ptr<Q> q_;
+};
+
+}  // namespace
+
+struct Link::State {
+    // Declared first so that it is destroyed last: timers and the connection belong to it.
+    Reactor reactor{"imlink.net"};
+    CallbackThread callbacks;
+
+    enum class Phase { Down, Connecting, Open };
+    Phase phase = Phase::Down;
+    std::shared_ptr<WsConnection> conn;
+    uint64_t connGen = 0;
+    std::string connUrl;
+    std::string connDisplay;
+    std::shared_ptr<Reactor::Timer> retryTimer, pingTimer, pongTimer, loginTimer, logoutTimer;
+    int attempt = 0;
+    std::mt19937_64 rng{std::random_device{}()};
+
+    std::vector<std::weak_ptr<NetSink>> sinks;
+    std::optional<std::string> loginText;  // kept for re-login after a reconnect
+    bool loginSent = false;
+    bool outageReported = false;
+    bool logoutPending = false;
+    bool background = false;
+    uint64_t sentGeneration = 0;
+
+    // Push ids already handed on, so a push sent again after a reconnect is dropped.
+    std::unordered_set<uint64_t> seen;
+    std::deque<uint64_t> seenOrder;
+    static constexpr size_t kSeenCap = 4096;
+
+    struct Pending {
+        std::weak_ptr<ReqSink> sink;
+        int32_t callerId = 0;
+        std::string cmd, data;
+        uint32_t wire = 0;
+        bool sent = false;
+        std::shared_ptr<Reactor::Timer> timer;
+    };
+    std::map<uint64_t, Pending> reqs;              // by token
+    std::unordered_map<uint32_t, uint64_t> byWire;
+    std::deque<uint64_t> unsent;                   // tokens waiting for the link, in order
+    // Wire ids: unsigned, so the counter wraps from 2^32-1 to 0 as defined; 0 is skipped.
+    std::atomic<uint32_t> wireCounter{0};
+
+    // ---- reporting ----
+    void log(uint64_t level, std::string line) {
+        callbacks.post([level, line = std::move(line)] { emitLog(level, line); });
+    }
+
+    template <class F>
+    void toSinks(F f) {
+        std::erase_if(sinks, [](auto& w) { return w.expired(); });
+        callbacks.post([list = sinks, f] {
+            for (auto& w : list)
+                if (auto s = w.lock()) f(*s);
+        });
+    }
+
+    void reportState(uint32_t state) {
+        log(3, "link state " + std::to_string(state));
+        toSinks([state](NetSink& s) { s.deliverNetStat(state); });
+    }
+
+    void respond(uint64_t token, uint32_t code, std::string data) {
+        auto it = reqs.find(token);
+        if (it == reqs.end()) return;
+        Pending p = std::move(it->second);
+        reqs.erase(it);
+        if (p.timer) p.timer->cancel();
+        if (p.sent) byWire.erase(p.wire);
+        callbacks.post([sink = p.sink, id = p.callerId, token, code, data = std::move(data)] {
+            if (auto s = sink.lock()) s->deliverResponse(id, token, code, data);
+        });
+    }
+
+    // ---- link ----
+    bool wantLink() const { return loginText.has_value() || !unsent.empty(); }
+
+    void send(const Json& frame) {
+        if (phase == Phase::Open && conn) conn->send(dump(frame));
+    }
+
+    Json configFrame(const char* type) {
+        sentGeneration = ConfigApi::generation();
+        return Json{{"t", type},
+                    {"v", 1},
+                    {"project", ConfigApi::project()},
+                    {"env", ConfigApi::env()},
+                    {"ua", ConfigApi::userAgent()},
+                    {"uid", ConfigApi::uid()},
+                    {"cookie", ConfigApi::cookie()}};
+    }
+
+    // The service learns of new settings before the next frame that depends on them.
+    void syncConfig() {
+        if (ConfigApi::generation() != sentGeneration) send(configFrame("config"));
+    }
+
+    void connectNow() {
+        if (phase != Phase::Down) return;
+        if (retryTimer) {
+            retryTimer->cancel();
+            retryTimer.reset();
+        }
+        std::string url = ConfigApi::serviceUrl();
+        auto ep = parseWsUrl(url);
+        if (!ep) {
+            log(1, "the service address is not a ws:// or wss:// URL");
+            return linkDown("no usable service address");
+        }
+        phase = Phase::Connecting;
+        connUrl = url;
+        connDisplay = ep->display();
+        uint64_t gen = ++connGen;
+        log(3, "connecting to " + connDisplay + (ep->tls ? " (TLS)" : ""));
+        WsConnection::Handlers h;
+        h.onOpen = [this, gen](bool ok, const std::string& err) {
+            if (gen != connGen) return;
+            if (!ok) {
+                log(2, "cannot reach " + connDisplay + ": " + err);
+                conn.reset();
+                return linkDown(err);
+            }
+            opened();
+        };
+        h.onText = [this, gen](std::string text) {
+            if (gen == connGen) frame(text);
+        };
+        h.onClose = [this, gen](const std::string& why) {
+            if (gen != connGen) return;
+            log(2, "link to " + connDisplay + " lost: " + why);
+            conn.reset();
+            linkDown(why);
+        };
+        conn = WsConnection::create(reactor, *ep, ConfigApi::tuning().connectTimeout, "imlink/1", std::move(h));
+    }
+
+    void opened() {
+        phase = Phase::Open;
+        attempt = 0;
+        log(3, "link open to " + connDisplay);
+        send(configFrame("hello"));
+        send(Json{{"t", "presence"}, {"state", background ? "background" : "foreground"}});
+        if (loginText) sendLogin();
+        while (!unsent.empty()) {
+            uint64_t token = unsent.front();
+            unsent.pop_front();
+            sendRequest(token);
+        }
+        schedulePing();
+    }
+
+    // Drops the connection on purpose (dead or moved) and treats it as lost.
+    void cut(const std::string& why) {
+        if (conn) {
+            conn->abort();
+            conn.reset();
+        }
+        log(2, "link to " + connDisplay + " dropped: " + why);
+        linkDown(why);
+    }
+
+    void linkDown(const std::string&) {
+        phase = Phase::Down;
+        ++connGen;
+        for (auto* t : {&pingTimer, &pongTimer, &loginTimer, &logoutTimer}) {
+            if (*t) (*t)->cancel();
+            t->reset();
+        }
+        loginSent = false;
+        // Replies to requests already out cannot come over a new connection.
+        std::vector<uint64_t> lost;
+        for (auto& [token, p] : reqs)
+            if (p.sent) lost.push_back(token);
+        for (uint64_t token : lost) respond(token, kReqLinkLost, "");
+        if (logoutPending) {
+            logoutPending = false;
+            reportState(kNetStatLogoutFailed);
+        }
+        if (loginText && !outageReported) {
+            outageReported = true;
+            reportState(kNetStatTimeout);
+        }
+        if (wantLink()) scheduleRetry();
+    }
+
+    void scheduleRetry() {
+        if (retryTimer) return;
+        auto t = ConfigApi::tuning();
+        double d = t.reconnectInitialDelay;
+        for (int i = 0; i < attempt && d < t.reconnectMaxDelay; ++i) d *= 2;
+        d = std::min(d, t.reconnectMaxDelay);
+        // Half fixed, half random: clients that lost the link together do not return together.
+        d = d / 2 + std::uniform_real_distribution<double>(0, d / 2)(rng);
+        ++attempt;
+        log(3, "reconnecting in " + fmtSeconds(d) + " s");
+        retryTimer = reactor.after(d, [this] {
+            retryTimer.reset();
+            if (phase == Phase::Down && wantLink()) connectNow();
+        });
+    }
+
+    void ensureLink() {
+        if (phase == Phase::Open && connUrl != ConfigApi::serviceUrl()) {
+            cut("the service address changed");
+            if (phase == Phase::Down && wantLink()) reconnectSoon();
+            return;
+        }
+        if (phase == Phase::Down && !retryTimer) connectNow();
+    }
+
+    void reconnectSoon() {
+        if (phase != Phase::Down) return;
+        attempt = 0;
+        connectNow();
+    }
+
+    // ---- keep-alive ----
+    void schedulePing() {
+        if (pingTimer) pingTimer->cancel();
+        pingTimer.reset();
+        if (background || phase != Phase::Open) return;
+        pingTimer = reactor.after(ConfigApi::tuning().pingInterval, [this] {
+            pingTimer.reset();
+            ping();
+            schedulePing();
+        });
+    }
+
+    void ping() {
+        if (phase != Phase::Open) return;
+        send(Json{{"t", "ping"}});
+        if (pongTimer) return;
+        pongTimer = reactor.after(ConfigApi::tuning().pongTimeout, [this] {
+            pongTimer.reset();
+            cut("no answer to keep-alive");
+        });
+    }
+
+    // ---- sign-in ----
+    void sendLogin() {
+        syncConfig();
+        send(Json{{"t", "login"}, {"data", *loginText}});
+        loginSent = true;
+        if (loginTimer) loginTimer->cancel();
+        loginTimer = reactor.after(ConfigApi::tuning().loginTimeout, [this] {
+            loginTimer.reset();
+            if (loginSent) cut("no answer to login");
+        });
+    }
+
+    void stateFrame(uint32_t state) {
+        switch (state) {
+        case kNetStatSignedIn:
+            loginSent = false;
+            if (loginTimer) loginTimer->cancel();
+            loginTimer.reset();
+            outageReported = false;
+            break;
+        case kNetStatOtherLogin:
+        case kNetStatVersionTooLow:
+            // The service will not take this session again: no automatic re-login.
+            loginSent = false;
+            if (loginTimer) loginTimer->cancel();
+            loginTimer.reset();
+            loginText.reset();
+            outageReported = false;
+            break;
+        case kNetStatSignedOut:
+        case kNetStatLogoutFailed:
+            logoutPending = false;
+            if (logoutTimer) logoutTimer->cancel();
+            logoutTimer.reset();
+            if (state == kNetStatSignedOut) {
+                loginText.reset();
+                outageReported = false;
+            }
+            break;
+        default:
+            break;
+        }
+        reportState(state);
+    }
+
+    // ---- requests ----
+    uint32_t nextWire() {
+        uint32_t v;
+        do {
+            v = wireCounter.fetch_add(1) + 1;
+        } while (v == 0 || byWire.count(v));
+        return v;
+    }
+
+    void sendRequest(uint64_t token) {
+        auto it = reqs.find(token);
+        if (it == reqs.end()) return;
+        syncConfig();
+        Pending& p = it->second;
+        p.wire = nextWire();
+        p.sent = true;
+        byWire[p.wire] = token;
+        send(Json{{"t", "req"}, {"id", p.wire}, {"cmd", p.cmd}, {"data", p.data}});
+        log(4, "request #" + std::to_string(p.wire) + " " + p.cmd);
+    }
+
+    void dropRequest(uint64_t token, bool tellService) {
+        auto it = reqs.find(token);
+        if (it == reqs.end()) return;
+        if (it->second.timer) it->second.timer->cancel();
+        if (it->second.sent) {
+            if (tellService) send(Json{{"t", "cancel"}, {"id", it->second.wire}});
+            byWire.erase(it->second.wire);
+        } else {
+            std::erase(unsent, token);
+        }
+        reqs.erase(it);
+    }
+
+    // ---- frames from the service ----
+    void frame(const std::string& text) {
+        // Anything from the service proves the link alive.
+        if (pongTimer) {
+            pongTimer->cancel();
+            pongTimer.reset();
+        }
+        Json f = Json::parse(text, nullptr, false);
+        if (!f.is_object()) {
+            log(2, "unreadable frame from the service (" + std::to_string(text.size()) + " bytes)");
+            return;
+        }
+        std::string t = strField(f, "t");
+        if (t == "resp") {
+            uint64_t wire = u64Field(f, "id");
+            if (wire > UINT32_MAX) return;
+            auto it = byWire.find(static_cast<uint32_t>(wire));
+            if (it == byWire.end()) return;  // answered already (time-out) or cancelled
+            uint64_t token = it->second;
+            respond(token, kReqOk, strField(f, "data"));
+        } else if (t == "push") {
+            uint64_t pid = u64Field(f, "pid");
+            send(Json{{"t", "ack"}, {"pid", pid}});
+            if (pid != 0) {
+                if (seen.count(pid)) {
+                    log(4, "push " + std::to_string(pid) + " came again; already delivered");
+                    return;
+                }
+                seen.insert(pid);
+                seenOrder.push_back(pid);
+                if (seenOrder.size() > kSeenCap) {
+                    seen.erase(seenOrder.front());
+                    seenOrder.pop_front();
+                }
+            }
+            std::string data = strField(f, "data");
+            toSinks([data](NetSink& s) { s.deliverMessage(data); });
+        } else if (t == "state") {
+            uint64_t state = u64Field(f, "state");
+            if (f.contains("state") && state <= UINT32_MAX) stateFrame(static_cast<uint32_t>(state));
+        } else if (t == "other_login") {
+            std::string info = strField(f, "info");
+            log(2, "the account signed in elsewhere");
+            toSinks([info](NetSink& s) { s.deliverOtherLogin(info); });
+        } else if (t == "ping") {
+            send(Json{{"t", "pong"}});
+        }
+    }
+};
+
+// ---------------------------------------------------------------------------------------
+
+std::shared_ptr<Link> Link::acquire() {
+    static std::mutex m;
+    static std::weak_ptr<Link>* current = new std::weak_ptr<Link>;
+    std::lock_guard<std::mutex> lk(m);
+    auto link = current->lock();
+    if (!link) {
+        link = std::shared_ptr<Link>(new Link());
+        *current = link;
+    }
+    return link;
+}
+
+Link::Link() : s_(std::make_unique<State>()) {}
+
+Link::~Link() {
+    s_->reactor.shutdown();
+    if (s_->conn) s_->conn->abort();
+}
+
+void Link::addNetSink(std::weak_ptr<NetSink> sink) {
+    State* s = s_.get();
+    s->reactor.post([s, sink] { s->sinks.push_back(sink); });
+}
+
+void Link::login(std::string loginJson) {
+    State* s = s_.get();
+    s->reactor.post([s, text = std::move(loginJson)] {
+        s->loginText = text;
+        s->log(3, "login");
+        if (s->phase == State::Phase::Open) s->sendLogin();
+        else s->ensureLink();
+    });
+}
+
+void Link::logout() {
+    State* s = s_.get();
+    s->reactor.post([s] {
+        if (s->phase != State::Phase::Open) {
+            s->log(2, "logout while the link is down");
+            s->reportState(kNetStatLogoutFailed);
+            return;
+        }
+        s->log(3, "logout");
+        s->send(Json{{"t", "logout"}});
+        s->logoutPending = true;
+        if (s->logoutTimer) s->logoutTimer->cancel();
+        s->logoutTimer = s->reactor.after(ConfigApi::tuning().loginTimeout, [s] {
+            s->logoutTimer.reset();
+            if (!s->logoutPending) return;
+            s->logoutPending = false;
+            s->log(2, "no answer to logout");
+            s->reportState(kNetStatLogoutFailed);
+        });
+    });
+}
+
+void Link::enterBackground() {
+    State* s = s_.get();
+    s->reactor.post([s] {
+        s->background = true;
+        if (s->pingTimer) s->pingTimer->cancel();
+        s->pingTimer.reset();
+        s->send(Json{{"t", "presence"}, {"state", "background"}});
+    });
+}
+
+void Link::enterForeground() {
+    State* s = s_.get();
+    s->reactor.post([s] {
+        s->background = false;
+        if (s->phase == State::Phase::Open) {
+            s->send(Json{{"t", "presence"}, {"state", "foreground"}});
+            s->ping();
+            s->schedulePing();
+        } else if (s->wantLink()) {
+            s->reconnectSoon();
+        }
+    });
+}
+
+void Link::networkChange() {
+    State* s = s_.get();
+    s->reactor.post([s] {
+        if (s->phase == State::Phase::Open) s->ping();
+        else if (s->wantLink()) s->reconnectSoon();
+    });
+}
+
+void Link::keepAlive() {
+    State* s = s_.get();
+    s->reactor.post([s] {
+        if (s->phase == State::Phase::Open) s->ping();
+        else s->reconnectSoon();
+    });
+}
+
+void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token, std::string cmd,
+                   std::string data) {
+    State* s = s_.get();
+    s->reactor.post([s, sink = std::move(sink), callerId, token, cmd = std::move(cmd), data = std::move(data)]() mutable {
+        State::Pending p;
+        p.sink = std::move(sink);
+        p.callerId = callerId;
+        p.cmd = std::move(cmd);
+        p.data = std::move(data);
+        p.timer = s->reactor.after(ConfigApi::tuning().requestTimeout, [s, token] {
+            auto it = s->reqs.find(token);
+            if (it == s->reqs.end()) return;
+            s->log(2, "request " + it->second.cmd + " timed out");
+            if (it->second.sent && s->phase == State::Phase::Open)
+                s->send(Json{{"t", "cancel"}, {"id", it->second.wire}});
+            if (!it->second.sent) std::erase(s->unsent, token);
+            s->respond(token, kReqTimeout, "");
+        });
+        s->reqs[token] = std::move(p);
+        if (s->phase == State::Phase::Open && s->connUrl == ConfigApi::serviceUrl()) {
+            s->sendRequest(token);
+        } else {
+            s->unsent.push_back(token);
+            s->ensureLink();
+        }
+    });
+}
+
+void Link::cancel(uint64_t token) {
+    State* s = s_.get();
+    s->reactor.post([s, token] { s->dropRequest(token, true); });
+}
+
+bool Link::onCallbackThread() const { return s_->callbacks.isCurrent(); }
+
+}  // namespace im::detail

@@ -1,0 +1,76 @@
+#pragma once
+// Inside the IM client library: the one link to the service that IMClient and ReqClient
+// share. All its state lives on its network thread; the public calls only post there.
+// Reports go to the sinks on the library's callback thread, one at a time, in order.
+//
+// Frames: one JSON object per WebSocket text message, its kind in "t".
+//   client -> service
+//     hello / config  {"v":1,"project","env","ua","uid","cookie"}   on open / when a setting changed
+//     presence        {"state":"background"|"foreground"}
+//     login           {"data":"<login record JSON text>"}            answered by "state"
+//     logout          {}                                              answered by "state" 3 or 7
+//     req             {"id":<wire id>,"cmd":"a.b.c","data":"<JSON text>"}
+//     cancel          {"id":<wire id>}                                 the caller stopped waiting
+//     ack             {"pid":<push id>}                                for every push, repeats too
+//     ping / pong     {}
+//   service -> client
+//     state           {"state":N}                                     0, 2, 3, 6, 7, ...
+//     resp            {"id":<wire id>,"data":"<reply JSON text>"}
+//     push            {"pid":<push id>,"data":"<text>"}               sent again until acknowledged
+//     other_login     {"info":"..."}
+//     ping / pong     {}
+// Wire ids belong to the link (callers' ids may collide across clients); push ids to the
+// service, unique per service run.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace im::detail {
+
+// Log lines of the library, to the sink of IMClient::setLogSink (1 error .. 4 debug).
+void emitLog(uint64_t level, const std::string& line);
+
+class NetSink {
+public:
+    virtual ~NetSink() = default;
+    virtual void deliverNetStat(uint32_t state) = 0;
+    virtual void deliverMessage(const std::string& json) = 0;
+    virtual void deliverOtherLogin(const std::string& info) = 0;
+};
+
+class ReqSink {
+public:
+    virtual ~ReqSink() = default;
+    // `token` tells this request apart from an earlier one with the same caller id.
+    virtual void deliverResponse(int32_t callerId, uint64_t token, uint32_t code, const std::string& data) = 0;
+};
+
+class Link {
+public:
+    // The process-wide link, created when the first client needs it and closed when the
+    // last client is gone.
+    static std::shared_ptr<Link> acquire();
+    ~Link();
+
+    void addNetSink(std::weak_ptr<NetSink> sink);
+    void login(std::string loginJson);
+    void logout();
+    void enterBackground();
+    void enterForeground();
+    void networkChange();
+
+    void request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token, std::string cmd, std::string data);
+    void cancel(uint64_t token);
+    void keepAlive();
+
+    bool onCallbackThread() const;
+
+    struct State;
+
+private:
+    Link();
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace im::detail

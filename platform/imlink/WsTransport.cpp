@@ -1,0 +1,309 @@
+// The one Beast translation unit of the IM client library.
+#include "imlink/WsTransport.h"
+
+#include <atomic>
+#include <deque>
+#include <thread>
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+namespace im::detail {
+
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+// ---------------------------------------------------------------------------------------
+// Reactor
+
+struct Reactor::Impl {
+    net::io_context ioc{1};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+    std::thread thread;
+    std::atomic<std::thread::id> threadId{};
+};
+
+namespace {
+struct TimerImpl : Reactor::Timer {
+    explicit TimerImpl(net::io_context& ioc) : timer(ioc) {}
+    net::steady_timer timer;
+    bool cancelled = false;
+    void cancel() override {
+        cancelled = true;
+        timer.cancel();
+    }
+};
+}  // namespace
+
+Reactor::Reactor(std::string name) : impl_(std::make_shared<Impl>()) {
+    impl_->work.emplace(impl_->ioc.get_executor());
+    impl_->thread = std::thread([impl = impl_, name = std::move(name)] {
+        impl->threadId = std::this_thread::get_id();
+        pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
+        impl->ioc.run();
+    });
+}
+
+Reactor::~Reactor() { shutdown(); }
+
+void Reactor::shutdown() {
+    impl_->work.reset();
+    impl_->ioc.stop();
+    if (!impl_->thread.joinable()) return;
+    if (std::this_thread::get_id() == impl_->threadId.load()) {
+        impl_->thread.detach();  // the thread keeps impl_ alive until run() returns
+    } else if (impl_->thread.joinable()) {
+        impl_->thread.join();
+    }
+}
+
+void Reactor::post(std::function<void()> task) { net::post(impl_->ioc, std::move(task)); }
+
+std::shared_ptr<Reactor::Timer> Reactor::after(double seconds, std::function<void()> task) {
+    auto t = std::make_shared<TimerImpl>(impl_->ioc);
+    t->timer.expires_after(std::chrono::microseconds(static_cast<int64_t>(std::max(0.0, seconds) * 1e6)));
+    t->timer.async_wait([w = std::weak_ptr<TimerImpl>(t), task = std::move(task)](beast::error_code ec) {
+        auto s = w.lock();
+        if (ec || !s || s->cancelled) return;
+        task();
+    });
+    return t;
+}
+
+bool Reactor::isCurrent() const { return std::this_thread::get_id() == impl_->threadId.load(); }
+
+// ---------------------------------------------------------------------------------------
+// URL
+
+std::optional<WsEndpoint> parseWsUrl(const std::string& url) {
+    WsEndpoint ep;
+    std::string rest;
+    if (url.rfind("ws://", 0) == 0) {
+        rest = url.substr(5);
+    } else if (url.rfind("wss://", 0) == 0) {
+        ep.tls = true;
+        rest = url.substr(6);
+    } else {
+        return std::nullopt;
+    }
+    auto slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    ep.path = slash == std::string::npos ? "/" : rest.substr(slash);
+    if (authority.find('@') != std::string::npos || authority.empty()) return std::nullopt;
+    if (authority.front() == '[') {  // [v6]:port
+        auto close = authority.find(']');
+        if (close == std::string::npos) return std::nullopt;
+        ep.host = authority.substr(1, close - 1);
+        if (close + 1 < authority.size() && authority[close + 1] == ':') ep.port = authority.substr(close + 2);
+    } else {
+        auto colon = authority.rfind(':');
+        ep.host = authority.substr(0, colon);
+        if (colon != std::string::npos) ep.port = authority.substr(colon + 1);
+    }
+    if (ep.port.empty()) ep.port = ep.tls ? "443" : "80";
+    if (ep.host.empty() || ep.port.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    return ep;
+}
+
+// ---------------------------------------------------------------------------------------
+// Connection
+
+namespace {
+
+ssl::context& tlsContext() {
+    static ssl::context* ctx = [] {
+        auto* c = new ssl::context(ssl::context::tls_client);
+        c->set_default_verify_paths();
+        c->set_verify_mode(ssl::verify_peer);
+        c->set_options(ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 |
+                       ssl::context::no_tlsv1_1);
+        return c;
+    }();
+    return *ctx;
+}
+
+using PlainWs = websocket::stream<beast::tcp_stream>;
+using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+template <class Ws>
+class Conn : public WsConnection, public std::enable_shared_from_this<Conn<Ws>> {
+public:
+    Conn(net::io_context& ioc, WsEndpoint ep, double timeout, std::string ua, Handlers h)
+        : ep_(std::move(ep)), timeout_(timeout), ua_(std::move(ua)), h_(std::move(h)), resolver_(ioc),
+          ws_(makeStream(ioc)) {}
+
+    void start() {
+        auto self = this->shared_from_this();
+        beast::get_lowest_layer(ws_).expires_after(timeoutDuration());
+        resolver_.async_resolve(ep_.host, ep_.port, [self](beast::error_code ec, tcp::resolver::results_type r) {
+            if (self->done_) return;
+            if (ec) return self->failOpen("resolve: " + ec.message());
+            beast::get_lowest_layer(self->ws_).async_connect(
+                r, [self](beast::error_code ec2, const tcp::endpoint&) {
+                    if (self->done_) return;
+                    if (ec2) return self->failOpen("connect: " + ec2.message());
+                    beast::error_code ignore;
+                    beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true), ignore);
+                    self->secure();
+                });
+        });
+    }
+
+    void send(std::string text) override {
+        if (done_ || !open_) return;
+        out_.push_back(std::move(text));
+        if (out_.size() == 1) write();
+    }
+
+    void close() override {
+        if (done_) return;
+        done_ = true;
+        resolver_.cancel();
+        if (!open_) return cut();
+        auto self = this->shared_from_this();
+        ws_.async_close(websocket::close_code::normal, [self](beast::error_code) { self->cut(); });
+    }
+
+    void abort() override {
+        done_ = true;
+        resolver_.cancel();
+        cut();
+    }
+
+private:
+    static Ws makeStream(net::io_context& ioc) {
+        if constexpr (std::is_same_v<Ws, TlsWs>) return Ws(ioc, tlsContext());
+        else return Ws(ioc);
+    }
+
+    std::chrono::steady_clock::duration timeoutDuration() const {
+        return std::chrono::microseconds(static_cast<int64_t>(std::max(0.001, timeout_) * 1e6));
+    }
+
+    void secure() {
+        if constexpr (std::is_same_v<Ws, TlsWs>) {
+            auto& stream = ws_.next_layer();
+            // Name the host (SNI) and insist that the certificate is valid for it.
+            if (!SSL_set_tlsext_host_name(stream.native_handle(), ep_.host.c_str()))
+                return failOpen("tls: cannot set the server name");
+            stream.set_verify_mode(ssl::verify_peer);
+            stream.set_verify_callback(ssl::host_name_verification(ep_.host));
+            auto self = this->shared_from_this();
+            stream.async_handshake(ssl::stream_base::client, [self](beast::error_code ec) {
+                if (self->done_) return;
+                if (ec) return self->failOpen("tls: " + ec.message());
+                self->handshake();
+            });
+        } else {
+            handshake();
+        }
+    }
+
+    void handshake() {
+        beast::get_lowest_layer(ws_).expires_never();
+        websocket::stream_base::timeout opt = websocket::stream_base::timeout::suggested(beast::role_type::client);
+        opt.handshake_timeout = timeoutDuration();
+        opt.keep_alive_pings = false;  // the link runs its own keep-alive
+        ws_.set_option(opt);
+        ws_.read_message_max(16 * 1024 * 1024);
+        ws_.set_option(websocket::stream_base::decorator([ua = ua_](websocket::request_type& req) {
+            req.set(beast::http::field::user_agent, ua);
+        }));
+        auto self = this->shared_from_this();
+        std::string host = ep_.host + ":" + ep_.port;
+        ws_.async_handshake(host, ep_.path, [self](beast::error_code ec) {
+            if (self->done_) return;
+            if (ec) return self->failOpen("handshake: " + ec.message());
+            self->open_ = true;
+            self->ws_.text(true);
+            if (self->h_.onOpen) self->h_.onOpen(true, {});
+            if (!self->done_) self->read();
+        });
+    }
+
+    void read() {
+        auto self = this->shared_from_this();
+        ws_.async_read(buf_, [self](beast::error_code ec, size_t) {
+            if (self->done_) return;
+            if (ec) return self->lost(ec == websocket::error::closed ? "closed by the service" : ec.message());
+            std::string text = beast::buffers_to_string(self->buf_.data());
+            self->buf_.consume(self->buf_.size());
+            if (self->h_.onText) self->h_.onText(std::move(text));
+            if (!self->done_) self->read();
+        });
+    }
+
+    void write() {
+        auto self = this->shared_from_this();
+        ws_.async_write(net::buffer(out_.front()), [self](beast::error_code ec, size_t) {
+            if (self->done_) return;
+            if (ec) return self->lost("write: " + ec.message());
+            self->out_.pop_front();
+            if (!self->out_.empty()) self->write();
+        });
+    }
+
+    void failOpen(const std::string& why) {
+        if (done_) return;
+        done_ = true;
+        cut();
+        auto h = std::move(h_);
+        if (h.onOpen) h.onOpen(false, why);
+    }
+
+    void lost(const std::string& why) {
+        if (done_) return;
+        done_ = true;
+        cut();
+        auto h = std::move(h_);
+        if (h.onClose) h.onClose(why);
+    }
+
+    void cut() {
+        beast::error_code ec;
+        auto& sock = beast::get_lowest_layer(ws_).socket();
+        if (sock.is_open()) {
+            sock.shutdown(tcp::socket::shutdown_both, ec);
+            sock.close(ec);
+        }
+        out_.clear();
+    }
+
+    WsEndpoint ep_;
+    double timeout_;
+    std::string ua_;
+    Handlers h_;
+    tcp::resolver resolver_;
+    Ws ws_;
+    beast::flat_buffer buf_;
+    std::deque<std::string> out_;
+    bool open_ = false;
+    bool done_ = false;
+};
+
+}  // namespace
+
+std::shared_ptr<WsConnection> WsConnection::create(Reactor& reactor, const WsEndpoint& endpoint,
+                                                   double connectTimeoutSeconds, std::string userAgent,
+                                                   Handlers handlers) {
+    auto& ioc = reactor.impl().ioc;
+    if (endpoint.tls) {
+        auto c = std::make_shared<Conn<TlsWs>>(ioc, endpoint, connectTimeoutSeconds, std::move(userAgent),
+                                               std::move(handlers));
+        c->start();
+        return c;
+    }
+    auto c = std::make_shared<Conn<PlainWs>>(ioc, endpoint, connectTimeoutSeconds, std::move(userAgent),
+                                             std::move(handlers));
+    c->start();
+    return c;
+}
+
+}  // namespace im::detail

@@ -1,0 +1,203 @@
+#pragma once
+// A record class's table declaration, made once per class and then only read:
+// ordered columns {name, type, getter, setter}, the key (none, one column, or the named
+// multi-column constraint) and the indexes (table name + suffix). Rows are written from
+// the record's own getters and read back through its own setters.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "store/Query.h"
+#include "store/Value.h"
+
+namespace store {
+
+// The untyped half of a binding: what creating the table needs.
+class Schema {
+public:
+    enum class KeyKind { None, Column, Constraint };
+    struct Index {
+        std::string suffix;
+        std::vector<std::string> columns;
+    };
+
+    Schema() = default;
+    Schema(const Schema&) = delete;
+    Schema& operator=(const Schema&) = delete;
+
+    const std::vector<Column>& columns() const { return columns_; }
+    // The handle of a declared column; an invalid handle (and a log entry) for any other name.
+    const Column& column(std::string_view name) const;
+    // nullptr when no column has that name.
+    const Column* find(std::string_view name) const;
+
+    KeyKind keyKind() const { return keyKind_; }
+    const std::vector<std::string>& keyColumns() const { return keyColumns_; }
+    const std::string& constraintName() const { return constraintName_; }
+    const std::vector<Index>& indexes() const { return indexes_; }
+
+    // The CREATE TABLE statement (IF NOT EXISTS) for a table of this binding.
+    std::string createTableSql(const std::string& table) const;
+    // The CREATE INDEX statements (IF NOT EXISTS), in declaration order.
+    std::vector<std::string> createIndexSql(const std::string& table) const;
+    // Every column, quoted and comma-joined, in binding order.
+    const std::string& columnList() const { return columnList_; }
+    // The whole-row INSERT (or INSERT OR REPLACE) for a table of this binding, built once
+    // per table name.
+    const std::string& insertSql(const std::string& table, bool orReplace) const;
+    // False when the declaration itself is broken (duplicate or unknown names).
+    bool valid() const { return valid_; }
+
+protected:
+    const Column& addColumn(std::string name, ColumnType type);
+    void setColumnKey(std::string column);
+    void setConstraintKey(std::string constraintName, std::vector<std::string> columns);
+    void addIndexColumn(std::string suffix, std::string column);
+
+private:
+    std::vector<Column> columns_;
+    std::string columnList_;
+    KeyKind keyKind_ = KeyKind::None;
+    std::vector<std::string> keyColumns_;
+    std::string constraintName_;
+    std::vector<Index> indexes_;
+    bool valid_ = true;
+
+    struct InsertTexts {
+        std::string table;
+        std::string insert;
+        std::string insertOrReplace;
+    };
+    mutable std::mutex insertMutex_;
+    mutable std::vector<std::unique_ptr<InsertTexts>> insertTexts_;
+};
+
+namespace detail {
+
+// Only dictionaries and arrays are archived; anything else is stored as NULL.
+Value archiveJson(const nlohmann::json& v);
+// NULL or unreadable bytes give a null JSON value (nil).
+nlohmann::json unarchiveJson(const Value& v);
+
+template <class V>
+Value toValue(const V& v) {
+    if constexpr (std::is_same_v<V, bool>) {
+        return Value(static_cast<int64_t>(v ? 1 : 0));
+    } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+        return Value(static_cast<int64_t>(v));
+    } else if constexpr (std::is_floating_point_v<V>) {
+        return Value(static_cast<double>(v));
+    } else if constexpr (std::is_same_v<V, std::optional<std::string>> || std::is_same_v<V, std::string>) {
+        return Value(v);
+    } else {
+        static_assert(std::is_same_v<V, nlohmann::json>, "unsupported column property type");
+        return archiveJson(v);
+    }
+}
+
+template <class V>
+V fromValue(Value&& v) {
+    if constexpr (std::is_same_v<V, bool>) {
+        return v.asInt64() != 0;
+    } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+        return static_cast<V>(v.asInt64());
+    } else if constexpr (std::is_floating_point_v<V>) {
+        return static_cast<V>(v.asDouble());
+    } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+        if (!v.isText()) return std::nullopt;
+        return std::optional<std::string>(std::move(v.mutableText()));
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        if (!v.isText()) return std::string();
+        return std::move(v.mutableText());
+    } else {
+        static_assert(std::is_same_v<V, nlohmann::json>, "unsupported column property type");
+        return unarchiveJson(v);
+    }
+}
+
+}  // namespace detail
+
+template <class T>
+class Binding : public Schema {
+public:
+    using Getter = std::function<Value(const T&)>;
+    using Setter = std::function<void(T&, Value&&)>;
+
+    // Declares columns in binding order. `get` is a member function pointer or a callable
+    // taking `const T&`; `set` a member function pointer or a callable taking `(T&, V)`.
+    // The property type V is the setter's argument type as the getter returns it.
+    template <class G, class S> Binding& int32(std::string name, G get, S set) {
+        return add(std::move(name), ColumnType::Int32, std::move(get), std::move(set));
+    }
+    template <class G, class S> Binding& int64(std::string name, G get, S set) {
+        return add(std::move(name), ColumnType::Int64, std::move(get), std::move(set));
+    }
+    template <class G, class S> Binding& real(std::string name, G get, S set) {
+        return add(std::move(name), ColumnType::Real, std::move(get), std::move(set));
+    }
+    template <class G, class S> Binding& text(std::string name, G get, S set) {
+        return add(std::move(name), ColumnType::Text, std::move(get), std::move(set));
+    }
+    // A JSON dictionary or array archived as a BLOB.
+    template <class G, class S> Binding& blob(std::string name, G get, S set) {
+        return add(std::move(name), ColumnType::Blob, std::move(get), std::move(set));
+    }
+
+    // A column primary key (no order, no auto-increment, no conflict clause).
+    Binding& primaryKey(std::string column) { setColumnKey(std::move(column)); return *this; }
+    // The named table constraint "MUTIPRIMARY" over the columns, in order.
+    Binding& multiPrimaryKey(std::vector<std::string> columns) {
+        setConstraintKey("MUTIPRIMARY", std::move(columns));
+        return *this;
+    }
+    // Columns declared under the same suffix form one index named table name + suffix.
+    Binding& index(std::string suffix, std::string column) {
+        addIndexColumn(std::move(suffix), std::move(column));
+        return *this;
+    }
+
+    Value get(const T& obj, size_t index) const { return accessors_[index].get(obj); }
+    void set(T& obj, size_t index, Value&& v) const { accessors_[index].set(obj, std::move(v)); }
+
+private:
+    struct Accessor {
+        Getter get;
+        Setter set;
+    };
+
+    template <class G, class S>
+    Binding& add(std::string name, ColumnType type, G get, S set) {
+        using Raw = std::remove_cvref_t<std::invoke_result_t<G&, const T&>>;
+        addColumn(std::move(name), type);
+        accessors_.push_back(Accessor{
+            [get](const T& o) -> Value { return detail::toValue<Raw>(std::invoke(get, o)); },
+            [set](T& o, Value&& v) { std::invoke(set, o, detail::fromValue<Raw>(std::move(v))); },
+        });
+        return *this;
+    }
+
+    std::vector<Accessor> accessors_;
+};
+
+}  // namespace store
+
+// Defines `Class::Columns::name()`: the handle of the declared column of that name.
+#define STORE_DEFINE_COLUMN(Class, name)                                          \
+    const ::store::Column& Class::Columns::name() {                               \
+        static const ::store::Column& column = Class::tableBinding().column(#name); \
+        return column;                                                            \
+    }
+// Defines `Class::Columns::all()`, `any()` and `named(name)`.
+#define STORE_DEFINE_COLUMN_LOOKUPS(Class)                                                             \
+    const std::vector<::store::Column>& Class::Columns::all() { return Class::tableBinding().columns(); } \
+    const ::store::Column& Class::Columns::any() { return ::store::Column::any(); }                   \
+    const ::store::Column* Class::Columns::named(std::string_view n) { return Class::tableBinding().find(n); }

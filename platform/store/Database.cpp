@@ -1,0 +1,263 @@
+#include "store/Database.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "foundation/Logger.h"
+
+namespace store {
+
+namespace {
+// Prepared statements kept per connection; a generous cap keeps lists of varying length
+// (IN (...)) from growing the cache without bound.
+constexpr size_t kStatementCacheLimit = 128;
+
+std::string baseName(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+bool bindValue(sqlite3_stmt* st, int i, const Value& v) {
+    const auto& s = v.storage();
+    switch (s.index()) {
+        case 0: return sqlite3_bind_null(st, i) == SQLITE_OK;
+        case 1: return sqlite3_bind_int64(st, i, std::get<int64_t>(s)) == SQLITE_OK;
+        case 2: return sqlite3_bind_double(st, i, std::get<double>(s)) == SQLITE_OK;
+        case 3: {
+            const auto& t = std::get<std::string>(s);
+            // The values outlive the step: the statement is reset before execute() returns.
+            return sqlite3_bind_text64(st, i, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+        }
+        case 4: {
+            const auto& b = std::get<Blob>(s);
+            return sqlite3_bind_blob64(st, i, b.data(), b.size(), SQLITE_STATIC) == SQLITE_OK;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+// ---- Row
+
+Value Row::value(int column, ColumnType type) const {
+    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return Value();
+    switch (type) {
+        case ColumnType::Int32:
+        case ColumnType::Int64: return Value(static_cast<int64_t>(sqlite3_column_int64(stmt_, column)));
+        case ColumnType::Real: return Value(sqlite3_column_double(stmt_, column));
+        case ColumnType::Text: {
+            auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+            int n = sqlite3_column_bytes(stmt_, column);
+            return Value(std::string(p ? p : "", p ? size_t(n) : 0));
+        }
+        case ColumnType::Blob: {
+            auto p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
+            int n = sqlite3_column_bytes(stmt_, column);
+            return Value(Blob(p, p + (p ? n : 0)));
+        }
+    }
+    return Value();
+}
+
+int64_t Row::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::string Row::text(int column) const {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
+}
+
+bool Row::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+// ---- Database
+
+std::shared_ptr<Database> Database::open(const std::string& path) {
+    return std::shared_ptr<Database>(new Database(path));
+}
+
+Database::Database(std::string path) : path_(std::move(path)) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        KLLogError("[store] cannot open %s: %s", baseName(path_).c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return;
+    }
+    db_ = db;
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+    // Write-ahead logging: commits without rewriting the main file, and readers of other
+    // connections (tools, tests) are not blocked by our writes.
+    execute("PRAGMA journal_mode=WAL", {}, [](const Row&) { return true; });
+    execute("PRAGMA synchronous=NORMAL");
+}
+
+Database::~Database() { close(); }
+
+bool Database::isOpen() const {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return db_ != nullptr;
+}
+
+void Database::finalizeAll() {
+    // A statement still stepping further up this thread's stack (close() called from a row
+    // handler) is finalised by that execute() once it unwinds; the connection stays a
+    // zombie until then.
+    for (auto& [sql, c] : cache_) {
+        if (!c.inUse) sqlite3_finalize(c.stmt);
+    }
+    cache_.clear();
+}
+
+void Database::close() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!db_) return;
+    finalizeAll();
+    int rc = sqlite3_close_v2(db_);
+    if (rc != SQLITE_OK) KLLogError("[store] closing %s: %s", baseName(path_).c_str(), sqlite3_errstr(rc));
+    db_ = nullptr;
+}
+
+void Database::logFailure(const char* what, const std::string& sql, int rc) const {
+    // Only the statement text (identifiers and placeholders) is logged, never a value.
+    const char* msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    KLLogError("[store] %s failed on %s (%d %s): %s", what, baseName(path_).c_str(), rc, msg, sql.c_str());
+}
+
+bool Database::execute(const std::string& sql, const std::vector<Value>& args, const RowHandler& onRow) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!db_) {
+        KLLogError("[store] %s is closed: %s", baseName(path_).c_str(), sql.c_str());
+        return false;
+    }
+
+    sqlite3_stmt* st = nullptr;
+    CachedStatement* cached = nullptr;
+    auto it = cache_.find(sql);
+    if (it != cache_.end() && !it->second.inUse) {
+        cached = &it->second;
+        st = cached->stmt;
+    } else {
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr);
+        if (rc != SQLITE_OK || !st) {
+            logFailure("prepare", sql, rc);
+            sqlite3_finalize(st);
+            return false;
+        }
+        if (it == cache_.end()) {
+            if (cache_.size() >= kStatementCacheLimit) {
+                for (auto c = cache_.begin(); c != cache_.end();) {
+                    if (c->second.inUse) { ++c; continue; }
+                    sqlite3_finalize(c->second.stmt);
+                    c = cache_.erase(c);
+                }
+            }
+            cached = &cache_.emplace(sql, CachedStatement{st, false}).first->second;
+        }
+        // A statement already running further up this thread's stack (a row handler
+        // that runs the same statement) gets a private copy, finalised below.
+    }
+    if (cached) cached->inUse = true;
+
+    bool ok = true;
+    int nparams = sqlite3_bind_parameter_count(st);
+    if (nparams != int(args.size())) {
+        KLLogError("[store] %d values for %d parameters: %s", int(args.size()), nparams, sql.c_str());
+        ok = false;
+    }
+    for (size_t i = 0; ok && i < args.size(); ++i) {
+        if (!bindValue(st, int(i + 1), args[i])) {
+            logFailure("bind", sql, sqlite3_errcode(db_));
+            ok = false;
+        }
+    }
+    if (ok) {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (onRow && !onRow(Row(st))) {
+                rc = SQLITE_DONE;
+                break;
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            logFailure("step", sql, rc);
+            ok = false;
+        }
+    }
+
+    if (!db_) {
+        // Closed by the row handler: the cache entry is gone and this statement is ours.
+        sqlite3_finalize(st);
+    } else if (cached) {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        cached->inUse = false;
+    } else {
+        sqlite3_finalize(st);
+    }
+    return ok;
+}
+
+bool Database::withTransaction(const std::function<bool()>& body) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!db_) {
+        KLLogError("[store] %s is closed: transaction not started", baseName(path_).c_str());
+        return false;
+    }
+    const int level = ++depth_;
+    const std::string name = "vs_sp" + std::to_string(level);
+    if (!execute("SAVEPOINT " + name)) {
+        --depth_;
+        return false;
+    }
+    bool ok = body();
+    if (!db_) {
+        // Closed from inside the body: the connection rolled everything back.
+        --depth_;
+        return false;
+    }
+    if (ok) ok = execute("RELEASE " + name);
+    if (!ok) {
+        if (level == 1) {
+            if (!sqlite3_get_autocommit(db_)) execute("ROLLBACK");
+        } else {
+            execute("ROLLBACK TO " + name);
+            execute("RELEASE " + name);
+        }
+    }
+    --depth_;
+    return ok;
+}
+
+bool Database::createTable(const std::string& name, const Schema& schema) {
+    std::string create = schema.createTableSql(name);
+    if (create.empty()) return false;
+    return withTransaction([&] {
+        if (!execute(create)) return false;
+        auto existing = columnNames(name);
+        for (const auto& c : schema.columns()) {
+            bool present = std::any_of(existing.begin(), existing.end(), [&](const std::string& e) {
+                return sqlite3_stricmp(e.c_str(), c.name().c_str()) == 0;
+            });
+            if (present) continue;
+            std::string add = "ALTER TABLE " + quoteIdentifier(name) + " ADD COLUMN " + c.quoted() + " " +
+                              declaredTypeName(c.type());
+            if (!execute(add)) return false;
+        }
+        for (const auto& idx : schema.createIndexSql(name)) {
+            if (!execute(idx)) return false;
+        }
+        return true;
+    });
+}
+
+std::vector<std::string> Database::columnNames(const std::string& table) {
+    std::vector<std::string> names;
+    execute("PRAGMA table_info(" + quoteIdentifier(table) + ")", {}, [&](const Row& row) {
+        names.push_back(row.text(1));
+        return true;
+    });
+    return names;
+}
+
+}  // namespace store

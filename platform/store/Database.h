@@ -1,0 +1,97 @@
+#pragma once
+// One SQLite database: one connection, and one recursive mutex held for each statement and
+// for the whole of a transaction, so another thread's statement never runs inside someone
+// else's open transaction. Failures return false / empty and go to the logger; nothing
+// throws. After close() every statement fails cleanly.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "store/Binding.h"
+#include "store/Value.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace store {
+
+template <class T>
+class Table;
+
+// The current result row of a running select.
+class Row {
+public:
+    // The column's value read in the declared type (NULL stays NULL).
+    Value value(int column, ColumnType type) const;
+    int64_t int64(int column) const;
+    std::string text(int column) const;
+    bool isNull(int column) const;
+
+private:
+    friend class Database;
+    explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    sqlite3_stmt* stmt_;
+};
+
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    // Opens the file, creating it when missing (its folder must exist). A file that cannot
+    // be opened gives a closed database: the failure is logged and statements fail.
+    static std::shared_ptr<Database> open(const std::string& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    const std::string& path() const { return path_; }
+    bool isOpen() const;
+    // Waits for a running statement or transaction, then finalises and closes. Harmless
+    // when already closed.
+    void close();
+
+    // Creates the table with its declared columns, key and indexes where absent; on an
+    // existing table adds the declared columns it lacks. Never drops anything.
+    bool createTable(const std::string& name, const Schema& schema);
+    template <class T>
+    bool createTable(const std::string& name) { return createTable(name, T::tableBinding()); }
+
+    // The handle through which a record's statements run; nullptr while closed.
+    template <class T>
+    std::shared_ptr<Table<T>> table(const std::string& name);
+
+    // Runs `body` inside a transaction (a savepoint, so it nests). Commits when the body
+    // returns true, rolls back when it returns false. True only when committed (or, when
+    // nested, released into the enclosing transaction). The database's lock is held
+    // throughout, so the body may read, change and store atomically; the body must not
+    // wait for another thread that uses this database.
+    bool withTransaction(const std::function<bool()>& body);
+
+    // Runs one statement with bound values; `onRow` gets each result row and returns
+    // false to stop early. False on any failure (logged). The layer's own statements and
+    // tools use it; the app's code goes through tables, whose SQL comes from declarations.
+    using RowHandler = std::function<bool(const Row&)>;
+    bool execute(const std::string& sql, const std::vector<Value>& args = {},
+                 const RowHandler& onRow = nullptr);
+
+    // The names of a table's columns, in table order (empty when the table is missing).
+    std::vector<std::string> columnNames(const std::string& table);
+
+private:
+    explicit Database(std::string path);
+    struct CachedStatement {
+        sqlite3_stmt* stmt = nullptr;
+        bool inUse = false;
+    };
+    void logFailure(const char* what, const std::string& sql, int rc) const;
+    void finalizeAll();
+
+    const std::string path_;
+    mutable std::recursive_mutex mutex_;
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, CachedStatement> cache_;
+    int depth_ = 0;
+};
+
+}  // namespace store

@@ -1,0 +1,123 @@
+#include "ui/ImageView.h"
+
+#include <cmath>
+
+#include "ui/Animation.h"
+
+namespace ui {
+
+ImageView::ImageView(gfx::ImagePtr image) : View(gfx::Rect{}) {
+    setUserInteractionEnabled(false);
+    if (image) setFrame({0, 0, image->size().width, image->size().height});
+    setImage(std::move(image));
+}
+
+ImageView::ImageView(gfx::Rect frame) : View(frame) { setUserInteractionEnabled(false); }
+
+void ImageView::setImage(gfx::ImagePtr image) {
+    bool sized = !image_ || !image || image_->size() != image->size();
+    image_ = std::move(image);
+    gifStart_ = mediaTime();
+    setNeedsDisplay();
+    if (sized) invalidateIntrinsicContentSize();
+}
+
+void ImageView::setHighlightedImage(gfx::ImagePtr image) {
+    highlightedImage_ = std::move(image);
+    setNeedsDisplay();
+}
+
+void ImageView::setAnimationImages(std::vector<gfx::ImagePtr> images) {
+    animationImages_ = std::move(images);
+    if (animationImages_.empty()) animating_ = false;
+}
+
+void ImageView::startAnimating() {
+    if (animationImages_.empty()) return;
+    animating_ = true;
+    animationStart_ = mediaTime();
+}
+
+void ImageView::stopAnimating() { animating_ = false; }
+
+double ImageView::cycleDuration() const {
+    if (animationDuration_ > 0) return animationDuration_;
+    return static_cast<double>(animationImages_.size()) / 30.0;
+}
+
+bool ImageView::isAnimating() const {
+    if (!animating_ || animationImages_.empty()) return false;
+    if (animationRepeatCount_ <= 0) return true;
+    return mediaTime() - animationStart_ < cycleDuration() * animationRepeatCount_;
+}
+
+int ImageView::animationFrameIndexAt(double time) const {
+    if (!animating_ || animationImages_.empty()) return -1;
+    double d = cycleDuration();
+    double t = time - animationStart_;
+    if (t < 0) t = 0;
+    if (animationRepeatCount_ > 0 && t >= d * animationRepeatCount_) return -1;
+    double phase = d > 0 ? std::fmod(t, d) / d : 0;
+    auto n = animationImages_.size();
+    auto i = static_cast<size_t>(phase * static_cast<double>(n));
+    return static_cast<int>(std::min(i, n - 1));
+}
+
+size_t ImageView::gifFrameIndexAt(double time) const {
+    if (!image_ || !image_->isAnimated()) return 0;
+    const auto& frames = image_->frames();
+    // Frames without a delay show for a tenth of a second, as browsers do.
+    auto delayOf = [](const gfx::ImageFrame& f) { return f.delay > 0.011 ? f.delay : 0.1; };
+    double total = 0;
+    for (auto& f : frames) total += delayOf(f);
+    double t = time - gifStart_;
+    if (t < 0) t = 0;
+    int loops = image_->loopCount();
+    if (loops > 0 && t >= total * loops) return frames.size() - 1;
+    t = std::fmod(t, total);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        t -= delayOf(frames[i]);
+        if (t < 0) return i;
+    }
+    return frames.size() - 1;
+}
+
+gfx::ImagePtr ImageView::displayedImageAt(double time) const {
+    int idx = animationFrameIndexAt(time);
+    if (idx >= 0) return animationImages_[static_cast<size_t>(idx)];
+    gfx::ImagePtr img = (highlighted_ && highlightedImage_) ? highlightedImage_ : image_;
+    if (img && img->isAnimated()) {
+        const auto& frames = img->frames();
+        size_t i = gifFrameIndexAt(time);
+        if (i < frames.size() && frames[i].image) return frames[i].image;
+    }
+    return img;
+}
+
+gfx::Size ImageView::intrinsicContentSize() const {
+    if (!image_) return {kNoIntrinsicMetric, kNoIntrinsicMetric};
+    return image_->size();
+}
+
+gfx::Size ImageView::sizeThatFits(gfx::Size) const {
+    if (!image_) return bounds().size;
+    return image_->size();
+}
+
+void ImageView::didMoveToWindow() {
+    // A GIF starts over when it comes on screen.
+    if (window()) gifStart_ = mediaTime();
+}
+
+void ImageView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
+    auto img = displayedImageAt(drawingTime());
+    if (!img) return;
+    gfx::Rect b = bounds();
+    if (img->isResizable()) {
+        canvas.drawImage(*img, b);
+        return;
+    }
+    canvas.drawImage(*img, rectForContentMode(contentMode(), img->size(), b));
+}
+
+}  // namespace ui

@@ -1,0 +1,165 @@
+#include "ui/Snapshot.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/Surface.h"
+#include "ui/Animation.h"
+#include "ui/Application.h"
+#include "ui/ImageView.h"
+#include "ui/Screen.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+
+namespace ui {
+
+namespace {
+gfx::SnapshotReport* gReport = nullptr;
+
+template <class T>
+T presented(const View& v, const char* key, double time, T fallback) {
+    auto p = v.presentationValue(key, time);
+    if (p && p->is<T>()) return p->as<T>();
+    return fallback;
+}
+}  // namespace
+
+void noteTextDrawn(const std::string& text, bool missing) {
+    if (!gReport) return;
+    ++gReport->textsDrawn;
+    if (missing && std::find(gReport->missingGlyphTexts.begin(), gReport->missingGlyphTexts.end(), text) ==
+                       gReport->missingGlyphTexts.end())
+        gReport->missingGlyphTexts.push_back(text);
+}
+
+bool isCollectingTextReport() { return gReport != nullptr; }
+
+void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
+    cairo_t* cr = canvas.cairo();
+    gfx::Rect b = presented<gfx::Rect>(v, "bounds", time, v.bounds());
+    auto mask = v.maskView();
+    if (mask) cairo_push_group(cr);
+    canvas.save();
+    double radius = presented<double>(v, "cornerRadius", time, v.cornerRadius());
+    unsigned corners = v.maskedCorners();
+    const auto& sh = v.shadow();
+    if (sh.opacity > 0) {
+        gfx::Rect s = b.offset(sh.offset.width, sh.offset.height);
+        canvas.fillRoundedRect(s, radius, sh.color.withAlpha(sh.color.a * sh.opacity * 0.6), corners);
+    }
+    if (v.clipsToBounds()) {
+        if (radius > 0) canvas.clipToRoundedRect(b, radius, corners);
+        else canvas.clipToRect(b);
+    }
+    gfx::Color bg = presented<gfx::Color>(v, "backgroundColor", time, v.backgroundColor().value_or(gfx::Color::clear()));
+    if (!bg.isClear()) {
+        if (radius > 0) canvas.fillRoundedRect(b, radius, bg, corners);
+        else canvas.fillRect(b, bg);
+    }
+    {
+        DrawingTimeScope scope(time);
+        const_cast<View&>(v).drawContent(canvas, b);
+    }
+    for (auto& s : v.subviews()) renderView(*s, canvas, time);
+    double bw = presented<double>(v, "borderWidth", time, v.borderWidth());
+    if (bw > 0 && !v.borderColor().isClear()) {
+        gfx::Rect inner = b.inset({bw / 2, bw / 2, bw / 2, bw / 2});
+        canvas.strokeRoundedRect(inner, std::max(0.0, radius - bw / 2), v.borderColor(), bw, corners);
+    }
+    canvas.restore();
+    if (mask) {
+        cairo_pattern_t* content = cairo_pop_group(cr);
+        cairo_push_group(cr);
+        renderView(*mask, canvas, time);
+        cairo_pattern_t* maskPattern = cairo_pop_group(cr);
+        cairo_set_source(cr, content);
+        cairo_mask(cr, maskPattern);
+        cairo_pattern_destroy(maskPattern);
+        cairo_pattern_destroy(content);
+    }
+}
+
+void renderView(const View& v, gfx::Canvas& canvas, double time) {
+    if (v.isHidden()) return;
+    double alpha = presented<double>(v, "opacity", time, v.alpha());
+    if (alpha < 0.01) return;
+    gfx::Point c = presented<gfx::Point>(v, "position", time, v.center());
+    gfx::Rect b = presented<gfx::Rect>(v, "bounds", time, v.bounds());
+    Transform t = presented<Transform>(v, "transform", time, v.transform());
+    canvas.save();
+    canvas.translate(c.x, c.y);
+    if (!t.isIdentity()) {
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_transform(canvas.cairo(), &m);
+    }
+    canvas.translate(-(b.x() + b.width() / 2), -(b.y() + b.height() / 2));
+    bool layer = alpha < 0.999;
+    if (layer) canvas.beginLayer(alpha);
+    renderViewContents(v, canvas, time);
+    if (layer) canvas.endLayer();
+    canvas.restore();
+}
+
+std::shared_ptr<View> View::snapshotView() {
+    auto img = gfx::snapshotImage(*this);
+    auto iv = std::make_shared<ImageView>(img);
+    iv->setFrame(frame());
+    return iv;
+}
+
+}  // namespace ui
+
+namespace gfx {
+
+namespace {
+struct ReportScope {
+    explicit ReportScope(SnapshotReport* r) : prev(ui::gReport) { if (r) ui::gReport = r; }
+    ~ReportScope() { ui::gReport = prev; }
+    SnapshotReport* prev;
+};
+}  // namespace
+
+ImagePtr snapshotImage(const ui::View& view, double time, double scale, SnapshotReport* report) {
+    if (std::isnan(time)) time = ui::mediaTime();
+    if (scale <= 0) scale = ui::Screen::main().scale();
+    const_cast<ui::View&>(view).layoutIfNeeded();
+    ReportScope rs(report);
+    gfx::Rect b = view.bounds();
+    Surface surface(std::max(1.0, b.width()), std::max(1.0, b.height()), scale);
+    Canvas& canvas = surface.canvas();
+    canvas.translate(-b.x(), -b.y());
+    double alpha = view.alpha();
+    if (alpha < 0.999) canvas.beginLayer(alpha);
+    ui::renderViewContents(view, canvas, time);
+    if (alpha < 0.999) canvas.endLayer();
+    return surface.makeImage();
+}
+
+bool snapshot(const ui::View& view, const std::string& path, double time, double scale, SnapshotReport* report) {
+    auto img = snapshotImage(view, time, scale, report);
+    return img && img->writePng(path);
+}
+
+ImagePtr snapshotScreenImage(double time, double scale, SnapshotReport* report) {
+    if (std::isnan(time)) time = ui::mediaTime();
+    if (scale <= 0) scale = ui::Screen::main().scale();
+    ReportScope rs(report);
+    gfx::Rect s = ui::Screen::main().bounds();
+    Surface surface(s.width(), s.height(), scale);
+    surface.canvas().fillRect(s, gfx::Color::black());
+    for (auto& w : ui::Application::shared().windows()) {
+        w->layoutIfNeeded();
+        ui::renderView(*w, surface.canvas(), time);
+    }
+    return surface.makeImage();
+}
+
+bool snapshotScreen(const std::string& path, double time, double scale, SnapshotReport* report) {
+    auto img = snapshotScreenImage(time, scale, report);
+    return img && img->writePng(path);
+}
+
+}  // namespace gfx

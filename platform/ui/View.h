@@ -1,0 +1,276 @@
+#pragma once
+// The retained view tree: geometry in points, subview order, appearance (colour, alpha,
+// corners, border, masks, transform), layout hooks, coordinate conversion, hit testing,
+// gesture recognisers and layer-style property animations.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphics/Canvas.h"
+#include "graphics/Color.h"
+#include "graphics/Geometry.h"
+#include "ui/AnimValue.h"
+#include "ui/Responder.h"
+#include "ui/Transform.h"
+
+namespace ui {
+
+class Window;
+class ViewController;
+class GestureRecognizer;
+class PropertyAnimation;
+class Constraint;
+
+// Corners that a corner radius rounds (any combination of the bits).
+using gfx::Corner;
+using gfx::CornerTopLeft;
+using gfx::CornerTopRight;
+using gfx::CornerBottomLeft;
+using gfx::CornerBottomRight;
+using gfx::CornerAll;
+
+enum class ContentMode {
+    ScaleToFill, ScaleAspectFit, ScaleAspectFill, Redraw, Center,
+    Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight,
+};
+
+// Where `content` of size `size` lands inside `box` for a content mode.
+gfx::Rect rectForContentMode(ContentMode mode, gfx::Size size, const gfx::Rect& box);
+
+// "No intrinsic size" on an axis.
+inline constexpr double kNoIntrinsicMetric = -1;
+
+class View : public Responder {
+public:
+    explicit View(gfx::Rect frame = {});
+    ~View() override;
+
+    template <class T = View, class... A>
+    static std::shared_ptr<T> make(A&&... args) { return std::make_shared<T>(std::forward<A>(args)...); }
+
+    // --- Geometry. The frame is derived from centre, bounds and transform.
+    gfx::Rect frame() const;
+    virtual void setFrame(const gfx::Rect& frame);
+    gfx::Rect bounds() const { return bounds_; }
+    virtual void setBounds(const gfx::Rect& bounds);
+    gfx::Point center() const { return center_; }
+    void setCenter(gfx::Point center);
+    const Transform& transform() const { return transform_; }
+    void setTransform(const Transform& t);
+
+    // --- Hierarchy.
+    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    void addSubview(const std::shared_ptr<View>& view);
+    void insertSubviewAt(const std::shared_ptr<View>& view, size_t index);
+    void insertSubviewBelow(const std::shared_ptr<View>& view, const View* sibling);
+    void insertSubviewAbove(const std::shared_ptr<View>& view, const View* sibling);
+    void bringSubviewToFront(const View* view);
+    void sendSubviewToBack(const View* view);
+    void exchangeSubviews(size_t i, size_t j);
+    void removeFromSuperview();
+    // True for the view itself and every view below it.
+    bool isDescendantOf(const View* view) const;
+    // Depth-first, the view itself first; null when no view has the tag.
+    std::shared_ptr<View> viewWithTag(int64_t tag);
+    // The window at the root of the tree, or null.
+    std::shared_ptr<Window> window() const;
+
+    virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+    virtual void didMoveToSuperview() {}
+    virtual void willMoveToWindow(Window* newWindow) { (void)newWindow; }
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(View* subview) { (void)subview; }
+    virtual void willRemoveSubview(View* subview) { (void)subview; }
+
+    // --- Appearance.
+    int64_t tag() const { return tag_; }
+    void setTag(int64_t tag) { tag_ = tag; }
+    bool isHidden() const { return hidden_; }
+    virtual void setHidden(bool hidden);
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    std::optional<gfx::Color> backgroundColor() const { return backgroundColor_; }
+    virtual void setBackgroundColor(std::optional<gfx::Color> color);
+    std::optional<gfx::Color> tintColor() const;  // inherited from the superview when unset
+    void setTintColor(std::optional<gfx::Color> color) { tintColor_ = color; }
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    unsigned maskedCorners() const { return maskedCorners_; }
+    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners; }
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double width) { borderWidth_ = width; }
+    gfx::Color borderColor() const { return borderColor_; }
+    void setBorderColor(gfx::Color color) { borderColor_ = color; }
+    // Drawing of this view is masked by the alpha of `mask` drawn in this view's
+    // coordinates (a shape view makes a shape mask).
+    const std::shared_ptr<View>& maskView() const { return mask_; }
+    void setMaskView(std::shared_ptr<View> mask) { mask_ = std::move(mask); }
+    struct Shadow {
+        gfx::Color color = gfx::Color::black();
+        double opacity = 0;
+        gfx::Size offset{0, -3};
+        double radius = 3;
+    };
+    const Shadow& shadow() const { return shadow_; }
+    void setShadow(const Shadow& s) { shadow_ = s; }
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+
+    // --- Interaction.
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    virtual void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+    void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
+    bool isExclusiveTouch() const { return exclusiveTouch_; }
+    void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
+
+    // Deepest visible, interactive view under `point` (in this view's coordinates).
+    virtual std::shared_ptr<View> hitTest(gfx::Point point, const Event* event);
+    virtual bool pointInside(gfx::Point point, const Event* event) const;
+
+    virtual void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    virtual void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    // Asked before a recogniser of this view or of an ancestor begins for a touch that
+    // hit this view; controls refuse single taps of their ancestors.
+    virtual bool gestureRecognizerShouldBegin(const GestureRecognizer& recognizer) {
+        (void)recognizer; return true;
+    }
+
+    std::shared_ptr<Responder> nextResponder() const override;
+    bool becomeFirstResponder() override;
+    bool resignFirstResponder() override;
+    bool isFirstResponder() const override;
+    // Resigns the first responder in this view's subtree.
+    bool endEditing(bool force);
+
+    // --- Layout.
+    // Default: applies the layout helper's constraints to the subviews.
+    virtual void layoutSubviews();
+    void setNeedsLayout();
+    bool needsLayout() const { return needsLayout_; }
+    // Lays out this view (if marked) and then its subviews, top-down.
+    void layoutIfNeeded();
+    // Default: the current size.
+    virtual gfx::Size sizeThatFits(gfx::Size size) const;
+    void sizeToFit();
+    // Default: no intrinsic size (kNoIntrinsicMetric on both axes).
+    virtual gfx::Size intrinsicContentSize() const;
+    // The natural size when the width is fixed at `width` (wrapping text); default intrinsic.
+    virtual gfx::Size intrinsicContentSizeForWidth(double width) const;
+    void invalidateIntrinsicContentSize();
+    // Safe area insets of the window this view lies in, clipped to the view.
+    gfx::EdgeInsets safeAreaInsets() const;
+
+    // Constraints whose first item is this view (layout helper).
+    const std::vector<std::shared_ptr<Constraint>>& constraints() const { return constraints_; }
+    bool hasActiveConstraints() const;
+
+    // --- Drawing.
+    void setNeedsDisplay() { needsDisplay_ = true; }
+    bool needsDisplay() const { return needsDisplay_; }
+    // The view's own content over its background, in its bounds coordinates (the Canvas
+    // is already transformed and clipped). Subclasses draw here.
+    virtual void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) { (void)canvas; (void)rect; }
+    // A view that shows a picture of this view as it looks now.
+    std::shared_ptr<View> snapshotView();
+
+    // --- Coordinate conversion. A null view means window coordinates.
+    gfx::Point convertPointTo(gfx::Point p, const View* to) const;
+    gfx::Point convertPointFrom(gfx::Point p, const View* from) const;
+    gfx::Rect convertRectTo(const gfx::Rect& r, const View* to) const;
+    gfx::Rect convertRectFrom(const gfx::Rect& r, const View* from) const;
+    // Screen coordinates (through the window's frame).
+    gfx::Point convertPointToScreen(gfx::Point p) const;
+    gfx::Point convertPointFromScreen(gfx::Point p) const;
+
+    // --- Animations (layer level). Keys are unique per view; adding under a key in use
+    // stops the earlier animation (not finished).
+    void addAnimation(const std::shared_ptr<PropertyAnimation>& animation, const std::string& key);
+    std::shared_ptr<PropertyAnimation> animationForKey(const std::string& key) const;
+    void removeAnimation(const std::string& key);
+    void removeAllAnimations();
+    std::vector<std::string> animationKeys() const;
+    // Layer timing: local time = (parent local time - beginTime) * speed + timeOffset.
+    double speed() const { return speed_; }
+    void setSpeed(double s) { speed_ = s; }
+    double timeOffset() const { return timeOffset_; }
+    void setTimeOffset(double t) { timeOffset_ = t; }
+    double layerBeginTime() const { return layerBeginTime_; }
+    void setLayerBeginTime(double t) { layerBeginTime_ = t; }
+    double localTime(double mediaTime) const;
+    double localTimeNow() const;
+
+    // Model value of an animatable key path ("position", "opacity", "transform.rotation.z",
+    // "bounds", "backgroundColor"...); subclasses add their own keys.
+    virtual std::optional<AnimValue> modelValue(const std::string& keyPath) const;
+    // The value shown at `mediaTime` with every running animation applied.
+    std::optional<AnimValue> presentationValue(const std::string& keyPath, double mediaTime) const;
+
+    // The controller whose root view this is.
+    std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
+
+protected:
+    // Called by setters so the surrounding block animation (if any) can animate the change.
+    void willChangeAnimatable(const char* keyPath);
+
+private:
+    friend class ViewController;
+    friend class Window;
+    friend class Constraint;
+    friend struct LayoutEngine;
+    void attachSubview(const std::shared_ptr<View>& view, size_t index);
+    void detachFromSuperview(bool notify);
+    void moveToWindow(Window* oldWindow, Window* newWindow);
+    void scheduleLayoutPass();
+    void purgeFinishedAnimations(double mediaTime);
+    // Parent-to-local mapping for points (includes bounds origin and transform).
+    gfx::Point toSuperview(gfx::Point p) const;
+    gfx::Point fromSuperview(gfx::Point p) const;
+
+    gfx::Point center_;
+    gfx::Rect bounds_;
+    Transform transform_;
+    std::weak_ptr<View> superview_;
+    std::vector<std::shared_ptr<View>> subviews_;
+    std::weak_ptr<ViewController> viewController_;
+    int64_t tag_ = 0;
+    bool hidden_ = false;
+    double alpha_ = 1;
+    std::optional<gfx::Color> backgroundColor_;
+    std::optional<gfx::Color> tintColor_;
+    bool clipsToBounds_ = false;
+    double cornerRadius_ = 0;
+    unsigned maskedCorners_ = CornerAll;
+    double borderWidth_ = 0;
+    gfx::Color borderColor_ = gfx::Color::black();
+    std::shared_ptr<View> mask_;
+    Shadow shadow_;
+    ContentMode contentMode_ = ContentMode::ScaleToFill;
+    bool opaque_ = false;
+    bool userInteractionEnabled_ = true;
+    bool multipleTouchEnabled_ = false;
+    bool exclusiveTouch_ = false;
+    bool needsLayout_ = true;
+    bool needsDisplay_ = true;
+    bool inLayout_ = false;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::vector<std::shared_ptr<Constraint>> constraints_;
+    struct AnimationEntry {
+        std::string key;
+        std::shared_ptr<PropertyAnimation> animation;
+    };
+    std::vector<AnimationEntry> animations_;
+    double speed_ = 1, timeOffset_ = 0, layerBeginTime_ = 0;
+};
+
+using ViewPtr = std::shared_ptr<View>;
+
+}  // namespace ui

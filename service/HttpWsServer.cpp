@@ -1,0 +1,468 @@
+// The one Beast translation unit of the service: keep Beast out of every other file.
+#include "service/HttpWsServer.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+namespace svc {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+std::string percentDecode(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && isxdigit(static_cast<unsigned char>(s[i + 1])) &&
+            isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+            out.push_back(static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (auto& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+class HttpSession;
+class WsSession;
+
+struct HttpWsServer::Impl : std::enable_shared_from_this<HttpWsServer::Impl> {
+    Callbacks cb;
+    std::atomic<size_t> maxBody;
+    net::io_context ioc{1};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
+    std::optional<tcp::acceptor> acceptor;
+    std::thread thread;
+    std::atomic<std::thread::id> threadId{};
+    std::atomic<uint16_t> boundPort{0};
+    std::atomic<bool> stopping{false};
+    bool started = false;
+
+    // Network thread only.
+    uint64_t nextConn = 1;
+    std::unordered_map<uint64_t, std::weak_ptr<WsSession>> ws;
+    std::vector<std::weak_ptr<HttpSession>> http;
+
+    std::mutex timersMutex;
+    std::vector<std::weak_ptr<NetTimer>> timers;
+
+    Impl(Callbacks c, size_t mb) : cb(std::move(c)), maxBody(mb) {}
+
+    void accept();
+    void wsClosed(uint64_t conn);
+};
+
+// ---------------------------------------------------------------------------------------
+
+class WsSession : public std::enable_shared_from_this<WsSession> {
+public:
+    WsSession(HttpWsServer::Impl* impl, uint64_t id, beast::tcp_stream&& stream)
+        : impl_(impl), id_(id), ws_(std::move(stream)) {}
+
+    void accept(http::request<http::string_body> req) {
+        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws_.read_message_max(16 * 1024 * 1024);
+        ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
+            if (ec) return self->finish();
+            self->read();
+        });
+    }
+
+    void send(std::string text) {
+        if (closed_) return;
+        out_.push_back(std::move(text));
+        if (out_.size() == 1) write();
+    }
+
+    void drop() {
+        if (closed_) return;
+        beast::error_code ec;
+        beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ec);
+        beast::get_lowest_layer(ws_).socket().close(ec);
+    }
+
+    void silentClose() {
+        silent_ = true;
+        drop();
+    }
+
+private:
+    void read() {
+        ws_.async_read(buf_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->finish();
+            std::string text = beast::buffers_to_string(self->buf_.data());
+            self->buf_.consume(self->buf_.size());
+            if (!self->silent_ && !self->impl_->stopping && self->impl_->cb.onWsText)
+                self->impl_->cb.onWsText(self->id_, std::move(text));
+            self->read();
+        });
+    }
+
+    void write() {
+        ws_.text(true);
+        ws_.async_write(net::buffer(out_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) {
+                self->out_.clear();
+                return self->drop();
+            }
+            self->out_.pop_front();
+            if (!self->out_.empty()) self->write();
+        });
+    }
+
+    void finish() {
+        if (closed_) return;
+        closed_ = true;
+        out_.clear();
+        if (!silent_) impl_->wsClosed(id_);
+    }
+
+    HttpWsServer::Impl* impl_;
+    uint64_t id_;
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer buf_;
+    std::deque<std::string> out_;
+    bool closed_ = false;
+    bool silent_ = false;
+};
+
+// ---------------------------------------------------------------------------------------
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(HttpWsServer::Impl* impl, tcp::socket&& socket) : impl_(impl), stream_(std::move(socket)) {}
+
+    void start() { read(); }
+
+    void close() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream_.socket().close(ec);
+        if (pace_) pace_->cancel();
+        pendingSelf_.reset();
+    }
+
+    // A responder dropped without an answer: nobody will answer, end the connection.
+    void abandon() {
+        if (!answered_) close();
+    }
+
+    void answer(int status, std::map<std::string, std::string> headers, std::string body, size_t bps) {
+        if (answered_ || done_) return;
+        answered_ = true;
+        body_ = std::move(body);
+        auto res = std::make_shared<http::response<http::empty_body>>();
+        res->version(11);
+        res->result(static_cast<unsigned>(status));
+        res->set(http::field::server, "vesparin-service");
+        for (auto& [k, v] : headers) res->set(k, v);
+        res->content_length(body_.size());
+        res->keep_alive(keepAlive_);
+        const bool sendBody = !head_;
+        http::async_write(stream_, *res, [self = shared_from_this(), res, sendBody, bps](beast::error_code ec, size_t) {
+            if (ec) return self->close();
+            if (!sendBody || self->body_.empty()) return self->next();
+            self->writeBody(0, bps);
+        });
+    }
+
+private:
+    void read() {
+        parser_.emplace();
+        parser_->body_limit(impl_->maxBody.load());
+        parser_->header_limit(64 * 1024);
+        stream_.expires_after(std::chrono::minutes(5));
+        http::async_read(stream_, buf_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            self->onRead(ec);
+        });
+    }
+
+    void onRead(beast::error_code ec) {
+        stream_.expires_never();
+        const bool tooLarge = ec == http::error::body_limit;
+        if (ec && !tooLarge) return close();
+        if (impl_->stopping) return close();
+        auto& req = parser_->get();
+
+        if (!tooLarge && websocket::is_upgrade(req)) {
+            std::string target(req.target());
+            std::string path = percentDecode(target.substr(0, target.find('?')));
+            uint64_t id = impl_->nextConn++;
+            if (!impl_->cb.onWsOpen || !impl_->cb.onWsOpen(id, path)) {
+                keepAlive_ = false;
+                return answer(404, {{"Content-Type", "text/plain"}}, "no such endpoint\n", 0);
+            }
+            auto ws = std::make_shared<WsSession>(impl_, id, std::move(stream_));
+            impl_->ws[id] = ws;
+            done_ = true;
+            ws->accept(parser_->release());
+            return;
+        }
+
+        HttpRequestView view;
+        view.method = std::string(req.method_string());
+        view.target = std::string(req.target());
+        auto q = view.target.find('?');
+        view.path = percentDecode(view.target.substr(0, q));
+        if (q != std::string::npos) view.query = view.target.substr(q + 1);
+        for (auto& f : req) view.headers[lower(std::string(f.name_string()))] = std::string(f.value());
+        view.bodyTooLarge = tooLarge;
+        if (!tooLarge) view.body = std::move(req.body());
+        head_ = req.method() == http::verb::head;
+        // A body we refused to read leaves the stream unusable for another request.
+        keepAlive_ = !tooLarge && req.keep_alive();
+        answered_ = false;
+
+        struct Responder : HttpResponder {
+            std::weak_ptr<HttpWsServer::Impl> impl;
+            std::weak_ptr<HttpSession> session;
+            std::atomic<bool> used{false};
+            ~Responder() override {
+                if (used) return;
+                auto i = impl.lock();
+                if (!i || i->stopping) return;
+                net::post(i->ioc, [s = session] {
+                    if (auto sp = s.lock()) sp->abandon();
+                });
+            }
+            void respond(int status, std::map<std::string, std::string> headers, std::string body,
+                         size_t bps) override {
+                if (used.exchange(true)) return;
+                auto i = impl.lock();
+                if (!i || i->stopping) return;
+                net::post(i->ioc, [s = session, status, h = std::move(headers), b = std::move(body), bps]() mutable {
+                    if (auto sp = s.lock()) sp->answer(status, std::move(h), std::move(b), bps);
+                });
+            }
+        };
+        auto responder = std::make_shared<Responder>();
+        responder->impl = impl_->weak_from_this();
+        responder->session = weak_from_this();
+        // Keep the session alive until it is answered or its socket fails.
+        pendingSelf_ = shared_from_this();
+        if (impl_->cb.onHttp)
+            impl_->cb.onHttp(view, responder);
+        else
+            responder->respond(404, {}, "", 0);
+    }
+
+    void writeBody(size_t offset, size_t bps) {
+        if (bps == 0) {
+            net::async_write(stream_, net::buffer(body_.data() + offset, body_.size() - offset),
+                             [self = shared_from_this()](beast::error_code ec, size_t) {
+                                 if (ec) return self->close();
+                                 self->next();
+                             });
+            return;
+        }
+        // Paced: one slice every 50 ms.
+        size_t slice = std::max<size_t>(1, bps / 20);
+        size_t n = std::min(slice, body_.size() - offset);
+        net::async_write(stream_, net::buffer(body_.data() + offset, n),
+                         [self = shared_from_this(), offset, n, bps](beast::error_code ec, size_t) {
+                             if (ec) return self->close();
+                             size_t next = offset + n;
+                             if (next >= self->body_.size()) return self->next();
+                             self->pace_.emplace(self->stream_.get_executor());
+                             self->pace_->expires_after(std::chrono::milliseconds(50));
+                             self->pace_->async_wait([self, next, bps](beast::error_code ec2) {
+                                 if (ec2 || self->impl_->stopping) return self->close();
+                                 self->writeBody(next, bps);
+                             });
+                         });
+    }
+
+    void next() {
+        body_.clear();
+        beast::error_code ec;
+        pendingSelf_.reset();
+        if (!keepAlive_) {
+            stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+            return;
+        }
+        read();
+    }
+
+    HttpWsServer::Impl* impl_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buf_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    std::optional<net::steady_timer> pace_;
+    std::shared_ptr<HttpSession> pendingSelf_;
+    std::string body_;
+    bool keepAlive_ = true;
+    bool head_ = false;
+    bool answered_ = false;
+    bool done_ = false;
+};
+
+// ---------------------------------------------------------------------------------------
+
+void HttpWsServer::Impl::accept() {
+    acceptor->async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (ec == net::error::operation_aborted || stopping) return;
+        } else {
+            socket.set_option(tcp::no_delay(true), ec);
+            auto s = std::make_shared<HttpSession>(this, std::move(socket));
+            std::erase_if(http, [](auto& w) { return w.expired(); });
+            http.push_back(s);
+            s->start();
+        }
+        if (!stopping) accept();
+    });
+}
+
+void HttpWsServer::Impl::wsClosed(uint64_t conn) {
+    ws.erase(conn);
+    if (!stopping && cb.onWsClose) cb.onWsClose(conn);
+}
+
+namespace {
+struct TimerImpl : NetTimer {
+    explicit TimerImpl(net::io_context& ioc) : timer(ioc) {}
+    net::steady_timer timer;
+    std::atomic<bool> cancelled{false};
+    std::function<void()> fn;
+    net::io_context* ioc = nullptr;
+    void cancel() override {
+        if (cancelled.exchange(true)) return;
+        // The timer object belongs to the network thread.
+        net::post(*ioc, [w = weak()]() {
+            if (auto s = w.lock()) s->timer.cancel();
+        });
+    }
+    std::weak_ptr<TimerImpl> self;
+    std::weak_ptr<TimerImpl> weak() { return self; }
+};
+}  // namespace
+
+HttpWsServer::HttpWsServer(Callbacks callbacks, size_t maxBodyBytes)
+    : impl_(std::make_shared<Impl>(std::move(callbacks), maxBodyBytes)) {}
+
+HttpWsServer::~HttpWsServer() { stop(); }
+
+bool HttpWsServer::start(uint16_t port) {
+    if (impl_->started) return true;
+    beast::error_code ec;
+    impl_->acceptor.emplace(impl_->ioc);
+    tcp::endpoint ep(net::ip::make_address("127.0.0.1"), port);
+    impl_->acceptor->open(ep.protocol(), ec);
+    if (!ec) impl_->acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) impl_->acceptor->bind(ep, ec);
+    if (!ec) impl_->acceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        impl_->acceptor.reset();
+        return false;
+    }
+    impl_->boundPort = impl_->acceptor->local_endpoint().port();
+    impl_->work.emplace(impl_->ioc.get_executor());
+    impl_->accept();
+    impl_->started = true;
+    impl_->thread = std::thread([impl = impl_.get()] {
+        impl->threadId = std::this_thread::get_id();
+        impl->ioc.run();
+    });
+    return true;
+}
+
+void HttpWsServer::stop() {
+    auto impl = impl_;
+    if (!impl->started || impl->stopping.exchange(true)) return;
+    net::post(impl->ioc, [impl] {
+        beast::error_code ec;
+        if (impl->acceptor) impl->acceptor->close(ec);
+        for (auto& [id, w] : impl->ws)
+            if (auto s = w.lock()) s->silentClose();
+        impl->ws.clear();
+        for (auto& w : impl->http)
+            if (auto s = w.lock()) s->close();
+        impl->http.clear();
+        std::lock_guard<std::mutex> lk(impl->timersMutex);
+        for (auto& w : impl->timers)
+            if (auto t = w.lock()) static_cast<TimerImpl*>(t.get())->timer.cancel();
+        impl->timers.clear();
+        impl->work.reset();
+    });
+    if (std::this_thread::get_id() == impl->threadId) {
+        impl->thread.detach();
+    } else if (impl->thread.joinable()) {
+        // Everything was cancelled above; run() ends once the last handler has seen it.
+        impl->thread.join();
+    }
+}
+
+uint16_t HttpWsServer::port() const { return impl_->boundPort; }
+
+void HttpWsServer::setMaxBodyBytes(size_t bytes) { impl_->maxBody = bytes; }
+
+void HttpWsServer::wsSend(uint64_t conn, std::string text) {
+    auto impl = impl_.get();
+    net::post(impl->ioc, [impl, conn, t = std::move(text)]() mutable {
+        auto it = impl->ws.find(conn);
+        if (it == impl->ws.end()) return;
+        if (auto s = it->second.lock()) s->send(std::move(t));
+    });
+}
+
+void HttpWsServer::wsDrop(uint64_t conn) {
+    auto impl = impl_.get();
+    net::post(impl->ioc, [impl, conn] {
+        auto it = impl->ws.find(conn);
+        if (it == impl->ws.end()) return;
+        if (auto s = it->second.lock()) s->drop();
+    });
+}
+
+void HttpWsServer::post(std::function<void()> fn) {
+    net::post(impl_->ioc, [impl = impl_.get(), fn = std::move(fn)] {
+        if (!impl->stopping) fn();
+    });
+}
+
+std::shared_ptr<NetTimer> HttpWsServer::after(double seconds, std::function<void()> fn) {
+    auto t = std::make_shared<TimerImpl>(impl_->ioc);
+    t->self = t;
+    t->ioc = &impl_->ioc;
+    {
+        std::lock_guard<std::mutex> lk(impl_->timersMutex);
+        std::erase_if(impl_->timers, [](auto& w) { return w.expired(); });
+        impl_->timers.push_back(t);
+    }
+    auto impl = impl_.get();
+    net::post(impl->ioc, [impl, t, seconds, fn = std::move(fn)]() mutable {
+        if (t->cancelled || impl->stopping) return;
+        t->timer.expires_after(std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6)));
+        t->timer.async_wait([impl, t, fn = std::move(fn)](beast::error_code ec) {
+            if (ec || t->cancelled || impl->stopping) return;
+            fn();
+        });
+    });
+    return t;
+}
+
+bool HttpWsServer::onNetworkThread() const { return std::this_thread::get_id() == impl_->threadId; }
+
+}  // namespace svc

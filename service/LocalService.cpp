@@ -1,0 +1,795 @@
+#include "service/LocalService.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <set>
+
+#include "service/HttpWsServer.h"
+
+namespace svc {
+
+namespace {
+
+Json parseOrNull(const std::string& text) {
+    Json j = Json::parse(text, nullptr, false);
+    return j.is_discarded() ? Json() : j;
+}
+
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+uint64_t readU64(const Json& j) {
+    if (j.is_number_unsigned()) return j.get<uint64_t>();
+    if (j.is_number_integer()) return static_cast<uint64_t>(std::max<int64_t>(0, j.get<int64_t>()));
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s.empty() || !isdigit(static_cast<unsigned char>(s[0]))) return 0;
+        return std::strtoull(s.c_str(), nullptr, 10);
+    }
+    return 0;
+}
+
+double doubleOf(const Json& obj, const char* key, double fallback) {
+    auto it = obj.find(key);
+    return it != obj.end() && it->is_number() ? it->get<double>() : fallback;
+}
+
+bool boolOf(const Json& obj, const char* key, bool fallback) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return fallback;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0;
+    return fallback;
+}
+
+std::string stringOf(const Json& obj, const char* key) {
+    if (!obj.is_object()) return {};
+    auto it = obj.find(key);
+    if (it == obj.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_null()) return {};
+    return dump(*it);
+}
+
+// Uploaded and stored names stay one plain path segment.
+std::string safeName(const std::string& raw) {
+    std::string base = raw.substr(raw.find_last_of('/') == std::string::npos ? 0 : raw.find_last_of('/') + 1);
+    std::string out;
+    for (char c : base) {
+        unsigned char u = static_cast<unsigned char>(c);
+        out.push_back(isalnum(u) || c == '.' || c == '-' || c == '_' ? c : '_');
+    }
+    while (!out.empty() && out.front() == '.') out.erase(out.begin());
+    if (out.size() > 120) out = out.substr(out.size() - 120);
+    return out.empty() ? "file" : out;
+}
+
+std::string queryValue(const std::string& query, const std::string& key) {
+    size_t pos = 0;
+    while (pos <= query.size()) {
+        size_t amp = query.find('&', pos);
+        std::string part = query.substr(pos, amp == std::string::npos ? std::string::npos : amp - pos);
+        size_t eq = part.find('=');
+        if (part.substr(0, eq) == key && eq != std::string::npos) {
+            std::string v = part.substr(eq + 1), out;
+            for (size_t i = 0; i < v.size(); ++i) {
+                if (v[i] == '+') out.push_back(' ');
+                else if (v[i] == '%' && i + 2 < v.size() && isxdigit(static_cast<unsigned char>(v[i + 1])) &&
+                         isxdigit(static_cast<unsigned char>(v[i + 2]))) {
+                    out.push_back(static_cast<char>(std::stoi(v.substr(i + 1, 2), nullptr, 16)));
+                    i += 2;
+                } else out.push_back(v[i]);
+            }
+            return out;
+        }
+        if (amp == std::string::npos) break;
+        pos = amp + 1;
+    }
+    return {};
+}
+
+std::string randomHex(size_t n) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) s.push_back(digits[rng() & 15]);
+    return s;
+}
+
+std::string etagOf(const std::string& bytes) {
+    char buf[40];
+    snprintf(buf, sizeof buf, "\"%zx-%zx\"", bytes.size(), std::hash<std::string>{}(bytes));
+    return buf;
+}
+
+// Parses a single "bytes=" range against `size`. nullopt: no usable range header (serve all).
+// {size, size}: unsatisfiable.
+std::optional<std::pair<size_t, size_t>> parseRange(const std::string& header, size_t size) {
+    const std::string prefix = "bytes=";
+    if (header.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    std::string spec = header.substr(prefix.size());
+    if (spec.find(',') != std::string::npos) return std::nullopt;  // several ranges: send it all
+    auto dash = spec.find('-');
+    if (dash == std::string::npos) return std::nullopt;
+    std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    auto digits = [](const std::string& s) {
+        return !s.empty() && s.size() < 19 && std::all_of(s.begin(), s.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)); });
+    };
+    if (a.empty()) {
+        if (!digits(b)) return std::nullopt;
+        size_t n = std::stoull(b);
+        if (n == 0 || size == 0) return std::make_pair(size, size);
+        n = std::min(n, size);
+        return std::make_pair(size - n, size - 1);
+    }
+    if (!digits(a) || (!b.empty() && !digits(b))) return std::nullopt;
+    size_t first = std::stoull(a);
+    size_t last = b.empty() ? (size ? size - 1 : 0) : std::stoull(b);
+    if (!b.empty() && last < first) return std::nullopt;
+    if (first >= size) return std::make_pair(size, size);
+    return std::make_pair(first, std::min(last, size - 1));
+}
+
+}  // namespace
+
+struct Script {
+    std::optional<Reply> answer;
+    std::optional<std::string> raw;
+    double delay = 0;
+    bool withhold = false;
+};
+
+struct Conn {
+    bool echo = false;
+    uint64_t uid = 0;  // from hello/config
+    std::string userAgent, cookie, project, env;
+    bool signedIn = false;
+    uint64_t signedInUid = 0;
+};
+
+struct Push {
+    uint64_t pid;
+    std::string text;
+};
+
+struct LocalService::Impl {
+    Options opt;
+    std::unique_ptr<HttpWsServer> server;
+    mutable std::mutex m;
+    bool running = false;
+
+    // file host
+    std::map<std::string, std::string> files;
+    size_t throttle = 0;
+    bool ignoreRange = false;
+    std::map<std::string, int> statusFor;
+    std::map<std::string, double> delayFor;
+    size_t maxUpload = 256u * 1024 * 1024;
+    std::vector<HttpRecord> http;
+    uint64_t nextFile = 1;
+
+    // requests
+    std::map<uint64_t, User> users;
+    std::map<std::string, LocalService::Handler> handlers;
+    std::map<std::string, Script> scripts;
+    std::vector<RequestRecord> reqs;
+    std::vector<uint64_t> cancelled;
+    std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<NetTimer>> delayed;  // (conn, wire id)
+
+    // link
+    uint32_t refuseState = 0;
+    bool logoutFails = false;
+    bool ignoreAcks = false;
+    bool answerPings = true;
+    std::map<uint64_t, Conn> conns;
+    size_t accepted = 0;
+    std::map<uint64_t, std::vector<Push>> pending;
+    uint64_t nextPid = 1;
+    std::vector<uint64_t> acked;
+    std::map<uint64_t, size_t> pushSends;
+
+    void sendPush(uint64_t conn, const Push& p) {
+        ++pushSends[p.pid];
+        send(conn, {{"t", "push"}, {"pid", p.pid}, {"data", p.text}});
+    }
+    std::vector<LoginRecord> loginRecords;
+    size_t logouts = 0;
+    std::vector<std::string> presence;
+
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
+
+    void send(uint64_t conn, const Json& frame) { server->wsSend(conn, dump(frame)); }
+
+    // ---- link ----
+    bool onWsOpen(uint64_t conn, const std::string& path) {
+        if (path != "/im" && path != "/echo") return false;
+        std::lock_guard<std::mutex> lk(m);
+        Conn c;
+        c.echo = path == "/echo";
+        conns[conn] = c;
+        if (!c.echo) ++accepted;
+        return true;
+    }
+
+    void onWsClose(uint64_t conn) {
+        std::lock_guard<std::mutex> lk(m);
+        conns.erase(conn);
+        for (auto it = delayed.begin(); it != delayed.end();) {
+            if (it->first.first == conn) {
+                it->second->cancel();
+                it = delayed.erase(it);
+            } else ++it;
+        }
+    }
+
+    void onWsText(uint64_t conn, std::string text) {
+        std::unique_lock<std::mutex> lk(m);
+        auto cit = conns.find(conn);
+        if (cit == conns.end()) return;
+        if (cit->second.echo) {
+            lk.unlock();
+            server->wsSend(conn, std::move(text));
+            return;
+        }
+        Json f = parseOrNull(text);
+        if (!f.is_object()) return;
+        const std::string t = stringOf(f, "t");
+        Conn& c = cit->second;
+        if (t == "hello" || t == "config") {
+            c.uid = readU64(f.value("uid", Json()));
+            c.userAgent = stringOf(f, "ua");
+            c.cookie = stringOf(f, "cookie");
+            c.project = stringOf(f, "project");
+            c.env = stringOf(f, "env");
+        } else if (t == "ping") {
+            if (answerPings) send(conn, {{"t", "pong"}});
+        } else if (t == "presence") {
+            presence.push_back(stringOf(f, "state"));
+        } else if (t == "login") {
+            login(conn, c, stringOf(f, "data"));
+        } else if (t == "logout") {
+            ++logouts;
+            if (logoutFails) {
+                send(conn, {{"t", "state"}, {"state", 7}});
+            } else {
+                c.signedIn = false;
+                c.signedInUid = 0;
+                send(conn, {{"t", "state"}, {"state", 3}});
+            }
+        } else if (t == "ack") {
+            uint64_t pid = readU64(f.value("pid", Json()));
+            if (ignoreAcks || !c.signedIn) return;
+            auto& list = pending[c.signedInUid];
+            auto it = std::find_if(list.begin(), list.end(), [&](const Push& p) { return p.pid == pid; });
+            if (it != list.end()) {
+                list.erase(it);
+                acked.push_back(pid);
+            }
+        } else if (t == "cancel") {
+            uint64_t id = readU64(f.value("id", Json()));
+            cancelled.push_back(id);
+            auto it = delayed.find({conn, id});
+            if (it != delayed.end()) {
+                it->second->cancel();
+                delayed.erase(it);
+            }
+        } else if (t == "req") {
+            request(conn, c, f, lk);
+        }
+    }
+
+    void login(uint64_t conn, Conn& c, const std::string& data) {
+        LoginRecord rec;
+        rec.connection = conn;
+        rec.record = parseOrNull(data);
+        rec.uid = readU64(rec.record.is_object() ? rec.record.value("uid", Json()) : Json());
+        rec.userAgent = c.userAgent;
+        rec.cookie = c.cookie;
+        uint32_t state = 0;
+        if (refuseState != 0) {
+            state = refuseState;
+        } else {
+            auto u = users.find(rec.uid);
+            std::string token = stringOf(rec.record, "token");
+            // An unknown account or a session that is not the current one was taken over.
+            if (u == users.end() || token.empty() || token != u->second.session) state = 2;
+        }
+        rec.accepted = state == 0;
+        rec.state = state;
+        loginRecords.push_back(rec);
+        if (state != 0) {
+            c.signedIn = false;
+            c.signedInUid = 0;
+            send(conn, {{"t", "state"}, {"state", state}});
+            return;
+        }
+        c.signedIn = true;
+        c.signedInUid = rec.uid;
+        send(conn, {{"t", "state"}, {"state", 0}});
+        // Whatever is still unacknowledged goes out again: the client drops repeats by id.
+        for (auto& p : pending[rec.uid]) sendPush(conn, p);
+    }
+
+    void request(uint64_t conn, const Conn& c, const Json& f, std::unique_lock<std::mutex>& lk) {
+        uint64_t id = readU64(f.value("id", Json()));
+        Request req;
+        req.connection = conn;
+        req.uid = c.signedIn ? c.signedInUid : c.uid;
+        req.interface = stringOf(f, "cmd");
+        req.data = stringOf(f, "data");
+        Json parsed = parseOrNull(req.data);
+        req.params = parsed.is_object() ? parsed : Json::object();
+        req.userAgent = c.userAgent;
+        req.cookie = c.cookie;
+        RequestRecord rec{conn, req.uid, req.interface, req.data, parsed, c.userAgent, c.cookie, c.project, c.env};
+        reqs.push_back(rec);
+
+        Script script;
+        if (auto it = scripts.find(req.interface); it != scripts.end()) script = it->second;
+        if (script.withhold) return;
+        LocalService::Handler handler;
+        if (auto it = handlers.find(req.interface); it != handlers.end()) handler = it->second;
+
+        lk.unlock();
+        std::string text;
+        if (script.raw) {
+            text = *script.raw;
+        } else {
+            Reply r = script.answer ? *script.answer
+                      : handler     ? handler(req)
+                                    : Reply::fail(404, "unknown interface");
+            text = dump(Json{{"code", r.code}, {"msg", r.msg}, {"data", r.data}});
+        }
+        Json frame = {{"t", "resp"}, {"id", id}, {"data", text}};
+        if (script.delay <= 0) {
+            send(conn, frame);
+            return;
+        }
+        lk.lock();
+        auto key = std::make_pair(conn, id);
+        delayed[key] = server->after(script.delay, [this, key, frame] {
+            std::lock_guard<std::mutex> g(m);
+            if (!delayed.erase(key)) return;
+            send(key.first, frame);
+        });
+    }
+
+    // ---- HTTP ----
+    void onHttp(const HttpRequestView& req, std::shared_ptr<HttpResponder> res) {
+        double delay = 0;
+        int status = 0;
+        {
+            std::lock_guard<std::mutex> lk(m);
+            HttpRecord r{req.method, req.target, req.headers, req.body.size()};
+            http.push_back(std::move(r));
+            if (req.path.rfind("/control/", 0) != 0) {
+                if (auto it = statusFor.find(req.path); it != statusFor.end()) status = it->second;
+                if (auto it = delayFor.find(req.path); it != delayFor.end()) delay = it->second;
+            }
+        }
+        auto answer = [this, req, res, status] {
+            if (status != 0) {
+                res->respond(status, {{"Content-Type", "text/plain"}}, "status " + std::to_string(status) + "\n");
+                return;
+            }
+            route(req, res);
+        };
+        if (delay > 0)
+            server->after(delay, answer);
+        else
+            answer();
+    }
+
+    static void json(const std::shared_ptr<HttpResponder>& res, int status, const Json& body) {
+        res->respond(status, {{"Content-Type", "application/json"}}, dump(body));
+    }
+
+    void route(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
+        const std::string& p = req.path;
+        if (p.rfind("/control/", 0) == 0) return control(req, res);
+        const bool isFiles = p.rfind("/files/", 0) == 0 && p.size() > 7;
+        if ((req.method == "GET" || req.method == "HEAD") && isFiles) return download(req, res);
+        if ((req.method == "POST" && p == "/upload") || ((req.method == "PUT" || req.method == "POST") && isFiles))
+            return upload(req, res);
+        res->respond(404, {{"Content-Type", "text/plain"}}, "not found\n");
+    }
+
+    void download(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
+        std::string name = req.path.substr(7);
+        std::string bytes;
+        size_t bps;
+        bool noRange;
+        {
+            std::lock_guard<std::mutex> lk(m);
+            auto it = files.find(name);
+            if (it == files.end()) {
+                res->respond(404, {{"Content-Type", "text/plain"}}, "not found\n");
+                return;
+            }
+            bytes = it->second;
+            bps = throttle;
+            noRange = ignoreRange;
+        }
+        std::map<std::string, std::string> h{{"Content-Type", "application/octet-stream"},
+                                             {"ETag", etagOf(bytes)}};
+        if (!noRange) h["Accept-Ranges"] = "bytes";
+        auto rh = req.headers.find("range");
+        if (!noRange && rh != req.headers.end()) {
+            if (auto r = parseRange(rh->second, bytes.size())) {
+                if (r->first >= bytes.size()) {
+                    h["Content-Range"] = "bytes */" + std::to_string(bytes.size());
+                    res->respond(416, h, "");
+                    return;
+                }
+                h["Content-Range"] = "bytes " + std::to_string(r->first) + "-" + std::to_string(r->second) + "/" +
+                                     std::to_string(bytes.size());
+                res->respond(206, h, bytes.substr(r->first, r->second - r->first + 1), bps);
+                return;
+            }
+        }
+        res->respond(200, h, std::move(bytes), bps);
+    }
+
+    void upload(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
+        if (req.bodyTooLarge) return json(res, 413, {{"code", 413}, {"msg", "file too large"}, {"data", nullptr}});
+        std::string name;
+        {
+            std::lock_guard<std::mutex> lk(m);
+            if (req.path == "/upload") {
+                std::string given = queryValue(req.query, "name");
+                if (given.empty()) {
+                    auto h = req.headers.find("x-file-name");
+                    if (h != req.headers.end()) given = h->second;
+                }
+                name = std::to_string(nextFile++) + "-" + safeName(given);
+            } else {
+                name = safeName(req.path.substr(7));
+            }
+            files[name] = req.body;
+        }
+        std::string url = base() + "/files/" + name;
+        json(res, 200, {{"code", 0}, {"msg", "success"},
+                        {"data", {{"url", url}, {"name", name}, {"size", req.body.size()}}}});
+    }
+
+    void control(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res);
+    LocalService* owner = nullptr;
+};
+
+void LocalService::Impl::control(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
+    const std::string what = req.path.substr(9);
+    Json body = parseOrNull(req.body);
+    if (!body.is_object()) body = Json::object();
+    LocalService& s = *owner;
+    auto ok = [&](Json extra = Json::object()) {
+        extra["ok"] = true;
+        json(res, 200, extra);
+    };
+    if (req.method == "GET") {
+        Json out = Json::array();
+        if (what == "requests") {
+            for (auto& r : s.requests())
+                out.push_back({{"uid", r.uid}, {"interface", r.interface}, {"params", r.params}, {"data", r.data},
+                               {"userAgent", r.userAgent}, {"cookie", r.cookie}});
+        } else if (what == "logins") {
+            for (auto& l : s.logins())
+                out.push_back({{"uid", l.uid}, {"accepted", l.accepted}, {"state", l.state}, {"userAgent", l.userAgent}});
+        } else if (what == "users") {
+            for (auto& u : s.users()) out.push_back({{"uid", u.uid}, {"mobile", u.mobile}, {"nickname", u.nickname}});
+        } else {
+            return json(res, 404, {{"ok", false}});
+        }
+        return json(res, 200, out);
+    }
+    if (req.method != "POST") return json(res, 405, {{"ok", false}});
+    const std::string iface = stringOf(body, "interface");
+    if (what == "push") {
+        return ok({{"pid", s.pushToUid(readU64(body.value("uid", Json())), stringOf(body, "data"))}});
+    } else if (what == "answer" && !iface.empty()) {
+        s.answerInterface(iface, Reply{body.value("code", Json(0)), stringOf(body, "msg"), body.value("data", Json())});
+    } else if (what == "raw" && !iface.empty()) {
+        s.answerInterfaceRaw(iface, stringOf(body, "text"));
+    } else if (what == "delay" && !iface.empty()) {
+        s.delayInterface(iface, doubleOf(body, "seconds", 0.0));
+    } else if (what == "withhold" && !iface.empty()) {
+        s.withholdInterface(iface, boolOf(body, "on", true));
+    } else if (what == "clear") {
+        s.clearScripts();
+    } else if (what == "drop") {
+        s.dropConnections();
+    } else if (what == "refuse") {
+        s.refuseLogins(static_cast<uint32_t>(readU64(body.value("state", Json(0)))));
+    } else if (what == "kick") {
+        s.kick(readU64(body.value("uid", Json())), static_cast<uint32_t>(readU64(body.value("state", Json(2)))));
+    } else if (what == "logout-fails") {
+        s.setLogoutFails(boolOf(body, "on", true));
+    } else {
+        return json(res, 404, {{"ok", false}});
+    }
+    ok();
+}
+
+// ---------------------------------------------------------------------------------------
+
+LocalService::LocalService() : LocalService(Options{}) {}
+
+LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
+    impl_->opt = opt;
+    impl_->owner = this;
+    Impl* impl = impl_.get();
+    HttpWsServer::Callbacks cb;
+    cb.onHttp = [impl](const HttpRequestView& r, std::shared_ptr<HttpResponder> res) { impl->onHttp(r, std::move(res)); };
+    cb.onWsOpen = [impl](uint64_t c, const std::string& p) { return impl->onWsOpen(c, p); };
+    cb.onWsText = [impl](uint64_t c, std::string t) { impl->onWsText(c, std::move(t)); };
+    cb.onWsClose = [impl](uint64_t c) { impl->onWsClose(c); };
+    impl_->server = std::make_unique<HttpWsServer>(std::move(cb), impl_->maxUpload);
+    if (opt.seedUsers) {
+        addUser({10001, randomHex(32), "13800000001", "林悦", ""});
+        addUser({10002, randomHex(32), "13800000002", "Somchai", ""});
+        addUser({10003, randomHex(32), "13800000003", "Emma Hart", ""});
+    }
+}
+
+LocalService::~LocalService() { stop(); }
+
+bool LocalService::start() {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    if (impl_->running) return true;
+    impl_->running = impl_->server->start(impl_->opt.port);
+    return impl_->running;
+}
+
+void LocalService::stop() {
+    {
+        std::lock_guard<std::mutex> lk(impl_->m);
+        if (!impl_->running) return;
+        impl_->running = false;
+        for (auto& [k, t] : impl_->delayed) t->cancel();
+        impl_->delayed.clear();
+    }
+    impl_->server->stop();
+}
+
+uint16_t LocalService::port() const { return impl_->server->port(); }
+std::string LocalService::httpBase() const { return impl_->base(); }
+std::string LocalService::imUrl() const { return "ws://127.0.0.1:" + std::to_string(port()) + "/im"; }
+std::string LocalService::echoUrl() const { return "ws://127.0.0.1:" + std::to_string(port()) + "/echo"; }
+
+// ---- file host ----
+
+std::string LocalService::putFile(const std::string& name, std::string bytes) {
+    std::string safe = safeName(name);
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->files[safe] = std::move(bytes);
+    return impl_->base() + "/files/" + safe;
+}
+
+std::optional<std::string> LocalService::fileBytes(const std::string& urlOrName) const {
+    std::string name = urlOrName;
+    auto pos = name.find("/files/");
+    if (pos != std::string::npos) name = name.substr(pos + 7);
+    name = name.substr(0, name.find('?'));
+    std::lock_guard<std::mutex> lk(impl_->m);
+    auto it = impl_->files.find(name);
+    if (it == impl_->files.end()) return std::nullopt;
+    return it->second;
+}
+
+void LocalService::setThrottleBytesPerSecond(size_t bps) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->throttle = bps;
+}
+
+void LocalService::setIgnoreRange(bool ignore) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->ignoreRange = ignore;
+}
+
+void LocalService::setStatusForPath(const std::string& path, int status) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    if (status == 0) impl_->statusFor.erase(path);
+    else impl_->statusFor[path] = status;
+}
+
+void LocalService::setDelayForPath(const std::string& path, double seconds) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    if (seconds <= 0) impl_->delayFor.erase(path);
+    else impl_->delayFor[path] = seconds;
+}
+
+void LocalService::setMaxUploadBytes(size_t bytes) {
+    {
+        std::lock_guard<std::mutex> lk(impl_->m);
+        impl_->maxUpload = bytes;
+    }
+    impl_->server->setMaxBodyBytes(bytes);
+}
+
+std::vector<HttpRecord> LocalService::httpRequests() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->http;
+}
+
+void LocalService::clearHttpRequests() {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->http.clear();
+}
+
+// ---- users ----
+
+void LocalService::addUser(User user) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->users[user.uid] = std::move(user);
+}
+
+std::vector<User> LocalService::users() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    std::vector<User> out;
+    for (auto& [id, u] : impl_->users) out.push_back(u);
+    return out;
+}
+
+std::optional<User> LocalService::user(uint64_t uid) const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    auto it = impl_->users.find(uid);
+    if (it == impl_->users.end()) return std::nullopt;
+    return it->second;
+}
+
+// ---- requests ----
+
+void LocalService::registerHandler(const std::string& interface, Handler handler) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->handlers[interface] = std::move(handler);
+}
+
+void LocalService::answerInterface(const std::string& interface, Reply reply) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    auto& s = impl_->scripts[interface];
+    s.answer = std::move(reply);
+    s.raw.reset();
+}
+
+void LocalService::answerInterfaceRaw(const std::string& interface, std::string text) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    auto& s = impl_->scripts[interface];
+    s.raw = std::move(text);
+    s.answer.reset();
+}
+
+void LocalService::delayInterface(const std::string& interface, double seconds) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->scripts[interface].delay = seconds;
+}
+
+void LocalService::withholdInterface(const std::string& interface, bool withhold) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->scripts[interface].withhold = withhold;
+}
+
+void LocalService::clearScripts() {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->scripts.clear();
+}
+
+std::vector<RequestRecord> LocalService::requests() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->reqs;
+}
+
+size_t LocalService::requestCount(const std::string& interface) const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    if (interface.empty()) return impl_->reqs.size();
+    return static_cast<size_t>(std::count_if(impl_->reqs.begin(), impl_->reqs.end(),
+                                             [&](const RequestRecord& r) { return r.interface == interface; }));
+}
+
+std::vector<uint64_t> LocalService::cancelledWireIds() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->cancelled;
+}
+
+// ---- link ----
+
+void LocalService::refuseLogins(uint32_t state) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->refuseState = state;
+}
+
+void LocalService::setLogoutFails(bool fails) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->logoutFails = fails;
+}
+
+void LocalService::kick(uint64_t uid, uint32_t state) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    for (auto& [id, c] : impl_->conns) {
+        if (!c.signedIn || c.signedInUid != uid) continue;
+        c.signedIn = false;
+        c.signedInUid = 0;
+        impl_->send(id, {{"t", "state"}, {"state", state}});
+    }
+}
+
+void LocalService::sendOtherLogin(uint64_t uid) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    for (auto& [id, c] : impl_->conns)
+        if (c.signedIn && c.signedInUid == uid) impl_->send(id, {{"t", "other_login"}, {"info", "signed in elsewhere"}});
+}
+
+uint64_t LocalService::pushToUid(uint64_t uid, std::string text) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    uint64_t pid = impl_->nextPid++;
+    impl_->pending[uid].push_back({pid, text});
+    for (auto& [id, c] : impl_->conns)
+        if (c.signedIn && c.signedInUid == uid) impl_->sendPush(id, {pid, text});
+    return pid;
+}
+
+void LocalService::setIgnoreAcks(bool ignore) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->ignoreAcks = ignore;
+}
+
+size_t LocalService::pendingPushCount(uint64_t uid) const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    auto it = impl_->pending.find(uid);
+    return it == impl_->pending.end() ? 0 : it->second.size();
+}
+
+size_t LocalService::pushSendCount(uint64_t pid) const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    auto it = impl_->pushSends.find(pid);
+    return it == impl_->pushSends.end() ? 0 : it->second;
+}
+
+std::vector<uint64_t> LocalService::ackedPushIds() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->acked;
+}
+
+void LocalService::dropConnections() {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    for (auto& [id, c] : impl_->conns) impl_->server->wsDrop(id);
+}
+
+void LocalService::setAnswerPings(bool answer) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->answerPings = answer;
+}
+
+size_t LocalService::connectionCount() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return static_cast<size_t>(std::count_if(impl_->conns.begin(), impl_->conns.end(),
+                                             [](auto& kv) { return !kv.second.echo; }));
+}
+
+size_t LocalService::connectionsAccepted() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->accepted;
+}
+
+std::vector<LoginRecord> LocalService::logins() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->loginRecords;
+}
+
+size_t LocalService::logoutCount() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->logouts;
+}
+
+std::vector<std::string> LocalService::presenceReports() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->presence;
+}
+
+bool LocalService::isSignedIn(uint64_t uid) const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    for (auto& [id, c] : impl_->conns)
+        if (c.signedIn && c.signedInUid == uid) return true;
+    return false;
+}
+
+}  // namespace svc

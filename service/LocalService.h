@@ -1,0 +1,182 @@
+#pragma once
+// The local stand-in service: the peer of the IM client library (WebSocket link at /im,
+// frames as listed in imlink/Link.h) and the file host (HTTP uploads, downloads with Range).
+// Listens on 127.0.0.1 only.
+//
+// File host: GET/HEAD /files/<name> (single "bytes=" ranges -> 206, unsatisfiable -> 416);
+// POST /upload?name=<name> with the raw bytes as body (or PUT/POST /files/<name>) answers
+// {"code":0,"msg":"success","data":{"url","name","size"}}; too large -> 413.
+//
+// Everything here is thread-safe; the service runs its own network thread. Handlers run
+// on that thread and may call any LocalService method (none waits for the network thread).
+//
+// HTTP control API (for scripts and other processes; JSON bodies, loopback only):
+//   POST /control/push        {"uid":N,"data":"<text>"}            -> {"pid":P}
+//   POST /control/answer      {"interface":"a.b","code":C,"msg":"","data":...}
+//   POST /control/raw         {"interface":"a.b","text":"<reply text>"}
+//   POST /control/delay       {"interface":"a.b","seconds":S}
+//   POST /control/withhold    {"interface":"a.b","on":true}
+//   POST /control/clear       {}                                    (drops every script)
+//   POST /control/drop        {}                                    (cuts every link)
+//   POST /control/refuse      {"state":2|6|0}                       (0 = accept again)
+//   POST /control/kick        {"uid":N,"state":2}
+//   POST /control/logout-fails {"on":true}
+//   GET  /control/requests    -> [{"uid","interface","params","data","userAgent","cookie"}]
+//   GET  /control/logins      -> [{"uid","accepted","state","userAgent"}]
+//   GET  /control/users       -> [{"uid","mobile","nickname"}]
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace svc {
+
+using Json = nlohmann::json;
+
+struct HttpRecord {
+    std::string method, target;
+    std::map<std::string, std::string> headers;  // names in lower case
+    size_t bodySize = 0;
+};
+
+// One request received over the link.
+struct RequestRecord {
+    uint64_t connection = 0;  // which link it came over
+    uint64_t uid = 0;         // uid of the link's config (0 before sign-in)
+    std::string interface;    // dotted interface name, as sent
+    std::string data;         // the JSON text, as sent
+    Json params;              // parsed data (null when it is not JSON)
+    std::string userAgent, cookie, project, env;
+};
+
+// One login attempt of a link.
+struct LoginRecord {
+    uint64_t connection = 0;
+    uint64_t uid = 0;          // "uid" of the login record
+    Json record;               // the login record as parsed
+    std::string userAgent, cookie;
+    bool accepted = false;
+    uint32_t state = 0;        // state sent back (0 accepted)
+};
+
+struct User {
+    uint64_t uid = 0;
+    std::string session;       // the session id the link must present as "token"
+    std::string mobile, nickname, avatar;
+};
+
+// What a request handler sees and answers.
+struct Request {
+    uint64_t connection = 0;
+    uint64_t uid = 0;
+    std::string interface;
+    Json params;               // object (empty object when the data was "" or not JSON)
+    std::string data;
+    std::string userAgent, cookie;
+};
+
+struct Reply {
+    Json code = 0;             // number or text, as the service would send it
+    std::string msg;
+    Json data = nullptr;
+    static Reply ok(Json data = Json::object(), std::string msg = "success") {
+        return Reply{0, std::move(msg), std::move(data)};
+    }
+    static Reply fail(int64_t code, std::string msg) { return Reply{code, std::move(msg), nullptr}; }
+};
+
+class LocalService {
+public:
+    struct Options {
+        uint16_t port = 0;           // 0 = ephemeral
+        bool seedUsers = true;       // the small fixture of users
+    };
+    using Handler = std::function<Reply(const Request&)>;
+
+    LocalService();
+    explicit LocalService(Options options);
+    ~LocalService();
+    LocalService(const LocalService&) = delete;
+    LocalService& operator=(const LocalService&) = delete;
+
+    bool start();
+    void stop();
+    uint16_t port() const;
+    std::string httpBase() const;   // "http://127.0.0.1:<port>"
+    std::string imUrl() const;      // "ws://127.0.0.1:<port>/im"
+    std::string echoUrl() const;    // "ws://127.0.0.1:<port>/echo" (raw echo, benchmarks)
+
+    // ---- file host ----
+    // Stores a file and returns its download URL (<httpBase>/files/<name>).
+    std::string putFile(const std::string& name, std::string bytes);
+    // By URL, path ("/files/x") or bare name.
+    std::optional<std::string> fileBytes(const std::string& urlOrName) const;
+    void setThrottleBytesPerSecond(size_t bps);    // 0 = unthrottled; applies to downloads
+    void setIgnoreRange(bool ignore);              // answer 200 with the whole file
+    void setStatusForPath(const std::string& path, int status);     // 0 clears
+    void setDelayForPath(const std::string& path, double seconds);  // 0 clears
+    void setMaxUploadBytes(size_t bytes);          // larger uploads get 413
+    std::vector<HttpRecord> httpRequests() const;
+    void clearHttpRequests();
+
+    // ---- users ----
+    void addUser(User user);
+    std::vector<User> users() const;
+    std::optional<User> user(uint64_t uid) const;
+
+    // ---- requests ----
+    // Answers `interface` (a later registration replaces an earlier one).
+    void registerHandler(const std::string& interface, Handler handler);
+    // Scripts that override handlers, per interface, until clearScripts().
+    void answerInterface(const std::string& interface, Reply reply);
+    void answerInterfaceRaw(const std::string& interface, std::string text);
+    void delayInterface(const std::string& interface, double seconds);
+    void withholdInterface(const std::string& interface, bool withhold);  // never reply
+    void clearScripts();
+    // Interfaces without handler or script: code 404 "unknown interface".
+
+    std::vector<RequestRecord> requests() const;
+    size_t requestCount(const std::string& interface = "") const;
+    std::vector<uint64_t> cancelledWireIds() const;
+
+    // ---- link: logins, pushes, connections ----
+    // Every login is refused with `state` (2 other login, 6 version too low); 0 accepts.
+    void refuseLogins(uint32_t state);
+    // Logouts answer 7 (refused) while on.
+    void setLogoutFails(bool fails);
+    // Sends `state` (2 by default) to the uid's links and signs them out.
+    void kick(uint64_t uid, uint32_t state = 2);
+    // Tells the uid's links that the account signed in elsewhere (no state change).
+    void sendOtherLogin(uint64_t uid);
+    // Queues a push for the uid; sent now when signed in, else at its next sign-in.
+    // Unacknowledged pushes are sent again at every sign-in. Returns the push id.
+    uint64_t pushToUid(uint64_t uid, std::string text);
+    // Ignores acknowledgements while on (a lost ack), so pushes stay pending.
+    void setIgnoreAcks(bool ignore);
+    size_t pendingPushCount(uint64_t uid) const;
+    // How many times the push went out (first send and repeats).
+    size_t pushSendCount(uint64_t pid) const;
+    std::vector<uint64_t> ackedPushIds() const;
+    // Cuts every link at once (no close handshake), as a failing network would.
+    void dropConnections();
+    // Stops answering pings (a half-dead link).
+    void setAnswerPings(bool answer);
+    size_t connectionCount() const;      // links open now
+    size_t connectionsAccepted() const;  // links ever accepted
+    std::vector<LoginRecord> logins() const;
+    size_t logoutCount() const;
+    // "background"/"foreground" reports of the links, in order.
+    std::vector<std::string> presenceReports() const;
+    bool isSignedIn(uint64_t uid) const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace svc

@@ -1,0 +1,65 @@
+// vesparin-service: the local stand-in service on its own (loopback only).
+//   vesparin-service [--port N]
+#include <pthread.h>
+#include <signal.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+
+#include "service/LocalService.h"
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void onSignal(int) { gStop = 1; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    svc::LocalService::Options opt;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--port" && i + 1 < argc) {
+            char* end = nullptr;
+            long p = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || p < 0 || p > 65535) {
+                std::fprintf(stderr, "vesparin-service: bad port '%s'\n", argv[i]);
+                return 2;
+            }
+            opt.port = static_cast<uint16_t>(p);
+        } else if (a == "--help" || a == "-h") {
+            std::printf("usage: vesparin-service [--port N]   (0 or none: any free port)\n");
+            return 0;
+        } else {
+            std::fprintf(stderr, "vesparin-service: unknown argument '%s'\n", a.c_str());
+            return 2;
+        }
+    }
+    // The stop signals stay blocked (in the network thread too, which inherits the mask)
+    // except inside sigsuspend, so none slips in between the check and the wait.
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    sigset_t stopSet, waitSet;
+    sigemptyset(&stopSet);
+    sigaddset(&stopSet, SIGINT);
+    sigaddset(&stopSet, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSet, &waitSet);
+    sigdelset(&waitSet, SIGINT);
+    sigdelset(&waitSet, SIGTERM);
+
+    svc::LocalService service(opt);
+    if (!service.start()) {
+        std::fprintf(stderr, "vesparin-service: cannot listen on 127.0.0.1:%u\n", opt.port);
+        return 1;
+    }
+    std::printf("im:    %s\nfiles: %s/files/\ncontrol: %s/control/\n", service.imUrl().c_str(),
+                service.httpBase().c_str(), service.httpBase().c_str());
+    for (auto& u : service.users()) std::printf("user:  uid %llu  mobile %s\n", (unsigned long long)u.uid, u.mobile.c_str());
+    std::fflush(stdout);
+
+    while (!gStop) sigsuspend(&waitSet);
+    service.stop();
+    return 0;
+}

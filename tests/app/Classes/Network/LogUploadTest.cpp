@@ -1,0 +1,172 @@
+// Log pulls: which log files a window takes, the upload of each with bounded retries
+// after growing pauses (virtual time), scrubbed copies, and the pending list archive.
+#include <gtest/gtest.h>
+
+#include "KLLogManager.h"
+#include "KLLoggerManager.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+TEST(LogUploadSelection, WindowTakesTheFilesThatCoverIt) {
+    struct Case {
+        const char* what;
+        Names newestFirst;
+        int64_t start, end;
+        Names expected;  // oldest first
+    };
+    const Case cases[] = {
+        {"window inside the newest of several", {"300.log", "200.log", "100.log"}, 350, 400, {}},
+        {"window inside the only file", {"100.log"}, 150, 400, {"100.log"}},
+        {"file starting at the window start, and the one before", {"200.log", "100.log"}, 200, 400, {}},
+        {"file one second after the start, with the one before", {"201.log", "100.log"}, 200, 400,
+         {"100.log", "201.log"}},
+        {"files inside the window", {"500.log", "300.log", "250.log", "100.log"}, 200, 400,
+         {"100.log", "250.log", "300.log"}},
+        {"a file starting at the end is not taken", {"400.log", "300.log"}, 250, 400, {"300.log"}},
+        {"older files that ended before the window", {"150.log", "120.log", "100.log"}, 200, 400, {}},
+        {"no files", {}, 0, 100, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(KLLogManager::selectLogFileNames(c.newestFirst, c.start, c.end), c.expected) << c.what;
+}
+
+class LogUploadTest : public vs::TestCase {
+protected:
+    void SetUp() override {
+        TestCase::SetUp();
+        useVirtualClock(1700000000.0);
+        KLLoggerManager::startServer();
+        manager.resetState();
+        manager.setUploader([this](const std::string& path, int32_t, KLLogManager::UploadCompletion done) {
+            uploads.push_back(vs::readFile(path));
+            uint64_t code = codes.empty() ? 0 : codes.front();
+            if (!codes.empty()) codes.erase(codes.begin());
+            done(code, code == 0 ? "http://files/" + std::to_string(uploads.size()) : "", "");
+        });
+    }
+    void TearDown() override {
+        manager.resetState();
+        manager.setUploader(nullptr);
+        KLLoggerManager::stopServer();
+        TestCase::TearDown();
+    }
+    std::string logFile(int64_t start, const std::string& content) {
+        std::string path = KLLoggerManager::logsDirectory() + "/" + std::to_string(start) + ".log";
+        EXPECT_TRUE(vs::writeFile(path, content));
+        return path;
+    }
+    static std::shared_ptr<KLLogItem> pull(const std::string& id, int64_t s, int64_t e) {
+        auto item = std::make_shared<KLLogItem>();
+        item->pullId = id;
+        item->startTime = std::to_string(s);
+        item->endTime = std::to_string(e);
+        return item;
+    }
+    void settle() {
+        fnd::RunLoop::main().drain();
+        fnd::RunLoop::main().drain();
+    }
+    void advance(double seconds) {
+        fnd::Clock::advance(seconds);
+        settle();
+    }
+
+    KLLogManager& manager = KLLogManager::sharedLogManager();
+    std::vector<std::string> uploads;  // content of each uploaded copy
+    std::vector<uint64_t> codes;       // scripted results, then success
+};
+
+TEST_F(LogUploadTest, UploadsTheWindowsFilesOldestFirstAndEmptiesTheList) {
+    logFile(1000, "first file\n");
+    logFile(2000, "second file\nsessionId=abc123secret\n");
+    logFile(3000, "after the window\n");
+    manager.didReceivePullLogReq(pull("p1", 1500, 2500));
+    settle();
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[0], "first file\n");
+    EXPECT_NE(uploads[1].find("second file\n"), std::string::npos);
+    EXPECT_EQ(uploads[1].find("abc123secret"), std::string::npos);  // only scrubbed copies leave
+    EXPECT_FALSE(manager.currentLogItem());
+    EXPECT_TRUE(manager.logItems().empty());
+    EXPECT_TRUE(vs::listDir(home() + "/tmp/LogUpload").empty());
+}
+
+TEST_F(LogUploadTest, FailedUploadIsRetriedAfterGrowingPausesAndGivenUpAtTheCap) {
+    logFile(1000, "log\n");
+    codes = {1, 3};
+    manager.didReceivePullLogReq(pull("p1", 500, 2000));
+    settle();
+    EXPECT_EQ(uploads.size(), 1u);
+    advance(1.9);
+    EXPECT_EQ(uploads.size(), 1u);
+    advance(0.1);
+    EXPECT_EQ(uploads.size(), 2u);  // 2 s after the first failure
+    advance(2.0);
+    EXPECT_EQ(uploads.size(), 3u);  // 2 s again, then success
+    EXPECT_FALSE(manager.currentLogItem());
+
+    // A file that never goes up is dropped after a bounded number of attempts.
+    uploads.clear();
+    codes.assign(100, 5);
+    manager.resetState();
+    manager.didReceivePullLogReq(pull("p2", 500, 2000));
+    settle();
+    for (int i = 0; i < 60 && manager.currentLogItem(); ++i) advance(30);
+    EXPECT_EQ(int(uploads.size()), KLLogManager::kMaxUploadAttempts);
+    EXPECT_FALSE(manager.currentLogItem());
+    EXPECT_TRUE(manager.logItems().empty());
+}
+
+TEST_F(LogUploadTest, PauseSequence) {
+    std::vector<double> pauses;
+    for (int i = 0; i < 10; ++i) pauses.push_back(manager.getSyncRandomTime());
+    EXPECT_EQ(pauses, (std::vector<double>{2, 2, 8, 8, 8, 8, 8, 8, 8, pauses[9]}));
+    EXPECT_GE(pauses[9], 3);
+    EXPECT_LE(pauses[9], 22);
+}
+
+TEST_F(LogUploadTest, PullsWithoutFilesAreDroppedWithTheirTwinsAndMissingFilesSkipped) {
+    std::string gone = logFile(1000, "deleted by rotation\n");
+    logFile(2000, "kept\n");
+    auto first = pull("same", 1500, 2500);
+    first->logFileList.push_back(KLLogFileItem::factoryFileItemFilePathName("d", "1000.log"));
+    first->logFileList.push_back(KLLogFileItem::factoryFileItemFilePathName("d", "2000.log"));
+    manager.addLogItem(first);
+    manager.addLogItem(pull("empty", 10, 20));
+    manager.addLogItem(pull("empty", 30, 40));
+    manager.addLogItem(pull("", 30, 40));
+    ASSERT_EQ(manager.logItems().size(), 4u);
+    ASSERT_EQ(::unlink(gone.c_str()), 0);
+
+    manager.startReadLog();
+    settle();
+    EXPECT_EQ(uploads, std::vector<std::string>{"kept\n"});
+    // Both "empty" pulls went with the first that had no file; the one without id stays
+    // until its own turn, when it finds no file either.
+    EXPECT_TRUE(manager.logItems().empty());
+    EXPECT_FALSE(manager.currentLogItem());
+}
+
+TEST_F(LogUploadTest, ArchiveSurvivesAndUnreadableArchiveReadsEmpty) {
+    auto p = pull("p", 1, 2);
+    p->logFileList.push_back(KLLogFileItem::factoryFileItemFilePathName("1970-01-01", "5.log"));
+    manager.addLogItem(p);
+    auto items = manager.logItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->pullId, "p");
+    ASSERT_EQ(items[0]->logFileList.size(), 1u);
+    EXPECT_EQ(items[0]->logFileList[0]->filePath(), KLLoggerManager::logsDirectory() + "/5.log");
+    manager.replaceFirstLogItem(pull("q", 3, 4));
+    ASSERT_EQ(manager.logItems().size(), 1u);
+    EXPECT_EQ(manager.logItems()[0]->pullId, "q");
+
+    ASSERT_TRUE(vs::writeFile(manager.logListArchiverPath(), "\x01 not an archive"));
+    EXPECT_TRUE(manager.logItems().empty());
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+#include <atomic>
+#include <thread>
+
+#include "ImLinkFixture.h"
+
+namespace vs {
+namespace {
+
+using nlohmann::json;
+
+TEST_F(ImLinkTest, EveryRequestGetsExactlyOneReplyFromManyThreads) {
+    service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
+    constexpr int kThreads = 4, kPerThread = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                int32_t id = t * 1000 + i - 2000;  // negative ids travel bit for bit too
+                reqClient->requestWithIdCmdData(id, "test.echo", json{{"n", std::to_string(id)}}.dump());
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == kThreads * kPerThread; }));
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kPerThread; ++i) {
+            int32_t id = t * 1000 + i - 2000;
+            auto r = rec->responsesFor(id);
+            ASSERT_EQ(r.size(), 1u) << id;
+            EXPECT_EQ(r[0].code, im::kReqOk);
+            json reply = json::parse(r[0].data, nullptr, false);
+            EXPECT_EQ(reply["code"], 0);
+            EXPECT_EQ(reply["data"]["n"], std::to_string(id));
+        }
+    }
+    EXPECT_FALSE(rec->anyOnThread(std::this_thread::get_id()));
+}
+
+TEST_F(ImLinkTest, RequestCarriesInterfaceParamsAndTheCurrentSettings) {
+    svc::User u = signIn();
+    reqClient->requestWithIdCmdData(1, "customer.visitor.msg.send", "{\n    \"app_type\": \"2\"\n}");
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(1).empty(); }));
+    auto reqs = service.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].interface, "customer.visitor.msg.send");
+    EXPECT_EQ(reqs[0].params["app_type"], "2");
+    EXPECT_EQ(reqs[0].uid, u.uid);
+    EXPECT_EQ(reqs[0].cookie, "session_id=" + u.session);
+    EXPECT_EQ(reqs[0].project, "KL_RUX");
+    EXPECT_EQ(reqs[0].env, "test");
+    // No handler: the service's own failure reply, still transport code 0.
+    EXPECT_EQ(rec->responsesFor(1)[0].code, im::kReqOk);
+    EXPECT_EQ(json::parse(rec->responsesFor(1)[0].data)["code"], 404);
+
+    // Signed out settings reach the service before the next request.
+    im::ConfigApi::setUid(0);
+    im::ConfigApi::setCookie("");
+    reqClient->requestWithIdCmdData(2, "translate.UserPublic.getVersion", "");
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(2).empty(); }));
+    EXPECT_EQ(service.requests()[1].cookie, "");
+    EXPECT_EQ(service.requests()[1].data, "");
+}
+
+TEST_F(ImLinkTest, ScriptedAnswerIsPassedOnAsText) {
+    service.answerInterface("a.b", svc::Reply{"110111", "signed in elsewhere", json{{"k", 1}}});
+    service.answerInterfaceRaw("a.raw", "not json at all");
+    reqClient->requestWithIdCmdData(1, "a.b", "");
+    reqClient->requestWithIdCmdData(2, "a.raw", "");
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 2; }));
+    json j = json::parse(rec->responsesFor(1)[0].data);
+    EXPECT_EQ(j["code"], "110111");
+    EXPECT_EQ(j["msg"], "signed in elsewhere");
+    EXPECT_EQ(j["data"]["k"], 1);
+    EXPECT_EQ(rec->responsesFor(2)[0].data, "not json at all");
+}
+
+TEST_F(ImLinkTest, WithheldReplyTimesOutExactlyOnceAndALateReplyIsIgnored) {
+    service.withholdInterface("test.never", true);
+    service.delayInterface("test.late", 2.5);  // after the 1 s time-out
+    service.registerHandler("test.late", [](const svc::Request&) { return svc::Reply::ok(); });
+    reqClient->requestWithIdCmdData(1, "test.never", "{}");
+    reqClient->requestWithIdCmdData(2, "test.late", "{}");
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 2; }));
+    for (int32_t id : {1, 2}) {
+        auto r = rec->responsesFor(id);
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].code, im::kReqTimeout);
+        EXPECT_EQ(r[0].data, "");
+    }
+    // The service learns that nobody waits any more, so the late reply is never sent.
+    ASSERT_TRUE(waitFor([&] { return service.cancelledWireIds().size() == 2; }));
+    // A later request that does come back shows the link still sound and nothing extra.
+    service.registerHandler("test.now", [](const svc::Request&) { return svc::Reply::ok(); });
+    reqClient->requestWithIdCmdData(3, "test.now", "");
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(3).empty(); }));
+    EXPECT_EQ(rec->responseCount(), 3u);
+}
+
+TEST_F(ImLinkTest, CancelledRequestNeverCallsBack) {
+    service.withholdInterface("test.never", true);
+    reqClient->requestWithIdCmdData(1, "test.never", "");
+    reqClient->cancel(1);
+    // Sent after the cancel with the same time-out: when it times out, the first would have.
+    reqClient->requestWithIdCmdData(2, "test.never", "");
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(2).empty(); }));
+    EXPECT_TRUE(rec->responsesFor(1).empty());
+
+    // Cancelling an answered or unknown id is harmless.
+    reqClient->cancel(2);
+    reqClient->cancel(12345);
+}
+
+TEST_F(ImLinkTest, ReusedIdReplacesThePendingRequest) {
+    service.withholdInterface("test.never", true);
+    service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
+    reqClient->requestWithIdCmdData(4, "test.never", "");
+    reqClient->requestWithIdCmdData(4, "test.echo", R"({"second":"1"})");
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(4).empty(); }));
+    // Past the time-out of the first: still only the second's reply.
+    reqClient->requestWithIdCmdData(5, "test.never", "");
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(5).empty(); }));
+    auto r = rec->responsesFor(4);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(json::parse(r[0].data)["data"]["second"], "1");
+}
+
+TEST_F(ImLinkTest, RequestWaitsForTheLinkAndTimesOutWhenItNeverComes) {
+    im::ConfigApi::setServiceUrl("ws://127.0.0.1:1/im");  // nothing listens there
+    reqClient->requestWithIdCmdData(1, "test.any", "");
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(1).empty(); }));
+    EXPECT_EQ(rec->responsesFor(1)[0].code, im::kReqTimeout);
+    EXPECT_EQ(rec->responseCount(), 1u);
+}
+
+TEST_F(ImLinkTest, CancelFromInsideTheCallbackDoesNotDeadlock) {
+    struct Canceller : im::ReqClientDelegate {
+        im::ReqClient* client = nullptr;
+        std::atomic<int> calls{0};
+        void onResponceCodeData(uint32_t id, uint32_t, const std::string&) override {
+            client->cancel(static_cast<int32_t>(id));
+            client->cancel(99);
+            ++calls;
+        }
+    };
+    auto c = std::make_shared<Canceller>();
+    c->client = reqClient.get();
+    reqClient->setDelegate(c);
+    reqClient->requestWithIdCmdData(1, "test.any", "");
+    ASSERT_TRUE(waitFor([&] { return c->calls == 1; }));
+}
+
+}  // namespace
+}  // namespace vs

@@ -1,0 +1,153 @@
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "service/LocalService.h"
+#include "service/TestHttp.h"
+#include "support/TestSupport.h"
+
+namespace vs {
+namespace {
+
+using nlohmann::json;
+
+class LocalServiceTest : public TestCase {
+protected:
+    void SetUp() override {
+        TestCase::SetUp();
+        ASSERT_TRUE(service.start());
+        for (int i = 0; i < 100; ++i) file.push_back(static_cast<char>('a' + i % 26));
+        url = service.putFile("clip.mp4", file);
+    }
+    svc::LocalService service;
+    std::string file;
+    std::string url;
+};
+
+TEST_F(LocalServiceTest, ListensOnLoopbackAndNamesItsUrls) {
+    EXPECT_GT(service.port(), 0);
+    EXPECT_EQ(service.httpBase(), "http://127.0.0.1:" + std::to_string(service.port()));
+    EXPECT_EQ(service.imUrl(), "ws://127.0.0.1:" + std::to_string(service.port()) + "/im");
+    EXPECT_EQ(url, service.httpBase() + "/files/clip.mp4");
+    EXPECT_EQ(service.fileBytes(url), file);
+    EXPECT_EQ(service.fileBytes("clip.mp4"), file);
+    EXPECT_FALSE(service.fileBytes("other.mp4").has_value());
+}
+
+struct RangeCase {
+    const char* name;
+    const char* range;
+    long status;
+    size_t first, last;          // expected body bytes (inclusive) for 206
+    const char* contentRange;
+};
+
+class RangeTest : public LocalServiceTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(RangeTest, AnswersRangesAsHttpSays) {
+    const RangeCase& c = GetParam();
+    auto r = httpFetch("GET", url, {{"Range", c.range}});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.headers["content-range"], c.contentRange);
+    if (c.status == 206) {
+        EXPECT_EQ(r.body, file.substr(c.first, c.last - c.first + 1));
+    } else if (c.status == 200) {
+        EXPECT_EQ(r.body, file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, RangeTest,
+    ::testing::Values(RangeCase{"Closed", "bytes=10-19", 206, 10, 19, "bytes 10-19/100"},
+                      RangeCase{"OpenEnded", "bytes=90-", 206, 90, 99, "bytes 90-99/100"},
+                      RangeCase{"PastTheEnd", "bytes=95-500", 206, 95, 99, "bytes 95-99/100"},
+                      RangeCase{"Suffix", "bytes=-5", 206, 95, 99, "bytes 95-99/100"},
+                      RangeCase{"OneByte", "bytes=0-0", 206, 0, 0, "bytes 0-0/100"},
+                      RangeCase{"Unsatisfiable", "bytes=100-", 416, 0, 0, "bytes */100"},
+                      RangeCase{"Reversed", "bytes=5-2", 200, 0, 0, ""},        // malformed: ignored
+                      RangeCase{"Several", "bytes=0-1,5-6", 200, 0, 0, ""},    // several: whole file
+                      RangeCase{"OtherUnit", "items=0-5", 200, 0, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalServiceTest, DownloadOverridesForTests) {
+    auto head = httpFetch("HEAD", url);
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.headers["content-length"], "100");
+    EXPECT_EQ(head.headers["accept-ranges"], "bytes");
+
+    service.setIgnoreRange(true);
+    auto whole = httpFetch("GET", url, {{"Range", "bytes=10-19"}});
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.body, file);
+    EXPECT_EQ(whole.headers.count("accept-ranges"), 0u);
+
+    service.setStatusForPath("/files/clip.mp4", 503);
+    EXPECT_EQ(httpFetch("GET", url).status, 503);
+    service.setStatusForPath("/files/clip.mp4", 0);
+    EXPECT_EQ(httpFetch("GET", url).status, 200);
+    EXPECT_EQ(httpFetch("GET", service.httpBase() + "/files/none").status, 404);
+
+    auto recs = service.httpRequests();
+    ASSERT_GE(recs.size(), 2u);
+    EXPECT_EQ(recs[1].method, "GET");
+    EXPECT_EQ(recs[1].target, "/files/clip.mp4");
+    EXPECT_EQ(recs[1].headers["range"], "bytes=10-19");
+}
+
+// Only lower bounds: pacing and delays must hold the reply back at least this long.
+TEST_F(LocalServiceTest, ThrottleAndDelayHoldTheReplyBack) {
+    std::string big(30000, 'x');
+    std::string bigUrl = service.putFile("big.bin", big);
+    service.setThrottleBytesPerSecond(100000);
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = httpFetch("GET", bigUrl);
+    EXPECT_EQ(r.body, big);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.2);
+
+    service.setThrottleBytesPerSecond(0);
+    service.setDelayForPath("/files/clip.mp4", 0.3);
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(httpFetch("GET", url).body, file);
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.3);
+}
+
+TEST_F(LocalServiceTest, UploadsByPostAndPutStayInsideTheFileHost) {
+    auto post = httpFetch("POST", service.httpBase() + "/upload?name=..%2F..%2Fetc%2Fpasswd", {}, "secret");
+    ASSERT_EQ(post.status, 200);
+    json reply = json::parse(post.body);
+    EXPECT_EQ(reply["code"], 0);
+    std::string got = reply["data"]["url"];
+    EXPECT_EQ(got.find(".."), std::string::npos);
+    EXPECT_EQ(got.rfind(service.httpBase() + "/files/", 0), 0u);
+    EXPECT_EQ(httpFetch("GET", got).body, "secret");
+
+    auto put = httpFetch("PUT", service.httpBase() + "/files/note.txt", {}, "hello");
+    EXPECT_EQ(put.status, 200);
+    EXPECT_EQ(service.fileBytes("note.txt"), "hello");
+
+    service.setMaxUploadBytes(10);
+    auto big = httpFetch("POST", service.httpBase() + "/upload?name=x", {}, std::string(5000, 'z'));
+    EXPECT_EQ(big.status, 413);
+}
+
+TEST_F(LocalServiceTest, ControlApiOverHttp) {
+    const std::string c = service.httpBase() + "/control/";
+    auto users = json::parse(httpFetch("GET", c + "users").body);
+    ASSERT_EQ(users.size(), 3u);
+    EXPECT_FALSE(users[0].contains("session"));  // sessions are never served
+    uint64_t uid = users[0]["uid"];
+
+    auto push = json::parse(httpFetch("POST", c + "push", {}, json{{"uid", uid}, {"data", "hi"}}.dump()).body);
+    EXPECT_GT(push["pid"].get<uint64_t>(), 0u);
+    EXPECT_EQ(service.pendingPushCount(uid), 1u);
+
+    EXPECT_EQ(httpFetch("POST", c + "refuse", {}, R"({"state":6})").status, 200);
+    EXPECT_EQ(httpFetch("POST", c + "delay", {}, R"({"interface":"a.b","seconds":"not a number"})").status, 200);
+    EXPECT_EQ(httpFetch("POST", c + "answer", {}, R"({"interface":"a.b","code":5,"msg":"m"})").status, 200);
+    EXPECT_EQ(httpFetch("POST", c + "nonsense", {}, "{}").status, 404);
+    EXPECT_EQ(httpFetch("POST", c + "answer", {}, "not json").status, 404);  // no interface named
+    EXPECT_EQ(json::parse(httpFetch("GET", c + "requests").body), json::array());
+}
+
+}  // namespace
+}  // namespace vs
