@@ -212,6 +212,8 @@ void Application::sendTouch(uint64_t touchId, TouchPhase phase, double screenX, 
     if (phase == TouchPhase::Began) {
         if (state->active.count(touchId)) return;
         auto ws = windows();
+        // Layout runs before events, as on the phone: a touch hits what the screen shows.
+        for (auto& w : ws) w->layoutIfNeeded();
         std::shared_ptr<Window> win;
         std::shared_ptr<View> hit;
         Event probe;
@@ -226,7 +228,9 @@ void Application::sendTouch(uint64_t touchId, TouchPhase phase, double screenX, 
         }
         if (!hit) return;
         touch = std::make_shared<Touch>();
+        static uint64_t serials = 0;
         touch->identifier = touchId;
+        touch->serial = ++serials;
         touch->phase = TouchPhase::Began;
         touch->timestamp = now;
         touch->windowLocation = touch->previousWindowLocation = win->convertPointFromScreen(sp);

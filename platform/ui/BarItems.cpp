@@ -46,7 +46,8 @@ std::shared_ptr<View> BarButtonItem::view() {
     b->titleLabel()->setFont(gfx::Font::systemFont(17, style_ == Style::Done ? gfx::FontWeight::Semibold
                                                                             : gfx::FontWeight::Regular));
     gfx::Size s = b->sizeThatFits({});
-    b->setFrame({0, 0, std::max(s.width, 30.0), 44});
+    gfx::Rect f = b->frame();
+    b->setFrame({f.x(), f.y(), std::max(s.width, 30.0), 44});
     return b;
 }
 

@@ -52,7 +52,7 @@ size_t Control::targetCount(unsigned events) const {
 }
 
 void Control::sendActionsForControlEvents(unsigned events) {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     auto targets = targets_;
     for (auto& t : targets)
         if (t.events & events) t.action(*this);
@@ -65,7 +65,7 @@ void Control::cancelTracking(const Event*) {}
 
 void Control::touchesBegan(const TouchSet& touches, const Event& event) {
     if (!enabled_ || touches.empty()) return;
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     const Touch& t = *touches.front();
     touchInside_ = true;
     tracking_ = beginTracking(t, event);
@@ -77,7 +77,7 @@ void Control::touchesBegan(const TouchSet& touches, const Event& event) {
 
 void Control::touchesMoved(const TouchSet& touches, const Event& event) {
     if (!enabled_ || touches.empty()) return;
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     const Touch& t = *touches.front();
     gfx::Point p = t.locationInView(this);
     gfx::Rect slop = bounds().inset({-kTouchSlop, -kTouchSlop, -kTouchSlop, -kTouchSlop});
@@ -94,7 +94,7 @@ void Control::touchesMoved(const TouchSet& touches, const Event& event) {
 
 void Control::touchesEnded(const TouchSet& touches, const Event& event) {
     if (touches.empty()) return;
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     const Touch& t = *touches.front();
     gfx::Point p = t.locationInView(this);
     gfx::Rect slop = bounds().inset({-kTouchSlop, -kTouchSlop, -kTouchSlop, -kTouchSlop});
@@ -109,7 +109,7 @@ void Control::touchesEnded(const TouchSet& touches, const Event& event) {
 }
 
 void Control::touchesCancelled(const TouchSet&, const Event& event) {
-    auto keep = shared_from_this();
+    auto keep = weak_from_this().lock();
     bool wasTracking = tracking_;
     tracking_ = false;
     touchInside_ = false;
@@ -125,8 +125,7 @@ std::shared_ptr<View> Control::hitTest(gfx::Point point, const Event* event) {
 }
 
 bool Control::gestureRecognizerShouldBegin(const GestureRecognizer& recognizer) {
-    auto owner = recognizer.view();
-    if (owner.get() == this) return true;
+    if (recognizer.viewPointer() == this) return true;
     if (auto tap = dynamic_cast<const TapGestureRecognizer*>(&recognizer))
         return !(tap->numberOfTapsRequired() == 1 && tap->numberOfTouchesRequired() == 1);
     return true;

@@ -58,10 +58,10 @@ static std::vector<std::shared_ptr<GestureRecognizer>> engagedNow() {
     return out;
 }
 
-static bool sharesTouch(const GestureRecognizer& a, const GestureRecognizer& b, const std::vector<const Touch*>& aSeen) {
-    for (auto* t : aSeen)
-        if (b.hasSeen(t)) return true;
+static bool sharesTouch(const GestureRecognizer& a, const GestureRecognizer& b, const std::vector<uint64_t>& aSeen) {
     (void)a;
+    for (auto serial : aSeen)
+        if (b.hasSeenSerial(serial)) return true;
     return false;
 }
 
@@ -166,6 +166,11 @@ GestureRecognizer::GestureRecognizer(Action action) { addTarget(std::move(action
 
 GestureRecognizer::~GestureRecognizer() = default;
 
+std::shared_ptr<View> GestureRecognizer::view() const {
+    if (!view_) return nullptr;
+    return std::static_pointer_cast<View>(view_->weak_from_this().lock());
+}
+
 uint64_t GestureRecognizer::addTarget(Action action) {
     uint64_t id = nextTarget_++;
     if (action) targets_.emplace_back(id, std::move(action));
@@ -195,8 +200,12 @@ void GestureRecognizer::requireGestureRecognizerToFail(const std::shared_ptr<Ges
     if (other && other.get() != this) requiredToFail_.push_back(other);
 }
 
+bool GestureRecognizer::hasSeenSerial(uint64_t serial) const {
+    return std::find(seen_.begin(), seen_.end(), serial) != seen_.end();
+}
+
 bool GestureRecognizer::hasSeen(const Touch* t) const {
-    return std::find(seen_.begin(), seen_.end(), t) != seen_.end();
+    return t && std::find(seen_.begin(), seen_.end(), t->serial) != seen_.end();
 }
 
 gfx::Point GestureRecognizer::centroid() const {
@@ -249,7 +258,7 @@ void GestureRecognizer::deliver(TouchPhase phase, const TouchSet& touches, const
         }
         for (auto& t : touches) {
             touches_.push_back(t);
-            seen_.push_back(t.get());
+            seen_.push_back(t->serial);
             if (t->view) hitViews_.push_back(t->view);
         }
         lastLocation_ = centroid();
@@ -284,10 +293,9 @@ void GestureRecognizer::setState(GestureState s) {
         // The view that the touch hit may refuse a recogniser of an ancestor (controls
         // keep their own taps).
         if (ok) {
-            auto own = view();
             for (auto& w : hitViews_) {
                 auto hit = w.lock();
-                if (hit && hit != own && !hit->gestureRecognizerShouldBegin(*this)) {
+                if (hit && hit.get() != view_ && !hit->gestureRecognizerShouldBegin(*this)) {
                     ok = false;
                     break;
                 }

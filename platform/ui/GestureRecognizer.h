@@ -60,7 +60,8 @@ public:
     size_t targetCount() const { return targets_.size(); }
 
     GestureState state() const { return state_; }
-    std::shared_ptr<View> view() const { return view_.lock(); }
+    std::shared_ptr<View> view() const;
+    View* viewPointer() const { return view_; }
     bool isEnabled() const { return enabled_; }
     // Disabling cancels a gesture in progress.
     void setEnabled(bool enabled);
@@ -91,6 +92,7 @@ public:
     // Received touches since the last reset.
     bool isEngaged() const { return engaged_; }
     bool hasSeen(const Touch* t) const;
+    bool hasSeenSerial(uint64_t serial) const;
 
 protected:
     virtual void touchesBegan(const TouchSet& touches, const Event& event) { (void)touches; (void)event; }
@@ -109,11 +111,11 @@ protected:
 private:
     friend class View;
     friend struct GestureArena;
-    void attach(const std::shared_ptr<View>& view) { view_ = view; }
+    void attach(View* view) { view_ = view; }
     void transitionNow(GestureState s);
     void sendActions();
 
-    std::weak_ptr<View> view_;
+    View* view_ = nullptr;  // the view owns its recognisers and clears this when it goes
     std::weak_ptr<GestureRecognizerDelegate> delegate_;
     std::vector<std::pair<uint64_t, Action>> targets_;
     uint64_t nextTarget_ = 1;
@@ -125,7 +127,7 @@ private:
     std::optional<GestureState> pending_;
     std::vector<std::weak_ptr<GestureRecognizer>> requiredToFail_;
     TouchSet touches_;
-    std::vector<const Touch*> seen_;  // identity only: never dereferenced
+    std::vector<uint64_t> seen_;  // serials of the touches received since the reset
     std::vector<std::weak_ptr<View>> hitViews_;
     gfx::Point lastLocation_;
     uint64_t timerGeneration_ = 0;

@@ -1,9 +1,9 @@
 #include "ui/Label.h"
 
-#include "ui/Snapshot.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "ui/Snapshot.h"
 
 namespace ui {
 

@@ -165,10 +165,12 @@ AxisResult resolveAxis(const View& sup, const View& v, bool x, double widthForHe
 // ---------------------------------------------------------------- constraint
 
 void Constraint::changed() {
-    if (auto v = firstView()) {
-        if (auto s = v->superview()) s->setNeedsLayout();
-        v->setNeedsLayout();
-    }
+    auto v = firstView();
+    if (!v) return;
+    v->setNeedsLayout();
+    // A container may take its size from what its subviews need, so every ancestor lays out
+    // again.
+    for (auto s = v->superview(); s; s = s->superview()) s->setNeedsLayout();
 }
 
 void Constraint::setConstant(double c) {
@@ -254,6 +256,24 @@ ConstraintBuilder& ConstraintBuilder::greaterThanOrEqualTo(const std::shared_ptr
 ConstraintBuilder& ConstraintBuilder::lessThanOrEqualTo(const std::shared_ptr<View>& v, LayoutAttribute a) {
     return relate(LayoutRelation::LessOrEqual, v, a, false);
 }
+std::shared_ptr<View> ConstraintBuilder::target(View& v) const {
+    if (maker_->view_ && maker_->view_->superviewPointer() == &v) return nullptr;
+    return std::static_pointer_cast<View>(v.weak_from_this().lock());
+}
+
+ConstraintBuilder& ConstraintBuilder::equalTo(View& v) {
+    return relate(LayoutRelation::Equal, target(v), LayoutAttribute::None, true);
+}
+ConstraintBuilder& ConstraintBuilder::greaterThanOrEqualTo(View& v) {
+    return relate(LayoutRelation::GreaterOrEqual, target(v), LayoutAttribute::None, true);
+}
+ConstraintBuilder& ConstraintBuilder::lessThanOrEqualTo(View& v) {
+    return relate(LayoutRelation::LessOrEqual, target(v), LayoutAttribute::None, true);
+}
+ConstraintBuilder& ConstraintBuilder::equalTo(View& v, LayoutAttribute a) {
+    return relate(LayoutRelation::Equal, target(v), a, false);
+}
+
 ConstraintBuilder& ConstraintBuilder::equalTo(double value) { return relateConstant(LayoutRelation::Equal, value); }
 ConstraintBuilder& ConstraintBuilder::greaterThanOrEqualTo(double value) {
     return relateConstant(LayoutRelation::GreaterOrEqual, value);

@@ -99,6 +99,13 @@ public:
     ConstraintBuilder& greaterThanOrEqualTo(const std::shared_ptr<View>& view, LayoutAttribute attribute);
     ConstraintBuilder& lessThanOrEqualTo(const std::shared_ptr<View>& view, LayoutAttribute attribute);
     ConstraintBuilder& equalTo(const Anchor& a) { return equalTo(a.view, a.attribute); }
+    // By reference, for views being built in their constructors: the superview given this
+    // way means "the superview" (whichever it is when laid out).
+    ConstraintBuilder& equalTo(View& view);
+    ConstraintBuilder& greaterThanOrEqualTo(View& view);
+    ConstraintBuilder& lessThanOrEqualTo(View& view);
+    ConstraintBuilder& equalTo(View& view, LayoutAttribute attribute);
+    ConstraintBuilder& equalToSuperview() { return equalTo(std::shared_ptr<View>()); }
     // A number: a size, or a position from the superview's same edge.
     ConstraintBuilder& equalTo(double value);
     ConstraintBuilder& greaterThanOrEqualTo(double value);
@@ -128,6 +135,7 @@ private:
     explicit ConstraintBuilder(ConstraintMaker* maker) : maker_(maker) {}
     ConstraintBuilder& relate(LayoutRelation r, const std::shared_ptr<View>& view, LayoutAttribute attr, bool sameAttr);
     ConstraintBuilder& relateConstant(LayoutRelation r, double value);
+    std::shared_ptr<View> target(View& v) const;
     ConstraintMaker* maker_;
     std::vector<LayoutAttribute> attrs_;
     std::vector<ConstraintPtr> made_;

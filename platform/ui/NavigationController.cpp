@@ -127,6 +127,8 @@ void NavigationBar::rebuild() {
 
 void NavigationBar::layoutSubviews() {
     View::layoutSubviews();
+    // Items without a tint of their own take the bar's.
+    setTintColor(look_.tintColor);
     rebuild();
 }
 
@@ -543,6 +545,10 @@ void TransitionContext::completeTransition(bool didComplete) {
     auto keep = weak_from_this().lock();
     auto cb = std::move(onComplete_);
     if (cb) cb(didComplete);
+}
+
+PercentDrivenInteractiveTransition::~PercentDrivenInteractiveTransition() {
+    if (context_) cancelInteractiveTransition();
 }
 
 void PercentDrivenInteractiveTransition::startInteractiveTransition(TransitionContext& context) {

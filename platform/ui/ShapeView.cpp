@@ -1,8 +1,8 @@
 #include "ui/ShapeView.h"
 
-#include "ui/Animation.h"
-
 #include <algorithm>
+
+#include "ui/Animation.h"
 
 namespace ui {
 

@@ -18,6 +18,8 @@ enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 class Touch {
 public:
     uint64_t identifier = 0;
+    // Unique for the process: tells touches apart even when an identifier is reused.
+    uint64_t serial = 0;
     TouchPhase phase = TouchPhase::Began;
     double timestamp = 0;
     int tapCount = 1;

@@ -78,6 +78,8 @@ private:
 // transitionWasCancelled() and report completeTransition(!cancelled).
 class PercentDrivenInteractiveTransition : public InteractiveTransitioning {
 public:
+    // A transition still held when this goes is cancelled, so its controller is not stuck.
+    ~PercentDrivenInteractiveTransition() override;
     void startInteractiveTransition(TransitionContext& context) override;
     void updateInteractiveTransition(double percent);
     void finishInteractiveTransition();

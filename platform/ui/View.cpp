@@ -52,6 +52,25 @@ View::View(gfx::Rect frame) {
 
 View::~View() {
     for (auto& e : animations_) e.animation->stopped_ = true;
+    for (auto& s : subviews_)
+        if (s->superview_ == this) s->superview_ = nullptr;
+    for (auto& r : recognizers_) r->attach(nullptr);
+}
+
+std::shared_ptr<View> View::superview() const {
+    if (!superview_) return nullptr;
+    return std::static_pointer_cast<View>(superview_->weak_from_this().lock());
+}
+
+std::shared_ptr<ViewController> View::viewController() const {
+    if (!viewController_) return nullptr;
+    return std::dynamic_pointer_cast<ViewController>(viewController_->weak_from_this().lock());
+}
+
+Window* View::windowPointer() const {
+    const View* v = this;
+    while (v->superview_) v = v->superview_;
+    return dynamic_cast<Window*>(const_cast<View*>(v));
 }
 
 // ---------------------------------------------------------------- geometry
@@ -122,25 +141,15 @@ gfx::Point View::fromSuperview(gfx::Point p) const {
 
 bool View::isDescendantOf(const View* view) const {
     if (!view) return false;
-    for (const View* v = this; v; v = v->superview_.lock().get())
+    for (const View* v = this; v; v = v->superview_)
         if (v == view) return true;
     return false;
 }
 
 std::shared_ptr<Window> View::window() const {
-    const View* v = this;
-    std::shared_ptr<View> hold;
-    while (true) {
-        auto s = v->superview_.lock();
-        if (!s) break;
-        hold = s;
-        v = s.get();
-    }
-    if (auto w = dynamic_cast<const Window*>(v)) {
-        return std::const_pointer_cast<Window>(
-            std::static_pointer_cast<const Window>(w->shared_from_this()));
-    }
-    return nullptr;
+    Window* w = windowPointer();
+    if (!w) return nullptr;
+    return std::static_pointer_cast<Window>(w->weak_from_this().lock());
 }
 
 namespace {
@@ -154,17 +163,14 @@ void collectDidMoveToWindow(View* v) {
     auto subs = v->subviews();
     for (auto& s : subs) collectDidMoveToWindow(s.get());
 }
-Window* windowOf(View* v) {
-    auto w = v->window();
-    return w.get();
-}
+Window* windowOf(View* v) { return v->windowPointer(); }
 }  // namespace
 
 void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
     auto keep = view;
-    auto old = view->superview();
-    if (old.get() == this) {
+    View* old = view->superview_;
+    if (old == this) {
         auto it = std::find(subviews_.begin(), subviews_.end(), view);
         size_t cur = static_cast<size_t>(it - subviews_.begin());
         subviews_.erase(it);
@@ -174,7 +180,7 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
         setNeedsLayout();
         return;
     }
-    Window* oldWindow = old ? windowOf(old.get()) : dynamic_cast<Window*>(view.get()) ? nullptr : nullptr;
+    Window* oldWindow = old ? windowOf(old) : nullptr;
     Window* newWindow = windowOf(this);
     if (!newWindow) newWindow = dynamic_cast<Window*>(this);
     view->willMoveToSuperview(this);
@@ -186,7 +192,7 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
     }
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<long>(index), view);
-    view->superview_ = std::static_pointer_cast<View>(shared_from_this());
+    view->superview_ = this;
     if (oldWindow != newWindow) {
         if (oldWindow && !newWindow) {
             if (auto fr = oldWindow->firstResponder(); fr) {
@@ -240,9 +246,11 @@ void View::exchangeSubviews(size_t i, size_t j) {
 }
 
 void View::detachFromSuperview(bool notify) {
-    auto sup = superview();
+    View* sup = superview_;
     if (!sup) return;
-    auto self = std::static_pointer_cast<View>(shared_from_this());
+    auto supKeep = sup->weak_from_this().lock();
+    auto self = std::static_pointer_cast<View>(weak_from_this().lock());
+    if (!self) return;
     Window* oldWindow = windowOf(this);
     if (notify) {
         sup->willRemoveSubview(this);
@@ -257,7 +265,7 @@ void View::detachFromSuperview(bool notify) {
     }
     auto& ss = sup->subviews_;
     ss.erase(std::remove(ss.begin(), ss.end(), self), ss.end());
-    superview_.reset();
+    superview_ = nullptr;
     if (notify) {
         if (oldWindow) collectDidMoveToWindow(this);
         didMoveToSuperview();
@@ -292,7 +300,7 @@ void View::setBackgroundColor(std::optional<gfx::Color> color) {
 }
 
 std::optional<gfx::Color> View::tintColor() const {
-    for (const View* v = this; v; v = v->superview_.lock().get())
+    for (const View* v = this; v; v = v->superview_)
         if (v->tintColor_) return v->tintColor_;
     return gfx::Color::rgb(0, 122, 255);
 }
@@ -314,10 +322,10 @@ bool View::pointInside(gfx::Point point, const Event*) const { return bounds_.co
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
     if (!recognizer) return;
-    if (auto old = recognizer->view(); old && old.get() != this) old->removeGestureRecognizer(recognizer);
+    if (View* old = recognizer->viewPointer(); old && old != this) old->removeGestureRecognizer(recognizer);
     if (std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end()) return;
     recognizers_.push_back(recognizer);
-    recognizer->attach(std::static_pointer_cast<View>(shared_from_this()));
+    recognizer->attach(this);
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
@@ -329,8 +337,8 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
 }
 
 std::shared_ptr<Responder> View::nextResponder() const {
-    if (auto vc = viewController_.lock()) return vc;
-    return superview_.lock();
+    if (auto vc = viewController()) return vc;
+    return superview();
 }
 
 bool View::becomeFirstResponder() {
@@ -379,17 +387,16 @@ void View::setNeedsLayout() {
 }
 
 void View::scheduleLayoutPass() {
-    if (auto w = window()) w->scheduleLayoutPass();
-    else if (auto self = dynamic_cast<Window*>(this)) self->scheduleLayoutPass();
+    if (Window* w = windowPointer()) w->scheduleLayoutPass();
 }
 
 void View::layoutIfNeeded() {
     if (inLayout_) return;
-    auto self = shared_from_this();
+    auto self = weak_from_this().lock();
     if (needsLayout_) {
         needsLayout_ = false;
         inLayout_ = true;
-        auto vc = viewController_.lock();
+        auto vc = viewController();
         if (vc) vc->viewWillLayoutSubviews();
         layoutSubviews();
         if (vc) vc->viewDidLayoutSubviews();
@@ -444,41 +451,32 @@ struct RootPoint {
 
 static RootPoint upToRoot(const View* v, gfx::Point p) {
     const View* cur = v;
-    std::shared_ptr<View> hold;
-    while (true) {
-        auto s = cur->superview();
-        if (!s) break;
-        p = cur->convertPointTo(p, s.get());
-        hold = s;
-        cur = s.get();
+    while (View* s = cur->superviewPointer()) {
+        p = cur->convertPointTo(p, s);
+        cur = s;
     }
     return {cur, p};
 }
 
 gfx::Point View::convertPointTo(gfx::Point p, const View* to) const {
     // One step up is the common case (and the base of the general one).
-    if (to && superview_.lock().get() == to) return toSuperview(p);
+    if (to && superview_ == to) return toSuperview(p);
     if (to == this) return p;
     // Up to this view's root.
     gfx::Point q = p;
     const View* cur = this;
-    std::shared_ptr<View> hold;
-    while (auto s = cur->superview_.lock()) {
+    while (cur->superview_) {
         q = cur->toSuperview(q);
-        hold = s;
-        cur = s.get();
+        cur = cur->superview_;
     }
     if (!to) return q;  // window (root) coordinates
     // Path from `to` up to its root.
     std::vector<const View*> chain;
-    std::vector<std::shared_ptr<View>> holds;
     const View* t = to;
     while (true) {
         chain.push_back(t);
-        auto s = t->superview_.lock();
-        if (!s) break;
-        holds.push_back(s);
-        t = s.get();
+        if (!t->superview_) break;
+        t = t->superview_;
     }
     if (t != cur) {
         // Different trees: through the screen.
@@ -493,14 +491,11 @@ gfx::Point View::convertPointFrom(gfx::Point p, const View* from) const {
     if (!from) {
         // From window coordinates of this view's tree.
         std::vector<const View*> chain;
-        std::vector<std::shared_ptr<View>> holds;
         const View* t = this;
         while (true) {
             chain.push_back(t);
-            auto s = t->superview_.lock();
-            if (!s) break;
-            holds.push_back(s);
-            t = s.get();
+            if (!t->superview_) break;
+            t = t->superview_;
         }
         for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) p = (*it)->fromSuperview(p);
         return p;
@@ -531,14 +526,11 @@ gfx::Point View::convertPointToScreen(gfx::Point p) const {
 
 gfx::Point View::convertPointFromScreen(gfx::Point p) const {
     std::vector<const View*> chain;
-    std::vector<std::shared_ptr<View>> holds;
     const View* t = this;
     while (true) {
         chain.push_back(t);
-        auto s = t->superview_.lock();
-        if (!s) break;
-        holds.push_back(s);
-        t = s.get();
+        if (!t->superview_) break;
+        t = t->superview_;
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->fromSuperview(p);
     return p;
@@ -587,8 +579,7 @@ std::vector<std::string> View::animationKeys() const {
 }
 
 double View::localTime(double t) const {
-    auto s = superview_.lock();
-    double parent = s ? s->localTime(t) : t;
+    double parent = superview_ ? superview_->localTime(t) : t;
     return (parent - layerBeginTime_) * speed_ + timeOffset_;
 }
 
@@ -660,6 +651,5 @@ std::optional<AnimValue> View::presentationValue(const std::string& keyPath, dou
     return value;
 }
 
-void View::purgeFinishedAnimations(double) {}
 
 }  // namespace ui

@@ -61,7 +61,9 @@ public:
     void setTransform(const Transform& t);
 
     // --- Hierarchy.
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    // Null during the superview's construction (it is not yet owned by a shared_ptr).
+    std::shared_ptr<View> superview() const;
+    View* superviewPointer() const { return superview_; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& view);
     void insertSubviewAt(const std::shared_ptr<View>& view, size_t index);
@@ -77,6 +79,7 @@ public:
     std::shared_ptr<View> viewWithTag(int64_t tag);
     // The window at the root of the tree, or null.
     std::shared_ptr<Window> window() const;
+    Window* windowPointer() const;
 
     virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
     virtual void didMoveToSuperview() {}
@@ -215,7 +218,7 @@ public:
     std::optional<AnimValue> presentationValue(const std::string& keyPath, double mediaTime) const;
 
     // The controller whose root view this is.
-    std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }
+    std::shared_ptr<ViewController> viewController() const;
 
 protected:
     // Called by setters so the surrounding block animation (if any) can animate the change.
@@ -230,7 +233,6 @@ private:
     void detachFromSuperview(bool notify);
     void moveToWindow(Window* oldWindow, Window* newWindow);
     void scheduleLayoutPass();
-    void purgeFinishedAnimations(double mediaTime);
     // Parent-to-local mapping for points (includes bounds origin and transform).
     gfx::Point toSuperview(gfx::Point p) const;
     gfx::Point fromSuperview(gfx::Point p) const;
@@ -238,9 +240,11 @@ private:
     gfx::Point center_;
     gfx::Rect bounds_;
     Transform transform_;
-    std::weak_ptr<View> superview_;
+    // Plain pointers, cleared by the owner when it goes, so that views can build their
+    // subviews in their constructors.
+    View* superview_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;
-    std::weak_ptr<ViewController> viewController_;
+    ViewController* viewController_ = nullptr;
     int64_t tag_ = 0;
     bool hidden_ = false;
     double alpha_ = 1;

@@ -58,6 +58,7 @@ ViewController::ViewController() = default;
 ViewController::~ViewController() {
     for (auto& c : children_)
         if (c->parent_ == this) c->parent_ = nullptr;
+    if (view_ && view_->viewController_ == this) view_->viewController_ = nullptr;
 }
 
 std::shared_ptr<ViewController> ViewController::parent() const {
@@ -91,15 +92,13 @@ std::shared_ptr<View> ViewController::view() {
 }
 
 void ViewController::setView(std::shared_ptr<View> view) {
-    if (view_ && view_->viewController_.lock().get() == this) view_->viewController_.reset();
+    if (view_ && view_->viewController_ == this) view_->viewController_ = nullptr;
     view_ = std::move(view);
     attachViewOwnership();
 }
 
 void ViewController::attachViewOwnership() {
-    if (!view_) return;
-    auto self = std::dynamic_pointer_cast<ViewController>(weak_from_this().lock());
-    if (self) view_->viewController_ = self;
+    if (view_) view_->viewController_ = this;
 }
 
 void ViewController::loadView() { view_ = std::make_shared<View>(Screen::main().bounds()); }

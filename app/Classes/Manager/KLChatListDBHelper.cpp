@@ -11,7 +11,6 @@
 #include "KLAccountManager.h"
 #include "KLAccountSellerItem.h"
 #include "KLContactItem.h"
-#include "KLContactListDBHelper.h"
 #include "KLContactProtocol.h"
 #include "KLDatabaseManager.h"
 #include "KLMessageItem.h"
@@ -42,13 +41,24 @@ bool storeRow(Table& table, const KLChatListItem& row) {
 // Runs a read-change-store of rows as one transaction on the per-user database, with the
 // table taken from that same database. The database's lock is held throughout, so no
 // other statement lands between the read and the store. Nothing happens signed out.
-void readChangeStore(const std::function<bool(Table&)>& body) {
+// The body must not go through the database manager: the manager holds its own lock while
+// it opens a database, so taking that lock under the database's would invert the order.
+void readChangeStore(const std::function<bool(store::Database&, Table&)>& body) {
     auto db = KLDatabaseManager::userDatabaseForTransactionUse();
     if (!db) return;
     db->withTransaction([&] {
         auto table = db->table<KLChatListItem>(KLDatabaseManager::kChatListTable);
-        return table && body(*table);
+        return table && body(*db, *table);
     });
+}
+
+// The stored partner `contactId` of conversation `groupId`, read on the transaction's own
+// database (the same lookup as the contact list's).
+std::shared_ptr<KLContactItem> storedContact(store::Database& db, int64_t groupId, int64_t contactId) {
+    auto contacts = db.table<KLContactItem>(KLDatabaseManager::kContactListTable);
+    if (!contacts) return nullptr;
+    return contacts->selectFirst(
+        store::Query(KLContactItem::Columns::groupId() == groupId && KLContactItem::Columns::contactId() == contactId));
 }
 
 // One transaction over a list: each element's statement in order; the first failure (or a
@@ -144,7 +154,7 @@ bool KLChatListDBHelper::insertOrUpdateChatListItem(const std::shared_ptr<KLChat
 
 void KLChatListDBHelper::insertOrUpdateChatListMessage(const ContactPtr& contact, const MessagePtr& message) {
     if (!message) return;
-    readChangeStore([&](Table& table) {
+    readChangeStore([&](store::Database&, Table& table) {
         auto row = selectRow(table, contact ? contact->groupId() : 0, KLChatListCategoryChat);
         if (!row) row = std::make_shared<KLChatListItem>();
         setContact(*row, contact.get());
@@ -158,7 +168,7 @@ void KLChatListDBHelper::insertOrUpdateChatListMessage(const ContactPtr& contact
 void KLChatListDBHelper::exitChatCtlWithInsertOrUpdateChatlistRemindStateAudioChatContactItemMessage(
     KLChatUserRemindState remindState, bool audioChat, const ContactPtr& contact, const MessagePtr& message) {
     if (!message) return;
-    readChangeStore([&](Table& table) {
+    readChangeStore([&](store::Database&, Table& table) {
         auto row = selectRow(table, contact ? contact->groupId() : 0, KLChatListCategoryChat);
         if (!row) {
             // Leaving a conversation without a row creates one only for something to show.
@@ -181,7 +191,7 @@ void KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTy
                                                                                           int64_t unReadInsertType,
                                                                                           int32_t totalNum) {
     if (!message) return;
-    readChangeStore([&](Table& table) {
+    readChangeStore([&](store::Database& db, Table& table) {
         auto row = selectRow(table, message->chatId(), KLChatListCategoryChat);
         if (row) {
             row->setUnReadCount(unreadAfter(unReadInsertType, row->unReadCount(), totalNum));
@@ -191,7 +201,7 @@ void KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTy
             return storeRow(table, *row);
         }
         row = std::make_shared<KLChatListItem>();
-        auto contact = KLContactListDBHelper::selectContactWithGroupIdContactId(message->chatId(), message->fromId());
+        auto contact = storedContact(db, message->chatId(), message->fromId());
         if (contact) {
             setContact(*row, contact.get());
         } else {
@@ -214,7 +224,7 @@ void KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTy
 void KLChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(
     const std::shared_ptr<KLNoticeMessageItem>& notice, int64_t unReadInsertType, int32_t totalNum) {
     if (!notice) return;
-    readChangeStore([&](Table& table) {
+    readChangeStore([&](store::Database&, Table& table) {
         const auto& noticeName = notice->noticeName();
         std::optional<std::string> name = (noticeName && !noticeName->empty())
                                               ? noticeName

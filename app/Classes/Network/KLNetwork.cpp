@@ -1,4 +1,5 @@
 #include "KLNetwork.h"
+#include "KLUdpNetwork.h"
 
 #include <algorithm>
 #include <mutex>
@@ -18,7 +19,6 @@ namespace {
 constexpr const char* kDefaultApiAddress = "http://api.test.vesparin.local/api";
 constexpr const char* kDefaultUploadAddress = "https://file.vesparin.local/api?c=file&m=upFile&dataType=json";
 // Shared with the service, which computes the same token.
-constexpr const char* kRequestSalt = "lumetrix";
 
 std::mutex gAddressMutex;
 std::string gApiAddress = kDefaultApiAddress;
@@ -108,7 +108,9 @@ std::string KLNetwork::secretKeyWithParamer(const fnd::Json& paramer) {
     std::sort(keys.begin(), keys.end(), numericLess);
     std::string joined;
     for (const auto& key : keys) joined += key + fnd::jsonString(paramer[key]);
-    std::string hash = kl_hash(std::string(kRequestSalt) + joined + kRequestSalt);
+    // The salt is shared with the service and lives in the bundle settings, not in code.
+    const std::string salt = KLUdpNetwork::signatureSalt();
+    std::string hash = kl_hash(salt + joined + salt);
     std::transform(hash.begin(), hash.end(), hash.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     return hash;
 }

@@ -7,6 +7,7 @@
 
 #include "KLUdpConfig.h"
 #include "foundation/Bundle.h"
+#include "foundation/Logger.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "kits/KLStringHelpers.h"
@@ -16,7 +17,6 @@ namespace {
 
 const char* const kLogEmptyInterface = "UDP_CommonReq_Interface = nil!!!";
 const char* const kLogWithheldCode = "UDP_CommonReq_接口请求异地登录";
-const char* const kDefaultSignatureSalt = "vesparin";
 
 fnd::DispatchQueue& requestQueue() {
     static fnd::ConcurrentQueue queue("com.kelvor.upd.common.req.queue");
@@ -263,7 +263,8 @@ bool KLUdpNetwork::numericKeyLess(const std::string& a, const std::string& b) { 
 
 std::string KLUdpNetwork::signatureSalt() {
     if (auto salt = fnd::Bundle::main().infoValue("KLRequestSignatureSalt"); salt && !salt->empty()) return *salt;
-    return kDefaultSignatureSalt;
+    KLLogError("request signature salt missing from the bundle settings");
+    return std::string();
 }
 
 std::string KLUdpNetwork::secretKeyWithParamer(const fnd::Json& paramer) {

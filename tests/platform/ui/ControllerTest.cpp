@@ -5,8 +5,11 @@
 
 #include "UiTest.h"
 #include "ui/Animation.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/TabBarController.h"
+#include "ui/TouchDriver.h"
 #include "ui/Transition.h"
 
 using namespace ui;
@@ -282,4 +285,42 @@ TEST_F(Controllers, InteractivePopFollowsTheFingerAndCanBeCancelled) {
     EXPECT_EQ(take(), (Log{"B.willDisappear(1)", "A.willAppear(1)", "B.didDisappear(1)", "A.didAppear(1)"}));
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_EQ(d->animator->ended, (std::vector<bool>{false, true}));
+}
+
+TEST_F(Controllers, TheBarShowsThePagesItemAndFollowsItsHiddenFlag) {
+    auto a = make("A"), b = make("B");
+    a->setTitle("首页");
+    auto custom = Button::create(ButtonType::Custom, {0, 0, 40, 44});
+    int rightTaps = 0;
+    auto right = BarButtonItem::withTitle("清空", [&] { ++rightTaps; });
+    b->navigationItem()->setTitle("消息中心");
+    b->navigationItem()->setRightBarButtonItem(right);
+    auto nav = std::make_shared<NavigationController>(a);
+    a->navigationItem()->setLeftBarButtonItem(BarButtonItem::withCustomView(custom));
+    showWindow(nav);
+    drain();
+    auto bar = nav->navigationBar();
+    EXPECT_EQ(bar->frame(), (gfx::Rect{0, 0, 375, 44 + 44}));
+    EXPECT_EQ(bar->titleLabel()->text(), "首页");
+    EXPECT_EQ(custom->superview(), bar);
+    EXPECT_EQ(custom->frame(), (gfx::Rect{8, 44, 40, 44}));
+    EXPECT_EQ(bar->backButton(), nullptr);  // the first page has none
+    nav->pushViewController(b, false);
+    drain();
+    EXPECT_EQ(bar->titleLabel()->text(), "消息中心");
+    ASSERT_NE(bar->backButton(), nullptr);
+    drive::tap(*right->view());
+    EXPECT_EQ(rightTaps, 1);
+    // Back pops the page.
+    drive::tap(*bar->backButton());
+    advance(kNavigationTransitionDuration);
+    EXPECT_EQ(nav->topViewController(), a);
+    // A page that prefers no bar hides it while it is on top.
+    auto full = make("Full");
+    full->setPrefersNavigationBarHidden(true);
+    nav->pushViewController(full, false);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    EXPECT_TRUE(bar->isHidden());
+    nav->popViewController(false);
+    EXPECT_FALSE(bar->isHidden());
 }

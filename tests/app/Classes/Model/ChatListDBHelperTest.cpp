@@ -53,7 +53,9 @@ TEST_F(ChatListDBHelperTest, UnreadInsertTypeAddsSetsOrKeeps) {
     for (const auto& c : cases) {
         SCOPED_TRACE("existing=" + std::to_string(c.existing) + " type=" + std::to_string(c.type));
         ++chatId;
-        if (c.existing) ASSERT_TRUE(H::insertOrUpdateChatListItem(row(chatId, KLChatListCategoryChat, 2)));
+        if (c.existing) {
+            ASSERT_TRUE(H::insertOrUpdateChatListItem(row(chatId, KLChatListCategoryChat, 2)));
+        }
         H::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(received(chatId, "hi", "g" + std::to_string(chatId)),
                                                                             c.type, c.total);
         auto r = chatRow(chatId);
@@ -62,7 +64,9 @@ TEST_F(ChatListDBHelperTest, UnreadInsertTypeAddsSetsOrKeeps) {
 
         // The notice row of a category follows the same rule.
         const int32_t category = static_cast<int32_t>(chatId);
-        if (c.existing) ASSERT_TRUE(H::insertOrUpdateChatListItem(row(category, KLChatListCategoryNotice, 2)));
+        if (c.existing) {
+            ASSERT_TRUE(H::insertOrUpdateChatListItem(row(category, KLChatListCategoryNotice, 2)));
+        }
         H::receivedNoticeWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(notice(category, "Orders", 1, "t"), c.type,
                                                                            c.total);
         auto n = H::selectNoticeItemWithType(category);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Json.h"
 #include "support/TestSupport.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
@@ -89,6 +90,17 @@ TEST_F(ContactListDBHelperTest, NicknameRecomputesTheSearchKeys) {
         EXPECT_EQ(item.mSearchPinYin(), Text(c.full));
         EXPECT_EQ(item.mSearchPinYinHead(), Text(c.head));
     }
+}
+
+TEST_F(ContactListDBHelperTest, ServerKeysFillTheContact) {
+    KLContactItem c;
+    KLContactItem::jsonMapping().apply(
+        c, fnd::Json{{"customer_uid", 7}, {"cs_id", 9}, {"phone", "13800000000"}, {"c_name", "张三"}});
+    EXPECT_EQ(c.contactId(), 7);
+    EXPECT_EQ(c.groupId(), 9);
+    EXPECT_EQ(c.phone(), Text("13800000000"));  // not the conversation id
+    EXPECT_EQ(c.mSearchPinYin(), Text("zhangsan"));
+    EXPECT_EQ(c.mSearchPinYinHead(), Text("zs"));
 }
 
 TEST_F(ContactListDBHelperTest, OneRowPerPartnerAndConversation) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <set>
 #include <string>
 
@@ -28,7 +27,10 @@ protected:
         return M::factoryAndInsertMessageWithMsgTypeContactItemContentFilenameFilepathFilesizeWidthHeightLocalIdentifierIsOriginalRedPacketId(
             KLMessageTypeText, to, content, std::nullopt, std::nullopt, 0, 0, 0, std::nullopt, false, std::nullopt);
     }
-    static bool isGuid(const Text& g) { return g && std::regex_match(*g, std::regex("[0-9a-f]{32}")); }
+    static bool isGuid(const Text& g) {
+        return g && g->size() == 32 &&
+               g->find_first_not_of("0123456789abcdef") == std::string::npos;
+    }
     static M::Ptr stored(const M::Ptr& m) { return KLMessageDBHelper::selectMessageWithGuid(m->guid()); }
 };
 

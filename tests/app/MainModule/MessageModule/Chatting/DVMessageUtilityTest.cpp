@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -41,7 +40,8 @@ TEST_F(DVMessageUtilityTest, GuidIsThirtyTwoHexCharactersAndNeverRepeats) {
         threads.emplace_back([&] {
             for (int i = 0; i < 250; ++i) {
                 auto g = DVMessageUtility::createGuidStringMsgTypeChatUser(std::string("hi"), "0", 2002);
-                EXPECT_TRUE(std::regex_match(g, std::regex("[0-9a-f]{32}"))) << g;
+                EXPECT_EQ(g.size(), 32u);
+                EXPECT_EQ(g.find_first_not_of("0123456789abcdef"), std::string::npos) << g;
                 std::lock_guard<std::mutex> lock(m);
                 seen.insert(g);
             }

@@ -1,0 +1,1 @@
+#include "KLFaceTimeConfig.h"

@@ -1,0 +1,145 @@
+#pragma once
+// The photo picker kit as far as the send lines use it, over a photo library of our own:
+// picked photos and videos are library items found by their local identifier; an image
+// item gives its data, a video item an export session that writes an MPEG-4 file.
+//
+// The library keeps, per item, the file that holds its bytes. Callbacks of the kit run on
+// the kit's own queue, never on the main thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "foundation/Json.h"
+
+enum class KLPhotoAssetMediaType : int64_t {
+    Image = 1,
+    Video = 2,
+};
+
+// One item of the photo library.
+class KLPhotoAsset {
+public:
+    KLPhotoAsset(std::string localIdentifier, KLPhotoAssetMediaType mediaType, std::string sourcePath,
+                 int32_t pixelWidth, int32_t pixelHeight)
+        : localIdentifier_(std::move(localIdentifier)),
+          mediaType_(mediaType),
+          sourcePath_(std::move(sourcePath)),
+          pixelWidth_(pixelWidth),
+          pixelHeight_(pixelHeight) {}
+
+    const std::string& localIdentifier() const { return localIdentifier_; }
+    KLPhotoAssetMediaType mediaType() const { return mediaType_; }
+    // The file that holds the item's bytes.
+    const std::string& sourcePath() const { return sourcePath_; }
+    int32_t pixelWidth() const { return pixelWidth_; }
+    int32_t pixelHeight() const { return pixelHeight_; }
+
+private:
+    std::string localIdentifier_;
+    KLPhotoAssetMediaType mediaType_;
+    std::string sourcePath_;
+    int32_t pixelWidth_;
+    int32_t pixelHeight_;
+};
+
+using KLPhotoAssetPtr = std::shared_ptr<const KLPhotoAsset>;
+
+// The library's contents. Thread-safe.
+class KLPhotoLibrary {
+public:
+    static KLPhotoLibrary& shared();
+
+    // Adds an item whose bytes are in `sourcePath` and returns its new local identifier.
+    std::string addAsset(KLPhotoAssetMediaType mediaType, const std::string& sourcePath, int32_t pixelWidth = 0,
+                         int32_t pixelHeight = 0);
+    void removeAsset(const std::string& localIdentifier);
+    void removeAllAssets();
+    // Nil when no item has that identifier (never added, or removed since).
+    KLPhotoAssetPtr fetchAssetWithLocalIdentifier(const std::string& localIdentifier) const;
+
+private:
+    KLPhotoLibrary() = default;
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, KLPhotoAssetPtr> assets_;
+    uint64_t nextId_ = 0;
+};
+
+// The picker's model of one picked item.
+class KLPhotoItem {
+public:
+    static std::shared_ptr<KLPhotoItem> photoModelWithPHAsset(const KLPhotoAssetPtr& asset);
+    const KLPhotoAssetPtr& asset() const { return asset_; }
+
+private:
+    KLPhotoAssetPtr asset_;
+};
+
+enum class KLAssetExportSessionStatus : int64_t {
+    Unknown = 0,
+    Waiting = 1,
+    Exporting = 2,
+    Completed = 3,
+    Failed = 4,
+    Cancelled = 5,
+};
+
+inline constexpr const char* KLAssetExportPreset960x540 = "AVAssetExportPreset960x540";
+inline constexpr const char* KLFileTypeMPEG4 = "public.mpeg-4";
+
+// Writes a video item to a file. Configure, then export once.
+class KLAssetExportSession : public std::enable_shared_from_this<KLAssetExportSession> {
+public:
+    KLAssetExportSession(KLPhotoAssetPtr asset, std::string presetName);
+
+    const std::string& presetName() const { return presetName_; }
+    std::string outputPath() const;
+    void setOutputPath(std::string path);
+    std::string outputFileType() const;
+    void setOutputFileType(std::string type);
+    bool shouldOptimizeForNetworkUse() const;
+    void setShouldOptimizeForNetworkUse(bool optimize);
+    KLAssetExportSessionStatus status() const;
+
+    // Writes the file on the kit's queue, then calls `handler` there. The stand-in keeps
+    // the item's own encoding (the source is already a phone-sized MPEG-4): it fails when
+    // no output path or an output type other than MPEG-4 is set, when the output file
+    // exists or when the source cannot be read.
+    void exportAsynchronouslyWithCompletionHandler(std::function<void()> handler);
+
+private:
+    KLPhotoAssetPtr asset_;
+    std::string presetName_;
+    mutable std::mutex mutex_;
+    std::string outputPath_;
+    std::string outputFileType_;
+    bool optimizeForNetworkUse_ = false;
+    KLAssetExportSessionStatus status_ = KLAssetExportSessionStatus::Unknown;
+};
+
+class KLPhotoPickerHelper {
+public:
+    using ProgressHandler = std::function<void(double progress, bool* stop)>;
+    using ImageDataCompletion = std::function<void(const std::vector<uint8_t>& data, const fnd::Json& info)>;
+    using ExportSessionCompletion = std::function<void(const std::shared_ptr<KLAssetExportSession>& session)>;
+    using FailedHandler = std::function<void(const fnd::Json& info)>;
+
+    // The item's data as stored; `failed` when the model has no item or its bytes cannot be
+    // read. Exactly one of the two handlers is called, on the kit's queue.
+    static void getImageDataWithModelStartRequestIcloudProgressHandlerCompletionFailed(
+        const std::shared_ptr<KLPhotoItem>& model, bool startRequestIcloud, ProgressHandler progressHandler,
+        ImageDataCompletion completion, FailedHandler failed);
+
+    // An export session for a video item; `failed` for no item or an item that is not a
+    // video. Exactly one of the two handlers is called, on the kit's queue.
+    static void getExportSessionWithPHAssetDeliveryModePresetNameStartRequestIcloudProgressHandlerCompletionFailed(
+        const KLPhotoAssetPtr& asset, int64_t deliveryMode, const std::string& presetName, bool startRequestIcloud,
+        ProgressHandler progressHandler, ExportSessionCompletion completion, FailedHandler failed);
+
+    // "jpeg", "png", "gif", "tiff", "webp", "HEIC" or "" (unknown), from the data's signature.
+    static std::string contentTypeForImageData(const std::vector<uint8_t>& data);
+};

@@ -1,0 +1,201 @@
+#pragma once
+// Scroll views: content of some size seen through the bounds, whose origin is the content
+// offset; content and indicator insets; scroll, bounce and paging flags; and a pan
+// recogniser that drags the content and lets it glide after a flick. The delegate hears a
+// drag in the platform's order:
+//
+//   willBeginDragging, didScroll..., willEndDragging(velocity, target),
+//   didEndDragging(decelerate), [willBeginDecelerating, didScroll..., didEndDecelerating]
+//
+// A release past an edge always decelerates (the bounce back). Animated offset changes
+// report didScroll... and then didEndScrollingAnimation. Motion runs on a frame timer of
+// 1/60 s on the main queue, so tests move it with the virtual clock.
+//
+// `isDragging` stays true while the content glides after a drag, as on the phone; it turns
+// false when the glide ends (or at once after a release without one).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "graphics/Geometry.h"
+#include "ui/GestureRecognizer.h"
+#include "ui/View.h"
+
+namespace fnd {
+class Timer;
+}
+
+namespace ui {
+
+class ScrollView;
+
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() = default;
+    virtual void scrollViewDidScroll(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewWillBeginDragging(ScrollView& scrollView) { (void)scrollView; }
+    // `velocity` is the content offset's speed at release in points per second; the
+    // delegate may move `targetContentOffset`, where the glide will stop.
+    virtual void scrollViewWillEndDragging(ScrollView& scrollView, gfx::Point velocity,
+                                           gfx::Point& targetContentOffset) {
+        (void)scrollView; (void)velocity; (void)targetContentOffset;
+    }
+    virtual void scrollViewDidEndDragging(ScrollView& scrollView, bool willDecelerate) {
+        (void)scrollView; (void)willDecelerate;
+    }
+    virtual void scrollViewWillBeginDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndDecelerating(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) { (void)scrollView; }
+    virtual bool scrollViewShouldScrollToTop(ScrollView& scrollView) { (void)scrollView; return true; }
+    virtual void scrollViewDidScrollToTop(ScrollView& scrollView) { (void)scrollView; }
+};
+
+// The scroll view's own pan: it fails when the first movement runs along an axis the
+// scroll view cannot scroll, so that a scroll view around it can take the drag.
+class ScrollPanGestureRecognizer : public PanGestureRecognizer {
+public:
+    explicit ScrollPanGestureRecognizer(ScrollView* owner) : owner_(owner) {}
+protected:
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
+private:
+    friend class ScrollView;
+    ScrollView* owner_;  // cleared by the scroll view when it goes
+};
+
+class ScrollView : public View {
+public:
+    // How much speed a glide keeps per millisecond.
+    static constexpr double kDecelerationRateNormal = 0.998;
+    static constexpr double kDecelerationRateFast = 0.99;
+    // How far content follows the finger past an edge (per point of finger movement).
+    static constexpr double kRubberBandFactor = 0.5;
+    static constexpr double kAnimatedScrollDuration = 0.3;
+    static constexpr double kBounceBackDuration = 0.35;
+    // A release faster than this (points per second) turns a paging scroll view one page on.
+    static constexpr double kPagingFlickVelocity = 300;
+
+    explicit ScrollView(gfx::Rect frame = {});
+    ~ScrollView() override;
+
+    // Held weakly.
+    std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) { delegate_ = delegate; }
+
+    gfx::Size contentSize() const { return contentSize_; }
+    virtual void setContentSize(gfx::Size size);
+    gfx::Point contentOffset() const { return bounds().origin; }
+    // Not animated: reports one didScroll when the offset changes and stops any glide or
+    // animated scroll. Animated: glides there in kAnimatedScrollDuration.
+    void setContentOffset(gfx::Point offset, bool animated = false);
+    gfx::EdgeInsets contentInset() const { return contentInset_; }
+    virtual void setContentInset(gfx::EdgeInsets insets);
+    // The insets the offset limits use; nothing adds to the content inset here.
+    gfx::EdgeInsets adjustedContentInset() const { return contentInset_; }
+    gfx::EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
+    void setScrollIndicatorInsets(gfx::EdgeInsets insets) { indicatorInsets_ = insets; }
+    bool showsVerticalScrollIndicator() const { return showsVertical_; }
+    void setShowsVerticalScrollIndicator(bool s) { showsVertical_ = s; }
+    bool showsHorizontalScrollIndicator() const { return showsHorizontal_; }
+    void setShowsHorizontalScrollIndicator(bool s) { showsHorizontal_ = s; }
+
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    // Turning scrolling off ends a drag in progress.
+    void setScrollEnabled(bool enabled);
+    bool bounces() const { return bounces_; }
+    void setBounces(bool b) { bounces_ = b; }
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool b) { alwaysBounceVertical_ = b; }
+    bool alwaysBounceHorizontal() const { return alwaysBounceHorizontal_; }
+    void setAlwaysBounceHorizontal(bool b) { alwaysBounceHorizontal_ = b; }
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool p) { pagingEnabled_ = p; }
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool s) { scrollsToTop_ = s; }
+    double decelerationRate() const { return decelerationRate_; }
+    void setDecelerationRate(double r) { decelerationRate_ = r; }
+
+    // A finger is on the content (from touch down until release).
+    bool isTracking() const { return tracking_; }
+    // The user dragged the content; see the note at the top of this header.
+    bool isDragging() const { return dragging_; }
+    // The content glides after a release.
+    bool isDecelerating() const { return decelerating_; }
+
+    const std::shared_ptr<ScrollPanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
+
+    // Offsets the content can rest at (the bounce limits).
+    gfx::Point minimumContentOffset() const;
+    gfx::Point maximumContentOffset() const;
+    gfx::Point clampedOffset(gfx::Point offset) const;
+    // Whether a drag moves the content along an axis.
+    bool canScrollHorizontally() const;
+    bool canScrollVertically() const;
+
+    // The least scroll that shows `rect` (content coordinates) inside the inset bounds.
+    void scrollRectToVisible(gfx::Rect rect, bool animated);
+    // What a tap on the status bar does: asks the delegate, then glides to the top.
+    bool scrollToTop();
+    // Stops a glide or an animated scroll where it is, without their end calls.
+    void stopScrolling();
+
+    // Observers of changes, with the old and the new value (as key-value observation of
+    // "contentSize" and "contentOffset" reports them). The id removes them.
+    uint64_t addContentSizeObserver(std::function<void(gfx::Size oldSize, gfx::Size newSize)> observer);
+    uint64_t addContentOffsetObserver(std::function<void(gfx::Point oldOffset, gfx::Point newOffset)> observer);
+    void removeObserver(uint64_t id);
+
+    void setBounds(const gfx::Rect& bounds) override;
+    void setFrame(const gfx::Rect& frame) override;
+
+protected:
+    // Subclasses keep their content in step here; both run before the delegate hears of it.
+    virtual void contentOffsetDidChange() {}
+    virtual void boundsSizeDidChange() {}
+    // The content offset a drag that ends with `velocity` comes to rest at.
+    virtual gfx::Point restingOffsetForRelease(gfx::Point velocity) const;
+
+private:
+    friend class ScrollPanGestureRecognizer;
+    enum class Motion { None, Decelerating, Animating };
+    void handlePan(PanGestureRecognizer& pan);
+    void beginDrag();
+    void dragTo(gfx::Point translation);
+    void endDrag(gfx::Point velocity);
+    void startMotion(Motion kind, gfx::Point target, double duration);
+    void motionTick();
+    void finishMotion();
+    void offsetChanged(gfx::Point oldOffset);
+    void sizeChanged(gfx::Size oldSize);
+
+    std::weak_ptr<ScrollViewDelegate> delegate_;
+    gfx::Size contentSize_;
+    gfx::EdgeInsets contentInset_, indicatorInsets_;
+    bool showsVertical_ = true, showsHorizontal_ = true;
+    bool scrollEnabled_ = true, bounces_ = true;
+    bool alwaysBounceVertical_ = false, alwaysBounceHorizontal_ = false;
+    bool pagingEnabled_ = false, scrollsToTop_ = true;
+    double decelerationRate_ = kDecelerationRateNormal;
+    bool tracking_ = false, dragging_ = false, decelerating_ = false;
+    std::shared_ptr<ScrollPanGestureRecognizer> pan_;
+    gfx::Point dragStartOffset_;
+
+    Motion motion_ = Motion::None;
+    gfx::Point motionFrom_, motionTo_;
+    double motionStart_ = 0, motionDuration_ = 0;
+    std::shared_ptr<fnd::Timer> motionTimer_;
+    bool settingOffset_ = false;
+    bool scrolledToTop_ = false;
+
+    struct Observer {
+        uint64_t id;
+        std::function<void(gfx::Size, gfx::Size)> size;
+        std::function<void(gfx::Point, gfx::Point)> offset;
+    };
+    std::vector<Observer> observers_;
+    uint64_t nextObserverId_ = 1;
+};
+
+using ScrollViewPtr = std::shared_ptr<ScrollView>;
+
+}  // namespace ui

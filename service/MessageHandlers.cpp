@@ -1,0 +1,341 @@
+#include "service/MessageHandlers.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace svc {
+
+namespace {
+
+std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// Loose number reading, as the app sends numbers as text: nullopt for anything that is
+// not a whole decimal number.
+std::optional<int64_t> readNumber(const Json& v) {
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(v.get<uint64_t>(), INT64_MAX));
+    if (!v.is_string()) return std::nullopt;
+    const std::string& s = v.get_ref<const std::string&>();
+    if (s.empty() || s.size() > 19) return std::nullopt;
+    size_t i = s[0] == '-' ? 1 : 0;
+    if (i == s.size()) return std::nullopt;
+    for (size_t k = i; k < s.size(); ++k) {
+        if (s[k] < '0' || s[k] > '9') return std::nullopt;
+    }
+    return std::strtoll(s.c_str(), nullptr, 10);
+}
+
+std::optional<int64_t> member(const Json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    return it == object.end() ? std::nullopt : readNumber(*it);
+}
+
+std::string textOf(const Json& object, const char* key) {
+    if (!object.is_object()) return {};
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int64_t nowSeconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// The "repull" token of a page: where the next page continues.
+std::string repullToken(int64_t version) { return "v" + std::to_string(version); }
+
+std::optional<int64_t> versionOfToken(const std::string& token) {
+    if (token.size() < 2 || token[0] != 'v') return std::nullopt;
+    return readNumber(Json(token.substr(1)));
+}
+
+}  // namespace
+
+struct MessageHandlers::State {
+    std::mutex m;
+    int64_t nextVersion = 1000;
+    int64_t nextMsgid = 5000;
+    size_t pageSize = 50;
+    bool clearNext = false;
+    std::map<uint64_t, std::vector<Json>> kept;                       // uid -> envelopes, by version
+    std::map<uint64_t, std::vector<int64_t>> read;                    // uid -> ids read
+    std::map<std::tuple<uint64_t, int64_t, int64_t>, int64_t> arrived;  // (uid, code, srcid) -> max id
+    Override hook;
+
+    int64_t takeVersion() {
+        std::lock_guard<std::mutex> lk(m);
+        return ++nextVersion;
+    }
+    int64_t takeMsgid() {
+        std::lock_guard<std::mutex> lk(m);
+        return ++nextMsgid;
+    }
+    std::optional<Reply> overridden(const Request& r) {
+        Override h;
+        {
+            std::lock_guard<std::mutex> lk(m);
+            h = hook;
+        }
+        return h ? h(r) : std::nullopt;
+    }
+
+    Reply onRead(const Request& r) {
+        const std::string list = textOf(r.params, "msgid");
+        std::vector<int64_t> ids;
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(',', start);
+            if (comma == std::string::npos) comma = list.size();
+            auto id = readNumber(Json(list.substr(start, comma - start)));
+            if (!id || *id <= 0) return Reply::fail(400, "参数错误");
+            ids.push_back(*id);
+            start = comma + 1;
+        }
+        std::lock_guard<std::mutex> lk(m);
+        auto& out = read[r.uid];
+        out.insert(out.end(), ids.begin(), ids.end());
+        return Reply::ok();
+    }
+
+    // One arrive report; false when it is malformed.
+    bool recordArrive(uint64_t uid, const Json& report) {
+        auto code = member(report, "code");
+        auto srcid = member(report, "srcid");
+        auto maxId = member(report, "max_msgid");
+        if (!code || !srcid || !maxId || (*code != 2 && *code != 5) || *maxId < 0) return false;
+        std::lock_guard<std::mutex> lk(m);
+        auto& stored = arrived[{uid, *code, *srcid}];
+        stored = std::max(stored, *maxId);
+        return true;
+    }
+
+    Reply onArrive(const Request& r) {
+        return recordArrive(r.uid, r.params) ? Reply::ok() : Reply::fail(400, "参数错误");
+    }
+
+    Reply onArriveBatch(const Request& r) {
+        Json msgs = Json::parse(textOf(r.params, "msgs"), nullptr, false);
+        if (!msgs.is_array()) return Reply::fail(400, "参数错误");
+        Json accepted = Json::array();
+        for (const auto& report : msgs) {
+            if (!recordArrive(r.uid, report)) continue;
+            accepted.push_back({{"srcid", *member(report, "srcid")},
+                                {"code", *member(report, "code")},
+                                {"max_msgid", *member(report, "max_msgid")}});
+        }
+        return Reply::ok(accepted);
+    }
+
+    Reply onSync(const Request& r) {
+        if (r.uid == 0) return Reply::fail(401, "请先登录");
+        std::set<int64_t> codes;
+        const std::string codeList = textOf(r.params, "code");
+        size_t start = 0;
+        while (start <= codeList.size()) {
+            size_t comma = codeList.find(',', start);
+            if (comma == std::string::npos) comma = codeList.size();
+            if (auto c = readNumber(Json(codeList.substr(start, comma - start)))) codes.insert(*c);
+            start = comma + 1;
+        }
+        const std::string repull = textOf(r.params, "repull");
+        int64_t after = 0;
+        if (!repull.empty()) {
+            auto v = versionOfToken(repull);
+            if (!v) return Reply::fail(400, "参数错误");
+            after = *v;
+        } else if (auto v = member(r.params, "max_ver")) {
+            after = *v;
+        } else {
+            return Reply::fail(400, "参数错误");
+        }
+
+        std::lock_guard<std::mutex> lk(m);
+        Json list = Json::array();
+        bool more = false;
+        int64_t last = after;
+        for (const auto& envelope : kept[r.uid]) {
+            const int64_t version = member(envelope, "version").value_or(0);
+            if (version <= after || !codes.count(member(envelope, "code").value_or(0))) continue;
+            if (list.size() >= pageSize) {
+                more = true;
+                break;
+            }
+            list.push_back(envelope);
+            last = version;
+        }
+        int64_t clear = 0;
+        if (repull.empty() && clearNext) {
+            clear = 1;
+            clearNext = false;
+        }
+        Json data = {{"list", std::move(list)}, {"clear", clear}, {"end", more ? 0 : 1}, {"repull", more ? repullToken(last) : ""}};
+        return Reply::ok(std::move(data));
+    }
+};
+
+MessageHandlers::MessageHandlers(LocalService& service) : state_(std::make_shared<State>()), service_(service) {
+    auto state = state_;
+    auto wrap = [state](Reply (State::*handle)(const Request&)) {
+        return [state, handle](const Request& r) {
+            if (auto reply = state->overridden(r)) return *reply;
+            return ((*state).*handle)(r);
+        };
+    };
+    service.registerHandler(kRead, wrap(&State::onRead));
+    service.registerHandler(kArrive, wrap(&State::onArrive));
+    service.registerHandler(kArriveBatch, wrap(&State::onArriveBatch));
+    service.registerHandler(kSync, wrap(&State::onSync));
+}
+
+Json MessageHandlers::chatEnvelope(ChatMessage message) {
+    Json content = message.content.is_object() ? message.content : Json::object();
+    content["type"] = message.type;
+    return {
+        {"code", 5},
+        {"gid", message.gid},
+        {"guid", message.from},
+        {"promsgid", message.guid},
+        {"msgid", message.msgid ? message.msgid : state_->takeMsgid()},
+        {"time", message.time ? message.time : nowSeconds()},
+        {"version", state_->takeVersion()},
+        {"state", message.viewed ? 1 : 0},
+        {"read_state", message.read ? 1 : 0},
+        {"read_time", 0},
+        {"content", dump(content)},
+    };
+}
+
+Json MessageHandlers::noticeEnvelope(Notice notice) {
+    const int64_t msgid = notice.msgid ? notice.msgid : state_->takeMsgid();
+    Json content = {
+        {"tpl_id", notice.tplId},
+        {"tpl_data", notice.tplData},
+        {"title", notice.title},
+        {"msg_type", notice.category},
+        {"msg_type_name", notice.categoryName},
+        {"msg_type_ico", notice.categoryIcon},
+        {"time", notice.time > 0 ? notice.time : static_cast<double>(nowSeconds())},
+        {"link_data", Json::object()},
+    };
+    return {
+        {"code", 2},
+        {"msgid", msgid},
+        {"version", state_->takeVersion()},
+        {"read_state", notice.read ? 1 : 0},
+        {"content", dump(content)},
+    };
+}
+
+Json MessageHandlers::recallEnvelope(uint64_t gid, uint64_t from, const std::string& guid, int64_t msgid) {
+    return {
+        {"code", 1},
+        {"gid", gid},
+        {"guid", from},
+        {"promsgid", guid},
+        {"msgid", msgid},
+        {"time", nowSeconds()},
+        {"version", state_->takeVersion()},
+        {"content", dump(Json{{"type", 120}})},
+    };
+}
+
+Json MessageHandlers::callSignalEnvelope(Json content) {
+    if (!content.is_object()) content = Json::object();
+    content["type"] = 210;
+    return {{"code", 1}, {"content", dump(content)}};
+}
+
+Json MessageHandlers::refreshEnvelope(int64_t page) {
+    return {{"code", 1}, {"content", dump(Json{{"type", 1}, {"command", {{"page", page}}}})}};
+}
+
+uint64_t MessageHandlers::pushChat(uint64_t uid, ChatMessage message) {
+    Json envelope = chatEnvelope(std::move(message));
+    keepForSync(uid, envelope);
+    return service_.pushToUid(uid, dump(envelope));
+}
+
+uint64_t MessageHandlers::pushNotice(uint64_t uid, Notice notice) {
+    Json envelope = noticeEnvelope(std::move(notice));
+    keepForSync(uid, envelope);
+    return service_.pushToUid(uid, dump(envelope));
+}
+
+uint64_t MessageHandlers::pushRecall(uint64_t uid, uint64_t gid, uint64_t from, const std::string& guid,
+                                     int64_t msgid) {
+    Json envelope = recallEnvelope(gid, from, guid, msgid);
+    {
+        // The kept message becomes a recall with a new version, so a later sync brings it.
+        std::lock_guard<std::mutex> lk(state_->m);
+        auto& kept = state_->kept[uid];
+        auto it = std::find_if(kept.begin(), kept.end(), [&](const Json& e) {
+            return member(e, "code") == std::optional<int64_t>(5) && textOf(e, "promsgid") == guid;
+        });
+        if (it != kept.end()) {
+            Json recalled = *it;
+            kept.erase(it);
+            recalled["content"] = dump(Json{{"type", 120}});
+            recalled["version"] = envelope["version"];
+            kept.push_back(std::move(recalled));
+        }
+    }
+    return service_.pushToUid(uid, dump(envelope));
+}
+
+uint64_t MessageHandlers::pushCallSignal(uint64_t uid, Json content) {
+    return service_.pushToUid(uid, dump(callSignalEnvelope(std::move(content))));
+}
+
+uint64_t MessageHandlers::pushRefresh(uint64_t uid, int64_t page) {
+    return service_.pushToUid(uid, dump(refreshEnvelope(page)));
+}
+
+uint64_t MessageHandlers::pushText(uint64_t uid, const std::string& text) { return service_.pushToUid(uid, text); }
+
+void MessageHandlers::keepForSync(uint64_t uid, Json envelope) {
+    if (!envelope.is_object()) return;
+    if (!member(envelope, "version")) envelope["version"] = state_->takeVersion();
+    std::lock_guard<std::mutex> lk(state_->m);
+    auto& kept = state_->kept[uid];
+    kept.push_back(std::move(envelope));
+    std::stable_sort(kept.begin(), kept.end(), [](const Json& a, const Json& b) {
+        return member(a, "version").value_or(0) < member(b, "version").value_or(0);
+    });
+}
+
+size_t MessageHandlers::keptCount(uint64_t uid) const {
+    std::lock_guard<std::mutex> lk(state_->m);
+    auto it = state_->kept.find(uid);
+    return it == state_->kept.end() ? 0 : it->second.size();
+}
+
+void MessageHandlers::setSyncPageSize(size_t size) {
+    std::lock_guard<std::mutex> lk(state_->m);
+    state_->pageSize = std::max<size_t>(size, 1);
+}
+
+void MessageHandlers::clearOnNextSync() {
+    std::lock_guard<std::mutex> lk(state_->m);
+    state_->clearNext = true;
+}
+
+std::vector<int64_t> MessageHandlers::readIds(uint64_t uid) const {
+    std::lock_guard<std::mutex> lk(state_->m);
+    auto it = state_->read.find(uid);
+    return it == state_->read.end() ? std::vector<int64_t>() : it->second;
+}
+
+std::optional<int64_t> MessageHandlers::arrivedUpTo(uint64_t uid, int64_t code, int64_t srcid) const {
+    std::lock_guard<std::mutex> lk(state_->m);
+    auto it = state_->arrived.find({uid, code, srcid});
+    return it == state_->arrived.end() ? std::nullopt : std::optional<int64_t>(it->second);
+}
+
+void MessageHandlers::setOverride(Override hook) {
+    std::lock_guard<std::mutex> lk(state_->m);
+    state_->hook = std::move(hook);
+}
+
+}  // namespace svc

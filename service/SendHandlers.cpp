@@ -1,0 +1,72 @@
+#include "service/SendHandlers.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "foundation/Clock.h"
+
+namespace svc {
+
+namespace {
+
+constexpr const char* kSendInterface = "customer.visitor.msg.send";
+
+struct Accepted {
+    int64_t msgid = 0;
+    int64_t recordid = 0;
+    int64_t time = 0;
+};
+
+struct SendState {
+    std::mutex mutex;
+    int64_t nextMsgid = 880001;
+    int64_t nextRecordid = 52001;
+    // (sender uid, client message id) -> the answer given the first time.
+    std::map<std::pair<uint64_t, std::string>, Accepted> accepted;
+};
+
+std::string textParam(const Json& params, const char* key) {
+    auto it = params.find(key);
+    if (it == params.end() || !it->is_string()) return {};
+    return it->get<std::string>();
+}
+
+bool isMessageContent(const std::string& text) {
+    Json content = Json::parse(text, nullptr, false);
+    if (content.is_discarded() || !content.is_object()) return false;
+    auto type = content.find("type");
+    return type != content.end() && type->is_string() && !type->get<std::string>().empty();
+}
+
+}  // namespace
+
+void registerSendHandlers(LocalService& service) {
+    auto state = std::make_shared<SendState>();
+    service.registerHandler(kSendInterface, [state](const Request& req) -> Reply {
+        if (req.uid == 0) return Reply::fail(401, "请先登录");
+        const std::string proMsgId = textParam(req.params, "pro_msg_id");
+        const std::string content = textParam(req.params, "content");
+        if (proMsgId.empty() || !isMessageContent(content)) return Reply::fail(400, "参数错误");
+
+        Accepted a;
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            auto key = std::make_pair(req.uid, proMsgId);
+            auto it = state->accepted.find(key);
+            if (it == state->accepted.end()) {
+                a.msgid = state->nextMsgid++;
+                a.recordid = state->nextRecordid++;
+                a.time = static_cast<int64_t>(fnd::Clock::now());
+                it = state->accepted.emplace(key, a).first;
+            }
+            a = it->second;
+        }
+        return Reply::ok({{"msgid", a.msgid}, {"recordid", a.recordid}, {"time", a.time}, {"promsgid", proMsgId}});
+    });
+}
+
+}  // namespace svc
