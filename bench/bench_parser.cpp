@@ -1,7 +1,8 @@
 // The incoming parser's throughput: pushed chat messages parsed, checked for repeats,
 // stored with their conversation row and announced, per second (the pause between two
 // texts switched off), beside raw JSON parsing and a raw SQLite insert of the same rows.
-// Prints the parser/raw time ratio at the end.
+// Wall time: the parsing runs on the parser queue, not on the benchmark thread. Prints the
+// parser/raw time ratio at the end.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -146,8 +147,8 @@ void BM_PushedMessages_Raw(benchmark::State& state) {
     state.SetItemsProcessed(stored);
 }
 
-BENCHMARK(BM_PushedMessages_Parser)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PushedMessages_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushedMessages_Parser)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PushedMessages_Raw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

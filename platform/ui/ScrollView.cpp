@@ -29,6 +29,8 @@ double rubberBand(double value, double lo, double hi, bool bounces) {
 }  // namespace
 
 void ScrollPanGestureRecognizer::touchesMoved(const TouchSet& touches, const Event& event) {
+    // A recogniser turned off and on again during a touch no longer follows that touch.
+    if (activeTouches().empty()) return;
     if (state() == GestureState::Possible && owner_) {
         gfx::Point start = startLocationInView(nullptr);
         gfx::Point c = centroid();

@@ -121,6 +121,8 @@ public:
     bool isDragging() const { return dragging_; }
     // The content glides after a release.
     bool isDecelerating() const { return decelerating_; }
+    // An animated offset change is under way.
+    bool isScrollAnimating() const { return motion_ == Motion::Animating; }
 
     const std::shared_ptr<ScrollPanGestureRecognizer>& panGestureRecognizer() const { return pan_; }
 

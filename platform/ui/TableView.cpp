@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-
-#include "foundation/Logger.h"
 #include "foundation/RunLoop.h"
+#include "ui/ListFailure.h"
 
 namespace ui {
 
@@ -16,11 +13,6 @@ namespace {
 constexpr char kUnknown = 0;   // an estimate stands in
 constexpr char kAsked = 1;     // the delegate or the table's row height said so
 constexpr char kMeasured = 2;  // the cell measured itself at the current width
-
-TableView::FailureHandler& failureHandler() {
-    static TableView::FailureHandler handler;
-    return handler;
-}
 
 std::string str(int64_t v) { return std::to_string(v); }
 
@@ -46,17 +38,7 @@ void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& delegate) 
     setNeedsLayout();
 }
 
-void TableView::setFailureHandler(FailureHandler handler) { failureHandler() = std::move(handler); }
-
-void TableView::fail(const std::string& message) {
-    if (auto& h = failureHandler()) {
-        h(message);
-        return;
-    }
-    KLLogError("TableView: %s", message.c_str());
-    std::fprintf(stderr, "TableView: %s\n", message.c_str());
-    std::abort();
-}
+void TableView::fail(const std::string& message) { reportListFailure("TableView", message); }
 
 // ---------------------------------------------------------------- looks
 

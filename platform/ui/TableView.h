@@ -12,7 +12,7 @@
 //
 // Updates. insertRows, deleteRows, reloadRows and their section forms check the data
 // source's new counts against the old ones plus the changes (grouped by beginUpdates /
-// endUpdates); a mismatch is a programming error that goes to the failure handler (by
+// endUpdates); a mismatch is a programming error reported through ui/ListFailure.h (by
 // default: logged, then the process aborts, as the platform stops the app), after which
 // the table reloads everything.
 //
@@ -96,7 +96,6 @@ class TableView : public ScrollView {
 public:
     using CellFactory = std::function<std::shared_ptr<TableViewCell>(const std::string& reuseIdentifier)>;
     using HeaderFooterFactory = std::function<std::shared_ptr<TableViewHeaderFooterView>(const std::string& reuseIdentifier)>;
-    using FailureHandler = std::function<void(const std::string& message)>;
 
     explicit TableView(gfx::Rect frame = {}, TableViewStyle style = TableViewStyle::Plain);
     ~TableView() override;
@@ -170,8 +169,6 @@ public:
     void endUpdates();
     // `updates` inside begin/end; `completion` on the main queue afterwards.
     void performBatchUpdates(const std::function<void()>& updates, std::function<void(bool finished)> completion = nullptr);
-    // A programming error in the use of the table (update counts, cells). Process-wide.
-    static void setFailureHandler(FailureHandler handler);
 
     // The table's idea of the data (loaded on first use).
     int64_t numberOfSections();

@@ -420,10 +420,22 @@ void DVSendMessageManager::commonSendLine_sendTopListItem() {
     if (dropped > 0) KLLogWarn("发送消息_丢弃%zu条其他账号的待发消息", dropped);
     if (step == Step::None) return;
 
-    KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusSending, head->guid());
     const bool waiting = step == Step::WaitForUpload;
-    if (auto delegate = sendCommonMessageDelegate())
-        delegate->sendMessageBeginSendingIndexIdIsUploading(head->guid(), head->indexId(), waiting);
+    {
+        std::lock_guard<std::recursive_mutex> report(reportLock_);
+        if (waiting) {
+            // Another thread may have ended this wait meanwhile (the upload failed, or its
+            // URL came and the message went out): a late "sending" must not overwrite that.
+            std::lock_guard<std::mutex> lock(commonSendLock_);
+            const bool stillWaiting = !isCommonMessageSending_ && !commonSendMessageList_.empty() &&
+                                      commonSendMessageList_.front() == head && !head->isFileSendFail() &&
+                                      urlMissing(head->message()->fileurl());
+            if (!stillWaiting) return;
+        }
+        KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusSending, head->guid());
+        if (auto delegate = sendCommonMessageDelegate())
+            delegate->sendMessageBeginSendingIndexIdIsUploading(head->guid(), head->indexId(), waiting);
+    }
     if (!waiting) reqForSendMessage(head, content, token);
 }
 
@@ -723,11 +735,17 @@ void DVSendMessageManager::fileSendLine_callbackWithGuidFileUrlIsSuccess(const s
 void DVSendMessageManager::fileSendMessageFail(const ItemPtr& item, uint64_t seq) {
     if (!isCurrentFileWork(seq)) return;
     const std::string& guid = item->guid();
-    fileSendLine_callbackWithGuidFileUrlIsSuccess(guid, "", false, nullptr);
-    if (item->uid() == currentUid()) {
-        if (auto delegate = sendCommonMessageDelegate()) delegate->sendMessageFailWithGuidIndexId(guid, item->indexId());
-        KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusFailed, guid);
-        KLChatListDBHelper::updateChatlistMessageStatusMsgidMsgTimeGuid(KLMessageStatusFailed, 0, 0, guid);
+    {
+        // The common entry is marked failed before the report, and both happen inside the
+        // report lock, so a waiting head's "sending" report can come before but never after.
+        std::lock_guard<std::recursive_mutex> report(reportLock_);
+        fileSendLine_callbackWithGuidFileUrlIsSuccess(guid, "", false, nullptr);
+        if (item->uid() == currentUid()) {
+            if (auto delegate = sendCommonMessageDelegate())
+                delegate->sendMessageFailWithGuidIndexId(guid, item->indexId());
+            KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusFailed, guid);
+            KLChatListDBHelper::updateChatlistMessageStatusMsgidMsgTimeGuid(KLMessageStatusFailed, 0, 0, guid);
+        }
     }
     fileSendLine_removeListItem(item, seq);
 }

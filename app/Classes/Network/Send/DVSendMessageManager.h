@@ -162,6 +162,12 @@ private:
     std::optional<std::string> uploadGuid_;
     double uploadPercent_ = 0;
 
+    // Orders the "sending" report of a head that waits for its upload against the failure
+    // report of that upload, which come from different threads. Held around the status
+    // write and the delegate call of those reports only; recursive, as a failure report
+    // runs the common head step. Taken before a line lock, never while one is held.
+    std::recursive_mutex reportLock_;
+
     mutable std::mutex delegateMutex_;
     std::weak_ptr<DVSendMessageManagerDelegate> delegate_;
 

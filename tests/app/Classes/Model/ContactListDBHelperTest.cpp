@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/Json.h"
-#include "support/TestSupport.h"
+#include "support/StoreTestSupport.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLContactItem.h"
@@ -19,24 +19,8 @@ namespace {
 using Helper = KLContactListDBHelper;
 using Text = std::optional<std::string>;
 
-class ContactListDBHelperTest : public vs::TestCase {
+class ContactListDBHelperTest : public vs::SignedInTestCase {
 protected:
-    void SetUp() override {
-        vs::TestCase::SetUp();
-        KLDatabaseManager::closeUserTableDatabase();
-        auto a = std::make_shared<KLAccount>();
-        a->setUid(5);
-        KLAccountManager::sharedAccountManager().setAccount(a);
-    }
-    void TearDown() override {
-        KLDatabaseManager::closeUserTableDatabase();
-        KLAccountManager::sharedAccountManager().clearAccountInfo();
-        vs::TestCase::TearDown();
-    }
-    static void signOut() {
-        KLDatabaseManager::closeUserTableDatabase();
-        KLAccountManager::sharedAccountManager().clearAccountInfo();
-    }
 
     static std::shared_ptr<KLContactItem> contact(int64_t contactId, int64_t groupId, const char* name = "n") {
         auto c = std::make_shared<KLContactItem>();

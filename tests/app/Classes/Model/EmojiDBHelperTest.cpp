@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/Clock.h"
-#include "support/TestSupport.h"
+#include "support/StoreTestSupport.h"
 #include "DVEmoji.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
@@ -19,20 +19,11 @@ using Helper = KLEmojiDBHelper;
 using Text = std::optional<std::string>;
 constexpr double kStart = 1700000000.0;
 
-class EmojiDBHelperTest : public vs::TestCase {
+class EmojiDBHelperTest : public vs::SignedInTestCase {
 protected:
     void SetUp() override {
-        vs::TestCase::SetUp();
+        vs::SignedInTestCase::SetUp();
         useVirtualClock(kStart);
-        KLDatabaseManager::closeUserTableDatabase();
-        auto a = std::make_shared<KLAccount>();
-        a->setUid(5);
-        KLAccountManager::sharedAccountManager().setAccount(a);
-    }
-    void TearDown() override {
-        KLDatabaseManager::closeUserTableDatabase();
-        KLAccountManager::sharedAccountManager().clearAccountInfo();
-        vs::TestCase::TearDown();
     }
 
     static std::shared_ptr<DVEmoji> face(const Text& name, const char* group = "faces") {
@@ -113,8 +104,7 @@ TEST_F(EmojiDBHelperTest, PicturePathReadsBackUnderTheCurrentHome) {
 
 TEST_F(EmojiDBHelperTest, SignedOutGivesNothing) {
     ASSERT_TRUE(Helper::insertOneEmoji(face(std::string("[a]"))));
-    KLDatabaseManager::closeUserTableDatabase();
-    KLAccountManager::sharedAccountManager().clearAccountInfo();
+    signOut();
     EXPECT_FALSE(Helper::insertOneEmoji(face(std::string("[a]"))));
     EXPECT_TRUE(Helper::selectRecentEmojis().empty());
     EXPECT_FALSE(Helper::clearAllEmojis());

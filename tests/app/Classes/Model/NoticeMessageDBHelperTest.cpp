@@ -7,7 +7,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Json.h"
-#include "support/TestSupport.h"
+#include "support/StoreTestSupport.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLDatabaseManager.h"
@@ -19,20 +19,8 @@ namespace {
 using Helper = KLNoticeMessageDBHelper;
 using fnd::Json;
 
-class NoticeMessageDBHelperTest : public vs::TestCase {
+class NoticeMessageDBHelperTest : public vs::SignedInTestCase {
 protected:
-    void SetUp() override {
-        vs::TestCase::SetUp();
-        KLDatabaseManager::closeUserTableDatabase();
-        auto a = std::make_shared<KLAccount>();
-        a->setUid(5);
-        KLAccountManager::sharedAccountManager().setAccount(a);
-    }
-    void TearDown() override {
-        KLDatabaseManager::closeUserTableDatabase();
-        KLAccountManager::sharedAccountManager().clearAccountInfo();
-        vs::TestCase::TearDown();
-    }
 
     static std::shared_ptr<KLNoticeMessageItem> notice(int64_t messageId, int32_t msgType = 1, int64_t version = 0) {
         auto n = std::make_shared<KLNoticeMessageItem>();
@@ -147,8 +135,7 @@ TEST_F(NoticeMessageDBHelperTest, DeletesExactlyTheListedIds) {
 
 TEST_F(NoticeMessageDBHelperTest, SignedOutDoesNothing) {
     ASSERT_TRUE(Helper::insertMessage(notice(1, 1, 1)));
-    KLDatabaseManager::closeUserTableDatabase();
-    KLAccountManager::sharedAccountManager().clearAccountInfo();
+    signOut();
     EXPECT_FALSE(Helper::insertMessage(notice(2)));
     EXPECT_FALSE(Helper::insertMessages({notice(3)}));
     EXPECT_EQ(Helper::selectLocalMaxVersion(), 0);

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "support/TestSupport.h"
+#include "support/StoreTestSupport.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLDatabaseManager.h"
@@ -21,20 +21,8 @@ using Row = std::tuple<int32_t, uint64_t, uint64_t, int64_t, bool>;
 constexpr uint64_t kRead = KLMessageReadRecordTypeRead;
 constexpr uint64_t kArrive = KLMessageReadRecordTypeArrive;
 
-class ReadRecordDBHelperTest : public vs::TestCase {
+class ReadRecordDBHelperTest : public vs::SignedInTestCase {
 protected:
-    void SetUp() override {
-        vs::TestCase::SetUp();
-        KLDatabaseManager::closeUserTableDatabase();
-        auto a = std::make_shared<KLAccount>();
-        a->setUid(5);
-        KLAccountManager::sharedAccountManager().setAccount(a);
-    }
-    void TearDown() override {
-        KLDatabaseManager::closeUserTableDatabase();
-        KLAccountManager::sharedAccountManager().clearAccountInfo();
-        vs::TestCase::TearDown();
-    }
 
     static std::vector<Row> rows(const KLMessageReadRecordList& list) {
         std::vector<Row> out;
@@ -150,8 +138,7 @@ TEST_F(ReadRecordDBHelperTest, AFailedInsertKeepsWhatWasStored) {
 
 TEST_F(ReadRecordDBHelperTest, SignedOutGivesNothing) {
     ASSERT_TRUE(Helper::insertReadRecordWithChatIdRecordIds(7, "12,"));
-    KLDatabaseManager::closeUserTableDatabase();
-    KLAccountManager::sharedAccountManager().clearAccountInfo();
+    signOut();
     EXPECT_FALSE(Helper::insertReadRecordWithChatIdRecordIds(7, "13,"));
     EXPECT_FALSE(Helper::deleteReadRecordWithChatIdRecordIds(7, "12,"));
     EXPECT_TRUE(Helper::selectAllFailReadRecords().empty());

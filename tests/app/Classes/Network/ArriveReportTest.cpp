@@ -20,9 +20,12 @@ protected:
         manager = KLMessageReadManager::create();
     }
 
-    // Waits until every request sent so far has its reply handled.
-    bool settled() {
-        return waitFor([] { return KLUdpNetwork::shared().pendingTaskCount() == 0; });
+    // Waits until `n` arrive reports have reached the service and every reply is handled
+    // (the channel sends from its own queue, so a request may not be pending yet at once).
+    bool settled(size_t n) {
+        return waitFor([&] {
+            return service->requestCount(svc::MessageHandlers::kArrive) == n && KLUdpNetwork::shared().pendingTaskCount() == 0;
+        });
     }
     std::vector<fnd::Json> arriveRequests() const {
         std::vector<fnd::Json> out;
@@ -49,7 +52,7 @@ TEST_F(ArriveReportTest, OpeningAChatReportsItsLatestReceivedMessage) {
 
     manager->clearChatUserReceivedMessageCountWithContactIdMessageIdCategoryType(9, 0, 0);
     manager->clearChatUserReceivedMessageCountWithContactIdMessageIdCategoryType(12, 0, 0);  // nothing received
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(1));
     auto sent = arriveRequests();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], (fnd::Json{{"code", "5"}, {"srcid", "9"}, {"max_msgid", "500"}}));
@@ -67,7 +70,7 @@ TEST_F(ArriveReportTest, ClearingANoticeCategoryAlwaysReports) {
     notice->setMessageId(71);
     ASSERT_TRUE(KLNoticeMessageDBHelper::insertMessage(notice));
     manager->clearChatUserReceivedMessageCountWithContactIdMessageIdCategoryType(4, 60, 1);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(2));
     auto sent = arriveRequests();
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], (fnd::Json{{"code", "2"}, {"srcid", "3"}, {"max_msgid", "0"}}));
@@ -76,11 +79,11 @@ TEST_F(ArriveReportTest, ClearingANoticeCategoryAlwaysReports) {
 
 TEST_F(ArriveReportTest, LowerThanAcceptedIsNotSentSameIdIsSentAgain) {
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 500, 5);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(1));
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 400, 5);
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 500, 5);
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 400, 2);  // another code
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(3));
     auto sent = arriveRequests();
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[1]["max_msgid"], "500");
@@ -98,7 +101,7 @@ TEST_F(ArriveReportTest, FailedReportStaysUnacceptedAndIsNotReplacedByAnOlderSuc
     // 500 is accepted after 600 was already stored as waiting; 600 then fails.
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 500, 5);
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 600, 5);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(2));
     EXPECT_EQ(report(9, 5), std::make_pair(int64_t{600}, false));
     auto waiting = KLReadRecordDBHelper::selectAllFailReceiveMessages();
     ASSERT_EQ(waiting.size(), 1u);
@@ -107,7 +110,7 @@ TEST_F(ArriveReportTest, FailedReportStaysUnacceptedAndIsNotReplacedByAnOlderSuc
     // The next report of the conversation goes out whatever is stored.
     handlers->setOverride(nullptr);
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 600, 5);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled(3));
     EXPECT_EQ(report(9, 5), std::make_pair(int64_t{600}, true));
 }
 

@@ -126,8 +126,13 @@ protected:
         handlers = std::make_unique<svc::MessageHandlers>(*service);
         // Requests of the shared channel reach the service as this user's.
         KLUdpConfig::setupUid(kUid);
+        // Push ids start at 1 with every service, but the process-wide IM link remembers the
+        // ids it delivered and drops repeats: move this service past every id used so far.
+        while (service->pushToUid(kParkedUid, "") <= highestPushId()) {
+        }
     }
     void TearDown() override {
+        highestPushId() = service->pushToUid(kParkedUid, "");
         if (imManager) imManager->logout();
         imManager.reset();
         KLUdpConfig::setupUid(0);
@@ -136,6 +141,13 @@ protected:
         KLDatabaseManager::closeUserTableDatabase();
         KLAccountManager::sharedAccountManager().clearAccountInfo();
         vstest::ServiceTest::TearDown();
+    }
+
+    // A uid that never signs in: its pushes stay queued in the service.
+    static constexpr uint64_t kParkedUid = 999999;
+    static uint64_t& highestPushId() {
+        static uint64_t id = 0;
+        return id;
     }
 
     static void signIn(int32_t uid) {

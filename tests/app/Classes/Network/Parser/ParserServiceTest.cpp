@@ -88,8 +88,11 @@ TEST_F(ParserServiceTest, RecallsNoticesAndCallSignalsArriveOverTheLink) {
     ASSERT_TRUE(runUntilWithClock([&] {
         return recorder.count(KLMessageCenterOfRefreshCallListNotification) == 2 && parser->messageList().empty();
     }));
-    EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(std::string("peer-msg"))->content(), "对方撤回了一条消息");
-    EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(std::string("own-msg"))->content(), "你撤回了一条消息");
+    auto peer = KLMessageDBHelper::selectMessageWithGuid(std::string("peer-msg"));
+    auto own = KLMessageDBHelper::selectMessageWithGuid(std::string("own-msg"));
+    ASSERT_TRUE(peer && own);
+    EXPECT_EQ(peer->content(), "对方撤回了一条消息");
+    EXPECT_EQ(own->content(), "你撤回了一条消息");
     EXPECT_EQ(recorder.count(DVNotificationRevokeMessage), 2u);
     EXPECT_EQ(KLNoticeMessageDBHelper::selectMessageItemsWithMsgtypeOffset(4, 0).size(), 1u);
     EXPECT_EQ(recorder.count(KLMessageCenterDidReceivedNoticeMessageNoti), 1u);

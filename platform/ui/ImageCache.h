@@ -1,0 +1,82 @@
+#pragma once
+// The image cache of network images: decoded images in memory (least recently used go
+// first) and the downloaded bytes on disk under the app's caches folder, both keyed by
+// the image's address. Thread-safe; disk work runs on the cache's own serial queue and
+// completions come back on the main queue.
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphics/Image.h"
+
+namespace fnd {
+class SerialQueue;
+}
+
+namespace ui {
+
+enum class ImageCacheType { None, Disk, Memory };
+
+class ImageCache {
+public:
+    static ImageCache& shared();
+
+    // --- Memory.
+    gfx::ImagePtr imageFromMemory(const std::string& key);
+    void storeImageInMemory(gfx::ImagePtr image, const std::string& key);
+    size_t memoryCount() const;
+    // Images kept at most (the oldest used go first).
+    void setMemoryCountLimit(size_t limit);
+    void clearMemory();
+
+    // --- Disk (bytes as downloaded).
+    // Whether bytes are stored for the key (reads the disk on the calling thread).
+    bool diskImageDataExists(const std::string& key) const;
+    // The same on the cache's queue; the answer comes on the main queue.
+    void diskImageExists(const std::string& key, std::function<void(bool exists)> completion);
+    std::optional<std::vector<uint8_t>> diskImageData(const std::string& key) const;
+    // Reads and decodes the stored bytes and keeps the image in memory; null when absent or
+    // not an image.
+    gfx::ImagePtr imageFromDisk(const std::string& key);
+    // Memory first, then disk.
+    gfx::ImagePtr imageFromCache(const std::string& key);
+    // The file the key's bytes live in.
+    std::string cachePathForKey(const std::string& key) const;
+
+    // --- Storing. The completion runs on the main queue once the bytes are on disk.
+    // Memory, and (as PNG) disk when `toDisk`.
+    void storeImage(gfx::ImagePtr image, const std::string& key, bool toDisk = true,
+                    std::function<void()> completion = nullptr);
+    // The bytes on disk; the memory copy of the key is dropped (it is read again from them).
+    void storeImageData(std::vector<uint8_t> data, const std::string& key, std::function<void()> completion = nullptr);
+    // Both at once, as a finished download stores them (bytes kept as they came).
+    void storeImageAndData(gfx::ImagePtr image, std::vector<uint8_t> data, const std::string& key,
+                           std::function<void()> completion = nullptr);
+    void removeImage(const std::string& key, bool fromDisk = true, std::function<void()> completion = nullptr);
+    void clearDisk(std::function<void()> completion = nullptr);
+
+    // The scale an address's "@2x"/"@3x" name gives its image (1 otherwise).
+    static double scaleForKey(const std::string& key);
+
+    // Tests: waits until every disk task queued so far has run.
+    void waitForDiskQueue();
+
+private:
+    ImageCache();
+    std::string directory() const;
+    void touch(const std::string& key);
+
+    mutable std::mutex mutex_;
+    std::list<std::string> lru_;  // most recent first
+    std::map<std::string, std::pair<gfx::ImagePtr, std::list<std::string>::iterator>> memory_;
+    size_t countLimit_ = 200;
+    std::shared_ptr<fnd::SerialQueue> io_;
+};
+
+}  // namespace ui

@@ -1,0 +1,164 @@
+#include "ui/ImageDownloader.h"
+
+#include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
+
+namespace ui {
+
+namespace {
+
+net::Error makeError(int code, std::string message) {
+    net::Error e;
+    e.code = code;
+    e.message = std::move(message);
+    return e;
+}
+
+}  // namespace
+
+ImageDownloader& ImageDownloader::shared() {
+    // Never destroyed: transfers may still report while the process ends.
+    static ImageDownloader* d = new ImageDownloader();
+    return *d;
+}
+
+ImageDownloader::ImageDownloader() : session_(std::make_unique<net::Session>(nullptr)) {}
+
+size_t ImageDownloader::activeDownloadCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ops_.size();
+}
+
+uint64_t ImageDownloader::download(const std::string& url, Completion completion) {
+    std::shared_ptr<net::Task> start;
+    uint64_t token;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        token = nextToken_++;
+        tokenUrls_[token] = url;
+        auto it = ops_.find(url);
+        if (it != ops_.end()) {
+            it->second.waiters[token] = std::move(completion);
+            return token;
+        }
+        Operation op;
+        op.id = nextOp_++;
+        op.waiters[token] = std::move(completion);
+        net::HttpRequest request;
+        request.url = url;
+        request.timeoutInterval = timeout_;
+        request.setHeader("Accept", "image/*,*/*;q=0.8");
+        uint64_t opId = op.id;
+        double scale = ImageCache::scaleForKey(url);
+        // Runs on the transfer thread: decoding stays off the main thread.
+        op.task = session_->dataTask(
+            request, nullptr, nullptr, [this, url, opId, scale](const std::shared_ptr<net::Task>&, net::TaskResult r) {
+                gfx::ImagePtr image;
+                std::optional<net::Error> error = r.error;
+                int status = r.response ? r.response->statusCode : 0;
+                if (!error && (status < 200 || status > 299))
+                    error = makeError(net::ErrorCode::BadServerResponse, "HTTP status " + std::to_string(status));
+                if (!error) {
+                    image = gfx::Image::decode(r.data, scale);
+                    if (!image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
+                }
+                auto data = std::make_shared<std::vector<uint8_t>>(std::move(r.data));
+                fnd::RunLoop::main().post([this, url, opId, image, data, error] {
+                    finished(url, opId, image, error ? std::vector<uint8_t>{} : std::move(*data), error);
+                });
+            });
+        start = op.task;
+        ops_[url] = std::move(op);
+    }
+    start->resume();
+    return token;
+}
+
+void ImageDownloader::finished(const std::string& url, uint64_t opId, gfx::ImagePtr image, std::vector<uint8_t> data,
+                               std::optional<net::Error> error) {
+    std::map<uint64_t, Completion> waiters;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = ops_.find(url);
+        // A cancelled operation (or an older one for the same address) answers nobody.
+        if (it == ops_.end() || it->second.id != opId) return;
+        waiters = std::move(it->second.waiters);
+        ops_.erase(it);
+        for (auto& [token, c] : waiters) tokenUrls_.erase(token);
+    }
+    for (auto& [token, c] : waiters)
+        if (c) c(image, data, error);
+}
+
+void ImageDownloader::cancel(uint64_t token) {
+    std::shared_ptr<net::Task> stop;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto t = tokenUrls_.find(token);
+        if (t == tokenUrls_.end()) return;
+        std::string url = t->second;
+        tokenUrls_.erase(t);
+        auto it = ops_.find(url);
+        if (it == ops_.end()) return;
+        it->second.waiters.erase(token);
+        if (it->second.waiters.empty()) {
+            stop = it->second.task;
+            ops_.erase(it);
+        }
+    }
+    if (stop) stop->cancel();
+}
+
+// ---------------------------------------------------------------- loader
+
+ImageLoader& ImageLoader::shared() {
+    static ImageLoader* loader = new ImageLoader();
+    return *loader;
+}
+
+uint64_t ImageLoader::loadImage(const std::string& url, Completion completion) {
+    uint64_t token = next_++;
+    auto load = std::make_shared<Load>();
+    loads_[token] = load;
+    auto finish = [this, token, load, url, completion](gfx::ImagePtr image, std::optional<net::Error> error,
+                                                       ImageCacheType type) {
+        if (load->cancelled) return;
+        loads_.erase(token);
+        if (completion) completion(image, error, type, url);
+    };
+    if (url.empty()) {
+        fnd::RunLoop::main().post([finish] { finish(nullptr, makeError(net::ErrorCode::BadURL, "no address"), ImageCacheType::None); });
+        return token;
+    }
+    if (auto image = ImageCache::shared().imageFromMemory(url)) {
+        fnd::RunLoop::main().post([finish, image] { finish(image, std::nullopt, ImageCacheType::Memory); });
+        return token;
+    }
+    // The disk is read on a background queue, then the network is asked on the main one.
+    fnd::globalQueue(fnd::QueuePriority::High).async([this, url, load, finish] {
+        gfx::ImagePtr disk = ImageCache::shared().diskImageDataExists(url) ? ImageCache::shared().imageFromDisk(url) : nullptr;
+        fnd::RunLoop::main().post([this, url, load, finish, disk] {
+            if (load->cancelled) return;
+            if (disk) {
+                finish(disk, std::nullopt, ImageCacheType::Disk);
+                return;
+            }
+            load->download = ImageDownloader::shared().download(
+                url, [url, finish](gfx::ImagePtr image, std::vector<uint8_t> data, std::optional<net::Error> error) {
+                    if (image) ImageCache::shared().storeImageAndData(image, std::move(data), url);
+                    finish(image, error, ImageCacheType::None);
+                });
+        });
+    });
+    return token;
+}
+
+void ImageLoader::cancel(uint64_t token) {
+    auto it = loads_.find(token);
+    if (it == loads_.end()) return;
+    it->second->cancelled = true;
+    if (it->second->download) ImageDownloader::shared().cancel(it->second->download);
+    loads_.erase(it);
+}
+
+}  // namespace ui

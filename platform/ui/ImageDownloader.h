@@ -1,0 +1,76 @@
+#pragma once
+// Images from the network. The downloader fetches an address once however many callers
+// wait for it (each can cancel its own wait; the transfer stops when nobody waits), decodes
+// off the main thread and answers on the main queue. The loader puts the cache in front:
+// memory, then disk, then the downloader, and stores what it downloaded.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "graphics/Image.h"
+#include "net/HttpClient.h"
+#include "ui/ImageCache.h"
+
+namespace ui {
+
+class ImageDownloader {
+public:
+    using Completion = std::function<void(gfx::ImagePtr image, std::vector<uint8_t> data, std::optional<net::Error> error)>;
+
+    static ImageDownloader& shared();
+
+    // Seconds without progress before a download fails.
+    double downloadTimeout() const { return timeout_; }
+    void setDownloadTimeout(double seconds) { timeout_ = seconds; }
+
+    // The completion runs on the main queue, unless the wait is cancelled first. The
+    // token cancels it.
+    uint64_t download(const std::string& url, Completion completion);
+    void cancel(uint64_t token);
+    // Addresses being fetched now.
+    size_t activeDownloadCount() const;
+
+private:
+    ImageDownloader();
+    struct Operation {
+        uint64_t id = 0;
+        std::shared_ptr<net::Task> task;
+        std::map<uint64_t, Completion> waiters;
+    };
+    void finished(const std::string& url, uint64_t opId, gfx::ImagePtr image, std::vector<uint8_t> data,
+                  std::optional<net::Error> error);
+
+    mutable std::mutex mutex_;
+    std::map<std::string, Operation> ops_;
+    std::map<uint64_t, std::string> tokenUrls_;
+    uint64_t nextToken_ = 1, nextOp_ = 1;
+    double timeout_ = 15;
+    std::unique_ptr<net::Session> session_;
+};
+
+// Cache, then network. Main thread only.
+class ImageLoader {
+public:
+    using Completion = std::function<void(gfx::ImagePtr image, std::optional<net::Error> error, ImageCacheType cacheType,
+                                          const std::string& url)>;
+    static ImageLoader& shared();
+    // Always answers later on the main queue (never inside the call), unless cancelled.
+    uint64_t loadImage(const std::string& url, Completion completion);
+    void cancel(uint64_t token);
+
+private:
+    ImageLoader() = default;
+    struct Load {
+        bool cancelled = false;
+        uint64_t download = 0;
+    };
+    std::map<uint64_t, std::shared_ptr<Load>> loads_;
+    uint64_t next_ = 1;
+};
+
+}  // namespace ui

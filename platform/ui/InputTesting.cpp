@@ -1,0 +1,19 @@
+#include "ui/InputTesting.h"
+
+#include "ui/EditMenu.h"
+#include "ui/ImageCache.h"
+#include "ui/Keyboard.h"
+#include "ui/ListFailure.h"
+#include "ui/Pasteboard.h"
+
+namespace ui {
+
+void resetInputForTesting() {
+    Keyboard::shared().resetForTesting();
+    EditMenu::shared().resetForTesting();
+    Pasteboard::general().clear();
+    ImageCache::shared().clearMemory();
+    setListFailureHandler(nullptr);
+}
+
+}  // namespace ui

@@ -1,0 +1,91 @@
+#include "ui/NetworkImage.h"
+
+#include <memory>
+
+#include "ui/Button.h"
+#include "ui/ImageDownloader.h"
+#include "ui/ImageView.h"
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kUrlKey = "ui.networkImage.url";
+
+std::string loadKey(const std::string& slot) { return "ui.networkImage.load." + slot; }
+
+void cancelSlot(View& view, const std::string& slot) {
+    if (auto* token = view.attached<uint64_t>(loadKey(slot))) {
+        ImageLoader::shared().cancel(*token);
+        view.removeAttached(loadKey(slot));
+    }
+}
+
+// Starts the load for one slot of a view (the image view itself, or a button state);
+// `apply` puts a picture in the slot.
+void load(View& view, const std::string& slot, const std::string& url, gfx::ImagePtr placeholder,
+          std::function<void(View&, gfx::ImagePtr)> apply, NetworkImageCompletion completion) {
+    cancelSlot(view, slot);
+    if (slot == "view") view.setAttached<std::string>(kUrlKey, url);
+    apply(view, placeholder);
+    if (!url.empty()) {
+        if (auto image = ImageCache::shared().imageFromMemory(url)) {
+            apply(view, image);
+            if (completion) completion(image, std::nullopt, ImageCacheType::Memory, url);
+            return;
+        }
+    }
+    std::weak_ptr<Responder> weak = view.weak_from_this();
+    // The token is known only once loadImage returns; the answer always comes later.
+    auto token = std::make_shared<uint64_t>(0);
+    *token = ImageLoader::shared().loadImage(
+        url, [weak, slot, token, apply, completion](gfx::ImagePtr image, std::optional<net::Error> error,
+                                                     ImageCacheType type, const std::string& u) {
+            auto keep = weak.lock();
+            auto* v = keep ? dynamic_cast<View*>(keep.get()) : nullptr;
+            if (!v) return;
+            auto* current = v->attached<uint64_t>(loadKey(slot));
+            if (!current || *current != *token) return;  // a newer request owns the view
+            v->removeAttached(loadKey(slot));
+            if (image) apply(*v, image);
+            if (completion) completion(image, error, type, u);
+        });
+    view.setAttached<uint64_t>(loadKey(slot), *token);
+}
+
+}  // namespace
+
+void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr placeholder,
+                     NetworkImageCompletion completion) {
+    load(view, "view", url, std::move(placeholder),
+         [](View& v, gfx::ImagePtr image) { static_cast<ImageView&>(v).setImage(std::move(image)); },
+         std::move(completion));
+}
+
+void cancelImageLoad(ImageView& view) { cancelSlot(view, "view"); }
+
+std::string imageURL(const View& view) {
+    const auto* url = view.attached<std::string>(kUrlKey);
+    return url ? *url : std::string();
+}
+
+void setImageWithURL(Button& button, const std::string& url, unsigned state, gfx::ImagePtr placeholder,
+                     NetworkImageCompletion completion) {
+    load(button, "image." + std::to_string(state), url, std::move(placeholder),
+         [state](View& v, gfx::ImagePtr image) { static_cast<Button&>(v).setImage(std::move(image), state); },
+         std::move(completion));
+}
+
+void setBackgroundImageWithURL(Button& button, const std::string& url, unsigned state, gfx::ImagePtr placeholder,
+                               NetworkImageCompletion completion) {
+    load(button, "background." + std::to_string(state), url, std::move(placeholder),
+         [state](View& v, gfx::ImagePtr image) { static_cast<Button&>(v).setBackgroundImage(std::move(image), state); },
+         std::move(completion));
+}
+
+void cancelImageLoad(Button& button, unsigned state) {
+    cancelSlot(button, "image." + std::to_string(state));
+    cancelSlot(button, "background." + std::to_string(state));
+}
+
+}  // namespace ui

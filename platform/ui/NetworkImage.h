@@ -1,0 +1,38 @@
+#pragma once
+// Network images on views: the placeholder at once, the picture when it arrives (from the
+// cache or the network), and the completion on the main queue. Each view (and each state
+// of a button) keeps only its latest request: a new address, or a cancel, drops the
+// earlier one, so a reused cell never shows a picture meant for the row it showed before.
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "graphics/Image.h"
+#include "net/HttpClient.h"
+#include "ui/ImageCache.h"
+
+namespace ui {
+
+class ImageView;
+class Button;
+class View;
+
+using NetworkImageCompletion =
+    std::function<void(gfx::ImagePtr image, std::optional<net::Error> error, ImageCacheType cacheType, const std::string& url)>;
+
+// A picture already in memory is set (and the completion run) before the call returns; any
+// other answer comes later. A failure leaves the placeholder.
+void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr placeholder = nullptr,
+                     NetworkImageCompletion completion = nullptr);
+void cancelImageLoad(ImageView& view);
+// The address the view shows or waits for ("" when none).
+std::string imageURL(const View& view);
+
+// The image of a button state (and its background image).
+void setImageWithURL(Button& button, const std::string& url, unsigned state, gfx::ImagePtr placeholder = nullptr,
+                     NetworkImageCompletion completion = nullptr);
+void setBackgroundImageWithURL(Button& button, const std::string& url, unsigned state,
+                               gfx::ImagePtr placeholder = nullptr, NetworkImageCompletion completion = nullptr);
+void cancelImageLoad(Button& button, unsigned state);
+
+}  // namespace ui

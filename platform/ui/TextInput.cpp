@@ -1,0 +1,152 @@
+#include "ui/TextInput.h"
+
+#include <algorithm>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace ui {
+
+namespace {
+
+std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) return nullptr;
+    it->setText(text);
+    return it;
+}
+
+}  // namespace
+
+std::vector<std::string> graphemeClusters(const std::string& utf8) {
+    std::vector<std::string> out;
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
+    auto it = characterIterator(text);
+    if (!it) {
+        out.push_back(utf8);
+        return out;
+    }
+    int32_t start = it->first();
+    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
+        std::string piece;
+        text.tempSubStringBetween(start, end).toUTF8String(piece);
+        out.push_back(std::move(piece));
+    }
+    return out;
+}
+
+size_t previousGraphemeBoundary(const std::u16string& text, size_t index) {
+    if (index == 0) return 0;
+    index = std::min(index, text.size());
+    icu::UnicodeString u(text.data(), static_cast<int32_t>(text.size()));
+    auto it = characterIterator(u);
+    if (!it) return index - 1;
+    int32_t b = it->preceding(static_cast<int32_t>(index));
+    return b == icu::BreakIterator::DONE ? 0 : static_cast<size_t>(b);
+}
+
+void TextInput::setSelectedRange(gfx::TextRange range) {
+    size_t len = storage_.length();
+    size_t loc = std::min(range.location, len);
+    gfx::TextRange r{loc, std::min(range.length, len - loc)};
+    marked_.reset();
+    if (r == selection_) return;
+    selection_ = r;
+    textInputDidChangeSelection();
+}
+
+void TextInput::resetStorage(gfx::AttributedString text) {
+    storage_ = std::move(text);
+    marked_.reset();
+    selection_ = {storage_.length(), 0};
+}
+
+bool TextInput::edit(gfx::TextRange range, const std::string& replacement, bool mark, gfx::TextRange within) {
+    if (!textInputShouldChange(range, replacement)) return false;
+    gfx::TextRange oldSelection = selection_;
+    storage_.replace(range, gfx::AttributedString(replacement, textInputTypingAttributes()));
+    size_t len = gfx::utf16Length(replacement);
+    if (mark && len > 0) {
+        marked_ = gfx::TextRange{range.location, len};
+        if (within.location != gfx::TextRange::NotFound && within.location <= len)
+            selection_ = {range.location + within.location, std::min(within.length, len - within.location)};
+        else
+            selection_ = {range.location + len, 0};
+    } else {
+        marked_.reset();
+        selection_ = {range.location + len, 0};
+    }
+    if (selection_ != oldSelection) textInputDidChangeSelection();
+    textInputDidChange();
+    return true;
+}
+
+bool TextInput::insertText(const std::string& text) {
+    if (!acceptsKeys()) return false;
+    return edit(marked_ ? *marked_ : selection_, text, false, {});
+}
+
+bool TextInput::setMarkedText(const std::string& text, gfx::TextRange within) {
+    if (!acceptsKeys()) return false;
+    return edit(marked_ ? *marked_ : selection_, text, true, within);
+}
+
+bool TextInput::unmarkText() {
+    if (!acceptsKeys() || !marked_) return false;
+    marked_.reset();
+    return true;
+}
+
+bool TextInput::deleteBackward() {
+    if (!acceptsKeys()) return false;
+    std::u16string text = storage_.utf16();
+    if (marked_) {
+        // The input method drops the last composed character.
+        gfx::TextRange m = *marked_;
+        size_t b = previousGraphemeBoundary(text, m.end());
+        b = std::max(b, m.location);
+        std::string rest = storage_.substringUtf8({m.location, b - m.location});
+        return edit(m, rest, true, {});
+    }
+    if (!selection_.empty()) return edit(selection_, "", false, {});
+    size_t caret = selection_.location;
+    size_t b = previousGraphemeBoundary(text, caret);
+    return edit({b, caret - b}, "", false, {});
+}
+
+bool TextInput::type(const std::string& text) {
+    if (!acceptsKeys()) return false;
+    bool any = false;
+    for (auto& g : graphemeClusters(text)) {
+        if (!acceptsKeys()) break;  // a key may end editing (return)
+        if (g == "\n" || g == "\r\n" || g == "\r") {
+            textInputReturnKey();
+            any = true;
+        } else {
+            any = insertText(g) || any;
+        }
+    }
+    return any;
+}
+
+bool TextInput::commit(std::optional<std::string> finalText) {
+    if (!acceptsKeys() || !marked_) return false;
+    if (finalText) return insertText(*finalText);
+    return unmarkText();
+}
+
+bool TextInput::paste() {
+    if (!acceptsKeys()) return false;
+    return textInputPaste();
+}
+
+bool TextInput::pressReturn() {
+    if (!acceptsKeys()) return false;
+    textInputReturnKey();
+    return true;
+}
+
+}  // namespace ui

@@ -1,0 +1,249 @@
+#pragma once
+// The web page stand-in. There is no browser engine: a web view records what it is asked
+// to load (the request with its header fields, the user agent it would send, the user
+// scripts it would inject and where), asks its navigation and UI delegates as a web view
+// does, publishes its progress, title, address and loading state to observers, answers a
+// few scripts ("navigator.userAgent", "document.title", "document.cookie") and carries
+// page-to-app script messages. A test driver plays the page's side: commits, progress,
+// titles, finishes, failures, frames, link taps and script messages. It draws a plain
+// page with the address and the title.
+//
+// A navigation: decidePolicy(action) -> [allowed] didStartProvisional, progress 0.1 ->
+// (driver) commit: didCommit, document-start scripts in the main frame -> (driver) finish:
+// document-end scripts, progress 1, didFinish; or a failure at any point (provisional
+// before the commit). A new navigation fails the one in flight with the cancelled code
+// (net::ErrorCode::Cancelled in net::kErrorDomain).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/Json.h"
+#include "net/HttpClient.h"
+#include "ui/ScrollView.h"
+#include "ui/View.h"
+
+namespace ui {
+
+class WebView;
+
+// The web engine's own error domain (frame load interrupted and the like).
+inline constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+
+struct WebError {
+    std::string domain;
+    int code = 0;
+    std::string message;
+};
+
+struct FrameInfo {
+    bool isMainFrame = true;
+    std::string url;
+};
+
+enum class NavigationType { LinkActivated, FormSubmitted, BackForward, Reload, FormResubmitted, Other };
+
+struct NavigationAction {
+    net::HttpRequest request;
+    // None: the link asks for a new window.
+    std::optional<FrameInfo> targetFrame;
+    FrameInfo sourceFrame;
+    NavigationType navigationType = NavigationType::Other;
+};
+
+enum class NavigationActionPolicy { Cancel, Allow };
+
+struct WindowFeatures {};
+
+enum class UserScriptInjectionTime { AtDocumentStart, AtDocumentEnd };
+
+struct UserScript {
+    std::string source;
+    UserScriptInjectionTime injectionTime = UserScriptInjectionTime::AtDocumentStart;
+    bool forMainFrameOnly = true;
+};
+
+struct ScriptMessage {
+    std::string name;
+    fnd::Json body;
+    FrameInfo frame;
+};
+
+// The user scripts and the script message handlers of the web views made with it.
+class UserContentController {
+public:
+    using MessageHandler = std::function<void(const ScriptMessage& message)>;
+    void addUserScript(UserScript script) { scripts_.push_back(std::move(script)); }
+    void removeAllUserScripts() { scripts_.clear(); }
+    const std::vector<UserScript>& userScripts() const { return scripts_; }
+    // One handler per name (the page calls window.webkit.messageHandlers.<name>.postMessage).
+    void addScriptMessageHandler(const std::string& name, MessageHandler handler);
+    void removeScriptMessageHandler(const std::string& name) { handlers_.erase(name); }
+    bool hasScriptMessageHandler(const std::string& name) const { return handlers_.count(name) != 0; }
+    // Hands a page's message to its handler; false when none is registered.
+    bool deliver(const ScriptMessage& message);
+
+private:
+    std::vector<UserScript> scripts_;
+    std::map<std::string, MessageHandler> handlers_;
+};
+
+struct WebViewConfiguration {
+    std::shared_ptr<UserContentController> userContentController = std::make_shared<UserContentController>();
+    bool allowsInlineMediaPlayback = false;
+};
+
+class WebNavigationDelegate {
+public:
+    virtual ~WebNavigationDelegate() = default;
+    // Default: allow. The handler may be called later; only its first call counts.
+    virtual void decidePolicyForNavigationAction(WebView& webView, const NavigationAction& action,
+                                                 std::function<void(NavigationActionPolicy)> decisionHandler) {
+        (void)webView; (void)action; decisionHandler(NavigationActionPolicy::Allow);
+    }
+    virtual void didStartProvisionalNavigation(WebView& webView, uint64_t navigation) { (void)webView; (void)navigation; }
+    virtual void didCommitNavigation(WebView& webView, uint64_t navigation) { (void)webView; (void)navigation; }
+    virtual void didFinishNavigation(WebView& webView, uint64_t navigation) { (void)webView; (void)navigation; }
+    virtual void didFailProvisionalNavigation(WebView& webView, uint64_t navigation, const WebError& error) {
+        (void)webView; (void)navigation; (void)error;
+    }
+    virtual void didFailNavigation(WebView& webView, uint64_t navigation, const WebError& error) {
+        (void)webView; (void)navigation; (void)error;
+    }
+};
+
+class WebUIDelegate {
+public:
+    virtual ~WebUIDelegate() = default;
+    // A page asks for a new window; the answer is the new web view (which loads the request),
+    // or null for none.
+    virtual std::shared_ptr<WebView> createWebView(WebView& webView, const WebViewConfiguration& configuration,
+                                                   const NavigationAction& action, const WindowFeatures& features) {
+        (void)webView; (void)configuration; (void)action; (void)features; return nullptr;
+    }
+};
+
+class WebView : public View {
+public:
+    using ScriptCompletion = std::function<void(const std::optional<std::string>& result, const std::optional<WebError>& error)>;
+    using Observer = std::function<void(WebView& webView, const std::string& keyPath)>;
+
+    // Observable key paths.
+    static constexpr const char* kEstimatedProgressKey = "estimatedProgress";
+    static constexpr const char* kTitleKey = "title";
+    static constexpr const char* kURLKey = "URL";
+    static constexpr const char* kLoadingKey = "loading";
+
+    explicit WebView(gfx::Rect frame = {}, WebViewConfiguration configuration = {});
+    ~WebView() override;
+
+    const WebViewConfiguration& configuration() const { return configuration_; }
+    // Held weakly.
+    std::shared_ptr<WebNavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
+    void setNavigationDelegate(const std::shared_ptr<WebNavigationDelegate>& d) { navigationDelegate_ = d; }
+    std::shared_ptr<WebUIDelegate> uiDelegate() const { return uiDelegate_.lock(); }
+    void setUIDelegate(const std::shared_ptr<WebUIDelegate>& d) { uiDelegate_ = d; }
+    const std::shared_ptr<ScrollView>& scrollView() const { return scrollView_; }
+
+    const std::string& customUserAgent() const { return customUserAgent_; }
+    void setCustomUserAgent(const std::string& ua) { customUserAgent_ = ua; }
+    // What the page sees as navigator.userAgent: the custom one, else the app's default.
+    std::string userAgent() const;
+    bool allowsBackForwardNavigationGestures() const { return backForwardGestures_; }
+    void setAllowsBackForwardNavigationGestures(bool on) { backForwardGestures_ = on; }
+
+    // Asks the navigation delegate, then starts the navigation. The id names it in the
+    // delegate's calls (0 when it was not started at once: refused or decided later).
+    uint64_t load(const net::HttpRequest& request);
+    void reload();
+    void stopLoading();
+
+    const std::string& url() const { return url_; }
+    const std::string& title() const { return title_; }
+    double estimatedProgress() const { return progress_; }
+    bool isLoading() const { return loading_; }
+
+    // Key-value observation of the keys above; the id removes it.
+    uint64_t addObserver(const std::string& keyPath, Observer observer);
+    void removeObserver(uint64_t id);
+
+    // Runs later on the main queue with the value as text, or no value.
+    void evaluateJavaScript(const std::string& script, ScriptCompletion completion = nullptr);
+
+    // --- What was asked of it.
+    struct LoadRecord {
+        net::HttpRequest request;  // as given
+        std::string userAgent;     // the agent the request goes out with
+    };
+    const std::vector<LoadRecord>& loadRecords() const { return loads_; }
+    // Navigations started (after the policy decision), in order.
+    const std::vector<net::HttpRequest>& startedNavigations() const { return started_; }
+    struct Injection {
+        std::string frameUrl;
+        bool mainFrame = true;
+        UserScriptInjectionTime time = UserScriptInjectionTime::AtDocumentStart;
+        std::string source;
+    };
+    const std::vector<Injection>& injectedScripts() const { return injections_; }
+    const std::vector<std::string>& evaluatedScripts() const { return evaluated_; }
+    // document.cookie as scripts in that frame set it (the main frame when empty).
+    std::string documentCookie(const std::string& frameUrl = "") const;
+    uint64_t currentNavigation() const { return current_ ? current_->id : 0; }
+
+    // --- Test driver: the page's side.
+    void simulateCommit();
+    void simulateProgress(double progress);
+    void simulateTitle(const std::string& title);
+    void simulateFinish();
+    void simulateFail(const std::string& domain, int code, const std::string& message = "");
+    void simulateSubframeLoad(const std::string& url);
+    enum class LinkTarget { MainFrame, Subframe, NewWindow };
+    // A link in the page is activated; NewWindow asks without a target frame.
+    void simulateLinkActivated(const std::string& url, LinkTarget target = LinkTarget::MainFrame);
+    // A page script posts a message; false when no handler has that name.
+    bool simulateScriptMessage(const std::string& name, const fnd::Json& body);
+
+    void layoutSubviews() override;
+    void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+
+private:
+    struct Current {
+        uint64_t id = 0;
+        net::HttpRequest request;
+        bool committed = false;
+    };
+    void decide(const NavigationAction& action, std::function<void()> allowed);
+    uint64_t beginNavigation(const net::HttpRequest& request);
+    void inject(const std::string& frameUrl, bool mainFrame, UserScriptInjectionTime time);
+    void runScriptInFrame(const std::string& frameUrl, const std::string& source);
+    void notify(const char* keyPath);
+    void setProgress(double p);
+    void setLoading(bool l);
+
+    WebViewConfiguration configuration_;
+    std::weak_ptr<WebNavigationDelegate> navigationDelegate_;
+    std::weak_ptr<WebUIDelegate> uiDelegate_;
+    std::shared_ptr<ScrollView> scrollView_;
+    std::string customUserAgent_;
+    bool backForwardGestures_ = false;
+    std::string url_, title_;
+    double progress_ = 0;
+    bool loading_ = false;
+    std::optional<Current> current_;
+    std::optional<net::HttpRequest> lastRequest_;
+    uint64_t nextNavigation_ = 1;
+    std::vector<LoadRecord> loads_;
+    std::vector<net::HttpRequest> started_;
+    std::vector<Injection> injections_;
+    std::vector<std::string> evaluated_;
+    std::map<std::string, std::map<std::string, std::string>> cookies_;  // frame -> name -> value
+    std::vector<std::pair<uint64_t, std::pair<std::string, Observer>>> observers_;
+    uint64_t nextObserver_ = 1;
+};
+
+using WebViewPtr = std::shared_ptr<WebView>;
+
+}  // namespace ui
