@@ -166,8 +166,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto parser = reporter.times.find("BM_PushedMessages_Parser");
-    auto raw = reporter.times.find("BM_PushedMessages_Raw");
+    auto parser = reporter.times.find("BM_PushedMessages_Parser/real_time");
+    auto raw = reporter.times.find("BM_PushedMessages_Raw/real_time");
     if (parser != reporter.times.end() && raw != reporter.times.end() && raw->second > 0) {
         std::printf("pushed messages: parser/raw = %.2fx (%d per burst)\n", parser->second / raw->second, kBurst);
     }

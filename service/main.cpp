@@ -11,6 +11,8 @@
 
 
 #include "service/LocalService.h"
+#include "service/MessageHandlers.h"
+#include "service/SendHandlers.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
@@ -54,6 +56,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vesparin-service: cannot listen on 127.0.0.1:%u\n", opt.port);
         return 1;
     }
+    // The interfaces the app's message side calls: receipts, sync and sending.
+    svc::MessageHandlers messages(service);
+    svc::registerSendHandlers(service);
     std::printf("im:    %s\nfiles: %s/files/\ncontrol: %s/control/\n", service.imUrl().c_str(),
                 service.httpBase().c_str(), service.httpBase().c_str());
     for (auto& u : service.users()) std::printf("user:  uid %llu  mobile %s\n", (unsigned long long)u.uid, u.mobile.c_str());

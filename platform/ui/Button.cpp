@@ -170,6 +170,8 @@ gfx::Size Button::intrinsicContentSize() const { return sizeThatFits({}); }
 
 void Button::layoutSubviews() {
     Control::layoutSubviews();
+    // A system button's colour follows the tint it inherits where it now lies.
+    if (titleLabel_) titleLabel_->setTextColor(currentTitleColor());
     gfx::Rect content = bounds().inset(contentInsets_);
     gfx::Size t = titleSize();
     gfx::Size i = imageView_ && imageView_->image() ? imageView_->image()->size() : gfx::Size{0, 0};

@@ -294,6 +294,12 @@ bool CollectionView::validIndexPath(const IndexPath& ip) const {
 }
 
 void CollectionView::reloadData() {
+    // Asked from inside a data source or delegate call of a layout pass: after the pass.
+    if (layoutDepth_ > 0) {
+        reloadPending_ = true;
+        return;
+    }
+    reloadPending_ = false;
     clearDisplayed();
     selected_.clear();
     highlighted_.reset();
@@ -404,6 +410,7 @@ void CollectionView::layoutCells() {
         if (d) d->willDisplayCell(*this, *cell, a.indexPath);
     }
     --layoutDepth_;
+    if (layoutDepth_ == 0 && reloadPending_) reloadData();
 }
 
 void CollectionView::reloadItems(const std::vector<IndexPath>& indexPaths) {

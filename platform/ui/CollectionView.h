@@ -261,6 +261,7 @@ private:
     bool batching_ = false;
     std::vector<IndexPath> batchInserted_, batchDeleted_;
     int layoutDepth_ = 0;
+    bool reloadPending_ = false;
 };
 
 using CollectionViewPtr = std::shared_ptr<CollectionView>;

@@ -319,7 +319,7 @@ void buildWeb(Page& page, View& v) {
     web->simulateCommit();
     web->simulateTitle("用户协议 User Agreement ข้อตกลงการใช้งาน");
     web->simulateFinish();
-    // The page controller's thin progress bar, full.
+    // The page controller's thin progress bar, part-way.
     auto bar = View::make(gfx::Rect{0, top(), s.width * 0.6, 2});
     bar->setBackgroundColor(kGreen);
     v.addSubview(bar);

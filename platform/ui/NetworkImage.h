@@ -3,6 +3,8 @@
 // cache or the network), and the completion on the main queue. Each view (and each state
 // of a button) keeps only its latest request: a new address, or a cancel, drops the
 // earlier one, so a reused cell never shows a picture meant for the row it showed before.
+// The view is held weakly while it waits (views live in shared_ptrs): a view that is gone
+// gets nothing.
 #include <functional>
 #include <optional>
 #include <string>

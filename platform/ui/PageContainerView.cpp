@@ -75,14 +75,17 @@ std::shared_ptr<View> PageContainerView::pageViewIfLoaded(int64_t index) const {
 void PageContainerView::layoutSubviews() {
     View::layoutSubviews();
     gfx::Rect b = bounds();
-    int64_t index = currentIndex();
+    // The page shown at the old width stays shown at the new one.
+    int64_t index = 0;
+    if (lastWidth_ > 0 && pageCount_ > 0)
+        index = std::clamp<int64_t>(static_cast<int64_t>(std::floor(scrollView_->contentOffset().x / lastWidth_ + 0.5)),
+                                    0, pageCount_ - 1);
+    bool resized = b.width() != lastWidth_;
+    lastWidth_ = b.width();
     scrollView_->setFrame(b);
     scrollView_->setContentSize({b.width() * static_cast<double>(pageCount_), b.height()});
     for (auto& [i, v] : pages_) v->setFrame({i * b.width(), 0, b.width(), b.height()});
-    // Keep showing the same page when the width changes.
-    if (b.width() > 0 && scrollView_->contentOffset().x != index * b.width() && !scrollView_->isTracking() &&
-        !scrollView_->isDecelerating())
-        scrollView_->setContentOffset({index * b.width(), 0});
+    if (resized && b.width() > 0) scrollView_->setContentOffset({index * b.width(), 0});
     loadVisiblePages();
 }
 

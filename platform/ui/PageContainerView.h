@@ -61,6 +61,7 @@ private:
     std::map<int64_t, std::shared_ptr<View>> pages_;
     int64_t pageCount_ = 0;
     bool loaded_ = false;
+    double lastWidth_ = 0;
 };
 
 }  // namespace ui

@@ -22,7 +22,7 @@ struct ScrollDrag {
     bool lift = true;
     // Where the finger goes down (screen points); default: the middle of the scroll view's
     // part of the screen.
-    std::optional<gfx::Point> start;
+    std::optional<gfx::Point> start = std::nullopt;
 };
 
 // Moves a finger by `fingerTranslation` over the scroll view: a positive y pulls the

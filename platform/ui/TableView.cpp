@@ -269,6 +269,12 @@ double TableView::measureRow(const IndexPath& ip, std::shared_ptr<TableViewCell>
 }
 
 void TableView::reloadData() {
+    // Asked from inside a data source or delegate call of a layout pass: after the pass.
+    if (layoutDepth_ > 0) {
+        reloadPending_ = true;
+        return;
+    }
+    reloadPending_ = false;
     pending_.clear();
     clearDisplayed();
     highlighted_.reset();
@@ -361,12 +367,18 @@ void TableView::layoutCells() {
         // rows below, so look again until nothing changes.
         for (int pass = 0; pass < 32; ++pass) {
             bool changed = false;
+            // Rows are measured top to bottom; `shift` is how far the ones measured so far
+            // push the next, so measuring stops where the screen does.
+            double shift = 0;
             for (auto& ip : rowsIn(top, bottom)) {
+                if (!validIndexPath(ip)) break;  // the data source reloaded under us
                 Section& s = sections_[ip.section];
+                if (s.rowsTop() + s.tops[ip.row] + shift >= bottom) break;
                 if (s.known[ip.row] != kUnknown) continue;
                 std::shared_ptr<TableViewCell> cell;
                 double h = measureRow(ip, &cell);
-                if (!validIndexPath(ip)) break;  // the data source reloaded under us
+                if (!validIndexPath(ip)) break;
+                shift += h - s.heights[ip.row];
                 s.heights[ip.row] = h;
                 s.known[ip.row] = cell ? kMeasured : kAsked;
                 if (cell) prepared_[ip] = cell;
@@ -420,6 +432,8 @@ void TableView::layoutCells() {
     layoutSupplementary(top, bottom);
     placeTableViews();
     --layoutDepth_;
+    if (layoutDepth_ == 0 && reloadPending_) reloadData();
+    else if (layoutDepth_ == 0 && updateDepth_ == 0 && !pending_.empty()) applyUpdates();
 }
 
 void TableView::layoutSupplementary(double top, double bottom) {
@@ -496,7 +510,7 @@ void TableView::beginUpdates() { ++updateDepth_; }
 
 void TableView::endUpdates() {
     if (updateDepth_ > 0) --updateDepth_;
-    if (updateDepth_ == 0) applyUpdates();
+    if (updateDepth_ == 0 && layoutDepth_ == 0) applyUpdates();
 }
 
 void TableView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
@@ -508,7 +522,7 @@ void TableView::performBatchUpdates(const std::function<void()>& updates, std::f
 
 void TableView::queueUpdate(Update update) {
     pending_.push_back(std::move(update));
-    if (updateDepth_ == 0) applyUpdates();
+    if (updateDepth_ == 0 && layoutDepth_ == 0) applyUpdates();
 }
 
 void TableView::applyUpdates() {

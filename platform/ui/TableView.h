@@ -295,6 +295,7 @@ private:
     int updateDepth_ = 0;
     std::vector<Update> pending_;
     int layoutDepth_ = 0;
+    bool reloadPending_ = false;
     double lastWidth_ = -1;
 };
 

@@ -116,6 +116,7 @@ protected:
     bool textInputShouldChange(gfx::TextRange range, const std::string& replacement) override;
     void textInputDidChange() override;
     void textInputDidChangeSelection() override;
+    void textInputMarkedTextDidEnd() override { setNeedsDisplay(); }
     void textInputReturnKey() override;
     gfx::TextAttributes textInputTypingAttributes() const override;
     bool textInputAcceptsKeys() const override;

@@ -66,6 +66,8 @@ void TextInput::resetStorage(gfx::AttributedString text) {
 
 bool TextInput::edit(gfx::TextRange range, const std::string& replacement, bool mark, gfx::TextRange within) {
     if (!textInputShouldChange(range, replacement)) return false;
+    // A backspace at the very start is asked about but changes nothing.
+    if (range.empty() && replacement.empty() && !marked_) return true;
     gfx::TextRange oldSelection = selection_;
     storage_.replace(range, gfx::AttributedString(replacement, textInputTypingAttributes()));
     size_t len = gfx::utf16Length(replacement);
@@ -97,6 +99,7 @@ bool TextInput::setMarkedText(const std::string& text, gfx::TextRange within) {
 bool TextInput::unmarkText() {
     if (!acceptsKeys() || !marked_) return false;
     marked_.reset();
+    textInputMarkedTextDidEnd();
     return true;
 }
 

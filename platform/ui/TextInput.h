@@ -79,6 +79,8 @@ protected:
     virtual bool textInputShouldChange(gfx::TextRange range, const std::string& replacement) = 0;
     virtual void textInputDidChange() = 0;
     virtual void textInputDidChangeSelection() {}
+    // Composing ended without a change of text.
+    virtual void textInputMarkedTextDidEnd() {}
     virtual void textInputReturnKey() = 0;
     virtual gfx::TextAttributes textInputTypingAttributes() const = 0;
     // Editable and first responder.

@@ -38,7 +38,6 @@ bool endsWithLineBreak(const std::string& s) {
 
 TextView::TextView(gfx::Rect frame) : ScrollView(frame) {
     linkAttributes_.foregroundColor = kTint;
-    setAlwaysBounceVertical(true);
     setBackgroundColor(gfx::Color::white());
     updateContentSize();
 }
@@ -170,13 +169,14 @@ double TextView::textHeight(const gfx::TextLayout& layout) const {
     double h = storage_.empty() ? emptyLineHeight() : layout.size().height;
     // The caret's empty line after a final line break.
     if (endsWithLineBreak(storage_.string())) h += emptyLineHeight();
-    return std::ceil(h);
+    return h;
 }
 
 void TextView::textChanged() {
     layout_.reset();
     updateContentSize();
     setNeedsDisplay();
+    if (!isScrollEnabled()) invalidateIntrinsicContentSize();
 }
 
 void TextView::updateContentSize() {
@@ -195,6 +195,16 @@ gfx::Size TextView::sizeThatFits(gfx::Size size) const {
     double textWidth = storage_.empty() ? 0 : std::ceil(layout.size().width);
     double width = std::min(size.width, textWidth + containerInset_.left + containerInset_.right + 2 * padding_);
     return {width, textHeight(layout) + containerInset_.top + containerInset_.bottom};
+}
+
+gfx::Size TextView::intrinsicContentSize() const {
+    if (isScrollEnabled()) return {kNoIntrinsicMetric, kNoIntrinsicMetric};
+    return sizeThatFits({gfx::TextLayoutOptions::Unbounded, gfx::TextLayoutOptions::Unbounded});
+}
+
+gfx::Size TextView::intrinsicContentSizeForWidth(double width) const {
+    if (isScrollEnabled()) return {kNoIntrinsicMetric, kNoIntrinsicMetric};
+    return {width, sizeThatFits({width, gfx::TextLayoutOptions::Unbounded}).height};
 }
 
 // ---------------------------------------------------------------- geometry
@@ -311,7 +321,10 @@ bool TextView::finishEditing(bool askDelegate) {
     auto d = delegate();
     if (askDelegate && editing_ && d && !d->textViewShouldEndEditing(*this)) return false;
     View::resignFirstResponder();
-    marked_.reset();
+    if (marked_) {
+        marked_.reset();
+        layout_.reset();
+    }
     if (EditMenu::shared().isMenuVisible() && EditMenu::shared().targetView().get() == this) EditMenu::shared().hideMenu();
     setNeedsDisplay();
     if (!editing_) return true;
@@ -416,6 +429,11 @@ void TextView::textInputDidChangeSelection() {
     layout_.reset();  // marked text may have ended
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidChangeSelection(*this);
+}
+
+void TextView::textInputMarkedTextDidEnd() {
+    layout_.reset();
+    setNeedsDisplay();
 }
 
 void TextView::textInputReturnKey() { insertText("\n"); }

@@ -123,6 +123,9 @@ public:
     void performAction(const std::string& action, Responder* sender) override;
 
     gfx::Size sizeThatFits(gfx::Size size) const override;
+    // With scrolling off the view is as large as its text (the width given, or its widest line).
+    gfx::Size intrinsicContentSize() const override;
+    gfx::Size intrinsicContentSizeForWidth(double width) const override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
     void willMoveToWindow(Window* newWindow) override;
     void didMoveToWindow() override;
@@ -131,6 +134,7 @@ protected:
     bool textInputShouldChange(gfx::TextRange range, const std::string& replacement) override;
     void textInputDidChange() override;
     void textInputDidChangeSelection() override;
+    void textInputMarkedTextDidEnd() override;
     void textInputReturnKey() override;
     gfx::TextAttributes textInputTypingAttributes() const override;
     bool textInputAcceptsKeys() const override;

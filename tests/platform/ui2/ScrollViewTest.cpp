@@ -7,6 +7,7 @@
 #include "Ui2Test.h"
 #include "ui/ScrollDriver.h"
 #include "ui/ScrollView.h"
+#include "ui/TouchDriver.h"
 
 using ui2test::Ui2Test;
 

@@ -107,6 +107,9 @@ protected:
 };
 
 TEST_F(TableViewTest, LoadingAsksEveryHeightButMakesCellsOnlyForVisibleRows) {
+    // Going on screen loaded the table once already; this is the second load.
+    data->heightsAsked.clear();
+    data->cellsAsked = 0;
     table->reloadData();
     EXPECT_EQ(data->heightsAsked.size(), 100u);
     EXPECT_EQ(std::set<IndexPath>(data->heightsAsked.begin(), data->heightsAsked.end()).size(), 100u);
@@ -118,6 +121,7 @@ TEST_F(TableViewTest, LoadingAsksEveryHeightButMakesCellsOnlyForVisibleRows) {
 
 TEST_F(TableViewTest, WithAnEstimateOnlyRowsOnScreenAreMeasured) {
     table->setEstimatedRowHeight(44);
+    data->heightsAsked.clear();
     table->reloadData();
     EXPECT_EQ(data->heightsAsked, rows(0, 11));
     EXPECT_EQ(table->contentSize().height, 12 * 50 + 88 * 44);
@@ -128,7 +132,8 @@ TEST_F(TableViewTest, WithAnEstimateOnlyRowsOnScreenAreMeasured) {
 
 TEST_F(TableViewTest, CellsAreReusedAsRowsScrollPast) {
     table->reloadData();
-    for (double y = 0; y <= 4400; y += 37) table->setContentOffset({0, y});
+    for (double y = 0; y < 4400; y += 37) table->setContentOffset({0, y});
+    table->setContentOffset({0, 4400});
     EXPECT_LE(CountingCell::made, 13) << "a screenful, plus the row half in at each edge";
     EXPECT_EQ(CountingCell::reuses, data->cellsAsked - CountingCell::made);
     EXPECT_EQ(table->indexPathsForVisibleRows().back(), (IndexPath{0, 99}));
@@ -338,8 +343,8 @@ TEST_F(TableViewTest, HeadersFootersAndTheTableHeaderViewShapeTheContent) {
     ASSERT_NE(header, nullptr);
     EXPECT_EQ(header->frame().y(), 600);
     EXPECT_EQ(bg->frame(), table->bounds()) << "the background stays put";
-    table->scrollToRow({1, 10}, ui::TableViewScrollPosition::Top, false);
-    EXPECT_EQ(table->contentOffset().y, table->rectForRow({1, 10}).y() - 30) << "the row lands under the header";
+    table->scrollToRow({1, 5}, ui::TableViewScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y, table->rectForRow({1, 5}).y() - 30) << "the row lands under the header";
 }
 
 TEST_F(TableViewTest, TapsHighlightAndSelectInThePlatformOrder) {

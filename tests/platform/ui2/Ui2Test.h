@@ -9,6 +9,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
+#include "graphics/AttributedString.h"
 #include "support/TestSupport.h"
 #include "ui/Application.h"
 #include "ui/IndexPath.h"

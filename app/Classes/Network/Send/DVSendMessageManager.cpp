@@ -722,7 +722,6 @@ void DVSendMessageManager::fileSendLine_callbackWithGuidFileUrlIsSuccess(const s
             found = true;
             const ItemPtr& entry = *it;
             if (isSuccess) {
-                entry->message()->setFileurl(fileUrl);
                 entry->setContent(factoryContentForMessage(*entry->message()));
             } else {
                 entry->setIsFileSendFail(true);

@@ -2,6 +2,9 @@
 // the highest id sent and remembered per conversation and code, accepted or not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "KLMessageReadManager.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLNoticeMessageItem.h"
@@ -27,10 +30,16 @@ protected:
             return service->requestCount(svc::MessageHandlers::kArrive) == n && KLUdpNetwork::shared().pendingTaskCount() == 0;
         });
     }
+    // The parameters of the arrive reports received, in a fixed order (the channel sends
+    // from a concurrent queue, so requests made together may arrive in any order).
     std::vector<fnd::Json> arriveRequests() const {
         std::vector<fnd::Json> out;
         for (const auto& r : service->requests())
             if (r.interface == svc::MessageHandlers::kArrive) out.push_back(r.params);
+        std::sort(out.begin(), out.end(), [](const fnd::Json& a, const fnd::Json& b) {
+            return std::make_tuple(a.value("code", ""), a.value("srcid", ""), a.value("max_msgid", "")) <
+                   std::make_tuple(b.value("code", ""), b.value("srcid", ""), b.value("max_msgid", ""));
+        });
         return out;
     }
     // (messageId, accepted) of the stored report, (-1, false) when none.
@@ -84,10 +93,9 @@ TEST_F(ArriveReportTest, LowerThanAcceptedIsNotSentSameIdIsSentAgain) {
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 500, 5);
     manager->reqForReceiveMessageCountWithContactIdMessageIdMessageCode(9, 400, 2);  // another code
     ASSERT_TRUE(settled(3));
-    auto sent = arriveRequests();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[1]["max_msgid"], "500");
-    EXPECT_EQ(sent[2]["code"], "2");
+    EXPECT_EQ(arriveRequests(), (std::vector<fnd::Json>{{{"code", "2"}, {"srcid", "9"}, {"max_msgid", "400"}},
+                                                        {{"code", "5"}, {"srcid", "9"}, {"max_msgid", "500"}},
+                                                        {{"code", "5"}, {"srcid", "9"}, {"max_msgid", "500"}}}));
     EXPECT_EQ(report(9, 5), std::make_pair(int64_t{500}, true));
     EXPECT_EQ(report(9, 2), std::make_pair(int64_t{400}, true));
 }

@@ -105,12 +105,12 @@ TEST_F(ReadReceiptTest, UnconfirmedReceiptsStayAndGoAgainAfterTheNextSignIn) {
     handlers->setOverride(nullptr);
     connectIM(KLMessageParserManager::create());
     // The sign-in hands the pending receipts back to the batch; they go a second later.
-    ASSERT_TRUE(waitFor([&] { return manager->readCache().count("9") == 1 && manager->isPostReadReq(); }));
+    ASSERT_TRUE(waitFor([&] {
+        auto cache = manager->readCache();
+        return cache.count("9") && cache["9"] == "31,32," && manager->isPostReadReq();
+    }));
     advance(1.0);
-    ASSERT_TRUE(waitFor([&] { return handlers->readIds(kUid) == std::vector<int64_t>{31, 32}; }))
-        << "DEBUG reads=" << handlers->readIds(kUid).size() << " reqs=" << service->requestCount(svc::MessageHandlers::kRead)
-        << " all=" << service->requestCount() << " uid=" << (service->requests().empty() ? 0 : service->requests().back().uid)
-        << " pending=" << KLUdpNetwork::shared().pendingTaskCount();
+    ASSERT_TRUE(waitFor([&] { return handlers->readIds(kUid) == std::vector<int64_t>{31, 32}; }));
     EXPECT_TRUE(waitFor([&] { return pending().empty(); }));
 }
 
