@@ -3,7 +3,6 @@
 #include "ui/EditMenu.h"
 #include "ui/ImageCache.h"
 #include "ui/Keyboard.h"
-#include "ui/ListFailure.h"
 #include "ui/Pasteboard.h"
 
 namespace ui {
@@ -13,7 +12,6 @@ void resetInputForTesting() {
     EditMenu::shared().resetForTesting();
     Pasteboard::general().clear();
     ImageCache::shared().clearMemory();
-    setListFailureHandler(nullptr);
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "graphics/TextLayout.h"
 #include "ui/Animation.h"
 #include "ui/CollectionView.h"
+#include "ui/InputTesting.h"
 #include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -356,7 +357,7 @@ gallery::Result renderAll(const std::string& outDir, const std::vector<DevicePro
     for (auto& profile : profiles) {
         for (auto& screen : screens()) {
             resetForTesting();
-            Keyboard::shared().resetForTesting();
+            resetInputForTesting();
             Screen::main().setProfile(profile);
             auto window = std::make_shared<Window>();
             window->setBackgroundColor(gfx::Color::white());
@@ -385,7 +386,7 @@ gallery::Result renderAll(const std::string& outDir, const std::vector<DevicePro
             fnd::RunLoop::main().drain();
         }
     }
-    Keyboard::shared().resetForTesting();
+    resetInputForTesting();
     resetForTesting();
     return result;
 }

@@ -219,11 +219,11 @@ TEST_F(TextInputTest, DelegatesRefuseEditsAndPasteIsOneEdit) {
 
     // A secure field keeps its text to itself.
     field->setSecureTextEntry(true);
-    field->type("pass");
+    field->type("2468");
     field->setSelectedRange({0, 4});
     EXPECT_FALSE(field->canPerformAction(ui::EditAction::Copy, nullptr));
     EXPECT_FALSE(field->canPerformAction(ui::EditAction::Cut, nullptr));
-    EXPECT_EQ(field->text(), "pass");
+    EXPECT_EQ(field->text(), "2468");
 }
 
 TEST_F(TextInputTest, ContentSizeAndCaretFollowTheText) {

@@ -47,6 +47,7 @@ protected:
     void TearDown() override {
         fnd::RunLoop::main().drain();
         window_.reset();
+        ui::setListFailureHandler(nullptr);
         ui::resetInputForTesting();
         ui::resetForTesting();
         vs::TestCase::TearDown();
