@@ -1,4 +1,5 @@
 #include "ui/Testing.h"
+#include "ui/InputTesting.h"
 
 #include "ui/Alert.h"
 #include "ui/Animation.h"
@@ -26,6 +27,7 @@ void resetForTesting() {
     NavigationBar::appearance() = NavigationBarLook{};
     TabBarItem::appearance() = TabBarItem::Appearance{};
     TabBar::setHiddenFilter(nullptr);
+    resetInputForTesting();
 }
 
 }  // namespace ui
