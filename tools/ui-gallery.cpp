@@ -1,4 +1,5 @@
-// Renders the UI stand-in's sample screens to PNG files:
+// Renders the UI stand-in's sample screens (views and controllers, then lists, text
+// input and the web page stand-in) to PNG files:
 //   ui-gallery --out DIR
 // Exits non-zero when a file cannot be written or any text is drawn with a missing glyph.
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "foundation/RunLoop.h"
 #include "ui/Gallery.h"
+#include "ui/ListGallery.h"
 
 int main(int argc, char** argv) {
     std::string out;
@@ -19,9 +21,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     fnd::RunLoop::main().bindToCurrentThread();
-    auto result = ui::gallery::renderAll(out);
-    for (auto& f : result.files) std::printf("%s\n", f.c_str());
-    for (auto& f : result.failedFiles) std::fprintf(stderr, "could not write %s\n", f.c_str());
-    for (auto& t : result.missingGlyphTexts) std::fprintf(stderr, "missing glyphs in: %s\n", t.c_str());
-    return result.ok() ? 0 : 1;
+    bool ok = true;
+    for (const auto& result : {ui::gallery::renderAll(out), ui::listgallery::renderAll(out)}) {
+        for (auto& f : result.files) std::printf("%s\n", f.c_str());
+        for (auto& f : result.failedFiles) std::fprintf(stderr, "could not write %s\n", f.c_str());
+        for (auto& t : result.missingGlyphTexts) std::fprintf(stderr, "missing glyphs in: %s\n", t.c_str());
+        ok = ok && result.ok();
+    }
+    return ok ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Sample screens of the lists, text input and web page stand-ins, rendered to PNG files
-// (the ui-gallery2 tool and a test render them): a table of 50 rows of mixed heights
+// (the ui-gallery tool and a test render them): a table of 50 rows of mixed heights
 // scrolled to its end, a collection grid, text views and fields with a link, composing text
 // and the keyboard up, and a web page.
 #include <string>
