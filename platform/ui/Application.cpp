@@ -110,6 +110,7 @@ bool Application::canOpenURL(const std::string& url) const {
 }
 
 bool Application::deliverURL(const std::string& url, const fnd::Json& options) {
+    if (auto handler = openURLHandler_) return handler(url, options);
     return delegate_ ? delegate_->openURL(*this, url, options) : false;
 }
 
@@ -171,6 +172,7 @@ void Application::resetForTesting() {
     keyWindow_.reset();
     badge_ = 0;
     openedURLs_.clear();
+    openURLHandler_ = nullptr;
     schemes_ = defaultSchemes();
     idleTimerDisabled_ = false;
     registeredForRemote_ = false;

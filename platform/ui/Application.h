@@ -73,8 +73,12 @@ public:
     // Schemes that "installed apps" answer (lower case, without "://").
     void setInstalledSchemes(std::set<std::string> schemes) { schemes_ = std::move(schemes); }
     const std::set<std::string>& installedSchemes() const { return schemes_; }
-    // Hands an incoming URL to the delegate (as the system does for URL callbacks).
+    // Hands an incoming URL to the app (as the system does for URL callbacks): to the
+    // open-URL handler when one is installed, else to the delegate's openURL.
     bool deliverURL(const std::string& url, const fnd::Json& options = fnd::Json::object());
+    // The app's own taker of incoming URLs (installed at launch); empty to remove it.
+    using OpenURLHandler = std::function<bool(const std::string& url, const fnd::Json& options)>;
+    void setOpenURLHandler(OpenURLHandler handler) { openURLHandler_ = std::move(handler); }
 
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
     void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
@@ -119,6 +123,7 @@ private:
     uint64_t orderCounter_ = 0;
     int64_t badge_ = 0;
     std::vector<std::string> openedURLs_;
+    OpenURLHandler openURLHandler_;
     std::set<std::string> schemes_;
     bool idleTimerDisabled_ = false;
     bool registeredForRemote_ = false;

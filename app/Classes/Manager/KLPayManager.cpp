@@ -1,0 +1,175 @@
+#include "KLPayManager.h"
+
+#include <algorithm>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "KLUdpNetwork.h"
+#include "foundation/Bundle.h"
+#include "foundation/Logger.h"
+#include "foundation/RunLoop.h"
+#include "kits/KLLocalizedHelper.h"
+#include "kits/KLStringHelpers.h"
+#include "kits/WalletPayKit.h"
+
+namespace {
+
+std::mutex& sharedMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::shared_ptr<KLPayManager>& sharedInstance() {
+    static auto* p = new std::shared_ptr<KLPayManager>;
+    return *p;
+}
+
+std::string localized(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
+
+std::string infoText(const char* key) { return fnd::Bundle::main().infoValue(key).value_or(""); }
+
+std::string aliPayFailureText(int64_t status) {
+    switch (status) {
+    case 6002: return localized("网络异常，请稍后重试");
+    case 6001: return localized("已取消");
+    case 4000: return localized("订单支付失败");
+    default: return localized("支付失败");
+    }
+}
+
+}  // namespace
+
+KLPayManager& KLPayManager::sharedPayManager() {
+    std::lock_guard<std::mutex> lk(sharedMutex());
+    auto& instance = sharedInstance();
+    if (!instance) instance = create();
+    return *instance;
+}
+
+void KLPayManager::resetSharedForTesting() {
+    std::lock_guard<std::mutex> lk(sharedMutex());
+    sharedInstance().reset();
+}
+
+std::shared_ptr<KLPayManager> KLPayManager::create() {
+    std::shared_ptr<KLPayManager> manager(new KLPayManager());
+    std::weak_ptr<KLPayManager> weak = manager;
+    manager->payFinishObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        KLMessageCenterDidPayOrderFinishNotification, [weak](const fnd::Notification& n) {
+            // The manager lives on the main thread, whoever posts.
+            fnd::RunLoop::main().dispatch([weak, n] {
+                if (auto self = weak.lock()) self->payOrderDidFinish(n);
+            });
+        });
+    auto& kit = kits::ChatPayKit::shared();
+    kit.setResponseDelegate(weak);
+    if (!kit.registerApp(infoText(kWXAppIdInfoKey), infoText(kWXUniversalLinkInfoKey))) {
+        KLLogError("chat platform payment not registered: no app id in the bundle settings");
+    }
+    return manager;
+}
+
+bool KLPayManager::handleOpenURL(const std::string& url, const fnd::Json&) {
+    auto& wallet = kits::WalletPayKit::defaultService();
+    bool isPaymentResult = wallet.processOrderWithPaymentResult(
+        url, [](const fnd::Json& resultDic) { KLPayManager::sharedPayManager().aliPayCallback(resultDic); });
+    if (isPaymentResult) wallet.processAuthResult(url, nullptr);
+    return true;
+}
+
+void KLPayManager::finish(bool success, const std::string& message) {
+    // Cleared first, so that a handler that starts the next payment keeps it.
+    auto handler = std::exchange(payCompletionHandler_, nullptr);
+    plinthOrderId_.clear();
+    if (handler) handler(success, message);
+}
+
+void KLPayManager::aliPayWithOrderPlinthOrderId(const std::string& order, const std::string& plinthOrderId) {
+    plinthOrderId_ = plinthOrderId;
+    std::weak_ptr<KLPayManager> weak = weak_from_this();
+    kits::WalletPayKit::defaultService().payOrder(order, kAliPayUrlScheme, [weak](const fnd::Json& resultDic) {
+        if (auto self = weak.lock()) self->aliPayCallback(resultDic);
+    });
+}
+
+void KLPayManager::aliPayCallback(const fnd::Json& resultDic) {
+    const fnd::Json* statusValue = fnd::jsonPath(resultDic, "resultStatus");
+    const fnd::Json* memoValue = fnd::jsonPath(resultDic, "memo");
+    const int64_t status = statusValue ? fnd::jsonInt64(*statusValue) : 0;
+    const std::string memo = memoValue ? fnd::jsonString(*memoValue) : "";
+    // The dictionary may carry the signed order text: only the status and the order go to the log.
+    KLLogInfo("second payment service result: status %lld, order %s", static_cast<long long>(status),
+              plinthOrderId_.c_str());
+    if (status == 8000 || status == 6004) {
+        // Processing, or result unknown: the service's pay-finish notification settles it.
+        KLLogInfo("payment of order %s pending", plinthOrderId_.c_str());
+        return;
+    }
+    if (status == 9000) {
+        finish(true, "");
+        return;
+    }
+    finish(false, memo.empty() ? aliPayFailureText(status) : memo);
+}
+
+void KLPayManager::wxPayWithWxParamerPlinthOrderId(const fnd::Json& paramer, const std::string& plinthOrderId) {
+    plinthOrderId_ = plinthOrderId;
+    auto text = [&](const char* key) {
+        const fnd::Json* v = fnd::jsonPath(paramer, key);
+        return v ? fnd::jsonString(*v) : std::string();
+    };
+    kits::ChatPayRequest request;
+    request.partnerId = text("partnerid");
+    request.prepayId = text("prepayid");
+    request.nonceStr = text("noncestr");
+    const fnd::Json* stamp = fnd::jsonPath(paramer, "timestamp");
+    request.timeStamp = static_cast<uint32_t>(std::clamp<int64_t>(stamp ? fnd::jsonInt64(*stamp) : 0, 0, UINT32_MAX));
+    request.package = text("package");
+    request.sign = text("sign");
+    kits::ChatPayKit::shared().sendRequest(request);
+}
+
+void KLPayManager::wxPayCallback(const kits::ChatResponse& response) {
+    if (response.errCode == 0) {
+        finish(true, "");
+        return;
+    }
+    finish(false, response.errStr.empty() ? localized("支付失败") : response.errStr);
+}
+
+void KLPayManager::onResponse(const kits::ChatResponse& response) {
+    if (response.type == kits::ChatResponseType::Payment) wxPayCallback(response);
+}
+
+void KLPayManager::payOrderDidFinish(const fnd::Notification& notification) {
+    if (!notification.object) return;
+    const auto& dic = *std::static_pointer_cast<fnd::Json>(notification.object);
+    const fnd::Json* payOrder = fnd::jsonPath(dic, "payOrder");
+    if (!payOrder) return;
+    const std::string order = fnd::readString(*payOrder).value_or("");
+    if (order.empty() || order != plinthOrderId_) return;
+    finish(true, "");
+}
+
+std::string KLPayManager::createMD5SingForPayPartneridPrepayidPackageNoncestrTimestamp(
+    const std::string& appid, const std::string& partnerid, const std::string& prepayid, const std::string& package,
+    const std::string& noncestr, uint64_t timestamp) const {
+    const std::string key = infoText(kWXMerchantKeyInfoKey);
+    if (key.empty()) {
+        KLLogError("payment signing key missing from the bundle settings");
+        return "";
+    }
+    std::vector<std::pair<std::string, std::string>> entries{
+        {"appid", appid},       {"noncestr", noncestr}, {"package", package},
+        {"partnerid", partnerid}, {"prepayid", prepayid}, {"timestamp", std::to_string(timestamp)}};
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b) { return KLUdpNetwork::numericKeyLess(a.first, b.first); });
+    std::string text;
+    for (const auto& [name, value] : entries) {
+        if (value.empty() || value == "sign" || value == "key") continue;
+        text += name + "=" + value + "&";
+    }
+    text += "key=" + key;
+    return kl_hash(text);
+}

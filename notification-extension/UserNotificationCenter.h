@@ -1,0 +1,52 @@
+#pragma once
+// The notification centre as the extension sees it: the notifications on screen, read
+// through a callback on the centre's own serial queue, and removed by identifier.
+// Thread-safe. The program keeps one in a state file; tests keep one in memory.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "NotificationContent.h"
+#include "foundation/Queue.h"
+
+namespace notif {
+
+class UserNotificationCenter {
+public:
+    struct Removal {
+        std::vector<std::string> identifiers;
+        bool onCallbackQueue = false;  // made from the centre's own queue
+    };
+
+    UserNotificationCenter();
+    explicit UserNotificationCenter(std::vector<Notification> delivered);
+
+    // The centre extensions use unless given one.
+    static std::shared_ptr<UserNotificationCenter> current();
+    static void setCurrent(std::shared_ptr<UserNotificationCenter> center);
+
+    // The delivered notifications, oldest first, to `completion` on the centre's queue.
+    void getDeliveredNotifications(std::function<void(std::vector<Notification>)> completion);
+    void removeDeliveredNotificationsWithIdentifiers(const std::vector<std::string>& identifiers);
+
+    // ---- the system's side ----
+    // Shows a notification (appended as the newest).
+    void deliver(Notification notification);
+    std::vector<Notification> deliveredNotifications() const;
+    std::vector<Removal> removals() const;
+    fnd::SerialQueue& callbackQueue() { return *queue_; }
+
+private:
+    // Shared with queued callbacks, which may outlive the centre object.
+    struct State {
+        std::mutex m;
+        std::vector<Notification> delivered;
+        std::vector<Removal> removals;
+    };
+    std::shared_ptr<State> state_;
+    std::shared_ptr<fnd::SerialQueue> queue_;
+};
+
+}  // namespace notif
