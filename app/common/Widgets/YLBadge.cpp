@@ -131,9 +131,13 @@ void YLBadge::adjustBadgeFrameIfNeeded() {
     updateShapeLayer();
 }
 
+double YLBadge::effectiveCornerRadius() const {
+    return std::fabs(cornerRadius_ + 1) < 0.001 ? frame().height() / 2 : cornerRadius_;
+}
+
 void YLBadge::updateShapeLayer() {
     double h = frame().height();
-    double radius = std::fabs(cornerRadius_ + 1) < 0.001 ? h / 2 : cornerRadius_;
+    double radius = effectiveCornerRadius();
     gfx::Path path;
     path.addRoundedRect({0, 0, frame().width(), h}, std::max(0.0, radius));
     backgroundLayer_->setPath(path);

@@ -44,6 +44,8 @@ public:
     // -1 (within 0.001): half of the current height.
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double r);
+    // The radius the outline uses now.
+    double effectiveCornerRadius() const;
     int64_t alignment() const { return alignment_; }
     void setAlignment(int64_t a) { alignment_ = a; adjustBadgeFrameIfNeeded(); }
     gfx::Point offset() const { return offset_; }
