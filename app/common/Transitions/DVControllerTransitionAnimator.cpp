@@ -1,6 +1,8 @@
 #include "DVControllerTransitionAnimator.h"
 
 #include "UIViewController+AnimatedTransition.h"
+#include <optional>
+
 #include "ui/Animation.h"
 
 namespace {
@@ -14,6 +16,21 @@ std::shared_ptr<ui::View> dimmingView(gfx::Rect frame, double alpha) {
 
 void removeIfAny(const std::shared_ptr<ui::View>& v) {
     if (v) v->removeFromSuperview();
+}
+
+struct Parties {
+    std::shared_ptr<ui::ViewController> from, to;
+    std::shared_ptr<ui::View> container;
+};
+
+// The two pages and the container. When one of them is gone the transition ends at once,
+// as the animation would have ended it.
+std::optional<Parties> partiesOf(ui::TransitionContext& context, bool completeWith) {
+    Parties p{context.viewControllerForKey(ui::TransitionKey::From), context.viewControllerForKey(ui::TransitionKey::To),
+              context.containerView()};
+    if (p.from && p.to && p.container) return p;
+    context.completeTransition(completeWith);
+    return std::nullopt;
 }
 
 ui::AnimationOptions curve(ui::AnimationCurve c) {
@@ -36,20 +53,12 @@ DVControllerTransitionAnimator::animatorWithTransitionOperationFromViewControlle
     }
 }
 
-void DVFadeTransitionAnimator::animateTransition(ui::TransitionContext& context) {
-    if (isEnterIn_) animateFadeTransition(context);
-    else animateFadeReverseTransition(context);
-}
-
 void DVFadeTransitionAnimator::animateFadeTransition(ui::TransitionContext& context) {
     auto ctx = context.shared_from_this();
-    auto from = context.viewControllerForKey(ui::TransitionKey::From);
-    auto to = context.viewControllerForKey(ui::TransitionKey::To);
-    auto container = context.containerView();
-    if (!from || !to || !container) {
-        context.completeTransition(true);
-        return;
-    }
+    auto parties = partiesOf(context, true);
+    if (!parties) return;
+    auto from = parties->from, to = parties->to;
+    auto container = parties->container;
     auto fromView = from->view();
     auto toView = to->view();
     gfx::Rect finalFrame = context.finalFrameFor(to.get());
@@ -83,13 +92,10 @@ void DVFadeTransitionAnimator::animateFadeTransition(ui::TransitionContext& cont
 
 void DVFadeTransitionAnimator::animateFadeReverseTransition(ui::TransitionContext& context) {
     auto ctx = context.shared_from_this();
-    auto from = context.viewControllerForKey(ui::TransitionKey::From);
-    auto to = context.viewControllerForKey(ui::TransitionKey::To);
-    auto container = context.containerView();
-    if (!from || !to || !container) {
-        context.completeTransition(!context.transitionWasCancelled());
-        return;
-    }
+    auto parties = partiesOf(context, !context.transitionWasCancelled());
+    if (!parties) return;
+    auto from = parties->from, to = parties->to;
+    auto container = parties->container;
     auto fromView = from->view();
     auto toView = to->view();
     gfx::Rect fromFrame = fromView->frame();
@@ -135,19 +141,12 @@ void DVFadeTransitionAnimator::animateFadeReverseTransition(ui::TransitionContex
         });
 }
 
-void DVSlideFromBottomTransitionAnimator::animateTransition(ui::TransitionContext& context) {
-    if (isEnterIn_) animateSlideFromBottomTransition(context);
-    else animateSlideFromBottomReverseTransition(context);
-}
-
 void DVSlideFromBottomTransitionAnimator::animateSlideFromBottomTransition(ui::TransitionContext& context) {
     auto ctx = context.shared_from_this();
-    auto to = context.viewControllerForKey(ui::TransitionKey::To);
-    auto container = context.containerView();
-    if (!to || !container) {
-        context.completeTransition(true);
-        return;
-    }
+    auto parties = partiesOf(context, true);
+    if (!parties) return;
+    auto to = parties->to;
+    auto container = parties->container;
     auto toView = to->view();
     gfx::Rect finalFrame = context.finalFrameFor(to.get());
     toView->setFrame(finalFrame.offset(0, finalFrame.height()));
@@ -163,13 +162,10 @@ void DVSlideFromBottomTransitionAnimator::animateSlideFromBottomTransition(ui::T
 
 void DVSlideFromBottomTransitionAnimator::animateSlideFromBottomReverseTransition(ui::TransitionContext& context) {
     auto ctx = context.shared_from_this();
-    auto from = context.viewControllerForKey(ui::TransitionKey::From);
-    auto to = context.viewControllerForKey(ui::TransitionKey::To);
-    auto container = context.containerView();
-    if (!from || !to || !container) {
-        context.completeTransition(!context.transitionWasCancelled());
-        return;
-    }
+    auto parties = partiesOf(context, !context.transitionWasCancelled());
+    if (!parties) return;
+    auto from = parties->from, to = parties->to;
+    auto container = parties->container;
     auto fromView = from->view();
     auto toView = to->view();
     gfx::Rect finalFrame = context.finalFrameFor(to.get());

@@ -25,14 +25,25 @@ gfx::ImagePtr KLCreateGradientImage(gfx::Size size, const std::vector<gfx::Color
 }
 
 namespace {
+
 bool hasSize(const ui::View& v) { return v.bounds().width() > 0 && v.bounds().height() > 0; }
+
+void setTitleLooks(ui::Button& b, gfx::Color normal, gfx::Color highlighted, gfx::Color disabled) {
+    b.setTitleColor(normal, ui::ControlStateNormal);
+    b.setTitleColor(highlighted, ui::ControlStateHighlighted);
+    b.setTitleColor(disabled, ui::ControlStateDisabled);
+    b.titleLabel()->setFont(gfx::Font::systemFont(16));
+}
+
+// The gradient of both buttons: the first colour up to the middle, then to the second.
+gfx::ImagePtr halfGradient(gfx::Size size, gfx::Color first, gfx::Color second) {
+    return KLCreateGradientImage(size, {first, second}, {0.5, 1.0}, KLGradientTypeLeftToRight);
+}
+
 }  // namespace
 
 KLGradientButton::KLGradientButton(gfx::Rect frame) : ui::Button(ui::ButtonType::Custom, frame) {
-    setTitleColor(gfx::Color::white(), ui::ControlStateNormal);
-    setTitleColor(gfx::Color::white(), ui::ControlStateHighlighted);
-    setTitleColor(UIColor::textLightGrayColor(), ui::ControlStateDisabled);
-    titleLabel()->setFont(gfx::Font::systemFont(16));
+    setTitleLooks(*this, gfx::Color::white(), gfx::Color::white(), UIColor::textLightGrayColor());
 }
 
 void KLGradientButton::layoutSubviews() {
@@ -47,14 +58,11 @@ void KLGradientButton::configBackgroundImage() {
     if (!hasSize(*this)) return;
     isConfigImage_ = true;
     gfx::Size size = bounds().size;
-    auto normal = KLCreateGradientImage(
-        size, {UIColor::buttonNormalBackgroundColor(), UIColor::buttonHighlightedBackgroundColor()}, {0.5, 1.0},
-        KLGradientTypeLeftToRight);
-    auto highlighted = KLCreateGradientImage(
-        size, {UIColor::colorWithHexString("#4fc762"), UIColor::colorWithHexString("#3cb151")}, {0.5, 1.0},
-        KLGradientTypeLeftToRight);
-    setBackgroundImage(normal, ui::ControlStateNormal);
-    setBackgroundImage(highlighted, ui::ControlStateHighlighted);
+    setBackgroundImage(
+        halfGradient(size, UIColor::buttonNormalBackgroundColor(), UIColor::buttonHighlightedBackgroundColor()),
+        ui::ControlStateNormal);
+    setBackgroundImage(halfGradient(size, UIColor::colorWithHexString("#4fc762"), UIColor::colorWithHexString("#3cb151")),
+                       ui::ControlStateHighlighted);
     setBackgroundImage(UIImage::kl_imageWithColor(UIColor::buttonDisableBackgroundColor()), ui::ControlStateDisabled);
     setClipsToBounds(true);
     setBorderColor(gfx::Color::clear());
@@ -62,10 +70,7 @@ void KLGradientButton::configBackgroundImage() {
 }
 
 KLBlackGradientButton::KLBlackGradientButton(gfx::Rect frame) : ui::Button(ui::ButtonType::Custom, frame) {
-    setTitleColor(gfx::Color::white(), ui::ControlStateNormal);
-    setTitleColor(UIColor::colorWithHexString("999999"), ui::ControlStateHighlighted);
-    setTitleColor(UIColor::textDarkGrayColor(), ui::ControlStateDisabled);
-    titleLabel()->setFont(gfx::Font::systemFont(16));
+    setTitleLooks(*this, gfx::Color::white(), UIColor::colorWithHexString("999999"), UIColor::textDarkGrayColor());
 }
 
 void KLBlackGradientButton::layoutSubviews() {
@@ -77,12 +82,10 @@ void KLBlackGradientButton::configBackgroundImage() {
     if (isConfigImage_ || !hasSize(*this)) return;
     isConfigImage_ = true;
     gfx::Size size = bounds().size;
-    std::vector<gfx::Color> colors{UIColor::colorWithHexString("3C3B40"), UIColor::colorWithHexString("29282E")};
+    gfx::Color first = UIColor::colorWithHexString("3C3B40"), second = UIColor::colorWithHexString("29282E");
     setBackgroundImage(UIImage::kl_imageWithColor(UIColor::colorWithHexString("E0E0E0")), ui::ControlStateDisabled);
-    setBackgroundImage(KLCreateGradientImage(size, colors, {0.5, 1.0}, KLGradientTypeLeftToRight),
-                       ui::ControlStateNormal);
-    setBackgroundImage(KLCreateGradientImage(size, colors, {0.5, 1.0}, KLGradientTypeLeftToRight),
-                       ui::ControlStateHighlighted);
+    setBackgroundImage(halfGradient(size, first, second), ui::ControlStateNormal);
+    setBackgroundImage(halfGradient(size, first, second), ui::ControlStateHighlighted);
 }
 
 void KLVerticalButton::layoutSubviews() {

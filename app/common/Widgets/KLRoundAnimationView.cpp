@@ -70,7 +70,9 @@ void KLRoundAnimationView::startAnimation() {
     rotationAnimation_->removedOnCompletion = false;
     rotationAnimation_->autoreverses = false;
     rotationAnimation_->fillMode = ui::FillMode::Forwards;
-    animationLayer_->addAnimation(rotationAnimation_, kRotationKey);
+    // The layer runs a copy: settings applied later change the held animation, not the
+    // rotation already turning.
+    animationLayer_->addAnimation(std::make_shared<ui::PropertyAnimation>(*rotationAnimation_), kRotationKey);
 
     addSubview(backgroundLayer_);
     addSubview(animationLayer_);

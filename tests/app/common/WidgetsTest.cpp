@@ -258,6 +258,11 @@ TEST_F(Ring, PausingTwiceThenResumingOnceLeavesItTurning) {
     ring->resumeAnimation();  // not paused: nothing changes
     advance(0.1);
     EXPECT_NEAR(angle(*ring), M_PI * 1.25, 1e-3);
+    // A new duration reaches the held animation, not the rotation already turning.
+    ring->updateWithConfigure([](KLRoundAnimationViewConfigure& c) { c.duration = 2; });
+    EXPECT_EQ(ring->rotationAnimation()->duration, 2);
+    advance(0.2);
+    EXPECT_NEAR(angle(*ring), M_PI * 1.75, 1e-3);
 }
 
 class TextViews : public UiTest {
