@@ -21,6 +21,8 @@ void removeIfAny(const std::shared_ptr<ui::View>& v) {
 struct Parties {
     std::shared_ptr<ui::ViewController> from, to;
     std::shared_ptr<ui::View> container;
+    std::shared_ptr<ui::View> fromView() const { return from->view(); }
+    std::shared_ptr<ui::View> toView() const { return to->view(); }
 };
 
 // The two pages and the container. When one of them is gone the transition ends at once,
@@ -92,12 +94,11 @@ void DVFadeTransitionAnimator::animateFadeTransition(ui::TransitionContext& cont
 
 void DVFadeTransitionAnimator::animateFadeReverseTransition(ui::TransitionContext& context) {
     auto ctx = context.shared_from_this();
-    auto parties = partiesOf(context, !context.transitionWasCancelled());
-    if (!parties) return;
-    auto from = parties->from, to = parties->to;
-    auto container = parties->container;
-    auto fromView = from->view();
-    auto toView = to->view();
+    auto p = partiesOf(context, !context.transitionWasCancelled());
+    if (!p) return;
+    auto fromView = p->fromView(), toView = p->toView();
+    auto from = p->from, to = p->to;
+    auto container = p->container;
     gfx::Rect fromFrame = fromView->frame();
     gfx::Rect toFrame = toView->frame();
     auto fromShot = snapshot(*from);
@@ -162,12 +163,11 @@ void DVSlideFromBottomTransitionAnimator::animateSlideFromBottomTransition(ui::T
 
 void DVSlideFromBottomTransitionAnimator::animateSlideFromBottomReverseTransition(ui::TransitionContext& context) {
     auto ctx = context.shared_from_this();
-    auto parties = partiesOf(context, !context.transitionWasCancelled());
-    if (!parties) return;
-    auto from = parties->from, to = parties->to;
-    auto container = parties->container;
-    auto fromView = from->view();
-    auto toView = to->view();
+    auto p = partiesOf(context, !context.transitionWasCancelled());
+    if (!p) return;
+    auto fromView = p->fromView(), toView = p->toView();
+    auto from = p->from, to = p->to;
+    auto container = p->container;
     gfx::Rect finalFrame = context.finalFrameFor(to.get());
     fromView->setFrame(finalFrame);
     container->addSubview(toView);
