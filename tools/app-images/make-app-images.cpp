@@ -122,26 +122,29 @@ void drawNoNet(cairo_t* cr) {
 
 void drawNoCalls(cairo_t* cr) {
     ground(cr, 60, 92, 80);
-    // A handset: two ear pieces joined by a curved grip.
+    // A handset: a grip bowed to the left between an ear piece and a mouth piece.
     cairo_save(cr);
-    cairo_translate(cr, 60, 48);
-    cairo_rotate(cr, -M_PI / 4);
-    roundedRect(cr, -34, -10, 20, 20, 6);
-    roundedRect(cr, 14, -10, 20, 20, 6);
-    fillStroke(cr);
-    cairo_set_line_width(cr, 10);
+    cairo_translate(cr, 54, 48);
+    cairo_rotate(cr, -M_PI / 6);
     set(cr, kLine);
-    cairo_arc_negative(cr, 0, 18, 26, -M_PI * 0.2, -M_PI * 0.8);
+    cairo_set_line_width(cr, 11);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 22, 0, 30, M_PI * 0.62, M_PI * 1.38);
     cairo_stroke(cr);
+    roundedRect(cr, 2, -38, 24, 14, 6);
+    roundedRect(cr, 2, 24, 24, 14, 6);
+    fillStroke(cr);
     cairo_restore(cr);
-    set(cr, kLine);
+    // Two signal arcs, faded: no calls coming in.
     cairo_set_line_width(cr, 3);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_move_to(cr, 78, 20);
-    cairo_line_to(cr, 96, 20);
-    cairo_move_to(cr, 84, 30);
-    cairo_line_to(cr, 96, 30);
-    cairo_stroke(cr);
+    for (int i = 0; i < 2; ++i) {
+        set(cr, kLine, 0.9 - 0.35 * i);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 70, 40, 12 + i * 9, -M_PI * 0.45, M_PI * 0.05);
+        cairo_stroke(cr);
+    }
 }
 
 void drawLogo(cairo_t* cr) {

@@ -69,6 +69,7 @@ APP_GALLERY_SCENE("placeholder-no-call-records", [](SceneContext& ctx) {
 
 APP_GALLERY_SCENE("theme-palette", [](SceneContext& ctx) {
     auto board = ctx.board("Palette");
+    board->setBackgroundColor(gfx::Color::white());
     struct Swatch {
         const char* name;
         gfx::Color color;
