@@ -4,8 +4,10 @@
 #include "ui/Screen.h"
 
 KLScreenBrightnessManager& KLScreenBrightnessManager::sharedBrightnessManager() {
-    static KLScreenBrightnessManager manager;
-    return manager;
+    // Never destroyed: its observer tokens and timer must not outlive the notification
+    // centre and the queues during the process's exit.
+    static auto* manager = new KLScreenBrightnessManager;
+    return *manager;
 }
 
 void KLScreenBrightnessManager::didCtlDidLoad() {
