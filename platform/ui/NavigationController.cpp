@@ -365,6 +365,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
             }
         }
         self->updateBar(from);
+        if (auto d = wd.lock()) d->didFailToShowViewController(*self, *vc, animated);
     });
 }
 

@@ -29,6 +29,10 @@ public:
     virtual void didShowViewController(NavigationController& nav, ViewController& vc, bool animated) {
         (void)nav; (void)vc; (void)animated;
     }
+    // A push that ended without showing its page (its transition was cancelled).
+    virtual void didFailToShowViewController(NavigationController& nav, ViewController& vc, bool animated) {
+        (void)nav; (void)vc; (void)animated;
+    }
     virtual std::shared_ptr<AnimatedTransitioning> animationControllerForOperation(
         NavigationController& nav, NavigationOperation op, ViewController& from, ViewController& to) {
         (void)nav; (void)op; (void)from; (void)to; return nullptr;

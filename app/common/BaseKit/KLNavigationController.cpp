@@ -1,0 +1,12 @@
+#include "KLNavigationController.h"
+
+#include "KLNavigationConfig.h"
+
+void KLNavigationController::viewDidLoad() {
+    ui::NavigationController::viewDidLoad();
+    auto bar = navigationBar();
+    auto look = KLNavigationConfig::shared().look();
+    look.backIndicatorImage = bar->look().backIndicatorImage;
+    look.itemSpacing = bar->look().itemSpacing;
+    bar->setLook(look);
+}

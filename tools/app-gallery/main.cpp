@@ -1,0 +1,122 @@
+// Renders the app's own screens and widgets as named scenes to PNG files, on both phones:
+//   app-gallery --out DIR [--only NAME]
+// Fails (exit 1) when a file cannot be written, a text is drawn with a missing glyph, an
+// image is empty (one colour only), or --only names no scene.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "AppGallery.h"
+#include "KLNavigationController.h"
+#include "KLNavigationConfig.h"
+#include "UIColor+Theme.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "graphics/Image.h"
+#include "ui/Snapshot.h"
+#include "ui/Animation.h"
+#include "ui/Screen.h"
+#include "ui/Testing.h"
+
+namespace appgallery {
+
+std::vector<Scene>& scenes() {
+    static std::vector<Scene> all;
+    return all;
+}
+
+void SceneContext::setRoot(std::shared_ptr<ui::ViewController> root) {
+    window->setRootViewController(std::move(root));
+    window->layoutIfNeeded();
+}
+
+std::shared_ptr<ui::View> SceneContext::board(const std::string& title) {
+    auto page = std::make_shared<ui::ViewController>();
+    page->setTitle(title);
+    page->view()->setBackgroundColor(UIColor::commonBackgroundColor());
+    setRoot(std::make_shared<KLNavigationController>(page));
+    return page->view();
+}
+
+}  // namespace appgallery
+
+namespace {
+
+// An image of one colour only shows nothing the scene meant to draw.
+bool hasContent(const std::string& path) {
+    auto img = gfx::Image::fromFile(path);
+    if (!img || img->pixelWidth() == 0 || img->pixelHeight() == 0) return false;
+    std::set<std::tuple<int, int, int, int>> seen;
+    for (int y = 0; y < img->pixelHeight(); y += 7) {
+        for (int x = 0; x < img->pixelWidth(); x += 7) {
+            gfx::Color c = img->pixelAt(x, y);
+            seen.insert({int(c.r * 255), int(c.g * 255), int(c.b * 255), int(c.a * 255)});
+            if (seen.size() > 1) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out, only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+    }
+    if (out.empty()) {
+        std::fprintf(stderr, "usage: app-gallery --out DIR [--only NAME]\n");
+        return 2;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    fnd::RunLoop::main().bindToCurrentThread();
+    fnd::Clock::useVirtual();
+    bool ok = true;
+    int rendered = 0;
+    for (const auto& profile : {ui::DeviceProfile::tall(), ui::DeviceProfile::classic()}) {
+        for (const auto& scene : appgallery::scenes()) {
+            if (!only.empty() && scene.name != only) continue;
+            ui::resetForTesting();
+            KLNavigationConfig::shared().apply();
+            ui::Screen::main().setProfile(profile);
+            appgallery::SceneContext ctx;
+            ctx.window = std::make_shared<ui::Window>();
+            ctx.window->setBackgroundColor(gfx::Color::white());
+            ctx.window->makeKeyAndVisible();
+            scene.build(ctx);
+            fnd::RunLoop::main().drain();
+            ctx.window->layoutIfNeeded();
+            std::string path = out + "/" + profile.name + "-" + scene.name + ".png";
+            gfx::SnapshotReport report;
+            double t = std::isnan(ctx.renderTime) ? ui::mediaTime() : ctx.renderTime;
+            if (!gfx::snapshotScreen(path, t, 2, &report)) {
+                std::fprintf(stderr, "could not write %s\n", path.c_str());
+                ok = false;
+                continue;
+            }
+            for (auto& text : report.missingGlyphTexts) {
+                std::fprintf(stderr, "%s: missing glyphs in: %s\n", path.c_str(), text.c_str());
+                ok = false;
+            }
+            if (!hasContent(path)) {
+                std::fprintf(stderr, "%s: empty image\n", path.c_str());
+                ok = false;
+            }
+            std::printf("%s\n", path.c_str());
+            ++rendered;
+            // Let running animations end before the next scene resets the UI.
+            fnd::Clock::advance(5);
+            fnd::RunLoop::main().drain();
+        }
+    }
+    ui::resetForTesting();
+    if (rendered == 0) {
+        std::fprintf(stderr, only.empty() ? "no scenes\n" : "no scene named %s\n", only.c_str());
+        return 1;
+    }
+    return ok ? 0 : 1;
+}
