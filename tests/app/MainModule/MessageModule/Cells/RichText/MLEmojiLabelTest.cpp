@@ -133,6 +133,21 @@ TEST_F(MLEmojiLabelTest, FacesBecomePlaceholdersSizedByTheFont) {
     EXPECT_EQ(label->text(), "[微笑]");
 }
 
+TEST_F(MLEmojiLabelTest, EveryListedFaceConvertsAndHasItsPictures) {
+    const auto& table = MLEmojiLabel::emojiDictionary();
+    EXPECT_GE(table.size(), 30u);
+    EXPECT_EQ(table.at("[OK]"), "OK");
+    EXPECT_EQ(table.at("[Hi你好]"), "Hi你好");
+    for (const auto& [token, name] : table) {
+        SCOPED_TRACE(token);
+        EXPECT_EQ(chatLabel(token)->attributedText()->utf16(), std::u16string(1, u'\uFFFC'));
+        auto gif = gfx::Image::named(name + ".gif");
+        ASSERT_TRUE(gif);
+        EXPECT_TRUE(gif->isAnimated());
+        EXPECT_TRUE(gfx::Image::named(name + ".png"));
+    }
+}
+
 TEST_F(MLEmojiLabelTest, OneImageViewPerVisibleFaceAfterRepeatedTexts) {
     auto label = chatLabel("hi [微笑] and [大笑] and [不存在]");
     label->setText("hi [微笑] and [大笑] and [不存在]");
