@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unicode/unistr.h>
+
 namespace fnd {
 namespace {
 
@@ -79,24 +81,6 @@ private:
         return t;
     }
 
-    static void appendUtf8(std::string& out, uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
-
     // Character data up to the next tag, entities resolved; nullopt on a bad entity.
     std::optional<std::string> text() {
         std::string out;
@@ -126,7 +110,7 @@ private:
                     cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
                 }
                 if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-                appendUtf8(out, cp);
+                icu::UnicodeString(static_cast<UChar32>(cp)).toUTF8String(out);
             } else {
                 return std::nullopt;
             }

@@ -45,6 +45,11 @@ void DVTTTAttributedLabel::didCreate() {
         longPress_->setDelegate(std::static_pointer_cast<ui::GestureRecognizerDelegate>(self));
 }
 
+void DVTTTAttributedLabel::didMoveToWindow() {
+    ui::Label::didMoveToWindow();
+    if (!longPress_->delegate()) didCreate();
+}
+
 // ---- Text.
 
 gfx::Font DVTTTAttributedLabel::attributesFont() const {

@@ -136,6 +136,8 @@ public:
     void touchesEnded(const ui::TouchSet& touches, const ui::Event& event) override;
     void touchesCancelled(const ui::TouchSet& touches, const ui::Event& event) override;
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, const ui::Touch& touch) override;
+    // A label made without create() becomes its recogniser's delegate once it is on screen.
+    void didMoveToWindow() override;
 
     // --- Copy.
     bool canBecomeFirstResponder() const override { return true; }

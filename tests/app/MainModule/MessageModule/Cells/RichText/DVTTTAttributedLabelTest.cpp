@@ -218,6 +218,20 @@ TEST_F(DVTTTAttributedLabelTest, LongPressIsGatedByIsNotLongPG) {
     ui::drive::longPress(p);
     EXPECT_EQ(delegate->urls.size(), 1u) << "the long press belongs to the cell";
     EXPECT_EQ(delegate->taps, std::vector<std::string>{"https://a.com"}) << "a held press still taps";
+
+    // A label made without create() is gated the same once it is on screen.
+    auto plain = std::make_shared<DVTTTAttributedLabel>(gfx::Rect{0, 300, 250, 40});
+    plain->setFont(kFont16);
+    plain->setNumberOfLines(0);
+    plain->setText("open www.a.com");
+    plain->addLinkToURL("https://a.com", {5, 9});
+    plain->isNotLongPG = true;
+    plain->delegate = delegate;
+    root->view()->addSubview(plain);
+    delegate->taps.clear();
+    ui::drive::longPress(ui::drive::pointIn(*plain, {box.midX(), textRect.y() + box.midY()}));
+    EXPECT_EQ(delegate->urls.size(), 1u);
+    EXPECT_EQ(delegate->taps, std::vector<std::string>{"https://a.com"});
 }
 
 TEST_F(DVTTTAttributedLabelTest, DimmedTintSwapsLinkAttributes) {
