@@ -167,6 +167,33 @@ TEST_F(MLEmojiLabelTest, OneImageViewPerVisibleFaceAfterRepeatedTexts) {
     EXPECT_EQ(richtext::faceViewCount(*label), 0u);
 }
 
+TEST_F(MLEmojiLabelTest, NoFaceIsDrawnUnderTheTruncationToken) {
+    for (auto mode : {gfx::LineBreakMode::TruncateHead, gfx::LineBreakMode::TruncateMiddle, gfx::LineBreakMode::TruncateTail}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto label = chatLabel("");
+        label->setNumberOfLines(1);
+        label->setLineBreakMode(mode);
+        label->setText("ab [微笑][大笑][哭][OK][微笑][大笑][哭][OK][微笑][大笑] end");
+        label->setFrame({0, 0, 120, 21});
+        richtext::draw(*label);
+        const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 1);
+        const gfx::TextLayout layout = label->layoutForDrawing(textRect);
+        ASSERT_EQ(layout.lines().size(), 1u);
+        const auto& runs = layout.lines()[0].runs;
+        auto token = std::find_if(runs.begin(), runs.end(), [](const gfx::TextRun& r) { return r.isTruncationToken; });
+        ASSERT_NE(token, runs.end());
+        const size_t faces = richtext::faceViewCount(*label);
+        EXPECT_GT(faces, 0u);
+        EXPECT_LT(faces, 10u);
+        for (const auto& v : label->subviews()) {
+            const gfx::Rect f = v->frame();
+            EXPECT_TRUE(f.maxX() <= token->x + 0.01 || f.minX() >= token->x + token->width - 0.01)
+                << "face at " << f.x() << " under the token at " << token->x;
+            EXPECT_LE(f.maxX(), 120.01);
+        }
+    }
+}
+
 TEST_F(MLEmojiLabelTest, FacePlacementFollowsLineOriginsAndOriginY) {
     // One line in a label shorter than the two-line text rectangle: the computed y is
     // negative, so the face sits at origin_y.
