@@ -176,10 +176,11 @@ TEST_F(DVMessageContentTest, DisplaySizes) {
         m.setWidth(c.w);
         m.setHeight(c.h);
         EXPECT_EQ(DVMessageUtility::calculateCellVideoSizeWithMessage(m), c.expected);
-        if (c.w > 0 && c.h > 0)
+        if (c.w > 0 && c.h > 0) {
             EXPECT_EQ(DVMessageUtility::calculateCellVideoSizeWithContent(
                           DVMessageUtility::imageJsonDataSizeWithWightImageHeight(c.w, c.h)),
                       c.expected);
+        }
     }
     EXPECT_EQ(DVMessageUtility::calculateCellVideoSizeWithContent("nothing"), (Size2{"255", "191"}));
 
@@ -244,7 +245,7 @@ TEST_F(DVMessageContentTest, PictureFilesKeepTheLastComponentAndRefuseUnsafeName
     EXPECT_TRUE(DVMessageUtility::readLocalImageCacheWithFilename("p.png"));
     EXPECT_TRUE(DVMessageUtility::readLocalImageCacheWithFilename("x/../p.png")) << "the last component only";
 
-    for (const std::string bad : {std::string(""), std::string("."), std::string(".."), std::string("a/.."),
+    for (const std::string& bad : {std::string(""), std::string("."), std::string(".."), std::string("a/.."),
                                   std::string("dir/"), std::string("p\0.png", 6)}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(DVMessageUtility::saveImageDataName(png, bad));
@@ -262,7 +263,9 @@ TEST_F(DVMessageContentTest, PictureFilesKeepTheLastComponentAndRefuseUnsafeName
     const std::string dir = KLFileManagerHelper::imageDirectoryPathOfCurrentUser();
     ::chmod(dir.c_str(), 0500);
     const bool writable = ::access((dir + "/.").c_str(), W_OK) == 0;  // root can write anyway
-    if (!writable) EXPECT_FALSE(DVMessageUtility::saveImageDataName(png, "q.png"));
+    if (!writable) {
+        EXPECT_FALSE(DVMessageUtility::saveImageDataName(png, "q.png"));
+    }
     ::chmod(dir.c_str(), 0700);
     std::filesystem::create_directory(dir + "/taken.png");
     EXPECT_FALSE(DVMessageUtility::saveImageDataName(png, "taken.png")) << "a folder stands where the file goes";

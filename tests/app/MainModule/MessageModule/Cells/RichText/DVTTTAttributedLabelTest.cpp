@@ -151,8 +151,12 @@ TEST_F(DVTTTAttributedLabelTest, TruncationOneLineUsesTheModeSeveralLinesCutAtTh
         const auto& runs = layout.lines()[0].runs;
         auto token = std::find_if(runs.begin(), runs.end(), [](const gfx::TextRun& run) { return run.isTruncationToken; });
         ASSERT_NE(token, runs.end());
-        if (mode == gfx::LineBreakMode::TruncateHead) EXPECT_EQ(token, runs.begin());
-        if (mode == gfx::LineBreakMode::TruncateTail) EXPECT_EQ(token, runs.end() - 1);
+        if (mode == gfx::LineBreakMode::TruncateHead) {
+            EXPECT_EQ(token, runs.begin());
+        }
+        if (mode == gfx::LineBreakMode::TruncateTail) {
+            EXPECT_EQ(token, runs.end() - 1);
+        }
         if (mode == gfx::LineBreakMode::TruncateMiddle) {
             EXPECT_NE(token, runs.begin());
             EXPECT_NE(token, runs.end() - 1);
