@@ -198,8 +198,9 @@ gfx::Truncation DVTTTAttributedLabel::truncationForLayout() const {
     }
 }
 
-gfx::TextLayout DVTTTAttributedLabel::layoutIn(const gfx::AttributedString& text, double width, double height,
-                                               int maxLines, gfx::Truncation truncation) const {
+std::shared_ptr<const gfx::TextLayout> DVTTTAttributedLabel::layoutIn(const gfx::AttributedString& text, double width,
+                                                                      double height, int maxLines,
+                                                                      gfx::Truncation truncation) const {
     gfx::TextLayoutOptions o;
     o.width = width;
     // A line whose box ends a rounding error below the frame still fits it.
@@ -219,10 +220,22 @@ gfx::TextLayout DVTTTAttributedLabel::layoutIn(const gfx::AttributedString& text
             o.truncationToken = gfx::AttributedString(truncationTokenString.value_or("\u2026"), a);
         }
     }
-    return gfx::TextLayout(text, o);
+    constexpr size_t kKept = 4;
+    std::lock_guard<std::recursive_mutex> guard(layoutLock_);
+    for (auto it = layouts_.begin(); it != layouts_.end(); ++it) {
+        if (it->width == width && it->height == height && it->maxLines == maxLines && it->truncation == truncation &&
+            it->token == o.truncationToken && it->text == text) {
+            std::rotate(it, it + 1, layouts_.end());
+            return layouts_.back().layout;
+        }
+    }
+    if (layouts_.size() >= kKept) layouts_.erase(layouts_.begin());
+    layouts_.push_back({text, width, height, maxLines, truncation, o.truncationToken,
+                        std::make_shared<const gfx::TextLayout>(text, o)});
+    return layouts_.back().layout;
 }
 
-gfx::TextLayout DVTTTAttributedLabel::layoutForDrawing(const gfx::Rect& textRect) const {
+std::shared_ptr<const gfx::TextLayout> DVTTTAttributedLabel::layoutForDrawing(const gfx::Rect& textRect) const {
     return layoutIn(renderedAttributedText(), textRect.width(), textRect.height(), numberOfLines(), truncationForLayout());
 }
 
@@ -231,8 +244,8 @@ gfx::Rect DVTTTAttributedLabel::textRectForBoundsLimitedToNumberOfLines(gfx::Rec
     if (!attributedText_ || attributedText_->empty()) return rect;
     const double reducedHeight = rect.height();
     rect.size.height = std::max(font().lineHeight() * std::max(numberOfLines, 2), reducedHeight);
-    gfx::TextLayout layout = layoutIn(*attributedText_, rect.width(), rect.height(), numberOfLines, gfx::Truncation::None);
-    const double suggested = std::ceil(layout.size().height);
+    const double suggested =
+        std::ceil(layoutIn(*attributedText_, rect.width(), rect.height(), numberOfLines, gfx::Truncation::None)->size().height);
     if (suggested < reducedHeight) {
         const double diff = reducedHeight - suggested;
         if (verticalAlignment == TTTAttributedLabelVerticalAlignment::Center)
@@ -251,16 +264,17 @@ gfx::Size DVTTTAttributedLabel::sizeThatFits(gfx::Size size) const {
     const int n = numberOfLines();
     gfx::Size measured;
     if (n == 0) {
-        measured = layoutIn(text, size.width, kUnbounded, 0, gfx::Truncation::None).size();
+        measured = layoutIn(text, size.width, kUnbounded, 0, gfx::Truncation::None)->size();
     } else if (n == 1) {
-        measured = layoutIn(text, kUnbounded, kUnbounded, 0, gfx::Truncation::None).size();
+        measured = layoutIn(text, kUnbounded, kUnbounded, 0, gfx::Truncation::None)->size();
     } else {
-        gfx::TextLayout full = layoutIn(text, size.width, kUnbounded, 0, gfx::Truncation::None);
-        const auto& lines = full.lines();
+        const auto full = layoutIn(text, size.width, kUnbounded, 0, gfx::Truncation::None);
+        const auto& lines = full->lines();
         if (!lines.empty()) {
             const size_t k = std::min<size_t>(static_cast<size_t>(n), lines.size());
             const size_t end = lines[k - 1].range.end();
-            measured = layoutIn(text.substring({0, end}), size.width, kUnbounded, 0, gfx::Truncation::None).size();
+            const gfx::AttributedString head = text.substring({0, end});
+            measured = layoutIn(head, size.width, kUnbounded, 0, gfx::Truncation::None)->size();
         }
     }
     return {std::ceil(measured.width) + textInsets.left + textInsets.right,
@@ -281,7 +295,8 @@ size_t DVTTTAttributedLabel::characterIndexAtPoint(gfx::Point p) const {
     if (!attributedText_ || attributedText_->empty() || !bounds().contains(p)) return kNotFound;
     const gfx::Rect textRect = textRectForBoundsLimitedToNumberOfLines(bounds(), numberOfLines());
     if (!textRect.contains(p)) return kNotFound;
-    gfx::TextLayout layout = layoutForDrawing(textRect);
+    const auto laidOut = layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *laidOut;
     const double yUp = textRect.maxY() - p.y;
     const double x = p.x - textRect.x();
     const auto& lines = layout.lines();
@@ -316,7 +331,8 @@ void DVTTTAttributedLabel::drawTextInRect(gfx::Canvas& canvas, const gfx::Rect& 
     if (!attributedText_ || attributedText_->empty()) return;
 
     const gfx::Rect textRect = textRectForBoundsLimitedToNumberOfLines(rect, numberOfLines());
-    gfx::TextLayout layout = layoutForDrawing(textRect);
+    const auto laidOut = layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *laidOut;
     if (ui::isCollectingTextReport()) ui::noteTextDrawn(text(), layout.hasMissingGlyphs());
     // Each line sits at its origin less its descent less the font's (negative) descender:
     // for lines of the label's font the two cancel, so the layout's own positions stand.
@@ -561,7 +577,8 @@ std::vector<TTTAccessibilityElement> DVTTTAttributedLabel::accessibilityElements
     std::vector<TTTAccessibilityElement> elements;
     if (attributedText_) {
         const gfx::Rect textRect = textRectForBoundsLimitedToNumberOfLines(bounds(), numberOfLines());
-        gfx::TextLayout layout = layoutForDrawing(textRect);
+        const auto laidOut = layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *laidOut;
         for (const auto& link : linkModels_) {
             const gfx::TextRange range = link->result().range;
             if (range.empty() || range.end() > attributedText_->length()) continue;

@@ -128,7 +128,7 @@ public:
     virtual bool didSelectLinkWithTextCheckingResult(const DVTextCheckingResult& result);
 
     // The layout drawn in the text rectangle of the current bounds (tests, hooks).
-    gfx::TextLayout layoutForDrawing(const gfx::Rect& textRect) const;
+    std::shared_ptr<const gfx::TextLayout> layoutForDrawing(const gfx::Rect& textRect) const;
 
     // --- Touches.
     void touchesBegan(const ui::TouchSet& touches, const ui::Event& event) override;
@@ -168,8 +168,10 @@ protected:
 private:
     void longPressGestureDidFire(ui::GestureRecognizer& recognizer);
     gfx::Truncation truncationForLayout() const;
-    gfx::TextLayout layoutIn(const gfx::AttributedString& text, double width, double height, int maxLines,
-                             gfx::Truncation truncation) const;
+    // Layouts are kept per label (the last few, by text and geometry): drawing, hit tests
+    // and sizes ask for the same ones again and again.
+    std::shared_ptr<const gfx::TextLayout> layoutIn(const gfx::AttributedString& text, double width, double height,
+                                                    int maxLines, gfx::Truncation truncation) const;
     void drawBackgrounds(gfx::Canvas& canvas, const gfx::TextLayout& layout, gfx::Point origin) const;
     void drawStrikeOuts(gfx::Canvas& canvas, const gfx::TextLayout& layout, gfx::Point origin) const;
     void dispatchTap(const DVTTTAttributedLabelLinkPtr& link);
@@ -181,6 +183,17 @@ private:
     DVTTTAttributedLabelLinkPtr activeLink_;
     std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
     DVTintAdjustmentMode tintAdjustmentMode_ = DVTintAdjustmentMode::Automatic;
+
+    struct CachedLayout {
+        gfx::AttributedString text;
+        double width, height;
+        int maxLines;
+        gfx::Truncation truncation;
+        gfx::AttributedString token;
+        std::shared_ptr<const gfx::TextLayout> layout;
+    };
+    mutable std::vector<CachedLayout> layouts_;  // most recent last
+    mutable std::recursive_mutex layoutLock_;
 
     mutable std::mutex lock_;  // accessibility elements are built under it
     mutable std::optional<std::vector<TTTAccessibilityElement>> accessibilityElements_;

@@ -77,7 +77,8 @@ TEST_F(DVTTTAttributedLabelTest, CharacterIndexAtLineEdges) {
     label->setFrame({0, 0, 200, label->sizeThatFits({200, 0}).height});
     label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Top;
     const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
-    const gfx::TextLayout layout = label->layoutForDrawing(textRect);
+    const auto layoutPtr = label->layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *layoutPtr;
     ASSERT_EQ(layout.lines().size(), 2u);
     const gfx::TextLine& first = layout.lines()[0];
     const gfx::TextLine& second = layout.lines()[1];
@@ -145,7 +146,8 @@ TEST_F(DVTTTAttributedLabelTest, TruncationOneLineUsesTheModeSeveralLinesCutAtTh
             return s;
         });
         const gfx::Rect r = one->textRectForBoundsLimitedToNumberOfLines(one->bounds(), 1);
-        const gfx::TextLayout layout = one->layoutForDrawing(r);
+        const auto layoutPtr = one->layoutForDrawing(r);
+        const gfx::TextLayout& layout = *layoutPtr;
         ASSERT_EQ(layout.lines().size(), 1u);
         EXPECT_TRUE(layout.lines()[0].truncated);
         const auto& runs = layout.lines()[0].runs;
@@ -167,13 +169,15 @@ TEST_F(DVTTTAttributedLabelTest, TruncationOneLineUsesTheModeSeveralLinesCutAtTh
     two->setLineBreakMode(gfx::LineBreakMode::TruncateHead);
     two->setText(text);
     const gfx::Rect r = two->textRectForBoundsLimitedToNumberOfLines(two->bounds(), 2);
-    const gfx::TextLayout layout = two->layoutForDrawing(r);
+    const auto layoutPtr = two->layoutForDrawing(r);
+    const gfx::TextLayout& layout = *layoutPtr;
     ASSERT_EQ(layout.lines().size(), 2u);
     EXPECT_TRUE(layout.lines()[1].runs.back().isTruncationToken);
     // Mode 1 never truncates.
     auto wrap = label16(text, {0, 0, 120, 60}, 2);
     wrap->setLineBreakMode(gfx::LineBreakMode::CharWrap);
-    const gfx::TextLayout plain = wrap->layoutForDrawing(wrap->textRectForBoundsLimitedToNumberOfLines(wrap->bounds(), 2));
+    const auto plainPtr = wrap->layoutForDrawing(wrap->textRectForBoundsLimitedToNumberOfLines(wrap->bounds(), 2));
+    const gfx::TextLayout& plain = *plainPtr;
     for (const auto& line : plain.lines()) EXPECT_FALSE(line.truncated);
 }
 
@@ -186,7 +190,8 @@ TEST_F(DVTTTAttributedLabelTest, ActiveLinkBackgroundIsGrownByTheInset) {
     root->view()->addSubview(label);
     label->setFrame({0, 100, 200, 40});
     const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
-    const gfx::TextLayout layout = label->layoutForDrawing(textRect);
+    const auto layoutPtr = label->layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *layoutPtr;
     const gfx::TextLine& line = layout.lines()[0];
     ui::drive::touchDown(ui::drive::pointIn(*label, {5, textRect.y() + line.baselineY}));
     ASSERT_TRUE(label->activeLink());
@@ -211,7 +216,8 @@ TEST_F(DVTTTAttributedLabelTest, LongPressIsGatedByIsNotLongPG) {
     auto delegate = std::make_shared<LongPressDelegate>();
     label->delegate = delegate;
     const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
-    const gfx::TextLayout layout = label->layoutForDrawing(textRect);
+    const auto layoutPtr = label->layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *layoutPtr;
     const gfx::Rect box = layout.rectsForRange({5, 9}).front();
     const gfx::Point p = ui::drive::pointIn(*label, {box.midX(), textRect.y() + box.midY()});
 
@@ -286,7 +292,8 @@ TEST_F(DVTTTAttributedLabelTest, StrikeOutsAreDrawn) {
         return s;
     });
     const gfx::Rect r = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
-    const gfx::TextLayout layout = label->layoutForDrawing(r);
+    const auto layoutPtr = label->layoutForDrawing(r);
+    const gfx::TextLayout& layout = *layoutPtr;
     const gfx::TextLine& line = layout.lines()[0];
     const auto& run = line.runs[0];
     const int y = static_cast<int>(std::round(r.y() + line.baselineY - (run.ascent - run.descent) / 2));

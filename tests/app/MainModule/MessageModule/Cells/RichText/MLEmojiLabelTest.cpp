@@ -177,7 +177,8 @@ TEST_F(MLEmojiLabelTest, NoFaceIsDrawnUnderTheTruncationToken) {
         label->setFrame({0, 0, 120, 21});
         richtext::draw(*label);
         const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 1);
-        const gfx::TextLayout layout = label->layoutForDrawing(textRect);
+        const auto layoutPtr = label->layoutForDrawing(textRect);
+        const gfx::TextLayout& layout = *layoutPtr;
         ASSERT_EQ(layout.lines().size(), 1u);
         const auto& runs = layout.lines()[0].runs;
         auto token = std::find_if(runs.begin(), runs.end(), [](const gfx::TextRun& r) { return r.isTruncationToken; });
@@ -210,7 +211,8 @@ TEST_F(MLEmojiLabelTest, FacePlacementFollowsLineOriginsAndOriginY) {
     richtext::draw(*two);
     ASSERT_EQ(two->subviews().size(), 1u);
     const gfx::Rect textRect = two->textRectForBoundsLimitedToNumberOfLines(two->bounds(), 0);
-    const gfx::TextLayout layout = two->layoutForDrawing(textRect);
+    const auto layoutPtr = two->layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *layoutPtr;
     const double expected = two->bounds().height() - layout.originYUp(1, textRect.height()) - 0.92 * kL16;
     EXPECT_GT(expected, 0);
     EXPECT_DOUBLE_EQ(two->subviews()[0]->frame().y(), expected);
@@ -230,7 +232,8 @@ TEST_F(MLEmojiLabelTest, TouchesReportOnceAfterUnhighlightAndNeverAfterSlidingOf
         if (r.replacementString.rfind("phoneNumber->", 0) == 0) phone = r.range;
     ASSERT_EQ(phone, (gfx::TextRange{5, 11}));
     const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
-    const gfx::TextLayout layout = label->layoutForDrawing(textRect);
+    const auto layoutPtr = label->layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *layoutPtr;
     const gfx::Rect box = layout.rectsForRange(phone).front();
     const gfx::Point onLink = ui::drive::pointIn(*label, {box.midX(), textRect.y() + box.midY()});
     const gfx::Rect callWord = layout.rectsForRange({0, 4}).front();
