@@ -78,3 +78,15 @@ int64_t KLFileManagerHelper::currentUid() {
     int64_t uid = (*p)();
     return uid > 0 ? uid : 0;
 }
+
+gfx::ImagePtr KLFileManagerHelper::readFileOfCurrentUserAsImageWithFilename(const std::string& filename) {
+    const std::string name = filename.substr(filename.find_last_of('/') == std::string::npos ? 0 : filename.find_last_of('/') + 1);
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return nullptr;
+    for (const std::string& dir : {imageDirectoryPathOfCurrentUser(), thumbnailDirectoryPathOfCurrentUser(),
+                                   fileDirectoryPathOfCurrentUser()}) {
+        const std::string path = dir + "/" + name;
+        if (!existsItemAtPath(path)) continue;
+        if (auto image = gfx::Image::fromFile(path)) return image;
+    }
+    return nullptr;
+}

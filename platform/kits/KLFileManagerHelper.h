@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 
+#include "graphics/Image.h"
+
 class KLFileManagerHelper {
 public:
     static std::string pathForDocumentsDirectory();
@@ -25,6 +27,10 @@ public:
     static std::string filePathOfCurrentUserWithFileurlFilename(const std::string& fileurl,
                                                                  const std::string& filename);
     static bool existsItemAtPath(const std::string& path);
+    // The current user's stored picture of that name (its image, thumbnail, then file
+    // folder), or null. Only the name's last path component is used; "", "." and ".."
+    // read nothing.
+    static gfx::ImagePtr readFileOfCurrentUserAsImageWithFilename(const std::string& filename);
     static void setCurrentUidProvider(std::function<int64_t()> provider);
     static int64_t currentUid();
 };

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "DVMessageUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLChatListDBHelper.h"
@@ -73,21 +74,6 @@ std::string safeFileName(const KLMessageItem& message, const char* fallbackExten
     std::string name = std::filesystem::path(message.filename().value_or("")).filename().string();
     if (name.empty() || name == "." || name == "..") name = message.guid().value_or("file") + fallbackExtension;
     return name;
-}
-
-// Writes through a temporary file and a rename, so a reader never sees half a file.
-bool writeAtomically(const std::string& path, const std::vector<uint8_t>& data) {
-    const std::string tmp = path + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
 }
 
 int64_t readReplyInt(const fnd::Json& data, const char* key) {
@@ -866,15 +852,15 @@ void DVSendMessageManager::fileSendLine_prepareImageData(const ItemPtr& item, ui
     }
 
     const std::string name = safeFileName(*message, ".jpg");
-    const std::string path = KLFileManagerHelper::imageDirectoryPathOfCurrentUser() + "/" + name;
-    if (!writeAtomically(path, toSend)) {
+    const std::optional<std::string> path = DVMessageUtility::saveImageDataName(toSend, name);
+    if (!path) {
         KLLogWarn("发送消息_图片保存失败 %s", item->guid().c_str());
         endOnMain(false);
         return;
     }
-    if (!small.empty()) writeAtomically(KLFileManagerHelper::thumbnailDirectoryPathOfCurrentUser() + "/" + name, small);
+    if (!small.empty()) DVMessageUtility::saveSmallImageDataName(small, name);
     message->setFilesize(static_cast<int64_t>(toSend.size()));
-    message->setFilepath(path);
+    message->setFilepath(*path);
     KLMessageDBHelper::updateMessageFilepath(message);
     endOnMain(true);
 }

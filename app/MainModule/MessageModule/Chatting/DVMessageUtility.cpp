@@ -7,11 +7,22 @@
 #include <cstdio>
 #include <string_view>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 #include "foundation/Clock.h"
+#include "foundation/Logger.h"
+#include "kits/KLFileManagerHelper.h"
 #include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
+#include "ui/Screen.h"
+#include "DVEmoji.h"
+#include "DVTextAttachment.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
+#include "KLChatCache.h"
 #include "KLMessageItem.h"
 
 namespace {
@@ -34,6 +45,121 @@ bool isVideoExtension(const std::string& lowerExt) {
 }
 
 std::string localized(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
+
+constexpr std::string_view kSeparator = "}.^|";
+
+// The parts between separators, without the separators.
+std::vector<std::string> splitAtSeparators(const std::string& content) {
+    std::vector<std::string> parts;
+    size_t from = 0;
+    for (;;) {
+        const size_t p = content.find(kSeparator, from);
+        if (p == std::string::npos) {
+            parts.push_back(content.substr(from));
+            return parts;
+        }
+        parts.push_back(content.substr(from, p - from));
+        from = p + kSeparator.size();
+    }
+}
+
+std::optional<fnd::Json> parseObject(std::string_view text) {
+    auto j = kl_JSONObject(text);
+    if (!j || !j->is_object()) return std::nullopt;
+    return j;
+}
+
+std::string textValue(const fnd::Json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? std::string() : fnd::readString(*it).value_or("");
+}
+
+// What a structured piece shows in a summary.
+std::string pieceDisplayText(const fnd::Json& piece) {
+    const std::string type = textValue(piece, "type");
+    if (type == "2") return "[" + textValue(piece, "msg") + "]";
+    if (type == "10") return "@" + textValue(piece, "name");
+    return std::string();  // a reply (shown above the text, not in it) or a piece of no known kind
+}
+
+// Separators examined per content piece: "{" candidates tried before the separator is
+// taken as plain text (keeps a hostile content from costing quadratic parses).
+constexpr int kMaxObjectCandidates = 64;
+
+std::string utf16Drop(const std::string& text, size_t count) {
+    std::u16string u = gfx::utf8ToUtf16(text);
+    return u.size() <= count ? std::string() : gfx::utf16ToUtf8(u.substr(count));
+}
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& data) {
+    const std::string tmp = path + ".part" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        out.flush();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> savePicture(const std::string& folder, const std::vector<uint8_t>& data,
+                                       const std::string& name) {
+    auto safe = DVMessageUtility::safeFileName(name);
+    if (!safe) {
+        KLLogWarn("图片保存_文件名不可用");
+        return std::nullopt;
+    }
+    const std::string path = folder + "/" + *safe;
+    if (!writeFileAtomically(path, data)) {
+        KLLogWarn("图片保存失败 %s", safe->c_str());
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::string formatDouble(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%f", v);
+    return buf;
+}
+
+// The default bubble of pictures and videos: 17/25 of the screen width, 4:3.
+DVMessageUtility::DisplaySize defaultVideoSize(double screenWidth) {
+    const int64_t w0 = static_cast<int64_t>(screenWidth * 17 / 25);
+    const int64_t h0 = w0 * 3 / 4;
+    return {std::to_string(w0), std::to_string(h0)};
+}
+
+DVMessageUtility::DisplaySize videoDisplaySize(double w, double h) {
+    const gfx::Rect screen = ui::Screen::main().bounds();
+    const double S = screen.width(), H = screen.height();
+    if (w == 0 || h == 0) return defaultVideoSize(S);
+    if (w >= 1 && h >= 1) {
+        if (w > h) {
+            if (w > S / 2) {
+                h = h * (S / 2) / w;
+                w = S / 2;
+            }
+        } else if (h > H / 3) {
+            w = w * (H / 3) / h;
+            h = H / 3;
+        }
+    }
+    const int64_t wi = static_cast<int64_t>(w), hi = static_cast<int64_t>(h);
+    if (wi < 1 || hi < 1) return defaultVideoSize(S);
+    return {std::to_string(wi), std::to_string(hi)};
+}
 
 }  // namespace
 
@@ -61,6 +187,8 @@ std::string DVMessageUtility::createGuidStringMsgTypeChatUser(const std::optiona
 std::optional<std::string> DVMessageUtility::displayMessageTextContent(const KLMessageItem& message) {
     switch (message.msgType()) {
         case KLMessageTypeText:
+            if (!message.content()) return std::nullopt;
+            return displayTextWithTextContent(*message.content());
         case KLMessageTypeRecalled: return message.content();
         case KLMessageTypeImage: return localized("[图片]");
         case KLMessageTypeLocation: return localized("[地理位置]");
@@ -76,14 +204,14 @@ std::string DVMessageUtility::resizeImageSizeWithImageUrlQuality(const std::stri
     const std::string ext = lastDotComponent(url);
     if (ext == "gif" || ext == "GIF") return url;
     std::string out = url + "_960x960";
-    if (quality == 1 || quality == 2) {
-        std::string lower = asciiLower(ext);
-        if (isVideoExtension(lower)) lower = "jpg";
-        out += quality == 1 ? "_40." : "_90.";
-        out += lower;
-    } else {
+    if (quality == 0) {
         out += ".";
         out += ext;
+    } else {
+        std::string lower = asciiLower(ext);
+        if (isVideoExtension(lower)) lower = "jpg";
+        out += quality == 2 ? "_90." : "_40.";
+        out += lower;
     }
     return out;
 }
@@ -91,4 +219,263 @@ std::string DVMessageUtility::resizeImageSizeWithImageUrlQuality(const std::stri
 std::string DVMessageUtility::resizeGifImageWithUrl(const std::string& url) {
     if (url.empty()) return url;
     return url + "_240x240." + lastDotComponent(url);
+}
+
+// ---- Text content.
+
+std::vector<DVMessageSplitItem> DVMessageUtility::splitMessageContentWithInputText(const gfx::AttributedString& text) {
+    std::vector<DVMessageSplitItem> pieces;
+    std::string pending;
+    for (const auto& run : text.runs()) {
+        std::shared_ptr<DVTextAttachment> attachment =
+            run.attributes.attachment ? DVTextAttachment::attachmentForTextAttachment(*run.attributes.attachment) : nullptr;
+        if (!attachment) {
+            pending += text.substringUtf8(run.range);
+            continue;
+        }
+        DVMessageSplitItem plain;
+        plain.content = pending;
+        pieces.push_back(plain);
+        pending.clear();
+        DVMessageSplitItem piece;
+        if (attachment->type == DVTextAttachment::Mention) {
+            piece.messageSplitType = DVMessageSplitTypeMention;
+            piece.atUid = textValue(attachment->atParamer, "UID");
+            piece.atName = textValue(attachment->atParamer, "NAME");
+        } else {
+            piece.messageSplitType = DVMessageSplitTypeFace;
+            piece.content = utf16Drop(attachment->emojiFileName, 4);
+        }
+        pieces.push_back(piece);
+    }
+    DVMessageSplitItem last;
+    last.content = pending;
+    pieces.push_back(last);
+    return pieces;
+}
+
+std::string DVMessageUtility::messageContentWithSplitItems(const std::vector<DVMessageSplitItem>& items) {
+    std::string out;
+    auto object = [](std::initializer_list<std::pair<const char*, const std::string*>> fields) {
+        fnd::Json o = fnd::Json::object();
+        for (const auto& [key, value] : fields)
+            if (!value->empty()) o[key] = *value;
+        return kl_JSONString(o) + std::string(".^|");
+    };
+    for (const auto& item : items) {
+        const std::string type = std::to_string(item.messageSplitType);
+        switch (item.messageSplitType) {
+            case DVMessageSplitTypeFace: out += object({{"type", &type}, {"msg", &item.content}}); break;
+            case DVMessageSplitTypeMention:
+                out += object({{"type", &type}, {"uid", &item.atUid}, {"name", &item.atName}});
+                break;
+            case DVMessageSplitTypeReply:
+                out += object({{"type", &type},
+                               {"uid", &item.atUid},
+                               {"id", &item.applyMsgid},
+                               {"time", &item.applyTime},
+                               {"msg", &item.content}});
+                break;
+            default: out += item.content; break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::optional<fnd::Json>> DVMessageUtility::contentObjects(const std::string& content) {
+    std::vector<std::optional<fnd::Json>> out;
+    for (const auto& part : splitAtSeparators(content)) out.push_back(parseObject(part + "}"));
+    return out;
+}
+
+std::string DVMessageUtility::displayTextWithTextContent(const std::string& content) {
+    if (content.find(kSeparator) == std::string::npos) return content;
+    std::string out;
+    size_t consumed = 0, searchFrom = 0;
+    for (;;) {
+        const size_t p = content.find(kSeparator, searchFrom);
+        if (p == std::string::npos) break;
+        const size_t objectEnd = p + 1;  // after the "}"
+        size_t found = std::string::npos;
+        std::optional<fnd::Json> piece;
+        int tries = 0;
+        for (size_t q = content.rfind('{', p); q != std::string::npos && q >= consumed && tries < kMaxObjectCandidates;
+             ++tries) {
+            piece = parseObject(std::string_view(content).substr(q, objectEnd - q));
+            if (piece) {
+                found = q;
+                break;
+            }
+            if (q == 0) break;
+            q = content.rfind('{', q - 1);
+        }
+        if (found == std::string::npos) {
+            searchFrom = p + 1;  // this separator ends no object: it is plain text
+            continue;
+        }
+        out += content.substr(consumed, found - consumed);
+        out += pieceDisplayText(*piece);
+        consumed = searchFrom = p + kSeparator.size();
+    }
+    out += content.substr(consumed);
+    return out;
+}
+
+// ---- Image size content.
+
+std::string DVMessageUtility::imageJsonDataSizeWithWightImageHeight(int32_t width, int32_t height) {
+    auto piece = [](int32_t v) {
+        return kl_JSONString(fnd::Json{{"type", "3"}, {"msg", std::to_string(v)}}) + std::string(".^|");
+    };
+    return piece(width) + piece(height);
+}
+
+std::optional<DVMessageUtility::DisplaySize> DVMessageUtility::imageJsonDataParserSize(const std::string& content) {
+    const std::vector<std::string> parts = splitAtSeparators(content);
+    if (parts.size() < 2) return std::nullopt;
+    DisplaySize size;
+    for (size_t i = 0; i < 2; ++i) {
+        auto object = parseObject(parts[i] + "}");
+        if (!object) return std::nullopt;
+        size[i] = textValue(*object, "msg");
+        if (size[i].empty()) return std::nullopt;
+    }
+    return size;
+}
+
+// ---- Names.
+
+std::string DVMessageUtility::createHashName(const std::optional<std::string>& name) {
+    const std::string t = formatDouble(fnd::Clock::now());
+    if (!name || name->empty()) return kl_hash(t + "_").substr(20) + ".";
+    const size_t firstDot = name->find('.');
+    const size_t lastDot = name->rfind('.');
+    const std::string first = firstDot == std::string::npos ? *name : name->substr(0, firstDot);
+    const std::string last = lastDot == std::string::npos ? *name : name->substr(lastDot + 1);
+    return kl_hash(first + t).substr(0, 12) + "." + last;
+}
+
+// ---- Summaries.
+
+std::string DVMessageUtility::backMessageIntroduction(const KLMessageItem& message) {
+    switch (message.msgType()) {
+        case KLMessageTypeText:
+            return KLChatCache::shared().contentCacheWithMessageMessageCacheType(message, 0).value_or("");
+        case KLMessageTypeImage: return localized("[图片]");
+        case KLMessageTypeLocation: return "\u201C" + localized("[地图]") + message.content().value_or("");
+        case KLMessageTypeVoice: return localized("[语音]");
+        case KLMessageTypeFile: return "\u201C" + localized("[文件]") + message.filename().value_or("");
+        case KLMessageTypeShortVideo: return localized("[短视频]");
+        case KLMessageTypeRecalled: return message.content().value_or("");
+        default: return localized("[客户端不支持类型]");
+    }
+}
+
+gfx::AttributedString DVMessageUtility::getChatReminderMessageName(const KLMessageItem& message,
+                                                                   const std::string& name) {
+    if (message.msgType() == KLMessageTypeImage) return gfx::AttributedString(name + ":" + localized("图片"));
+    if (message.msgType() == KLMessageTypeVoice) return gfx::AttributedString(name + ":" + localized("语音"));
+    std::string body = message.content().value_or("");
+    if (message.msgType() == KLMessageTypeText) body = displayTextWithTextContent(body);
+    gfx::AttributedString text(body);
+    gfx::TextAttributes font;
+    // The theme's system font of 14 pt (attributedStringWithString:fontOfSize:).
+    font.font = gfx::Font::systemFont(14);
+    text.insert(0, gfx::AttributedString(name + ":", font));
+    return text;
+}
+
+// ---- Display sizes.
+
+DVMessageUtility::DisplaySize DVMessageUtility::calculateCellVideoSizeWithMessage(const KLMessageItem& message) {
+    return videoDisplaySize(message.width(), message.height());
+}
+
+DVMessageUtility::DisplaySize DVMessageUtility::calculateCellVideoSizeWithContent(const std::string& content) {
+    auto size = imageJsonDataParserSize(content);
+    if (!size) return videoDisplaySize(0, 0);
+    auto whole = [](const std::string& text) {
+        return std::trunc(fnd::readDouble(fnd::Json(text)).value_or(0));
+    };
+    return videoDisplaySize(whole((*size)[0]), whole((*size)[1]));
+}
+
+DVMessageUtility::DisplaySize DVMessageUtility::calculateCellImageSizeWithSizeContent(const std::string& content) {
+    double w = 0, h = 0;
+    if (auto size = imageJsonDataParserSize(content)) {
+        w = fnd::readDouble(fnd::Json((*size)[0])).value_or(0);
+        h = fnd::readDouble(fnd::Json((*size)[1])).value_or(0);
+    }
+    if (w <= 0 || h <= 0) return {"100", "100"};
+    if (3 * w < h) return reSizeImageShowImageHeight(w, 2 * w);
+    if (4 * h < w) return reSizeImageShowImageHeight(4 * h, h);
+    return reSizeImageShowImageHeight(w, h);
+}
+
+DVMessageUtility::DisplaySize DVMessageUtility::reSizeImageShowImageHeight(double width, double height) {
+    double w = width, h = height;
+    if (h > 120) {
+        w = w * 120 / h;
+        h = 120;
+    } else if (h <= 80) {
+        w = w * 80 / h;
+        h = 80;
+    }
+    if (w > 165) {
+        h = h * 165 / w;
+        w = 165;
+    }
+    w = std::max(w, 10.0);
+    h = std::max(h, 10.0);
+    return {formatDouble(w), formatDouble(h)};
+}
+
+// ---- Addresses.
+
+std::string DVMessageUtility::judgeImageUrl(const DVEmoji& emoji) {
+    const std::string url = emoji.emojiURL().value_or("");
+    const int64_t size = emoji.emojiSize() ? fnd::readInt64(fnd::Json(*emoji.emojiSize())).value_or(0) : 0;
+    if (size < 5242880) return url;
+    const std::string lower = asciiLower(url);
+    if (lower.size() >= 4 && lower.compare(lower.size() - 4, 4, ".gif") == 0) return resizeGifImageWithUrl(url);
+    return resizeImageSizeWithImageUrlQuality(url, 0);
+}
+
+bool DVMessageUtility::isImageMessage(const KLMessageItem& message) {
+    const std::string lower = asciiLower(message.filename().value_or(""));
+    for (std::string_view ext : {".png", ".gif", ".jpg", ".jpeg"})
+        if (lower.size() >= ext.size() && lower.compare(lower.size() - ext.size(), ext.size(), ext) == 0) return true;
+    return false;
+}
+
+// ---- Picture files.
+
+std::optional<std::string> DVMessageUtility::safeFileName(const std::string& name) {
+    if (name.find('\0') != std::string::npos) return std::nullopt;
+    const size_t slash = name.find_last_of('/');
+    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (last.empty() || last == "." || last == "..") return std::nullopt;
+    return last;
+}
+
+std::optional<std::string> DVMessageUtility::saveImageDataName(const std::vector<uint8_t>& data,
+                                                               const std::string& name) {
+    return savePicture(KLFileManagerHelper::imageDirectoryPathOfCurrentUser(), data, name);
+}
+
+std::optional<std::string> DVMessageUtility::saveSmallImageDataName(const std::vector<uint8_t>& data,
+                                                                    const std::string& name) {
+    return savePicture(KLFileManagerHelper::thumbnailDirectoryPathOfCurrentUser(), data, name);
+}
+
+gfx::ImagePtr DVMessageUtility::readLocalImageCacheWithFilename(const std::string& name) {
+    auto safe = safeFileName(name);
+    if (!safe) return nullptr;
+    for (const std::string& dir :
+         {KLFileManagerHelper::thumbnailDirectoryPathOfCurrentUser(), KLFileManagerHelper::imageDirectoryPathOfCurrentUser()}) {
+        const std::string path = dir + "/" + *safe;
+        if (!KLFileManagerHelper::existsItemAtPath(path)) continue;
+        if (auto image = gfx::Image::fromFile(path)) return image;
+    }
+    return nullptr;
 }

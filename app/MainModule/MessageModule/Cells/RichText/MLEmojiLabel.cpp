@@ -1,0 +1,371 @@
+#include "MLEmojiLabel.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <mutex>
+
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+
+#include "foundation/Bundle.h"
+#include "foundation/Logger.h"
+#include "foundation/PropertyList.h"
+#include "ui/ImageView.h"
+#include "ui/Pasteboard.h"
+
+namespace {
+
+constexpr char16_t kObjectReplacementCharacter = 0xFFFC;
+
+// Face box, in line heights of the label's font.
+constexpr double kFaceWidthScale = 1.15;
+constexpr double kFaceAscentScale = 0.8 * kFaceWidthScale;          // 0.92
+constexpr double kFaceDescentScale = 0.25 * 0.8 * kFaceWidthScale;  // 0.23
+
+const gfx::Color kDefaultLinkColor{0, 121 / 255.0, 254 / 255.0, 1};
+
+const char* const kLinkPrefixes[] = {"url->", "email->", "phoneNumber->", "at->", "poundSign->"};
+
+// Link patterns in kind order, then the face token pattern.
+const char* const kPatternTexts[] = {
+    R"RE((\bhttps?://[a-zA-Z0-9\-.]+(?::(\d+))?(?:(?:/[a-zA-Z0-9\-._?,'+\&%$=~*!():@\\]*)+)?)|((http[s]{0,1}|ftp)://[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>,]*)?)|(www.[a-zA-Z0-9\.\-]+\.([a-zA-Z]{2,4})(:\d+)?(/[a-zA-Z0-9\.\-~!@#$%^&*+?:_/=<>,]*)?))RE",
+    R"RE([A-Z0-9a-z\._%+-]+@([A-Za-z0-9-]+\.)+[A-Za-z]{2,4})RE",
+    R"RE(\d{4}-\d{8}|\d{3}-\d{4}-\d{4}|\d{3} \d{4} \d{4}|\d{4}-\d{7}|\d{3}-\d{8}|\d{3}-\d{7}|1+[34578]+\d{9})RE",
+    R"RE(@[\u4e00-\u9fa5\w\-]+)RE",
+    R"RE(#([\u4e00-\u9fa5\w\-]+)#)RE",
+    R"RE(\[[a-zA-Z0-9\u4e00-\u9fa5]+\])RE",
+};
+constexpr size_t kFacePatternIndex = 5;
+
+// The six patterns, compiled once, case-insensitively.
+const icu::RegexPattern* pattern(size_t index) {
+    static const std::vector<std::unique_ptr<icu::RegexPattern>> compiled = [] {
+        std::vector<std::unique_ptr<icu::RegexPattern>> out;
+        for (const char* text : kPatternTexts) {
+            UErrorCode status = U_ZERO_ERROR;
+            UParseError pe;
+            std::unique_ptr<icu::RegexPattern> p(
+                icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(text), UREGEX_CASE_INSENSITIVE, pe, status));
+            if (U_FAILURE(status)) {
+                KLLogError("face and link pattern %zu does not compile: %s", out.size(), u_errorName(status));
+                p.reset();
+            }
+            out.push_back(std::move(p));
+        }
+        return out;
+    }();
+    return compiled[index].get();
+}
+
+struct Match {
+    size_t start, end;
+};
+
+// Every match of `p` in `text` (UTF-16 indices), in text order.
+std::vector<Match> allMatches(const icu::RegexPattern* p, const std::u16string& text) {
+    std::vector<Match> out;
+    if (!p) return out;
+    icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(p->matcher(input, status));
+    if (U_FAILURE(status) || !m) return out;
+    while (m->find(status) && U_SUCCESS(status)) {
+        const int32_t s = m->start(status), e = m->end(status);
+        if (U_FAILURE(status)) break;
+        out.push_back({static_cast<size_t>(s), static_cast<size_t>(e)});
+    }
+    return out;
+}
+
+bool isDigitAt(const std::u16string& text, size_t i) {
+    return i < text.size() && u_isdigit(static_cast<UChar32>(text[i]));
+}
+
+// A face name is the token without its first and last character.
+std::string stripFirstAndLast(const std::string& token) {
+    std::u16string u = gfx::utf8ToUtf16(token);
+    if (u.size() < 2) return std::string();
+    return gfx::utf16ToUtf8(u.substr(1, u.size() - 2));
+}
+
+const std::string* lookup(const MLEmojiFaceTable* table, const std::string& key) {
+    if (!table) return nullptr;
+    auto it = table->find(key);
+    return it == table->end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+const char* MLEmojiLabel::linkPrefix(MLEmojiLinkKind kind) {
+    return kind <= MLEmojiLinkKindPoundSign ? kLinkPrefixes[kind] : "";
+}
+
+MLEmojiLabel::MLEmojiLabel(gfx::Rect frame) : DVTTTAttributedLabel(frame) {
+    setNumberOfLines(0);
+    ui::Label::setFont(gfx::Font::systemFont(14));
+    setTextColor(gfx::Color::black());
+    setBackgroundColor(gfx::Color::clear());
+    ui::Label::setLineBreakMode(gfx::LineBreakMode::CharWrap);
+    lineSpacing = 4.0;
+    gfx::TextAttributes link;
+    link.underline = false;
+    link.foregroundColor = kDefaultLinkColor;
+    linkAttributes = link;
+    gfx::TextAttributes active = link;
+    active.custom[kTTTBackgroundFillColorAttributeName] = gfx::Color::white(0.631, 1.0);
+    activeLinkAttributes = active;
+}
+
+const MLEmojiFaceTable& MLEmojiLabel::emojiDictionary() {
+    static const MLEmojiFaceTable table = [] {
+        MLEmojiFaceTable t;
+        auto path = fnd::Bundle::main().pathForResource("FaceList", "plist");
+        auto plist = path ? fnd::PropertyList::readFile(*path) : std::nullopt;
+        if (!plist || !plist->is_array()) {
+            KLLogWarn("FaceList.plist missing or unreadable: faces stay text");
+            return t;
+        }
+        for (const auto& entry : *plist)
+            if (entry.is_string()) t[entry.get<std::string>()] = stripFirstAndLast(entry.get<std::string>());
+        return t;
+    }();
+    return table;
+}
+
+// ---- Settings.
+
+void MLEmojiLabel::setFont(const gfx::Font& font) {
+    ui::Label::setFont(font);
+    reapplyText();
+}
+
+void MLEmojiLabel::setLineBreakMode(gfx::LineBreakMode mode) {
+    ui::Label::setLineBreakMode(mode);
+    reapplyText();
+}
+
+void MLEmojiLabel::setIsNeedAtAndPoundSign(bool v) {
+    isNeedAtAndPoundSign_ = v;
+    reapplyText();
+}
+
+void MLEmojiLabel::setDisableEmoji(bool v) {
+    disableEmoji_ = v;
+    reapplyText();
+}
+
+void MLEmojiLabel::setDisableThreeCommon(bool v) {
+    disableThreeCommon_ = v;
+    reapplyText();
+}
+
+void MLEmojiLabel::setCustomEmojiRegex(const std::optional<std::string>& regex) {
+    customEmojiRegex_ = regex;
+    customEmojiRegularExpression_ =
+        regex && !regex->empty() ? MLEmojiLabelRegexPlistManager::sharedInstance().regularExpressionForRegex(*regex)
+                                 : nullptr;
+    reapplyText();
+}
+
+void MLEmojiLabel::setCustomEmojiPlistName(const std::optional<std::string>& name) {
+    std::optional<std::string> stored = name;
+    if (stored && !stored->empty()) {
+        std::string lower = *stored;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower.size() < 6 || lower.compare(lower.size() - 6, 6, ".plist") != 0) *stored += ".plist";
+    }
+    customEmojiPlistName_ = stored;
+    customEmojiDictionary_ = stored && !stored->empty()
+                                 ? MLEmojiLabelRegexPlistManager::sharedInstance().emojiDictForKey(*stored)
+                                 : nullptr;
+    reapplyText();
+}
+
+// ---- Text.
+
+void MLEmojiLabel::setText(const std::string& text) { setEmojiText(EmojiText(text)); }
+
+void MLEmojiLabel::setText(const std::optional<gfx::AttributedString>& text) {
+    if (ignoreSetText_) {
+        DVTTTAttributedLabel::setText(text);
+        return;
+    }
+    setEmojiText(text ? EmojiText(*text) : EmojiText());
+}
+
+void MLEmojiLabel::setEmojiText(const EmojiText& text) {
+    if (!useCutomLinkAttriConfig) {
+        gfx::TextAttributes link;
+        link.underline = false;
+        link.foregroundColor = linkColor.value_or(kDefaultLinkColor);
+        linkAttributes = link;
+    }
+    const auto subviewsNow = subviews();
+    for (const auto& v : subviewsNow)
+        if (std::dynamic_pointer_cast<ui::ImageView>(v)) v->removeFromSuperview();
+
+    emojiText_ = text;
+    if (std::holds_alternative<std::monostate>(text)) {
+        DVTTTAttributedLabel::setText(std::optional<gfx::AttributedString>());
+        return;
+    }
+    if (const auto* plain = std::get_if<std::string>(&text)) {
+        const gfx::AttributedString source(*plain);
+        const gfx::AttributedString converted = disableEmoji_ ? source : mutableAttributeStringWithEmojiText(source);
+        // The base adds the label's attributes and sets the text back through setText:
+        // the flag sends that call straight to the base.
+        ignoreSetText_ = true;
+        setTextAfterInheritingLabelAttributesAndConfiguringWithBlock(converted, nullptr);
+        ignoreSetText_ = false;
+    } else {
+        const auto& attributed = std::get<gfx::AttributedString>(text);
+        DVTTTAttributedLabel::setText(
+            std::optional<gfx::AttributedString>(disableEmoji_ ? attributed : mutableAttributeStringWithEmojiText(attributed)));
+    }
+    detectLinks();
+}
+
+void MLEmojiLabel::detectLinks() {
+    if (!attributedText()) return;
+    const std::u16string plain = attributedText()->utf16();
+    std::vector<gfx::TextRange> kept;
+    std::vector<DVTextCheckingResult> results;
+    const size_t lastKind = isNeedAtAndPoundSign_ ? MLEmojiLinkKindPoundSign : MLEmojiLinkKindPhoneNumber;
+    for (size_t kind = disableThreeCommon_ ? MLEmojiLinkKindAt : MLEmojiLinkKindURL; kind <= lastKind; ++kind) {
+        for (const Match& m : allMatches(pattern(kind), plain)) {
+            if (m.end <= m.start) continue;
+            // A phone number is a whole digit run: part of a longer number (an order
+            // number, an id) would dial someone else.
+            if (kind == MLEmojiLinkKindPhoneNumber && ((m.start > 0 && isDigitAt(plain, m.start - 1)) || isDigitAt(plain, m.end)))
+                continue;
+            const gfx::TextRange range{m.start, m.end - m.start};
+            // Ranges collide when they overlap or touch.
+            const bool collides = std::any_of(kept.begin(), kept.end(), [&](const gfx::TextRange& k) {
+                return range.location <= k.end() && k.location <= range.end();
+            });
+            if (collides) continue;
+            kept.push_back(range);
+            results.push_back(DVTextCheckingResult::correctionCheckingResult(
+                range, std::string(kLinkPrefixes[kind]) + attributedText()->substringUtf8(range)));
+        }
+    }
+    if (!results.empty()) addLinksWithTextCheckingResults(results, linkAttributes);
+}
+
+gfx::AttributedString MLEmojiLabel::mutableAttributeStringWithEmojiText(const gfx::AttributedString& text) const {
+    const bool custom = customEmojiRegularExpression_ != nullptr;
+    const icu::RegexPattern* facePattern = custom ? customEmojiRegularExpression_.get() : pattern(kFacePatternIndex);
+    const MLEmojiFaceTable* table = custom ? customEmojiDictionary_.get() : &emojiDictionary();
+    const double L = font().lineHeight();
+
+    const std::u16string u16 = text.utf16();
+    gfx::AttributedString out;
+    size_t previous = 0;
+    auto writeFace = [&](const std::string& name) {
+        gfx::AttributedString placeholder(gfx::utf16ToUtf8(std::u16string(1, kObjectReplacementCharacter)));
+        gfx::TextAttributes a;
+        a.attachment = gfx::TextAttachment{kFaceAscentScale * L, kFaceDescentScale * L, kFaceWidthScale * L, name};
+        a.custom[kCustomGlyphAttributeImageName] = name;
+        placeholder.addAttributes(a);
+        out.append(placeholder);
+    };
+    for (const Match& m : allMatches(facePattern, u16)) {
+        if (m.start > previous) out.append(text.substring({previous, m.start - previous}));
+        const gfx::TextRange tokenRange{m.start, m.end - m.start};
+        const std::string token = text.substringUtf8(tokenRange);
+        previous = m.end;
+        if (const std::string* face = lookup(table, token)) {
+            writeFace(*face);
+            continue;
+        }
+        bool written = false;
+        if (!custom && tokenRange.length > 2) {
+            const size_t longest = std::min<size_t>(tokenRange.length, 10);
+            for (size_t len = 3; len <= longest; ++len) {
+                const std::string head = text.substringUtf8({m.start, len});
+                if (const std::string* face = lookup(table, head)) {
+                    writeFace(*face);
+                    if (len < tokenRange.length) out.append(text.substring({m.start + len, tokenRange.length - len}));
+                    written = true;
+                    break;
+                }
+            }
+        }
+        if (!written) out.append(text.substring(tokenRange));
+    }
+    if (previous < u16.size()) out.append(text.substring({previous, u16.size() - previous}));
+    return out;
+}
+
+// ---- Sizes.
+
+gfx::Size MLEmojiLabel::sizeThatFits(gfx::Size size) const {
+    gfx::Size s = DVTTTAttributedLabel::sizeThatFits(size);
+    if (attributedText() && !attributedText()->empty()) s.height += 1;
+    return s;
+}
+
+gfx::Size MLEmojiLabel::preferredSizeWithMaxWidth(double width) const {
+    return sizeThatFits({width - textInsets.left - textInsets.right, DBL_MAX});
+}
+
+// ---- Faces.
+
+void MLEmojiLabel::drawOtherForEndWithFrameInRect(const gfx::TextLayout& frame, const gfx::Rect& rect, gfx::Canvas&) {
+    const auto& lines = frame.lines();
+    if (lines.empty()) return;
+    const size_t textLength = frame.text().length();
+
+    size_t truncationPosition = gfx::TextRange::NotFound;
+    const gfx::LineBreakMode mode = lineBreakMode();
+    const bool truncating = mode == gfx::LineBreakMode::TruncateHead || mode == gfx::LineBreakMode::TruncateTail ||
+                            mode == gfx::LineBreakMode::TruncateMiddle;
+    const gfx::TextLine& last = lines.back();
+    if (truncating && !last.range.empty() && (last.range.end() < textLength || frame.isTruncated())) {
+        if (lines.size() == 1 && mode == gfx::LineBreakMode::TruncateHead)
+            truncationPosition = last.range.location;
+        else if (lines.size() == 1 && mode == gfx::LineBreakMode::TruncateMiddle)
+            truncationPosition = last.range.location + last.range.length / 2;
+        else
+            truncationPosition = last.range.end() - 1;
+    }
+
+    const double faceWidth = kFaceWidthScale * font().lineHeight();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const gfx::TextLine& line = lines[i];
+        for (const auto& run : line.runs) {
+            if (run.isTruncationToken) continue;
+            const auto* value = run.attributes.customValue(kCustomGlyphAttributeImageName);
+            const auto* name = value ? std::get_if<std::string>(value) : nullptr;
+            if (!name) continue;
+            // A placeholder made for another font size is not drawn.
+            if (run.width != faceWidth) continue;
+            if (i + 1 == lines.size() && run.range.location == truncationPosition) continue;
+            double y = bounds().height() - frame.originYUp(i, rect.height()) - run.ascent;
+            if (y < 0) y = static_cast<double>(origin_y);
+            auto face = std::make_shared<ui::ImageView>(gfx::Image::named(*name + ".gif"));
+            face->setFrame({run.x, y, run.width, run.ascent + run.descent});
+            addSubview(face);
+        }
+    }
+}
+
+bool MLEmojiLabel::didSelectLinkWithTextCheckingResult(const DVTextCheckingResult& result) {
+    if (result.resultType != DVTextCheckingTypeCorrection) return false;
+    for (uint64_t kind = MLEmojiLinkKindURL; kind <= MLEmojiLinkKindPoundSign; ++kind) {
+        const std::string prefix = kLinkPrefixes[kind];
+        if (result.replacementString.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string link = result.replacementString.substr(prefix.size());
+        auto d = std::dynamic_pointer_cast<MLEmojiLabelDelegate>(delegate.lock());
+        return d && d->mlEmojiLabelDidSelectLinkWithType(*this, link, static_cast<MLEmojiLinkKind>(kind));
+    }
+    return false;
+}
+
+void MLEmojiLabel::copy() {
+    std::string text;
+    if (const auto* plain = std::get_if<std::string>(&emojiText_)) text = *plain;
+    else if (const auto* attributed = std::get_if<gfx::AttributedString>(&emojiText_)) text = attributed->string();
+    if (!text.empty()) ui::Pasteboard::general().setString(text);
+}

@@ -1,0 +1,116 @@
+// Measuring 1,000 chat texts with faces and links through the chat's size cache, cold
+// (every text measured by a throw-away emoji label: faces converted, links detected,
+// laid out) and warm (every text a cache hit), beside gfx::TextLayout::measure of the
+// same strings; prints both ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/RunLoop.h"
+#include "graphics/TextLayout.h"
+#include "KLChatCache.h"
+
+namespace {
+
+constexpr int32_t kWidth = 222;  // the text bubble's width on a 375-point screen
+
+const std::vector<std::string>& texts() {
+    static const std::vector<std::string> all = [] {
+        const char* pieces[] = {"hello", "ok", "see you at 5", "好的", "我们明天见", "没问题，收到了", "[微笑]",
+                                "[大笑]", "[OK]", "[Hi你好]", "[不存在]", "www.example.com", "https://a.example.org/p?q=1",
+                                "bob@host.org", "13812345678", "0755-1234567", "order 2023138123456789",
+                                "the meeting moved to Friday", "谢谢", "สวัสดี"};
+        std::vector<std::string> out;
+        uint32_t seed = 4242;
+        auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+        for (int i = 0; i < 1000; ++i) {
+            std::string s;
+            const int words = 1 + static_cast<int>(next() % 20);
+            for (int w = 0; w < words; ++w) {
+                if (!s.empty()) s += ' ';
+                s += pieces[next() % (sizeof(pieces) / sizeof(pieces[0]))];
+            }
+            s += " #" + std::to_string(i);  // every text its own key
+            out.push_back(s);
+        }
+        return out;
+    }();
+    return all;
+}
+
+void BM_SizeCacheCold(benchmark::State& state) {
+    auto& cache = KLChatCache::shared();
+    double total = 0;
+    for (auto _ : state) {
+        cache.msgSizeCache().removeAllObjects();
+        for (const auto& t : texts()) total += cache.sizeCacheWithFontContentMaxWidth(16, t, kWidth).height;
+    }
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts().size()));
+}
+BENCHMARK(BM_SizeCacheCold)->Unit(benchmark::kMillisecond);
+
+void BM_SizeCacheWarm(benchmark::State& state) {
+    auto& cache = KLChatCache::shared();
+    cache.msgSizeCache().removeAllObjects();
+    for (const auto& t : texts()) cache.sizeCacheWithFontContentMaxWidth(16, t, kWidth);
+    double total = 0;
+    for (auto _ : state)
+        for (const auto& t : texts()) total += cache.sizeCacheWithFontContentMaxWidth(16, t, kWidth).height;
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts().size()));
+}
+BENCHMARK(BM_SizeCacheWarm)->Unit(benchmark::kMillisecond);
+
+// The same strings as they are (tokens as text, no links) measured by the layout alone.
+void BM_TextLayoutMeasure(benchmark::State& state) {
+    gfx::TextAttributes a;
+    a.font = gfx::Font::systemFont(16);
+    gfx::ParagraphStyle ps;
+    ps.lineSpacing = 4;
+    ps.minimumLineHeight = ps.maximumLineHeight = a.font->lineHeight();
+    ps.lineBreakMode = gfx::LineBreakMode::WordWrap;
+    a.paragraphStyle = ps;
+    double total = 0;
+    for (auto _ : state)
+        for (const auto& t : texts()) total += gfx::TextLayout::measure(gfx::AttributedString(t, a), kWidth).height;
+    benchmark::DoNotOptimize(total);
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts().size()));
+}
+BENCHMARK(BM_TextLayoutMeasure)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto base = times_.find("BM_TextLayoutMeasure");
+        if (base == times_.end() || base->second <= 0) return;
+        for (const char* name : {"BM_SizeCacheCold", "BM_SizeCacheWarm"})
+            if (auto it = times_.find(name); it != times_.end())
+                GetOutputStream() << name << " / TextLayout::measure time ratio: " << it->second / base->second << "\n";
+    }
+
+private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fnd::RunLoop::main().bindToCurrentThread();
+    std::printf("fonts: %s\n", gfx::fontConfigPath().c_str());
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

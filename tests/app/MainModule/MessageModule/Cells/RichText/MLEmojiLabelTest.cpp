@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ui/Pasteboard.h"
+#include "ui/TouchDriver.h"
+#include "KLChatCache.h"
+#include "RichTextTestSupport.h"
+
+namespace {
+
+using richtext::chatLabel;
+using richtext::linksOf;
+using Links = std::vector<std::pair<int, std::string>>;
+
+class MLEmojiLabelTest : public uitest::UiTest {};
+
+const double kL16 = gfx::Font::systemFont(16).lineHeight();
+
+TEST_F(MLEmojiLabelTest, FittingSizesAtSixteenPoints) {
+    auto& cache = KLChatCache::shared();
+    EXPECT_EQ(cache.sizeCacheWithFontContentMaxWidth(16, "", 250), gfx::Size(0, 0));
+    // One line: the line height rounded up, plus the label's one point.
+    EXPECT_EQ(cache.sizeCacheWithFontContentMaxWidth(16, "OK", 250).height, 21);
+    // Two lines: two line heights and the 4-point spacing, rounded up, plus one.
+    EXPECT_EQ(cache.sizeCacheWithFontContentMaxWidth(16, "first\nsecond", 250).height, 44);
+    // A face is 1.15 line heights wide and keeps the line one line high.
+    EXPECT_EQ(cache.sizeCacheWithFontContentMaxWidth(16, "[微笑]", 250), gfx::Size(std::ceil(1.15 * kL16), 21));
+    // A link is measured as its text.
+    const gfx::Size plain = cache.sizeCacheWithFontContentMaxWidth(16, "see www.example.com", 250);
+    gfx::TextAttributes a;
+    a.font = gfx::Font::systemFont(16);
+    EXPECT_EQ(plain.width, std::ceil(gfx::TextLayout::measure(gfx::AttributedString("see www.example.com", a)).width));
+    EXPECT_EQ(plain.height, 21);
+    // A long text wraps inside the width.
+    const gfx::Size wrapped = cache.sizeCacheWithFontContentMaxWidth(16, std::string(60, 'x') + " [微笑] www.a.com", 120);
+    EXPECT_LE(wrapped.width, 120);
+    EXPECT_GT(wrapped.height, 44);
+}
+
+TEST_F(MLEmojiLabelTest, LinkKindsAndCollisions) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Links links;
+        bool disableThreeCommon = false;
+        bool atAndPound = false;
+    };
+    const std::vector<Case> cases = {
+        {"www inside an e-mail is a web link only", "mail bob@www.example.com please", {{0, "www.example.com"}}},
+        {"plain e-mail", "mail x.y@host.org", {{1, "x.y@host.org"}}},
+        {"scheme URL with path", "go https://a.example.com/p?q=1 now", {{0, "https://a.example.com/p?q=1"}}},
+        {"phone right after a URL touches it", "www.abc.com13812345678", {{0, "www.abc.com"}}},
+        {"11-digit mobile", "call 13812345678 now", {{2, "13812345678"}}},
+        {"mobile after 15", "15912345678", {{2, "15912345678"}}},
+        {"second digit not 3/4/5/7/8", "12812345678", {}},
+        {"dashed 3-8", "tel 010-12345678", {{2, "010-12345678"}}},
+        {"dashed 4-7", "tel 0755-1234567", {{2, "0755-1234567"}}},
+        {"dashed 3-4-4", "138-1234-5678", {{2, "138-1234-5678"}}},
+        {"spaced 3 4 4", "138 1234 5678", {{2, "138 1234 5678"}}},
+        {"8 digits", "12345678", {}},
+        {"mobile inside an order number", "order 2023138123456789 shipped", {}},
+        {"13 digits starting like a mobile", "1381234567890", {}},
+        {"dashed inside a longer run", "12345-12345678", {}},
+        {"two phones apart", "13812345678 and 13912345678", {{2, "13812345678"}, {2, "13912345678"}}},
+        {"common kinds off", "www.a.com 13812345678 a@b.com", {}, true},
+        {"mentions and topics are text by default", "hi @小明 #话题#", {}},
+        {"mentions and topics on request; the mention in an e-mail stays e-mail",
+         "hi @小明 #话题# a@b.com",
+         {{1, "a@b.com"}, {3, "@小明"}, {4, "#话题#"}},
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = MLEmojiLabel::make();
+        label->setDisableThreeCommon(c.disableThreeCommon);
+        label->setIsNeedAtAndPoundSign(c.atAndPound);
+        label->setText(c.text);
+        EXPECT_EQ(linksOf(*label), c.links);
+        for (const auto& r : label->links()) EXPECT_EQ(r.resultType, DVTextCheckingTypeCorrection);
+    }
+}
+
+TEST_F(MLEmojiLabelTest, LinksTakeTheLinkColourAndResetWithEachText) {
+    auto label = MLEmojiLabel::make();
+    label->linkColor = gfx::colorWithHexString("3478F6");
+    label->setText("www.a.com");
+    ASSERT_EQ(label->links().size(), 1u);
+    EXPECT_EQ(label->attributedText()->attributesAt(0).foregroundColor, gfx::colorWithHexString("3478F6"));
+    EXPECT_EQ(label->attributedText()->attributesAt(0).underline, false);
+    label->setText("no links here");
+    EXPECT_TRUE(label->links().empty());
+    label->setText(std::optional<gfx::AttributedString>());
+    EXPECT_TRUE(label->text().empty());
+    EXPECT_TRUE(label->links().empty());
+}
+
+TEST_F(MLEmojiLabelTest, FacesBecomePlaceholdersSizedByTheFont) {
+    const std::u16string placeholder(1, u'\uFFFC');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::u16string shown;
+    };
+    const std::vector<Case> cases = {
+        {"known face", "a[微笑]b", u"a" + placeholder + u"b"},
+        {"ASCII and mixed names", "[OK][Hi你好]", placeholder + placeholder},
+        {"unknown token stays", "[不存在的]", u"[不存在的]"},
+        {"token over ten characters stays", "[abcdefghijklmn]", u"[abcdefghijklmn]"},
+        {"not a token", "[微笑", u"[微笑"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto label = chatLabel(c.text);
+        EXPECT_EQ(label->attributedText()->utf16(), c.shown);
+    }
+
+    auto label = chatLabel("[微笑]");
+    auto attachmentWidth = [&] {
+        const auto& a = label->attributedText()->attributesAt(0);
+        EXPECT_TRUE(a.attachment);
+        EXPECT_EQ(std::get<std::string>(*a.customValue(kCustomGlyphAttributeImageName)), "微笑");
+        return a.attachment ? a.attachment->width : 0;
+    };
+    EXPECT_DOUBLE_EQ(attachmentWidth(), 1.15 * kL16);
+    EXPECT_DOUBLE_EQ(label->attributedText()->attributesAt(0).attachment->ascent, 0.92 * kL16);
+    EXPECT_DOUBLE_EQ(label->attributedText()->attributesAt(0).attachment->descent, 0.23 * kL16);
+    label->setFont(gfx::Font::systemFont(20));
+    EXPECT_DOUBLE_EQ(attachmentWidth(), 1.15 * gfx::Font::systemFont(20).lineHeight());
+
+    label->setDisableEmoji(true);
+    EXPECT_EQ(label->text(), "[微笑]");
+}
+
+TEST_F(MLEmojiLabelTest, EveryListedFaceConvertsAndHasItsPictures) {
+    const auto& table = MLEmojiLabel::emojiDictionary();
+    EXPECT_GE(table.size(), 30u);
+    EXPECT_EQ(table.at("[OK]"), "OK");
+    EXPECT_EQ(table.at("[Hi你好]"), "Hi你好");
+    for (const auto& [token, name] : table) {
+        SCOPED_TRACE(token);
+        EXPECT_EQ(chatLabel(token)->attributedText()->utf16(), std::u16string(1, u'\uFFFC'));
+        auto gif = gfx::Image::named(name + ".gif");
+        ASSERT_TRUE(gif);
+        EXPECT_TRUE(gif->isAnimated());
+        EXPECT_TRUE(gfx::Image::named(name + ".png"));
+    }
+}
+
+TEST_F(MLEmojiLabelTest, OneImageViewPerVisibleFaceAfterRepeatedTexts) {
+    auto label = chatLabel("hi [微笑] and [大笑] and [不存在]");
+    label->setText("hi [微笑] and [大笑] and [不存在]");
+    richtext::draw(*label);
+    richtext::draw(*label);
+    ASSERT_EQ(richtext::faceViewCount(*label), 2u);
+    for (const auto& v : label->subviews()) {
+        auto face = std::dynamic_pointer_cast<ui::ImageView>(v);
+        ASSERT_TRUE(face);
+        EXPECT_TRUE(face->image()) << "the face's picture is in the bundle";
+        EXPECT_TRUE(face->image()->isAnimated());
+        EXPECT_DOUBLE_EQ(face->frame().width(), 1.15 * kL16);
+        EXPECT_NEAR(face->frame().height(), 1.15 * kL16, 1e-9);
+    }
+    // A new text drops the faces of the old one at once.
+    label->setText("plain");
+    EXPECT_EQ(richtext::faceViewCount(*label), 0u);
+}
+
+TEST_F(MLEmojiLabelTest, NoFaceIsDrawnUnderTheTruncationToken) {
+    for (auto mode : {gfx::LineBreakMode::TruncateHead, gfx::LineBreakMode::TruncateMiddle, gfx::LineBreakMode::TruncateTail}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        auto label = chatLabel("");
+        label->setNumberOfLines(1);
+        label->setLineBreakMode(mode);
+        label->setText("ab [微笑][大笑][哭][OK][微笑][大笑][哭][OK][微笑][大笑] end");
+        label->setFrame({0, 0, 120, 21});
+        richtext::draw(*label);
+        const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 1);
+        const auto layoutPtr = label->layoutForDrawing(textRect);
+        const gfx::TextLayout& layout = *layoutPtr;
+        ASSERT_EQ(layout.lines().size(), 1u);
+        const auto& runs = layout.lines()[0].runs;
+        auto token = std::find_if(runs.begin(), runs.end(), [](const gfx::TextRun& r) { return r.isTruncationToken; });
+        ASSERT_NE(token, runs.end());
+        const size_t faces = richtext::faceViewCount(*label);
+        EXPECT_GT(faces, 0u);
+        EXPECT_LT(faces, 10u);
+        for (const auto& v : label->subviews()) {
+            const gfx::Rect f = v->frame();
+            EXPECT_TRUE(f.maxX() <= token->x + 0.01 || f.minX() >= token->x + token->width - 0.01)
+                << "face at " << f.x() << " under the token at " << token->x;
+            EXPECT_LE(f.maxX(), 120.01);
+        }
+    }
+}
+
+TEST_F(MLEmojiLabelTest, FacePlacementFollowsLineOriginsAndOriginY) {
+    // One line in a label shorter than the two-line text rectangle: the computed y is
+    // negative, so the face sits at origin_y.
+    auto label = chatLabel("[微笑]");
+    label->origin_y = 4;
+    richtext::draw(*label);
+    ASSERT_EQ(label->subviews().size(), 1u);
+    EXPECT_EQ(label->subviews()[0]->frame().y(), 4);
+    EXPECT_EQ(label->subviews()[0]->frame().x(), 0);
+
+    // Second line of a two-line label: its origin less the face's ascent.
+    auto two = chatLabel("x\n[微笑]");
+    two->origin_y = 4;
+    richtext::draw(*two);
+    ASSERT_EQ(two->subviews().size(), 1u);
+    const gfx::Rect textRect = two->textRectForBoundsLimitedToNumberOfLines(two->bounds(), 0);
+    const auto layoutPtr = two->layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *layoutPtr;
+    const double expected = two->bounds().height() - layout.originYUp(1, textRect.height()) - 0.92 * kL16;
+    EXPECT_GT(expected, 0);
+    EXPECT_DOUBLE_EQ(two->subviews()[0]->frame().y(), expected);
+}
+
+TEST_F(MLEmojiLabelTest, TouchesReportOnceAfterUnhighlightAndNeverAfterSlidingOff) {
+    auto root = std::make_shared<ui::ViewController>();
+    showWindow(root);
+    auto label = chatLabel("call 13812345678 or see www.example.com", 300);
+    label->setFrame({20, 100, 300, label->frame().height()});
+    root->view()->addSubview(label);
+    auto delegate = std::make_shared<richtext::RecordingDelegate>();
+    label->delegate = delegate;
+
+    gfx::TextRange phone;
+    for (const auto& r : label->links())
+        if (r.replacementString.rfind("phoneNumber->", 0) == 0) phone = r.range;
+    ASSERT_EQ(phone, (gfx::TextRange{5, 11}));
+    const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
+    const auto layoutPtr = label->layoutForDrawing(textRect);
+    const gfx::TextLayout& layout = *layoutPtr;
+    const gfx::Rect box = layout.rectsForRange(phone).front();
+    const gfx::Point onLink = ui::drive::pointIn(*label, {box.midX(), textRect.y() + box.midY()});
+    const gfx::Rect callWord = layout.rectsForRange({0, 4}).front();
+    const gfx::Point offLink = ui::drive::pointIn(*label, {callWord.midX(), textRect.y() + callWord.midY()});
+
+    // Press, slide off, slide back, release: nothing.
+    ui::drive::touchDown(onLink);
+    ASSERT_TRUE(label->activeLink());
+    EXPECT_TRUE(label->attributedText()->attributesAt(phone.location).customValue(kTTTBackgroundFillColorAttributeName));
+    ui::drive::touchMove(offLink);
+    EXPECT_FALSE(label->activeLink());
+    ui::drive::touchMove(onLink);
+    EXPECT_FALSE(label->activeLink()) << "sliding back does not activate it again";
+    ui::drive::touchUp(onLink);
+    EXPECT_TRUE(delegate->reports.empty());
+
+    // Press and release: reported once, after the highlight is gone.
+    ui::drive::tap(onLink);
+    ASSERT_EQ(delegate->reports.size(), 1u);
+    EXPECT_EQ(delegate->reports[0].link, "13812345678");
+    EXPECT_EQ(delegate->reports[0].kind, MLEmojiLinkKindPhoneNumber);
+    EXPECT_FALSE(delegate->reports[0].linkStillActive);
+    EXPECT_FALSE(delegate->reports[0].highlightStillDrawn);
+
+    // A tap beside the links reports nothing.
+    ui::drive::tap(offLink);
+    EXPECT_EQ(delegate->reports.size(), 1u);
+}
+
+TEST_F(MLEmojiLabelTest, CopyPutsTheTextAsTyped) {
+    auto label = chatLabel("hi [微笑]");
+    label->copy();
+    EXPECT_EQ(ui::Pasteboard::general().string(), "hi [微笑]");
+    ui::Pasteboard::general().clear();
+    auto empty = chatLabel("");
+    empty->copy();
+    EXPECT_FALSE(ui::Pasteboard::general().string());
+}
+
+TEST_F(MLEmojiLabelTest, CustomPatternAndTableThroughTheManager) {
+    auto& manager = MLEmojiLabelRegexPlistManager::sharedInstance();
+    EXPECT_FALSE(manager.regularExpressionForRegex("(unclosed"));
+    auto compiled = manager.regularExpressionForRegex(R"(:[a-z]+:)");
+    ASSERT_TRUE(compiled);
+    EXPECT_EQ(compiled, manager.regularExpressionForRegex(R"(:[a-z]+:)")) << "compiled once";
+    EXPECT_FALSE(manager.emojiDictForKey("NoSuchTable.plist"));
+    EXPECT_FALSE(manager.emojiDictForKey("../Info.json"));
+
+    // A custom pattern without a readable table: no token becomes a face.
+    auto label = MLEmojiLabel::make();
+    label->setCustomEmojiRegex(std::string(R"(:[a-z]+:)"));
+    label->setCustomEmojiPlistName(std::string("NoSuchTable"));
+    EXPECT_EQ(label->customEmojiPlistName(), "NoSuchTable.plist");
+    label->setText("a :smile: [微笑]");
+    EXPECT_EQ(label->text(), "a :smile: [微笑]");
+}
+
+}  // namespace
