@@ -19,9 +19,9 @@ std::string LogOutput::line(const LogEntry& e) const {
 
 // ---------------------------------------------------------------------------------------
 // Ordering: every write to the outputs happens under `writeMutex`, and whoever holds it
-// first takes everything queued so far. The writer thread and a synchronous (error) entry
-// therefore both write the oldest entries first, so the order of one thread's entries is
-// kept whichever path they take.
+// first takes everything queued so far. The writer thread and a synchronous entry (an
+// error, or any entry that finds the queue full) therefore both write the oldest entries
+// first, so the order of one thread's entries is kept whichever path they take.
 
 struct Logger::Impl {
     struct Target {
@@ -40,6 +40,7 @@ struct Logger::Impl {
     std::condition_variable queueCv;   // writer waits for entries
     std::condition_variable doneCv;    // flush() waits for progress
     std::deque<LogEntry> queue;
+    size_t queueLimit = Logger::kDefaultQueueLimit;   // under queueMutex
     uint64_t enqueued = 0;   // sequence numbers, under queueMutex
     uint64_t written = 0;
     bool writerStarted = false;
@@ -106,14 +107,22 @@ struct Logger::Impl {
         }
     }
 
+    // Queues the entry, or, when the queue is full, writes it on the caller's thread after
+    // everything queued before it: the queue stays bounded and no entry is dropped.
     void enqueue(LogEntry entry) {
-        std::lock_guard<std::mutex> lk(queueMutex);
-        const bool wasEmpty = queue.empty();
-        queue.push_back(std::move(entry));
-        ++enqueued;
-        startWriterLocked();
-        // The writer only sleeps on an empty queue, so only the first entry must wake it.
-        if (wasEmpty) queueCv.notify_one();
+        {
+            std::lock_guard<std::mutex> lk(queueMutex);
+            if (queue.size() < queueLimit) {
+                const bool wasEmpty = queue.empty();
+                queue.push_back(std::move(entry));
+                ++enqueued;
+                startWriterLocked();
+                // The writer only sleeps on an empty queue, so only the first entry must wake it.
+                if (wasEmpty) queueCv.notify_one();
+                return;
+            }
+        }
+        writeSync(std::move(entry));
     }
 
     void flush() {
@@ -174,6 +183,21 @@ void Logger::log(LogLevel level, std::string message, const char* file, const ch
 }
 
 void Logger::flush() { impl_->flush(); }
+
+void Logger::setQueueLimit(size_t entries) {
+    std::lock_guard<std::mutex> lk(impl_->queueMutex);
+    impl_->queueLimit = entries;
+}
+
+size_t Logger::queueLimit() const {
+    std::lock_guard<std::mutex> lk(impl_->queueMutex);
+    return impl_->queueLimit;
+}
+
+size_t Logger::queuedCount() const {
+    std::lock_guard<std::mutex> lk(impl_->queueMutex);
+    return impl_->queue.size();
+}
 
 // ---------------------------------------------------------------------------------------
 

@@ -58,16 +58,16 @@ Value archiveJson(const nlohmann::json& v) {
 }
 
 nlohmann::json unarchiveJson(const Value& v) {
-    const Blob* bytes = nullptr;
-    std::string_view view;
     if (v.isBlob()) {
-        bytes = &v.blob();
-        view = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    } else if (v.isText()) {
-        view = v.text();
-    } else {
-        return nullptr;
+        const Blob& bytes = v.blob();
+        return unarchiveJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     }
+    if (v.isText()) return unarchiveJson(std::string_view(v.text()));
+    return nullptr;
+}
+
+nlohmann::json unarchiveJson(std::string_view view) {
+    if (view.empty()) return nullptr;
     auto parsed = nlohmann::json::parse(view.begin(), view.end(), nullptr, false);
     if (parsed.is_discarded() || (!parsed.is_object() && !parsed.is_array())) return nullptr;
     return parsed;

@@ -245,7 +245,14 @@ const store::Binding<KLMessageItem>& KLMessageItem::tableBinding() {
             .index("guidIndex", "guid")
             .index("multiIndex", "status")
             .index("multiIndex", "msgid")
-            .index("multiIndex", "msgTime");
+            .index("multiIndex", "msgTime")
+            // Opening a chat pages its messages by (status, msgid, msgTime) within one
+            // chatId: with this index the page is a walk that stops after the page,
+            // instead of reading and sorting the whole conversation for every page.
+            .index("chatOrderIndex", "chatId")
+            .index("chatOrderIndex", "status")
+            .index("chatOrderIndex", "msgid")
+            .index("chatOrderIndex", "msgTime");
         return b;
     }();
     return *binding;

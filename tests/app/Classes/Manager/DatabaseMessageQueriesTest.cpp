@@ -117,6 +117,33 @@ TEST_F(DatabaseMessageQueriesTest, ConversationPagesGiveEveryMessageOnce) {
     EXPECT_EQ(guids(Helper::selectMessageListWithChatIdOffset(-1, 0)), std::vector<std::string>{"negative"});
 }
 
+// Opening a chat must not read and sort the whole conversation: SQLite's own plan for the
+// statement the page query runs walks the chat's order index and sorts nothing, whatever
+// the page and however many other chats share the table.
+TEST_F(DatabaseMessageQueriesTest, ChatPageIsAnIndexWalkWithoutASort) {
+    KLMessageList all;
+    for (int i = 0; i < 300; ++i)
+        all.push_back(msg("m" + std::to_string(i), 1 + i % 3, i % 50 ? KLMessageStatusSent : KLMessageStatusFailed,
+                          i % 50 ? 1000 + i : 0, 100 + i));
+    ASSERT_TRUE(Helper::insertMessages(all));
+    auto db = KLDatabaseManager::userDatabaseForTransactionUse();
+    ASSERT_TRUE(db);
+    for (int64_t offset : {int64_t{0}, int64_t{40}}) {
+        SCOPED_TRACE(offset);
+        std::vector<std::pair<std::string, std::vector<store::Value>>> statements;
+        db->setStatementObserver([&](const std::string& sql, const std::vector<store::Value>& args) {
+            statements.emplace_back(sql, args);
+        });
+        auto page = Helper::selectMessageListWithChatIdOffset(2, offset);
+        db->setStatementObserver(nullptr);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->size(), 20u);
+        ASSERT_EQ(statements.size(), 1u);
+        EXPECT_EQ(db->queryPlan(statements[0].first, statements[0].second),
+                  std::vector<std::string>{"SEARCH MessageTable USING INDEX MessageTablechatOrderIndex (chatId=?)"});
+    }
+}
+
 TEST_F(DatabaseMessageQueriesTest, UnsentMessagesFailOnce) {
     ASSERT_TRUE(Helper::insertMessages({msg("sent", 1, KLMessageStatusSent), msg("failed", 1, KLMessageStatusFailed),
                                         msg("sending", 1, KLMessageStatusSending),
