@@ -1,7 +1,7 @@
 #pragma once
 // A console reporter that also keeps each benchmark's real time per iteration (in
-// nanoseconds, by full name, aggregates keyed with their suffix, e.g. "_median"), so a
-// program can print its ratios after the table.
+// nanoseconds, by function name and arguments), so a program can print its ratios after
+// the table.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -16,14 +16,26 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& r : runs) {
             if (r.error_occurred) continue;
-            times_[r.benchmark_name()] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+            const double ns = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e9;
+            std::string name = r.run_name.function_name;
+            if (!r.run_name.args.empty()) name += "/" + r.run_name.args;
+            if (r.run_type == Run::RT_Aggregate) {
+                if (r.aggregate_name == "median") medians_[name] = ns;
+            } else {
+                runs_[name].push_back(ns);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    // Nanoseconds per iteration; 0 when the benchmark did not run (or failed).
+    // Nanoseconds per iteration of "BM_Name/args": the median of the repetitions when there
+    // were several, else the mean of the runs; 0 when it did not run (or failed).
     double nanos(const std::string& name) const {
-        auto it = times_.find(name);
-        return it == times_.end() ? 0 : it->second;
+        if (auto m = medians_.find(name); m != medians_.end()) return m->second;
+        auto it = runs_.find(name);
+        if (it == runs_.end() || it->second.empty()) return 0;
+        double sum = 0;
+        for (double v : it->second) sum += v;
+        return sum / double(it->second.size());
     }
     // Prints "label  what = 1.23x" when both ran; returns the ratio (0 when not).
     double printRatio(const std::string& label, const std::string& what, const std::string& numerator,
@@ -36,7 +48,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> runs_;
 };
 
 }  // namespace bench

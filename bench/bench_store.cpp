@@ -179,11 +179,12 @@ std::shared_ptr<KLMessageItem> readMessage(sqlite3_stmt* st) {
     return m;
 }
 
-// A raw connection to the same per-user file, with the same pragmas as the store's.
+// A raw connection to the same per-user file, with the same pragmas and threading mode as
+// the store's (one thread uses it: no SQLite mutex).
 sqlite3* rawConnection() {
     sqlite3* db = nullptr;
     std::string path = KLDatabaseManager::sharedManager().userDatabasePath();
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db, 5000);
     return db;

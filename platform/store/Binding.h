@@ -32,6 +32,7 @@ public:
     struct Index {
         std::string suffix;
         std::vector<std::string> columns;
+        std::vector<bool> descending;  // per column
     };
 
     Schema() = default;
@@ -65,7 +66,7 @@ protected:
     const Column& addColumn(std::string name, ColumnType type);
     void setColumnKey(std::string column);
     void setConstraintKey(std::string constraintName, std::vector<std::string> columns);
-    void addIndexColumn(std::string suffix, std::string column);
+    void addIndexColumn(std::string suffix, std::string column, bool descending);
 
 private:
     std::vector<Column> columns_;
@@ -197,7 +198,13 @@ public:
     }
     // Columns declared under the same suffix form one index named table name + suffix.
     Binding& index(std::string suffix, std::string column) {
-        addIndexColumn(std::move(suffix), std::move(column));
+        addIndexColumn(std::move(suffix), std::move(column), false);
+        return *this;
+    }
+    // An index column kept in descending order, for a query that orders by it descending
+    // and must keep equal keys in the order they were stored.
+    Binding& indexDescending(std::string suffix, std::string column) {
+        addIndexColumn(std::move(suffix), std::move(column), true);
         return *this;
     }
 

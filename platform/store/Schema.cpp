@@ -201,14 +201,15 @@ void Schema::setConstraintKey(std::string constraintName, std::vector<std::strin
     keyColumns_ = std::move(columns);
 }
 
-void Schema::addIndexColumn(std::string suffix, std::string column) {
+void Schema::addIndexColumn(std::string suffix, std::string column, bool descending) {
     for (auto& i : indexes_) {
         if (i.suffix == suffix) {
             i.columns.push_back(std::move(column));
+            i.descending.push_back(descending);
             return;
         }
     }
-    indexes_.push_back(Index{std::move(suffix), {std::move(column)}});
+    indexes_.push_back(Index{std::move(suffix), {std::move(column)}, {descending}});
 }
 
 std::string Schema::createTableSql(const std::string& table) const {
@@ -267,6 +268,7 @@ std::vector<std::string> Schema::createIndexSql(const std::string& table) const 
         for (size_t k = 0; k < i.columns.size(); ++k) {
             if (k) s += ", ";
             s += quoteIdentifier(i.columns[k]);
+            if (i.descending[k]) s += " DESC";
         }
         s += ')';
         out.push_back(std::move(s));

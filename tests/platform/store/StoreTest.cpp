@@ -46,7 +46,9 @@ public:
                 .multiPrimaryKey({"book", "page"})
                 .index("PageIndex", "page")
                 .index("MultiIndex", "book")
-                .index("MultiIndex", "weight");
+                .index("MultiIndex", "weight")
+                .index("RecentIndex", "book")
+                .indexDescending("RecentIndex", "page");
             return b;
         }();
         return *b;
@@ -133,6 +135,7 @@ TEST_F(StoreTest, CreatesTheDeclaredTableAndIndexesWithPlainTypes) {
               "\"title\" TEXT, \"extra\" BLOB, \"tag\" TEXT, CONSTRAINT \"MUTIPRIMARY\" PRIMARY KEY(\"book\", \"page\"))");
     EXPECT_EQ(schemaSql("NotesPageIndex"), "CREATE INDEX \"NotesPageIndex\" ON \"Notes\"(\"page\")");
     EXPECT_EQ(schemaSql("NotesMultiIndex"), "CREATE INDEX \"NotesMultiIndex\" ON \"Notes\"(\"book\", \"weight\")");
+    EXPECT_EQ(schemaSql("NotesRecentIndex"), "CREATE INDEX \"NotesRecentIndex\" ON \"Notes\"(\"book\", \"page\" DESC)");
 }
 
 TEST_F(StoreTest, ExistingTableGainsMissingColumnsAndKeepsRows) {
