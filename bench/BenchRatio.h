@@ -52,4 +52,26 @@ private:
     std::map<std::string, std::vector<double>> runs_;
 };
 
+// Starts Google Benchmark with repetitions interleaved at random (so a drift in the
+// machine's load does not favour the side that ran first) and their medians reported,
+// unless the command line says otherwise.
+inline void initializeWithFairDefaults(int& argc, char**& argv) {
+    static std::vector<std::string> texts;
+    static std::vector<char*> args;
+    auto given = [&](const char* flag) {
+        for (int i = 1; i < argc; ++i)
+            if (std::string(argv[i]).rfind(flag, 0) == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < argc; ++i) texts.emplace_back(argv[i]);
+    if (!given("--benchmark_repetitions")) texts.emplace_back("--benchmark_repetitions=5");
+    if (!given("--benchmark_enable_random_interleaving")) texts.emplace_back("--benchmark_enable_random_interleaving=true");
+    if (!given("--benchmark_report_aggregates_only")) texts.emplace_back("--benchmark_report_aggregates_only=true");
+    for (auto& t : texts) args.push_back(t.data());
+    args.push_back(nullptr);
+    argc = static_cast<int>(texts.size());
+    argv = args.data();
+    benchmark::Initialize(&argc, argv);
+}
+
 }  // namespace bench

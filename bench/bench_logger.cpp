@@ -130,7 +130,7 @@ BENCHMARK(BM_ScrubJsonWithSecret);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("LogInfo", "logger/raw", "BM_LogInfoAsync", "BM_LogInfoRaw");

@@ -329,7 +329,7 @@ BENCHMARK(BM_ChatMiddle_Raw)->Apply(sizes);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("InsertMessages", "store/raw", "BM_InsertMessages_Store", "BM_InsertMessages_Raw");
