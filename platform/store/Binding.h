@@ -90,8 +90,6 @@ namespace detail {
 
 // Only dictionaries and arrays are archived; anything else is stored as NULL.
 Value archiveJson(const nlohmann::json& v);
-// NULL or unreadable bytes give a null JSON value (nil).
-nlohmann::json unarchiveJson(const Value& v);
 // Empty or unreadable bytes give a null JSON value (nil).
 nlohmann::json unarchiveJson(std::string_view bytes);
 
@@ -121,26 +119,6 @@ Value toValue(const V& v) {
     } else {
         static_assert(std::is_same_v<V, nlohmann::json>, "unsupported column property type");
         return archiveJson(v);
-    }
-}
-
-template <class V>
-V fromValue(Value&& v) {
-    if constexpr (std::is_same_v<V, bool>) {
-        return v.asInt64() != 0;
-    } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
-        return static_cast<V>(v.asInt64());
-    } else if constexpr (std::is_floating_point_v<V>) {
-        return static_cast<V>(v.asDouble());
-    } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
-        if (!v.isText()) return std::nullopt;
-        return std::optional<std::string>(std::move(v.mutableText()));
-    } else if constexpr (std::is_same_v<V, std::string>) {
-        if (!v.isText()) return std::string();
-        return std::move(v.mutableText());
-    } else {
-        static_assert(std::is_same_v<V, nlohmann::json>, "unsupported column property type");
-        return unarchiveJson(v);
     }
 }
 
@@ -209,7 +187,6 @@ public:
     }
 
     Value get(const T& obj, size_t index) const { return accessors_[index]->get(obj); }
-    void set(T& obj, size_t index, Value&& v) const { accessors_[index]->set(obj, std::move(v)); }
     // Fills every property from the row, whose columns are in binding order.
     void read(T& obj, const Row& row) const {
         for (size_t i = 0; i < accessors_.size(); ++i) accessors_[i]->read(obj, row, static_cast<int>(i));
@@ -219,7 +196,6 @@ private:
     struct Accessor {
         virtual ~Accessor() = default;
         virtual Value get(const T& obj) const = 0;
-        virtual void set(T& obj, Value&& v) const = 0;
         virtual void read(T& obj, const Row& row, int column) const = 0;
     };
 
@@ -227,7 +203,6 @@ private:
     struct TypedAccessor final : Accessor {
         TypedAccessor(G g, S s) : getter(std::move(g)), setter(std::move(s)) {}
         Value get(const T& o) const override { return detail::toValue<V>(std::invoke(getter, o)); }
-        void set(T& o, Value&& v) const override { std::invoke(setter, o, detail::fromValue<V>(std::move(v))); }
         void read(T& o, const Row& row, int column) const override {
             std::invoke(setter, o, detail::fromRow<V>(row, column));
         }

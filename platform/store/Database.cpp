@@ -40,26 +40,6 @@ bool bindValue(sqlite3_stmt* st, int i, const Value& v) {
 
 // ---- Row
 
-Value Row::value(int column, ColumnType type) const {
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return Value();
-    switch (type) {
-        case ColumnType::Int32:
-        case ColumnType::Int64: return Value(static_cast<int64_t>(sqlite3_column_int64(stmt_, column)));
-        case ColumnType::Real: return Value(sqlite3_column_double(stmt_, column));
-        case ColumnType::Text: {
-            auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-            int n = sqlite3_column_bytes(stmt_, column);
-            return Value(std::string(p ? p : "", p ? size_t(n) : 0));
-        }
-        case ColumnType::Blob: {
-            auto p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
-            int n = sqlite3_column_bytes(stmt_, column);
-            return Value(Blob(p, p + (p ? n : 0)));
-        }
-    }
-    return Value();
-}
-
 int64_t Row::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
 
 double Row::real(int column) const { return sqlite3_column_double(stmt_, column); }

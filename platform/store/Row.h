@@ -7,16 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "store/Value.h"
-
 struct sqlite3_stmt;
 
 namespace store {
 
 class Row {
 public:
-    // The column's value read in the declared type (NULL stays NULL).
-    Value value(int column, ColumnType type) const;
     int64_t int64(int column) const;
     double real(int column) const;
     std::string text(int column) const;

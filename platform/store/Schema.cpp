@@ -57,15 +57,6 @@ Value archiveJson(const nlohmann::json& v) {
     return Value(Blob(text.begin(), text.end()));
 }
 
-nlohmann::json unarchiveJson(const Value& v) {
-    if (v.isBlob()) {
-        const Blob& bytes = v.blob();
-        return unarchiveJson(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    }
-    if (v.isText()) return unarchiveJson(std::string_view(v.text()));
-    return nullptr;
-}
-
 nlohmann::json unarchiveJson(std::string_view view) {
     if (view.empty()) return nullptr;
     auto parsed = nlohmann::json::parse(view.begin(), view.end(), nullptr, false);
