@@ -40,31 +40,25 @@ bool bindValue(sqlite3_stmt* st, int i, const Value& v) {
 
 // ---- Row
 
-Value Row::value(int column, ColumnType type) const {
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return Value();
-    switch (type) {
-        case ColumnType::Int32:
-        case ColumnType::Int64: return Value(static_cast<int64_t>(sqlite3_column_int64(stmt_, column)));
-        case ColumnType::Real: return Value(sqlite3_column_double(stmt_, column));
-        case ColumnType::Text: {
-            auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-            int n = sqlite3_column_bytes(stmt_, column);
-            return Value(std::string(p ? p : "", p ? size_t(n) : 0));
-        }
-        case ColumnType::Blob: {
-            auto p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
-            int n = sqlite3_column_bytes(stmt_, column);
-            return Value(Blob(p, p + (p ? n : 0)));
-        }
-    }
-    return Value();
-}
-
 int64_t Row::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Row::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
 std::string Row::text(int column) const {
     auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
+}
+
+std::optional<std::string> Row::optionalText(int column) const {
+    // NULL is the only value without text (memory failures aside, which read as NULL).
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!p) return std::nullopt;
+    return std::string(p, size_t(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::string_view Row::bytes(int column) const {
+    auto p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, column))) : std::string_view();
 }
 
 bool Row::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -77,7 +71,10 @@ std::shared_ptr<Database> Database::open(const std::string& path) {
 
 Database::Database(std::string path) : path_(std::move(path)) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // No per-call mutex inside SQLite: every use of this connection and its statements
+    // already holds `mutex_`.
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         KLLogError("[store] cannot open %s: %s", baseName(path_).c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -130,6 +127,8 @@ bool Database::execute(const std::string& sql, const std::vector<Value>& args, c
         KLLogError("[store] %s is closed: %s", baseName(path_).c_str(), sql.c_str());
         return false;
     }
+
+    if (observer_) observer_(sql, args);
 
     sqlite3_stmt* st = nullptr;
     CachedStatement* cached = nullptr;
@@ -258,6 +257,20 @@ std::vector<std::string> Database::columnNames(const std::string& table) {
         return true;
     });
     return names;
+}
+
+void Database::setStatementObserver(StatementObserver observer) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+std::vector<std::string> Database::queryPlan(const std::string& sql, const std::vector<Value>& args) {
+    std::vector<std::string> plan;
+    execute("EXPLAIN QUERY PLAN " + sql, args, [&](const Row& row) {
+        plan.push_back(row.text(3));
+        return true;
+    });
+    return plan;
 }
 
 }  // namespace store

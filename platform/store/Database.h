@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/Binding.h"
+#include "store/Row.h"
 #include "store/Value.h"
 
 struct sqlite3;
@@ -20,21 +21,6 @@ namespace store {
 
 template <class T>
 class Table;
-
-// The current result row of a running select.
-class Row {
-public:
-    // The column's value read in the declared type (NULL stays NULL).
-    Value value(int column, ColumnType type) const;
-    int64_t int64(int column) const;
-    std::string text(int column) const;
-    bool isNull(int column) const;
-
-private:
-    friend class Database;
-    explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
-    sqlite3_stmt* stmt_;
-};
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
@@ -78,6 +64,13 @@ public:
     // The names of a table's columns, in table order (empty when the table is missing).
     std::vector<std::string> columnNames(const std::string& table);
 
+    // Tools and tests: sees each statement's text and values just before it runs (under
+    // the database's lock: it must not use this database). nullptr removes it.
+    using StatementObserver = std::function<void(const std::string& sql, const std::vector<Value>& args)>;
+    void setStatementObserver(StatementObserver observer);
+    // SQLite's plan for a statement, one detail line per step ("SEARCH ... USING INDEX ...").
+    std::vector<std::string> queryPlan(const std::string& sql, const std::vector<Value>& args = {});
+
 private:
     explicit Database(std::string path);
     struct CachedStatement {
@@ -92,6 +85,7 @@ private:
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, CachedStatement> cache_;
     int depth_ = 0;
+    StatementObserver observer_;
 };
 
 }  // namespace store

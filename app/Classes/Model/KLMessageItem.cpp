@@ -245,7 +245,16 @@ const store::Binding<KLMessageItem>& KLMessageItem::tableBinding() {
             .index("guidIndex", "guid")
             .index("multiIndex", "status")
             .index("multiIndex", "msgid")
-            .index("multiIndex", "msgTime");
+            .index("multiIndex", "msgTime")
+            // Opening a chat pages its messages by status, msgid and msgTime, all
+            // descending, within one chatId: with this index the page is a walk that
+            // stops after the page, instead of reading and sorting the whole conversation
+            // for every page. Kept descending so that the walk goes forward and messages
+            // with equal keys come in the order they were stored, as the sort gave them.
+            .index("chatOrderIndex", "chatId")
+            .indexDescending("chatOrderIndex", "status")
+            .indexDescending("chatOrderIndex", "msgid")
+            .indexDescending("chatOrderIndex", "msgTime");
         return b;
     }();
     return *binding;
