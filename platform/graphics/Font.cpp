@@ -20,8 +20,9 @@ namespace {
 constexpr double kSystemAscentEm = 1950.0 / 2048.0;
 constexpr double kSystemDescentEm = 494.0 / 2048.0;
 constexpr double kSystemUnderlineEm = 0.05;
-// Latin and Han first; Thai and emoji come through fallback.
-constexpr const char* kSystemFamilies = "Noto Sans CJK SC";
+// As the phone's system font: Latin letters, digits and punctuation from a Latin face, Han
+// (and the full-width forms) from the CJK face; Thai and emoji come through fallback.
+constexpr const char* kSystemFamilies = "Inter,Noto Sans CJK SC";
 
 bool fileExists(const std::string& path) {
     struct stat st {};

@@ -178,6 +178,10 @@ void describeLine(PangoLayoutLine* pl, const LocalText& local, double lineX, Tex
     descent = 0;
     for (GSList* l = pl->runs; l; l = l->next) {
         auto* glyphItem = static_cast<PangoGlyphItem*>(l->data);
+        // Pango moves a run off the line by the difference between its script's baseline and
+        // the first run's (a Thai run after a Han one rises by about 0.28 em, since the Thai
+        // face has no ideographic baseline). The phone sets every script on one baseline.
+        glyphItem->y_offset = 0;
         PangoItem* item = glyphItem->item;
         double runWidth = fromPango(pango_glyph_string_get_width(glyphItem->glyphs));
         bool rtl = (item->analysis.level % 2) == 1;
