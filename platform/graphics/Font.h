@@ -17,6 +17,10 @@ enum class FontWeight { Regular, Medium, Semibold, Bold };
 
 class Font {
 public:
+    // Sizes are clamped to [0, kMaxSize] (not a number: 0) when a font is made, so metrics and
+    // glyphs always agree and no size overflows the text engine.
+    static constexpr double kMaxSize = 1000;
+
     Font();  // the regular system font of 17 pt, the label default
     static Font systemFont(double size, FontWeight weight = FontWeight::Regular);
     static Font mediumSystemFont(double size) { return systemFont(size, FontWeight::Medium); }

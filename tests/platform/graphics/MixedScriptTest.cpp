@@ -72,3 +72,55 @@ TEST(MixedScriptTest, LatinPunctuationComesFromTheLatinFaceInChineseLines) {
         EXPECT_LE(inChinese, inLatin + 1e-6);
     }
 }
+
+TEST(MixedScriptTest, HostileSizesKerningAndPointsGiveFiniteGeometry) {
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* name;
+        double size, kern, attachmentWidth, indent;
+    };
+    const Case cases[] = {
+        {"huge size", 1e300, 0, 10, 0},
+        {"infinite size", inf, 0, 10, 0},
+        {"nan size", nan, 0, 10, 0},
+        {"negative size", -40, 0, 10, 0},
+        {"huge kerning", 16, 1e12, 10, 0},
+        {"nan kerning", 16, nan, 10, 0},
+        {"infinite attachment", 16, 0, inf, 0},
+        {"negative attachment", 16, 0, -1e200, 0},
+        {"huge indent", 16, 0, 10, 1e200},
+        {"nan indent", 16, 0, 10, nan},
+    };
+    auto finiteRect = [](const Rect& r) {
+        return std::isfinite(r.origin.x) && std::isfinite(r.origin.y) && std::isfinite(r.size.width) &&
+               std::isfinite(r.size.height) && r.size.width >= 0 && r.size.height >= 0;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextAttributes a = systemAttrs(c.size);
+        a.kern = c.kern;
+        ParagraphStyle ps;
+        ps.firstLineHeadIndent = ps.headIndent = c.indent;
+        a.paragraphStyle = ps;
+        EXPECT_GE(a.font->size(), 0);
+        EXPECT_LE(a.font->size(), Font::kMaxSize);
+        AttributedString s("中文 Latin ไทย ", a);
+        TextAttributes att = a;
+        att.attachment = TextAttachment{c.attachmentWidth, c.attachmentWidth, c.attachmentWidth, "x"};
+        s.append(AttributedString("\xEF\xBF\xBC", att));
+        s.append(AttributedString(" end", a));
+        for (double width : {TextLayoutOptions::Unbounded, 120.0}) {
+            TextLayout layout(s, width);
+            ASSERT_FALSE(layout.lines().empty());
+            Size sz = layout.size();
+            EXPECT_TRUE(std::isfinite(sz.width) && std::isfinite(sz.height));
+            for (const Rect& r : layout.rectsForRange({0, s.length()})) EXPECT_TRUE(finiteRect(r));
+            for (Point p : {Point{1e300, 1e300}, Point{-1e300, -1e300}, Point{nan, nan}, Point{inf, -inf}, Point{5, 5}}) {
+                EXPECT_LE(layout.caretIndexAt(p), s.length());
+                size_t hit = layout.characterIndexAt(p);
+                EXPECT_TRUE(hit == TextRange::NotFound || hit < s.length());
+            }
+            EXPECT_TRUE(std::isfinite(layout.xForIndex(s.length())));
+        }
+    }
+}
