@@ -1,5 +1,7 @@
 #include "ui/Alert.h"
 
+#include "ui/VisualEffectView.h"
+
 #include <algorithm>
 
 #include "ui/Button.h"
@@ -126,6 +128,13 @@ bool AlertController::tapBackground() {
     return true;
 }
 
+void AlertController::setNeedDialogBlur(bool b) {
+    if (blur_ == b) return;
+    blur_ = b;
+    built_ = false;
+    buildDialog();
+}
+
 std::shared_ptr<View> AlertController::dialogView() {
     loadViewIfNeeded();
     return dialog_;
@@ -154,7 +163,13 @@ void AlertController::buildDialog() {
     buttons_.clear();
     gfx::Rect screen = Screen::main().bounds();
     double maxW = screen.width() - 2 * minEdge_;
-    auto dialog = std::make_shared<View>();
+    std::shared_ptr<View> dialog;
+    if (blur_) dialog = std::make_shared<VisualEffectView>(BlurEffect::withStyle(BlurEffectStyle::ExtraLight));
+    else dialog = std::make_shared<View>();
+    // Under a blur the effect's tint is the dialog's colour.
+    auto setDialogColor = [&](gfx::Color c) {
+        if (!blur_) dialog->setBackgroundColor(c);
+    };
     dialog->setClipsToBounds(true);
     dialog->setCornerRadius(cornerRadius_);
     double width = style_ == AlertStyle::ActionSheet ? screen.width() - 16 : std::min(kAlertWidth, maxW);
@@ -166,9 +181,9 @@ void AlertController::buildDialog() {
         dialog->addSubview(alertView_);
         y = s.height;
         if (!alertView_->backgroundColor() || alertView_->backgroundColor()->isClear())
-            dialog->setBackgroundColor(gfx::Color::white());
+            setDialogColor(gfx::Color::white());
     } else {
-        dialog->setBackgroundColor(gfx::Color::white(0.97));
+        setDialogColor(gfx::Color::white(0.97));
         if (header_) {
             gfx::Size s = naturalSizeOf(*header_, maxW);
             width = s.width;

@@ -107,6 +107,10 @@ void NavigationBar::showItem(std::shared_ptr<NavigationItem> item, std::shared_p
 }
 
 gfx::ImagePtr NavigationBar::backChevronImage(gfx::Color color) {
+    // Bars are laid out often and nearly always in one tint: keep the last one drawn.
+    static gfx::Color lastColor;
+    static gfx::ImagePtr last;
+    if (last && lastColor == color) return last;
     constexpr double kW = 13, kH = 21, kScale = 3;
     gfx::Surface surface(kW, kH, kScale);
     cairo_t* cr = surface.canvas().cairo();
@@ -118,7 +122,9 @@ gfx::ImagePtr NavigationBar::backChevronImage(gfx::Color color) {
     cairo_line_to(cr, 2.5, 10.5);
     cairo_line_to(cr, 10.5, 19);
     cairo_stroke(cr);
-    return surface.makeImage();
+    last = surface.makeImage();
+    lastColor = color;
+    return last;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/Blur.h"
 #include "graphics/Surface.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -46,8 +47,9 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
     unsigned corners = v.maskedCorners();
     const auto& sh = v.shadow();
     if (sh.opacity > 0) {
-        gfx::Rect s = b.offset(sh.offset.width, sh.offset.height);
-        canvas.fillRoundedRect(s, radius, sh.color.withAlpha(sh.color.a * sh.opacity * 0.6), corners);
+        // The shadow takes the shape of the bounds with their rounded corners (as a shadow path
+        // would), blurred by its radius.
+        gfx::drawSoftShadow(canvas, b, radius, corners, sh.color.withAlpha(sh.color.a * sh.opacity), sh.offset, sh.radius);
     }
     if (v.clipsToBounds()) {
         if (radius > 0) canvas.clipToRoundedRect(b, radius, corners);
