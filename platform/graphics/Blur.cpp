@@ -162,22 +162,19 @@ bool blurBackdrop(Canvas& canvas, Rect rect, double cornerRadius, double sigma) 
     return true;
 }
 
-void drawSoftShadow(Canvas& canvas, Rect shape, double cornerRadius, unsigned corners, Color color, Size offset,
-                    double blurRadius) {
-    if (color.a <= 0) return;
-    Rect r = shape.offset(offset.width, offset.height);
-    double sigma = std::max(0.0, blurRadius) / 2;
-    if (sigma < 0.3) {
-        canvas.fillRoundedRect(r, cornerRadius, color, corners);
-        return;
-    }
+namespace {
+
+// Draws `paint` (in the canvas's user space) into an offscreen picture covering `area` plus
+// the blur's reach, turns it into `color` by its alpha, blurs it and lays it down moved by
+// `offset`.
+void shadowThroughSurface(Canvas& canvas, Rect area, Color color, Size offset, double sigma,
+                          const std::function<void(Canvas&)>& paint) {
     cairo_t* cr = canvas.cairo();
-    // Device-space box of the shadow with the blur's reach.
     double ux = sigma, uy = 0;
     cairo_user_to_device_distance(cr, &ux, &uy);
     double sigmaPx = std::hypot(ux, uy);
     double margin = std::ceil(sigmaPx * 3) + 1;
-    double xs[4] = {r.x(), r.maxX(), r.x(), r.maxX()}, ys[4] = {r.y(), r.y(), r.maxY(), r.maxY()};
+    double xs[4] = {area.x(), area.maxX(), area.x(), area.maxX()}, ys[4] = {area.y(), area.y(), area.maxY(), area.maxY()};
     double dx0 = INFINITY, dy0 = INFINITY, dx1 = -INFINITY, dy1 = -INFINITY;
     for (int i = 0; i < 4; ++i) {
         double x = xs[i], y = ys[i];
@@ -195,16 +192,42 @@ void drawSoftShadow(Canvas& canvas, Rect shape, double cornerRadius, unsigned co
         cairo_translate(sc, -px0, -py0);
         cairo_transform(sc, &m);
         Canvas shadowCanvas(sc);
-        shadowCanvas.fillRoundedRect(r, cornerRadius, color, corners);
+        paint(shadowCanvas);
+        cairo_identity_matrix(sc);
+        cairo_set_operator(sc, CAIRO_OPERATOR_IN);
+        cairo_set_source_rgba(sc, color.r, color.g, color.b, color.a);
+        cairo_paint(sc);
         cairo_destroy(sc);
     }
     gaussianBlur(img, sigmaPx);
+    double ox = offset.width, oy = offset.height;
+    cairo_user_to_device_distance(cr, &ox, &oy);
     cairo_save(cr);
     cairo_identity_matrix(cr);
-    cairo_set_source_surface(cr, img, px0, py0);
+    cairo_set_source_surface(cr, img, px0 + ox, py0 + oy);
     cairo_paint_with_alpha(cr, canvas.alpha());
     cairo_restore(cr);
     cairo_surface_destroy(img);
+}
+
+}  // namespace
+
+void drawSoftShadow(Canvas& canvas, Rect shape, double cornerRadius, unsigned corners, Color color, Size offset,
+                    double blurRadius) {
+    if (color.a <= 0) return;
+    double sigma = std::max(0.0, blurRadius) / 2;
+    if (sigma < 0.3) {
+        canvas.fillRoundedRect(shape.offset(offset.width, offset.height), cornerRadius, color, corners);
+        return;
+    }
+    shadowThroughSurface(canvas, shape, color, offset, sigma,
+                         [&](Canvas& c) { c.fillRoundedRect(shape, cornerRadius, Color::black(), corners); });
+}
+
+void drawSoftShadowOf(Canvas& canvas, Rect area, Color color, Size offset, double blurRadius,
+                      const std::function<void(Canvas&)>& draw) {
+    if (color.a <= 0 || !draw) return;
+    shadowThroughSurface(canvas, area, color, offset, std::max(0.0, blurRadius) / 2, draw);
 }
 
 }  // namespace gfx

@@ -1,6 +1,8 @@
 #pragma once
 // Gaussian blur of Cairo image surfaces (ARGB32, premultiplied), for blur effect views and
 // soft shadows.
+#include <functional>
+
 #include "graphics/Color.h"
 #include "graphics/Geometry.h"
 
@@ -25,5 +27,9 @@ bool blurBackdrop(Canvas& canvas, Rect rect, double cornerRadius, double sigma);
 // and blurred by a Gaussian of sigma blurRadius / 2 (a layer's shadow radius).
 void drawSoftShadow(Canvas& canvas, Rect shape, double cornerRadius, unsigned corners, Color color, Size offset,
                     double blurRadius);
+// The same shadow in the shape of what `draw` draws inside `area` (its alpha): the shadow of
+// a layer without a background, such as a label's glyphs.
+void drawSoftShadowOf(Canvas& canvas, Rect area, Color color, Size offset, double blurRadius,
+                      const std::function<void(Canvas&)>& draw);
 
 }  // namespace gfx

@@ -633,6 +633,16 @@ bool TextLayout::hasMissingGlyphs() const {
     return false;
 }
 
+std::vector<TextLayout::AttachmentBox> TextLayout::attachmentBoxes() const {
+    std::vector<AttachmentBox> out;
+    for (const auto& line : lines_)
+        for (const auto& run : line.runs)
+            if (run.attributes.attachment && !run.isTruncationToken)
+                out.push_back({run.range, Rect{run.x, line.baselineY - run.ascent, run.width, run.ascent + run.descent},
+                               *run.attributes.attachment});
+    return out;
+}
+
 void TextLayout::draw(Canvas& canvas, Point origin) const {
     cairo_t* cr = canvas.cairo();
     double alpha = canvas.alpha();
@@ -654,6 +664,8 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
         cairo_move_to(cr, origin.x + line.x, origin.y + line.baselineY);
         pango_cairo_show_layout_line(cr, impl_->sources[i].line);
     }
+    for (const auto& a : attachmentBoxes())
+        if (a.attachment.image) canvas.drawImage(*a.attachment.image, a.box.offset(origin.x, origin.y));
     if (alpha < 1) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);

@@ -197,7 +197,7 @@ void buildCollection(Page& page, View& v) {
     layout->sectionInset = {15, 20, 15, 20};
     auto cv = std::make_shared<CollectionView>(gfx::Rect{0, top(), s.width, s.height - top()}, layout);
     cv->setBackgroundColor(kPage);
-    cv->registerCell("item", [] { return std::make_shared<CollectionViewCell>(); });
+    cv->registerCell("item", [](const std::string&) { return std::make_shared<CollectionViewCell>(); });
     auto items = std::make_shared<GridItems>();
     page.keep.push_back(items);
     cv->setDataSource(items);

@@ -46,16 +46,30 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
     double radius = presented<double>(v, "cornerRadius", time, v.cornerRadius());
     unsigned corners = v.maskedCorners();
     const auto& sh = v.shadow();
+    gfx::Color bg = presented<gfx::Color>(v, "backgroundColor", time, v.backgroundColor().value_or(gfx::Color::clear()));
     if (sh.opacity > 0) {
-        // The shadow takes the shape of the bounds with their rounded corners (as a shadow path
-        // would), blurred by its radius.
-        gfx::drawSoftShadow(canvas, b, radius, corners, sh.color.withAlpha(sh.color.a * sh.opacity), sh.offset, sh.radius);
+        gfx::Color shadowColor = sh.color.withAlpha(sh.color.a * sh.opacity);
+        if (!bg.isClear()) {
+            // A filled layer casts the shape of its bounds with their rounded corners.
+            gfx::drawSoftShadow(canvas, b, radius, corners, shadowColor, sh.offset, sh.radius);
+        } else {
+            // Without a background the shadow follows what is drawn (a label's glyphs).
+            gfx::drawSoftShadowOf(canvas, b, shadowColor, sh.offset, sh.radius, [&](gfx::Canvas& c) {
+                auto* report = gReport;
+                gReport = nullptr;
+                {
+                    DrawingTimeScope scope(time);
+                    const_cast<View&>(v).drawContent(c, b);
+                }
+                for (auto& sub : v.subviews()) renderView(*sub, c, time);
+                gReport = report;
+            });
+        }
     }
     if (v.clipsToBounds()) {
         if (radius > 0) canvas.clipToRoundedRect(b, radius, corners);
         else canvas.clipToRect(b);
     }
-    gfx::Color bg = presented<gfx::Color>(v, "backgroundColor", time, v.backgroundColor().value_or(gfx::Color::clear()));
     if (!bg.isClear()) {
         if (radius > 0) canvas.fillRoundedRect(b, radius, bg, corners);
         else canvas.fillRect(b, bg);

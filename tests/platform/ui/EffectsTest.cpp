@@ -7,6 +7,7 @@
 #include "UiTest.h"
 #include "graphics/Image.h"
 #include "ui/Alert.h"
+#include "ui/Animation.h"
 #include "ui/Hud.h"
 #include "ui/Label.h"
 #include "ui/Snapshot.h"
@@ -120,4 +121,58 @@ TEST_F(Effects, HudAndBlurredAlertHideThePageBehindABlur) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->effect()->style, BlurEffectStyle::ExtraLight);
     EXPECT_FALSE(dialog->backgroundColor().has_value());
+}
+
+TEST_F(Effects, TransitionWithViewCrossFadesOnTheClock) {
+    auto root = std::make_shared<View>(gfx::Rect{0, 0, 100, 100});
+    auto box = std::make_shared<View>(gfx::Rect{0, 0, 100, 100});
+    box->setBackgroundColor(gfx::Color::rgb(255, 0, 0));
+    root->addSubview(box);
+    bool done = false;
+    double start = mediaTime();
+    transitionWithView(box, 0.4, [&] { box->setBackgroundColor(gfx::Color::rgb(0, 0, 255)); }, [&](bool f) { done = f; });
+    auto at = [&](double t) { return gfx::snapshotImage(*root, start + t, 1)->pixelAt(50, 50); };
+    gfx::Color begin = at(0), mid = at(0.2), end = at(0.4);
+    EXPECT_NEAR(begin.r, 1, 0.02);
+    EXPECT_NEAR(begin.b, 0, 0.02);
+    EXPECT_NEAR(mid.r, 0.5, 0.05);  // both contents at half strength
+    EXPECT_NEAR(mid.b, 0.5, 0.05);
+    EXPECT_NEAR(end.b, 1, 0.02);
+    EXPECT_FALSE(done);
+    advance(0.4);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(box->subviews().empty());  // the old picture is gone
+}
+
+TEST_F(Effects, LabelTextShadows) {
+    auto root = std::make_shared<View>(gfx::Rect{0, 0, 120, 60});
+    root->setBackgroundColor(gfx::Color::white());
+    auto label = Label::withText("■", gfx::Font::systemFont(30), gfx::Color::white());
+    label->setFrame({10, 10, 100, 40});
+    label->setShadowColor(gfx::Color::rgb(255, 0, 0));
+    label->setShadowOffset({6, 0});
+    root->addSubview(label);
+    auto inkColumns = [&](const gfx::ImagePtr& img, auto pred) {
+        int n = 0;
+        for (int x = 0; x < 120; ++x)
+            if (pred(img->pixelAt(x, 30))) ++n;
+        return n;
+    };
+    auto red = [](gfx::Color c) { return c.r > 0.8 && c.g < 0.3; };
+    auto img = gfx::snapshotImage(*root, NAN, 1);
+    EXPECT_GE(inkColumns(img, red), 4);  // the shadow peeks out on the right of white glyphs
+    // A layer shadow on a label without a background follows the glyphs, blurred.
+    label->setShadowColor(std::nullopt);
+    label->setTextColor(gfx::Color::black());
+    View::Shadow sh;
+    sh.opacity = 1;
+    sh.color = gfx::Color::rgb(255, 0, 0);
+    sh.offset = {0, 0};
+    sh.radius = 6;
+    label->setShadow(sh);
+    img = gfx::snapshotImage(*root, NAN, 1);
+    auto reddish = [](gfx::Color c) { return c.r > 0.9 && c.g < 0.95 && c.g > 0.05; };
+    int soft = inkColumns(img, reddish);
+    EXPECT_GE(soft, 4);
+    EXPECT_GT(luminance(img->pixelAt(105, 30)), 0.95);  // not the label's whole box
 }
