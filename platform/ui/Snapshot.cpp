@@ -10,7 +10,9 @@
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
+#include "ui/Keyboard.h"
 #include "ui/Screen.h"
+#include "ui/StatusBar.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -36,6 +38,16 @@ void noteTextDrawn(const std::string& text, bool missing) {
 }
 
 bool isCollectingTextReport() { return gReport != nullptr; }
+
+void drawWindowChrome(const Window& window, gfx::Canvas& canvas) {
+    // The keyboard is up over the key window; the status bar is over everything.
+    if (window.isKeyWindow() && Keyboard::shared().isVisible()) {
+        gfx::Rect kb = Keyboard::shared().frame();
+        gfx::Point origin = window.convertPointFromScreen(kb.origin);
+        Keyboard::shared().draw(canvas, {origin.x, origin.y, kb.width(), kb.height()});
+    }
+    StatusBar::draw(window, canvas);
+}
 
 void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
     cairo_t* cr = canvas.cairo();
@@ -115,6 +127,7 @@ void renderView(const View& v, gfx::Canvas& canvas, double time) {
     bool layer = alpha < 0.999;
     if (layer) canvas.beginLayer(alpha);
     renderViewContents(v, canvas, time);
+    if (auto* w = dynamic_cast<const Window*>(&v)) drawWindowChrome(*w, canvas);
     if (layer) canvas.endLayer();
     canvas.restore();
 }
@@ -150,6 +163,7 @@ ImagePtr snapshotImage(const ui::View& view, double time, double scale, Snapshot
     double alpha = view.alpha();
     if (alpha < 0.999) canvas.beginLayer(alpha);
     ui::renderViewContents(view, canvas, time);
+    if (auto* w = dynamic_cast<const ui::Window*>(&view)) ui::drawWindowChrome(*w, canvas);
     if (alpha < 0.999) canvas.endLayer();
     return surface.makeImage();
 }

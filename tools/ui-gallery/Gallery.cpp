@@ -1,4 +1,4 @@
-#include "ui/Gallery.h"
+#include "Gallery.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ui/ListGallery.h"
+#include "ListGallery.h"
 
 #include <cmath>
 #include <filesystem>
