@@ -61,6 +61,7 @@ void TabBar::layoutSubviews() {
     for (size_t i = 0; i < items_.size(); ++i) {
         auto v = items_[i]->view();
         v->setFrame({w * static_cast<double>(i), 0, w, kBarHeight});
+        v->setTintColor(tint_);
         items_[i]->setSelected(items_[i] == selected_);
     }
 }
