@@ -68,7 +68,7 @@ struct ParagraphStyle {
 struct TextAttachment {
     double ascent = 0, descent = 0, width = 0;
     std::string name;
-    ImagePtr image;
+    ImagePtr image = nullptr;
     bool operator==(const TextAttachment&) const = default;
 };
 

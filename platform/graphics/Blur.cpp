@@ -51,6 +51,26 @@ void convolve(std::vector<float>& px, int w, int h, const std::vector<float>& k,
     }
 }
 
+// A rect's bounding box in the device space of the canvas, and a length in device pixels.
+struct DeviceBox {
+    double x0, y0, x1, y1;
+};
+DeviceBox deviceBox(cairo_t* cr, const Rect& r) {
+    double xs[4] = {r.x(), r.maxX(), r.x(), r.maxX()}, ys[4] = {r.y(), r.y(), r.maxY(), r.maxY()};
+    DeviceBox b{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < 4; ++i) {
+        double x = xs[i], y = ys[i];
+        cairo_user_to_device(cr, &x, &y);
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+    }
+    return b;
+}
+double devicePixels(cairo_t* cr, double length) {
+    double ux = length, uy = 0;
+    cairo_user_to_device_distance(cr, &ux, &uy);
+    return std::hypot(ux, uy);
+}
+
 }  // namespace
 
 void gaussianBlur(cairo_surface_t* image, double sigma) {
@@ -118,16 +138,9 @@ bool blurBackdrop(Canvas& canvas, Rect rect, double cornerRadius, double sigma) 
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
         return false;
     // The rect's box in device space, and the blur's reach around it.
-    double xs[4] = {rect.x(), rect.maxX(), rect.x(), rect.maxX()}, ys[4] = {rect.y(), rect.y(), rect.maxY(), rect.maxY()};
-    double dx0 = INFINITY, dy0 = INFINITY, dx1 = -INFINITY, dy1 = -INFINITY;
-    for (int i = 0; i < 4; ++i) {
-        double x = xs[i], y = ys[i];
-        cairo_user_to_device(cr, &x, &y);
-        dx0 = std::min(dx0, x), dy0 = std::min(dy0, y), dx1 = std::max(dx1, x), dy1 = std::max(dy1, y);
-    }
-    double ux = sigma, uy = 0;
-    cairo_user_to_device_distance(cr, &ux, &uy);
-    double sigmaPx = std::hypot(ux, uy);
+    DeviceBox box = deviceBox(cr, rect);
+    double dx0 = box.x0, dy0 = box.y0, dx1 = box.x1, dy1 = box.y1;
+    double sigmaPx = devicePixels(cr, sigma);
     double margin = std::ceil(sigmaPx * 3);
     double offX = 0, offY = 0;
     cairo_surface_get_device_offset(target, &offX, &offY);
@@ -170,19 +183,11 @@ namespace {
 void shadowThroughSurface(Canvas& canvas, Rect area, Color color, Size offset, double sigma,
                           const std::function<void(Canvas&)>& paint) {
     cairo_t* cr = canvas.cairo();
-    double ux = sigma, uy = 0;
-    cairo_user_to_device_distance(cr, &ux, &uy);
-    double sigmaPx = std::hypot(ux, uy);
+    double sigmaPx = devicePixels(cr, sigma);
     double margin = std::ceil(sigmaPx * 3) + 1;
-    double xs[4] = {area.x(), area.maxX(), area.x(), area.maxX()}, ys[4] = {area.y(), area.y(), area.maxY(), area.maxY()};
-    double dx0 = INFINITY, dy0 = INFINITY, dx1 = -INFINITY, dy1 = -INFINITY;
-    for (int i = 0; i < 4; ++i) {
-        double x = xs[i], y = ys[i];
-        cairo_user_to_device(cr, &x, &y);
-        dx0 = std::min(dx0, x), dy0 = std::min(dy0, y), dx1 = std::max(dx1, x), dy1 = std::max(dy1, y);
-    }
-    double px0 = std::floor(dx0 - margin), py0 = std::floor(dy0 - margin);
-    double pw = std::ceil(dx1 + margin) - px0, ph = std::ceil(dy1 + margin) - py0;
+    DeviceBox box = deviceBox(cr, area);
+    double px0 = std::floor(box.x0 - margin), py0 = std::floor(box.y0 - margin);
+    double pw = std::ceil(box.x1 + margin) - px0, ph = std::ceil(box.y1 + margin) - py0;
     if (!(pw > 0 && ph > 0) || pw * ph > 64e6) return;  // off any sane surface
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(pw), static_cast<int>(ph));
     {

@@ -1,5 +1,7 @@
 #include "Gallery.h"
 
+#include "GalleryPage.h"
+
 #include <filesystem>
 #include <functional>
 
@@ -28,25 +30,6 @@ namespace ui::gallery {
 
 namespace {
 
-const gfx::Color kGreen = gfx::Color::rgb(102, 220, 121);
-const gfx::Color kDarkGreen = gfx::Color::rgb(60, 177, 81);
-const gfx::Color kText = gfx::Color::rgb(51, 51, 51);
-const gfx::Color kGrey = gfx::Color::rgb(153, 153, 153);
-const gfx::Color kPage = gfx::Color::rgb(245, 245, 245);
-
-// A page that builds its content when its view loads.
-class Page : public ViewController {
-public:
-    Page(std::string title, std::function<void(Page&, View&)> build) : build_(std::move(build)) { setTitle(title); }
-    void viewDidLoad() override {
-        view()->setBackgroundColor(kPage);
-        build_(*this, *view());
-    }
-private:
-    std::function<void(Page&, View&)> build_;
-};
-
-double top() { return Screen::main().profile().statusBarHeight + NavigationBar::kBarHeight; }
 double width() { return Screen::main().bounds().width(); }
 
 std::shared_ptr<Label> wrapped(const std::string& text, double size, gfx::Color color) {

@@ -1,5 +1,7 @@
 #include "ListGallery.h"
 
+#include "GalleryPage.h"
+
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -24,27 +26,15 @@ namespace ui::listgallery {
 
 namespace {
 
-const gfx::Color kPage = gfx::Color::rgb(245, 245, 245);
-const gfx::Color kText = gfx::Color::rgb(51, 51, 51);
-const gfx::Color kGrey = gfx::Color::rgb(153, 153, 153);
-const gfx::Color kGreen = gfx::Color::rgb(102, 220, 121);
+using gallery::kGreen;
+using gallery::kGrey;
+using gallery::kPage;
+using gallery::kText;
+using gallery::Page;
+using gallery::top;
 const gfx::Color kBubbleIn = gfx::Color::white();
 const gfx::Color kBubbleOut = gfx::Color::rgb(149, 236, 105);
 
-class Page : public ViewController {
-public:
-    Page(std::string title, std::function<void(Page&, View&)> build) : build_(std::move(build)) { setTitle(title); }
-    void viewDidLoad() override {
-        view()->setBackgroundColor(kPage);
-        build_(*this, *view());
-    }
-    std::vector<std::shared_ptr<void>> keep;  // delegates and data sources live with the page
-
-private:
-    std::function<void(Page&, View&)> build_;
-};
-
-double top() { return Screen::main().profile().statusBarHeight + NavigationBar::kBarHeight; }
 gfx::Size screenSize() { return Screen::main().bounds().size; }
 
 // ---------------------------------------------------------------- table

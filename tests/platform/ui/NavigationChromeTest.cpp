@@ -62,7 +62,9 @@ TEST_F(NavigationChrome, BackButtonShowsChevronAndThePreviousTitleOrAFallback) {
         // The chevron is the button's image, drawn left of the title.
         ASSERT_NE(back->currentImage(), nullptr);
         EXPECT_EQ(back->currentImage()->size(), (gfx::Size{13, 21}));
-        if (!c.expect.empty()) EXPECT_LT(back->imageView()->frame().maxX(), back->titleLabel()->frame().x());
+        if (!c.expect.empty()) {
+            EXPECT_LT(back->imageView()->frame().maxX(), back->titleLabel()->frame().x());
+        }
         EXPECT_LE(back->frame().maxX(), nav->navigationBar()->titleLabel()->frame().x() + 1e-6);
     }
 }
@@ -144,7 +146,9 @@ TEST_F(NavigationChrome, SwipeBackFromTheLeftEdgeFinishesOrCancels) {
         EXPECT_EQ(nav->viewControllers().size(), c.popped ? 1u : 2u);
         EXPECT_FALSE(nav->isTransitioning());
         EXPECT_EQ(nav->topViewController()->view()->frame(), (gfx::Rect{0, 0, 375, 812}));
-        if (!c.popped) EXPECT_EQ(top->view()->superview(), nav->containerView());
+        if (!c.popped) {
+            EXPECT_EQ(top->view()->superview(), nav->containerView());
+        }
     }
 }
 
