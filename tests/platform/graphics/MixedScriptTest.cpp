@@ -124,3 +124,17 @@ TEST(MixedScriptTest, HostileSizesKerningAndPointsGiveFiniteGeometry) {
         }
     }
 }
+
+TEST(MixedScriptTest, LatinTextHasFourDistinctWeights) {
+    auto width = [](const char* text, FontWeight w) {
+        TextAttributes a;
+        a.font = Font::systemFont(16, w);
+        return TextLayout::measure(AttributedString(text, a)).width;
+    };
+    // Latin: four distinct weights, heavier is wider.
+    double r = width("Interpreter", FontWeight::Regular), m = width("Interpreter", FontWeight::Medium);
+    double s = width("Interpreter", FontWeight::Semibold), b = width("Interpreter", FontWeight::Bold);
+    EXPECT_LT(r, m);
+    EXPECT_LT(m, s);
+    EXPECT_LT(s, b);
+}
