@@ -17,14 +17,28 @@ namespace ui {
 
 namespace {
 
-std::vector<std::pair<uint64_t, std::function<void(NavigationController&, ViewController&, bool)>>>& pushHooks() {
-    static std::vector<std::pair<uint64_t, std::function<void(NavigationController&, ViewController&, bool)>>> h;
+// Hooks registered by extensions, in the order they came, by id.
+template <class F>
+using Hooks = std::vector<std::pair<uint64_t, std::function<F>>>;
+uint64_t gNextHook = 1;
+
+template <class F>
+uint64_t addHook(Hooks<F>& hooks, std::function<F> hook) {
+    uint64_t id = gNextHook++;
+    hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+template <class F>
+void removeHook(Hooks<F>& hooks, uint64_t id) {
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [&](auto& p) { return p.first == id; }), hooks.end());
+}
+
+Hooks<void(NavigationController&, ViewController&, bool)>& pushHooks() {
+    static Hooks<void(NavigationController&, ViewController&, bool)> h;
     return h;
 }
-uint64_t gNextPushHook = 1;
-
-std::vector<std::pair<uint64_t, std::function<bool(NavigationController&, ViewController&)>>>& popHooks() {
-    static std::vector<std::pair<uint64_t, std::function<bool(NavigationController&, ViewController&)>>> h;
+Hooks<bool(NavigationController&, ViewController&)>& popHooks() {
+    static Hooks<bool(NavigationController&, ViewController&)> h;
     return h;
 }
 
@@ -281,26 +295,16 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 uint64_t NavigationController::addWillPushHook(std::function<void(NavigationController&, ViewController&, bool)> hook) {
-    uint64_t id = gNextPushHook++;
-    pushHooks().emplace_back(id, std::move(hook));
-    return id;
+    return addHook(pushHooks(), std::move(hook));
 }
 
-void NavigationController::removeWillPushHook(uint64_t id) {
-    auto& h = pushHooks();
-    h.erase(std::remove_if(h.begin(), h.end(), [&](auto& p) { return p.first == id; }), h.end());
-}
+void NavigationController::removeWillPushHook(uint64_t id) { removeHook(pushHooks(), id); }
 
 uint64_t NavigationController::addShouldPopHook(std::function<bool(NavigationController&, ViewController&)> hook) {
-    uint64_t id = gNextPushHook++;
-    popHooks().emplace_back(id, std::move(hook));
-    return id;
+    return addHook(popHooks(), std::move(hook));
 }
 
-void NavigationController::removeShouldPopHook(uint64_t id) {
-    auto& h = popHooks();
-    h.erase(std::remove_if(h.begin(), h.end(), [&](auto& p) { return p.first == id; }), h.end());
-}
+void NavigationController::removeShouldPopHook(uint64_t id) { removeHook(popHooks(), id); }
 
 bool NavigationController::shouldPop(ViewController& top) {
     auto hooks = popHooks();
