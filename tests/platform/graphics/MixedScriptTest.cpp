@@ -58,11 +58,15 @@ TEST(MixedScriptTest, ThaiSitsOnTheBaselineWhateverScriptComesFirst) {
 }
 
 TEST(MixedScriptTest, LatinPunctuationComesFromTheLatinFaceInChineseLines) {
-    // U+00B7 and U+2713: the CJK face would draw a full-width dot and a thin check.
-    for (const char* mark : {"\xC2\xB7", "\xE2\x9C\x93"}) {
-        SCOPED_TRACE(mark);
+    // U+00B7 and U+2713: the CJK face draws both a full em wide (a wide dot, a thin check).
+    struct Case {
+        const char* mark;
+        double maxEm;
+    };
+    for (const Case& c : {Case{"\xC2\xB7", 0.5}, Case{"\xE2\x9C\x93", 0.95}}) {
+        SCOPED_TRACE(c.mark);
         auto widthIn = [&](const std::string& before, const std::string& after) {
-            AttributedString s(before + mark + after, systemAttrs(16));
+            AttributedString s(before + c.mark + after, systemAttrs(16));
             TextLayout layout(s);
             size_t at = AttributedString(before, systemAttrs(16)).length();
             return layout.xForIndex(at + 1) - layout.xForIndex(at);
@@ -70,6 +74,7 @@ TEST(MixedScriptTest, LatinPunctuationComesFromTheLatinFaceInChineseLines) {
         double inChinese = widthIn("中文", "中文"), inLatin = widthIn("Latin", "Latin");
         EXPECT_GT(inLatin, 0);
         EXPECT_LE(inChinese, inLatin + 1e-6);
+        EXPECT_LT(inChinese, 16 * c.maxEm);
     }
 }
 
