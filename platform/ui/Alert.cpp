@@ -1,5 +1,6 @@
 #include "ui/Alert.h"
 
+#include "ui/Unmodelled.h"
 #include "ui/VisualEffectView.h"
 
 #include <algorithm>
@@ -69,6 +70,7 @@ std::shared_ptr<AlertController> AlertController::withCustomHeader(std::shared_p
     auto a = std::make_shared<AlertController>("", "", style);
     a->header_ = std::move(header);
     a->animationType_ = animationType;
+    if (animationType != 0) noteNotModelled("alert presentation animation types (alerts use the default one)");
     return a;
 }
 
@@ -77,6 +79,7 @@ std::shared_ptr<AlertController> AlertController::withCustomAlertView(std::share
     auto a = std::make_shared<AlertController>("", "", style);
     a->alertView_ = std::move(alertView);
     a->animationType_ = animationType;
+    if (animationType != 0) noteNotModelled("alert presentation animation types (alerts use the default one)");
     return a;
 }
 

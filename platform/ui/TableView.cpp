@@ -1,9 +1,8 @@
 #include "ui/TableView.h"
 
-#include "foundation/Logger.h"
+#include "ui/Unmodelled.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cmath>
 #include "foundation/RunLoop.h"
 #include "ui/ListFailure.h"
@@ -494,11 +493,7 @@ namespace {
 // Rows move to their new places at once; an animation asked for is said once, not dropped
 // silently.
 void noteRowAnimation(TableViewRowAnimation animation) {
-    if (animation == TableViewRowAnimation::None) return;
-    static std::once_flag once;
-    std::call_once(once, [] {
-        fnd::Logger::shared().log(fnd::LogLevel::Info, "table row animations are not drawn: rows change at once");
-    });
+    if (animation != TableViewRowAnimation::None) noteNotModelled("table row animations (rows change at once)");
 }
 }  // namespace
 

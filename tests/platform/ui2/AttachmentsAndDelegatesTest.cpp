@@ -2,7 +2,10 @@
 // scroll view base still get the list's calls; list factories of one shape.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "Ui2Test.h"
+#include "foundation/Logger.h"
 #include "graphics/Image.h"
 #include "ui/CollectionView.h"
 #include "ui/ImageView.h"
@@ -12,6 +15,7 @@
 #include "ui/TableViewCell.h"
 #include "ui/TextView.h"
 #include "ui/TouchDriver.h"
+#include "ui/Unmodelled.h"
 
 using namespace ui2test;
 using ui::IndexPath;
@@ -162,4 +166,48 @@ TEST_F(AttachmentsTest, TableAndCollectionFactoriesGetTheReuseIdentifier) {
     EXPECT_EQ(table->dequeueReusableCell("t")->reuseIdentifier(), "t");
     EXPECT_EQ(cv->dequeueReusableCell("c", {0, 0})->reuseIdentifier(), "c");
     EXPECT_EQ(asked, (std::vector<std::string>{"t", "c"}));
+}
+
+namespace {
+
+class Lines : public fnd::LogOutput {
+public:
+    void write(const fnd::LogEntry& e) override {
+        std::lock_guard lock(mutex);
+        messages.push_back(e.message);
+    }
+    std::vector<std::string> taken() {
+        std::lock_guard lock(mutex);
+        return messages;
+    }
+    std::mutex mutex;
+    std::vector<std::string> messages;
+};
+
+}  // namespace
+
+TEST_F(AttachmentsTest, RowAnimationsChangeAtOnceAndSaySoOnce) {
+    ui::resetNotModelledForTesting();
+    auto lines = std::make_shared<Lines>();
+    fnd::Logger::shared().addOutput(lines);
+    auto table = std::make_shared<ui::TableView>(gfx::Rect{0, 0, 375, 300});
+    table->registerCellClass<ui::TableViewCell>("row");
+    auto rows = std::make_shared<Rows>();
+    table->setDataSource(rows);
+    show(table);
+    table->reloadRows({{0, 0}}, ui::TableViewRowAnimation::Fade);
+    table->reloadRows({{0, 1}}, ui::TableViewRowAnimation::Automatic);
+    table->reloadRows({{0, 2}}, ui::TableViewRowAnimation::None);
+    fnd::Logger::shared().flush();
+    size_t said = 0;
+    for (const auto& m : lines->taken())
+        if (m.find("table row animations") != std::string::npos) ++said;
+    EXPECT_EQ(said, 1u);
+    table->reloadRows({{0, 0}}, ui::TableViewRowAnimation::Fade);
+    fnd::Logger::shared().flush();
+    size_t after = 0;
+    for (const auto& m : lines->taken())
+        if (m.find("table row animations") != std::string::npos) ++after;
+    EXPECT_EQ(after, said);
+    EXPECT_NE(table->cellForRow({0, 0}), nullptr);
 }
