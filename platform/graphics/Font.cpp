@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -20,8 +21,14 @@ namespace {
 constexpr double kSystemAscentEm = 1950.0 / 2048.0;
 constexpr double kSystemDescentEm = 494.0 / 2048.0;
 constexpr double kSystemUnderlineEm = 0.05;
-// Latin and Han first; Thai and emoji come through fallback.
-constexpr const char* kSystemFamilies = "Noto Sans CJK SC";
+// As the phone's system font: Latin letters, digits and punctuation from a Latin face, Han
+// (and the full-width forms) from the CJK face; Thai and emoji come through fallback.
+constexpr const char* kSystemFamilies = "Inter,Noto Sans CJK SC";
+
+double sanitizedSize(double size) {
+    if (std::isnan(size)) return 0;
+    return std::clamp(size, 0.0, Font::kMaxSize);
+}
 
 bool fileExists(const std::string& path) {
     struct stat st {};
@@ -188,7 +195,7 @@ Font::Font() = default;
 
 Font Font::systemFont(double size, FontWeight weight) {
     Font f;
-    f.size_ = size;
+    f.size_ = sanitizedSize(size);
     f.weight_ = weight;
     return f;
 }
@@ -214,7 +221,7 @@ std::optional<Font> Font::named(const std::string& name, double size) {
     f.system_ = false;
     f.family_ = info->family;
     f.name_ = name;
-    f.size_ = size;
+    f.size_ = sanitizedSize(size);
     f.weight_ = info->weight;
     f.italic_ = info->italic;
     f.ascentEm_ = info->ascentEm;
@@ -225,7 +232,7 @@ std::optional<Font> Font::named(const std::string& name, double size) {
 
 Font Font::withSize(double size) const {
     Font f = *this;
-    f.size_ = size;
+    f.size_ = sanitizedSize(size);
     return f;
 }
 
@@ -241,7 +248,7 @@ PangoFontDescription* Font::newPangoDescription() const {
     pango_font_description_set_family(d, system_ ? kSystemFamilies : family_.c_str());
     pango_font_description_set_weight(d, static_cast<PangoWeight>(pangoWeight(weight_)));
     pango_font_description_set_style(d, italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(d, std::max(size_, 0.0) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(d, size_ * PANGO_SCALE);
     return d;
 }
 

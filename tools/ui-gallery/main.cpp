@@ -7,8 +7,8 @@
 #include <string>
 
 #include "foundation/RunLoop.h"
-#include "ui/Gallery.h"
-#include "ui/ListGallery.h"
+#include "Gallery.h"
+#include "ListGallery.h"
 
 int main(int argc, char** argv) {
     std::string out;

@@ -1,9 +1,9 @@
 // The sample screens render on both profiles with every glyph found.
 #include <gtest/gtest.h>
 
-#include "UiTest.h"
+#include "platform/ui/UiTest.h"
 #include "graphics/Image.h"
-#include "ui/Gallery.h"
+#include "Gallery.h"
 
 using uitest::UiTest;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Gallery.h"
+#include "Gallery.h"
 #include "ui/Screen.h"
 
 namespace ui::listgallery {

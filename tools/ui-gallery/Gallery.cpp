@@ -1,10 +1,13 @@
-#include "ui/Gallery.h"
+#include "Gallery.h"
+
+#include "GalleryPage.h"
 
 #include <filesystem>
 #include <functional>
 
 #include "foundation/RunLoop.h"
 #include "graphics/Image.h"
+#include "graphics/Surface.h"
 #include "ui/Alert.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -18,6 +21,7 @@
 #include "ui/ShapeView.h"
 #include "ui/Snapshot.h"
 #include "ui/StepSlider.h"
+#include "ui/TabBarController.h"
 #include "ui/Testing.h"
 #include "ui/View+KLProgressHUD.h"
 #include "ui/Window.h"
@@ -26,25 +30,6 @@ namespace ui::gallery {
 
 namespace {
 
-const gfx::Color kGreen = gfx::Color::rgb(102, 220, 121);
-const gfx::Color kDarkGreen = gfx::Color::rgb(60, 177, 81);
-const gfx::Color kText = gfx::Color::rgb(51, 51, 51);
-const gfx::Color kGrey = gfx::Color::rgb(153, 153, 153);
-const gfx::Color kPage = gfx::Color::rgb(245, 245, 245);
-
-// A page that builds its content when its view loads.
-class Page : public ViewController {
-public:
-    Page(std::string title, std::function<void(Page&, View&)> build) : build_(std::move(build)) { setTitle(title); }
-    void viewDidLoad() override {
-        view()->setBackgroundColor(kPage);
-        build_(*this, *view());
-    }
-private:
-    std::function<void(Page&, View&)> build_;
-};
-
-double top() { return Screen::main().profile().statusBarHeight + NavigationBar::kBarHeight; }
 double width() { return Screen::main().bounds().width(); }
 
 std::shared_ptr<Label> wrapped(const std::string& text, double size, gfx::Color color) {
@@ -258,14 +243,112 @@ std::shared_ptr<AlertController> sampleAlert() {
     });
     auto alert = AlertController::withCustomHeader(header, AlertStyle::Alert, 5);
     alert->setMinDistanceToEdges(50);
+    alert->setNeedDialogBlur(true);
     alert->addAction(AlertAction::create("取消", AlertActionStyle::Cancel));
     alert->addAction(AlertAction::create("去设置", AlertActionStyle::Default));
     return alert;
 }
 
+// A round face for text attachments: a yellow disc with eyes and a smile.
+gfx::ImagePtr faceImage(gfx::Color color) {
+    gfx::Surface surface(20, 20, 3);
+    auto& c = surface.canvas();
+    c.fillEllipse({1, 1, 18, 18}, color);
+    c.fillEllipse({6, 6, 2.5, 3.5}, kText);
+    c.fillEllipse({11.5, 6, 2.5, 3.5}, kText);
+    gfx::Path smile;
+    smile.moveTo({5.5, 11.5});
+    smile.curveTo({8, 15.5}, {12, 15.5}, {14.5, 11.5});
+    gfx::StrokeStyle st;
+    st.color = kText;
+    st.width = 1.4;
+    st.cap = gfx::LineCap::Round;
+    c.strokePath(smile, st);
+    return surface.makeImage();
+}
+
+// A tab icon: a rounded outline, filled when selected.
+gfx::ImagePtr tabIcon(int kind, bool selected) {
+    gfx::Surface surface(25, 25, 3);
+    auto& c = surface.canvas();
+    gfx::Color col = selected ? kDarkGreen : kGrey;
+    gfx::Rect r = kind == 0 ? gfx::Rect{2, 4, 21, 16} : kind == 1 ? gfx::Rect{4, 2, 17, 21} : gfx::Rect{5, 3, 15, 15};
+    if (selected) c.fillRoundedRect(r, kind == 2 ? 7.5 : 4, col);
+    else c.strokeRoundedRect(r.inset({1, 1, 1, 1}), kind == 2 ? 6.5 : 3, col, 2);
+    return surface.makeImage();
+}
+
+void buildScripts(Page&, View& v) {
+    double y = top() + 12;
+    auto lines = card(v, y, 150, "Scripts · 中文 ไทย Latin");
+    const char* samples[] = {"中文和泰文 你好 สวัสดีครับ 再见", "Latin + Thai: hello สวัสดี การประชุม",
+                             "ไทยกับจีน ขอบคุณ 谢谢 การประชุม 会议"};
+    double ly = 34;
+    for (const char* t : samples) {
+        auto l = Label::withText(t, gfx::Font::systemFont(17), kText);
+        l->setFrame({14, ly, lines->bounds().width() - 28, 32});
+        lines->addSubview(l);
+        ly += 36;
+    }
+    y += 162;
+
+    // A chat line with faces as attachments: images drawn in their boxes.
+    auto faces = card(v, y, 96, "Attachments · 表情");
+    gfx::TextAttributes base;
+    base.font = gfx::Font::systemFont(17);
+    base.foregroundColor = kText;
+    gfx::AttributedString chat("好的", base);
+    auto addFace = [&](gfx::Color col) {
+        gfx::TextAttributes fa = base;
+        double L = base.font->lineHeight();
+        fa.attachment = gfx::TextAttachment{0.92 * L, 0.23 * L, 1.15 * L, "face", faceImage(col)};
+        chat.append(gfx::AttributedString("\xEF\xBF\xBC", fa));
+    };
+    addFace(gfx::Color::rgb(255, 204, 77));
+    chat.append(gfx::AttributedString(" 明天见 see you พรุ่งนี้ ", base));
+    addFace(gfx::Color::rgb(255, 170, 90));
+    addFace(gfx::Color::rgb(255, 204, 77));
+    auto chatLabel = std::make_shared<Label>();
+    chatLabel->setAttributedText(chat);
+    chatLabel->setNumberOfLines(0);
+    chatLabel->setFrame({14, 34, faces->bounds().width() - 28, 50});
+    faces->addSubview(chatLabel);
+    y += 108;
+
+    // Shadows: a label's text shadow and a card's soft shadow.
+    auto shadows = View::make(gfx::Rect{12, y, width() - 24, 110});
+    v.addSubview(shadows);
+    auto banner = View::make(gfx::Rect{0, 0, shadows->bounds().width() / 2 - 8, 100});
+    banner->setBackgroundColor(kGreen);
+    banner->setCornerRadius(12);
+    View::Shadow sh;
+    sh.opacity = 0.25;
+    sh.offset = {0, 4};
+    sh.radius = 12;
+    banner->setShadow(sh);
+    shadows->addSubview(banner);
+    auto title = Label::withText("接单中 Online", gfx::Font::systemFont(17, gfx::FontWeight::Semibold), gfx::Color::white());
+    title->setShadowColor(gfx::Color::white(0, 0.35));
+    title->setShadowOffset({0, 1});
+    title->setTextAlignment(gfx::TextAlignment::Center);
+    title->setFrame({0, 38, banner->bounds().width(), 24});
+    banner->addSubview(title);
+    auto soft = View::make(gfx::Rect{shadows->bounds().width() / 2 + 8, 0, shadows->bounds().width() / 2 - 8, 100});
+    soft->setBackgroundColor(gfx::Color::white());
+    soft->setCornerRadius(12);
+    sh.opacity = 0.18;
+    soft->setShadow(sh);
+    auto softLabel = Label::withText("阴影 Shadow 12", gfx::Font::systemFont(15), kText);
+    softLabel->setTextAlignment(gfx::TextAlignment::Center);
+    softLabel->setFrame({0, 38, soft->bounds().width(), 24});
+    soft->addSubview(softLabel);
+    shadows->addSubview(soft);
+}
+
 struct Screenshot {
     std::string name;
     std::function<void(Window&)> setUp;
+    double at = 0;  // seconds after the set-up at which the picture is taken
 };
 
 std::vector<Screenshot> screens() {
@@ -303,6 +386,45 @@ std::vector<Screenshot> screens() {
              w.setRootViewController(nav);
              kl_showSuccessDuration(page->view(), "提交成功 Sent ✓", 1.2);
          }},
+        {"scripts", [navWith](Window& w) { w.setRootViewController(navWith(std::make_shared<Page>("文字 Scripts", buildScripts))); }},
+        {"tab-bar",
+         [navWith](Window& w) {
+             auto tabs = std::make_shared<TabBarController>();
+             const char* titles[] = {"消息", "订单", "我的"};
+             std::vector<std::shared_ptr<ViewController>> pages;
+             for (int i = 0; i < 3; ++i) {
+                 auto page = std::make_shared<Page>(titles[i], i == 0 ? buildText : buildControls);
+                 auto nav = navWith(page);
+                 nav->setTabBarItem(std::make_shared<TabBarItem>(titles[i], tabIcon(i, false), tabIcon(i, true)));
+                 pages.push_back(nav);
+             }
+             pages[0]->tabBarItem()->setBadgeValue(std::string("3"));
+             tabs->setViewControllers(pages);
+             auto look = tabs->tabBar();
+             look->setTintColor(kDarkGreen);
+             w.setRootViewController(tabs);
+         }},
+        {"action-sheet",
+         [navWith](Window& w) {
+             auto nav = navWith(std::make_shared<Page>("个人资料", buildImages));
+             w.setRootViewController(nav);
+             auto sheet = AlertController::create("更换头像", "", AlertStyle::ActionSheet);
+             sheet->addAction(AlertAction::create("拍照 Take photo", AlertActionStyle::Default));
+             sheet->addAction(AlertAction::create("从相册选择 ถ่ายรูป", AlertActionStyle::Default));
+             sheet->addAction(AlertAction::create("删除头像", AlertActionStyle::Destructive));
+             sheet->addAction(AlertAction::create("取消", AlertActionStyle::Cancel));
+             sheet->setNeedDialogBlur(true);
+             nav->present(sheet, false);
+         }},
+        {"push-halfway",
+         [navWith](Window& w) {
+             auto nav = navWith(std::make_shared<Page>("消息中心", buildText));
+             w.setRootViewController(nav);
+             fnd::RunLoop::main().drain();
+             w.runLayoutPass();
+             nav->pushViewController(std::make_shared<Page>("控件 Controls", buildControls), true);
+         },
+         kNavigationTransitionDuration / 2},
         {"alert-view",
          [navWith](Window& w) {
              w.setRootViewController(navWith(std::make_shared<Page>("首页", buildImages)));
@@ -335,7 +457,7 @@ Result renderAll(const std::string& outDir, const std::vector<DeviceProfile>& pr
             fnd::RunLoop::main().drain();
             std::string path = outDir + "/" + profile.name + "-" + screen.name + ".png";
             gfx::SnapshotReport report;
-            if (gfx::snapshotScreen(path, mediaTime(), 2, &report)) result.files.push_back(path);
+            if (gfx::snapshotScreen(path, mediaTime() + screen.at, 2, &report)) result.files.push_back(path);
             else result.failedFiles.push_back(path);
             for (auto& t : report.missingGlyphTexts) result.missingGlyphTexts.push_back(profile.name + ": " + t);
             fnd::RunLoop::main().drain();

@@ -1,9 +1,9 @@
 // The second gallery renders every sample screen on both phones with every glyph found.
 #include <gtest/gtest.h>
 
-#include "Ui2Test.h"
+#include "platform/ui2/Ui2Test.h"
 #include "graphics/Image.h"
-#include "ui/ListGallery.h"
+#include "ListGallery.h"
 
 using ListGallery = ui2test::Ui2Test;
 

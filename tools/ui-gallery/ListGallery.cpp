@@ -1,4 +1,6 @@
-#include "ui/ListGallery.h"
+#include "ListGallery.h"
+
+#include "GalleryPage.h"
 
 #include <cmath>
 #include <filesystem>
@@ -24,27 +26,15 @@ namespace ui::listgallery {
 
 namespace {
 
-const gfx::Color kPage = gfx::Color::rgb(245, 245, 245);
-const gfx::Color kText = gfx::Color::rgb(51, 51, 51);
-const gfx::Color kGrey = gfx::Color::rgb(153, 153, 153);
-const gfx::Color kGreen = gfx::Color::rgb(102, 220, 121);
+using gallery::kGreen;
+using gallery::kGrey;
+using gallery::kPage;
+using gallery::kText;
+using gallery::Page;
+using gallery::top;
 const gfx::Color kBubbleIn = gfx::Color::white();
 const gfx::Color kBubbleOut = gfx::Color::rgb(149, 236, 105);
 
-class Page : public ViewController {
-public:
-    Page(std::string title, std::function<void(Page&, View&)> build) : build_(std::move(build)) { setTitle(title); }
-    void viewDidLoad() override {
-        view()->setBackgroundColor(kPage);
-        build_(*this, *view());
-    }
-    std::vector<std::shared_ptr<void>> keep;  // delegates and data sources live with the page
-
-private:
-    std::function<void(Page&, View&)> build_;
-};
-
-double top() { return Screen::main().profile().statusBarHeight + NavigationBar::kBarHeight; }
 gfx::Size screenSize() { return Screen::main().bounds().size; }
 
 // ---------------------------------------------------------------- table
@@ -157,6 +147,55 @@ void buildTable(Page& page, View& v) {
     table->scrollToRow({0, 49}, TableViewScrollPosition::Bottom, false);
 }
 
+// ---------------------------------------------------------------- sections
+
+// The settings list: grouped sections with headers, one row selected.
+class SettingsRows : public TableViewDataSource, public TableViewDelegate {
+public:
+    int64_t numberOfSections(TableView&) override { return 3; }
+    int64_t numberOfRows(TableView&, int64_t section) override { return section == 1 ? 4 : 2; }
+    std::shared_ptr<TableViewCell> cellForRow(TableView& tv, const IndexPath& ip) override {
+        static const char* titles[3][4] = {{"个人资料 Profile", "语言 Language · ภาษา"},
+                                           {"接单设置", "通知 Notifications", "通话音量", "清除缓存 Clear cache"},
+                                           {"关于 Vesparin", "退出登录"}};
+        static const char* details[3][4] = {{"", "中文 · ไทย"}, {"已开启", "", "70%", "23.5 MB"}, {"1.0", ""}};
+        auto cell = tv.dequeueReusableCell("setting", ip);
+        cell->setBackgroundColor(gfx::Color::white());
+        cell->textLabel()->setText(titles[ip.section][ip.row]);
+        cell->textLabel()->setFont(gfx::Font::systemFont(16));
+        cell->detailTextLabel()->setText(details[ip.section][ip.row]);
+        cell->setAccessoryType(ip.section == 2 && ip.row == 1 ? TableViewCellAccessoryType::None
+                                                              : TableViewCellAccessoryType::DisclosureIndicator);
+        return cell;
+    }
+    std::optional<double> heightForRow(TableView&, const IndexPath&) override { return 50.0; }
+    std::optional<double> heightForHeader(TableView&, int64_t) override { return 36.0; }
+    std::shared_ptr<View> viewForHeader(TableView& tv, int64_t section) override {
+        static const char* headers[] = {"账号 ACCOUNT", "服务 SERVICE · บริการ", "其他 OTHER"};
+        auto header = View::make(gfx::Rect{0, 0, tv.bounds().width(), 36});
+        auto label = Label::withText(headers[section], gfx::Font::systemFont(13), kGrey);
+        label->setFrame({16, 14, tv.bounds().width() - 32, 18});
+        header->addSubview(label);
+        return header;
+    }
+};
+
+void buildSections(Page& page, View& v) {
+    gfx::Size s = screenSize();
+    auto table = std::make_shared<TableView>(gfx::Rect{0, top(), s.width, s.height - top()}, TableViewStyle::Grouped);
+    table->setBackgroundColor(kPage);
+    table->registerCell("setting", [](const std::string& id) {
+        return std::make_shared<TableViewCell>(TableViewCellStyle::Value1, id);
+    });
+    auto rows = std::make_shared<SettingsRows>();
+    page.keep.push_back(rows);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    v.addSubview(table);
+    table->reloadData();
+    table->selectRow(IndexPath{1, 1}, false, TableViewScrollPosition::None);
+}
+
 // ---------------------------------------------------------------- collection
 
 class GridItems : public CollectionViewDataSource, public CollectionViewDelegate {
@@ -197,7 +236,7 @@ void buildCollection(Page& page, View& v) {
     layout->sectionInset = {15, 20, 15, 20};
     auto cv = std::make_shared<CollectionView>(gfx::Rect{0, top(), s.width, s.height - top()}, layout);
     cv->setBackgroundColor(kPage);
-    cv->registerCell("item", [] { return std::make_shared<CollectionViewCell>(); });
+    cv->registerCell("item", [](const std::string&) { return std::make_shared<CollectionViewCell>(); });
     auto items = std::make_shared<GridItems>();
     page.keep.push_back(items);
     cv->setDataSource(items);
@@ -207,39 +246,6 @@ void buildCollection(Page& page, View& v) {
 }
 
 // ---------------------------------------------------------------- text input
-
-// A drawing of the keyboard where the keyboard stands.
-class KeyboardPicture : public View {
-public:
-    using View::View;
-    void drawContent(gfx::Canvas& canvas, const gfx::Rect&) override {
-        gfx::Rect b = bounds();
-        canvas.fillRect(b, gfx::Color::rgb(209, 212, 217));
-        static const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-        double kw = (b.width() - 11 * 6) / 10, kh = 42;
-        gfx::TextAttributes a;
-        a.font = gfx::Font::systemFont(20);
-        a.foregroundColor = gfx::Color::black();
-        for (int r = 0; r < 3; ++r) {
-            std::string keys = rows[r];
-            double x0 = (b.width() - keys.size() * (kw + 6) + 6) / 2;
-            for (size_t k = 0; k < keys.size(); ++k) {
-                gfx::Rect key{x0 + k * (kw + 6), 44.0 + r * (kh + 12), kw, kh};
-                canvas.fillRoundedRect(key, 5, gfx::Color::white());
-                gfx::TextLayout layout(gfx::AttributedString(std::string(1, keys[k]), a));
-                gfx::Size ls = layout.size();
-                canvas.drawTextLayout(layout, {key.midX() - ls.width / 2, key.midY() - ls.height / 2});
-            }
-        }
-        // The candidate bar of the input method.
-        gfx::TextAttributes c;
-        c.font = gfx::Font::systemFont(17);
-        c.foregroundColor = kText;
-        gfx::TextLayout bar(gfx::AttributedString("世界    是解    视界    试GIF", c));
-        canvas.drawTextLayout(bar, {14, 10});
-        if (isCollectingTextReport()) noteTextDrawn("世界    是解    视界    试GIF", bar.hasMissingGlyphs());
-    }
-};
 
 constexpr int64_t kInputTag = 77;
 
@@ -301,8 +307,7 @@ void typeIntoInput(Page& page) {
     auto input = std::dynamic_pointer_cast<TextView>(page.view()->viewWithTag(kInputTag));
     if (!input || !input->becomeFirstResponder()) return;
     Keyboard::shared().type("你好，Hello สวัสดี 😀 see you at https://example.com tomorrow\n明天见，");
-    Keyboard::shared().setMarked("shi jie");
-    page.view()->addSubview(std::make_shared<KeyboardPicture>(Keyboard::shared().frame()));
+    Keyboard::shared().setMarked("shi jie");  // the window draws the keyboard with its composing bar
 }
 
 // ---------------------------------------------------------------- web page
@@ -336,6 +341,7 @@ struct Screenshot {
 std::vector<Screenshot> screens() {
     return {
         {"table", buildTable, "客户 Customer", nullptr},
+        {"sections", buildSections, "设置 Settings", nullptr},
         {"collection", buildCollection, "更多 More", nullptr},
         {"text-input", buildTextInput, "登录 Sign in", typeIntoInput},
         {"web", buildWeb, "用户协议", nullptr},
