@@ -3,6 +3,12 @@
 // documents folder (accounts) and "UserDB" in the folder of the signed-in uid (everything
 // else). Both open lazily; the per-user one stays bound to the uid it was opened for until
 // closed. Nothing else in the app talks to a database.
+//
+// Opening checks the file ("PRAGMA quick_check"): a file that is not a database or is
+// malformed is moved aside next to itself as "<name>.damaged-<UTC time>" (never deleted),
+// a fresh database takes its place and an error naming the moved file is logged. A file
+// that exists but cannot be opened for writing (a read-only folder) is opened read-only,
+// so the history it holds stays visible; writes then fail.
 #include <memory>
 #include <mutex>
 #include <string>
