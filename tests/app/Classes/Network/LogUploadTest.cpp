@@ -48,10 +48,15 @@ protected:
             if (!codes.empty()) codes.erase(codes.begin());
             done(code, code == 0 ? "http://files/" + std::to_string(uploads.size()) : "", "");
         });
+        manager.setReporter([this](const fnd::Json& report, std::function<void(bool)> done) {
+            reports.push_back(report);
+            done(true);
+        });
     }
     void TearDown() override {
         manager.resetState();
         manager.setUploader(nullptr);
+        manager.setReporter(nullptr);
         KLLoggerManager::stopServer();
         TestCase::TearDown();
     }
@@ -79,6 +84,7 @@ protected:
     KLLogManager& manager = KLLogManager::sharedLogManager();
     std::vector<std::string> uploads;  // content of each uploaded copy
     std::vector<uint64_t> codes;       // scripted results, then success
+    std::vector<fnd::Json> reports;    // reports sent, each accepted
 };
 
 TEST_F(LogUploadTest, UploadsTheWindowsFilesOldestFirstAndEmptiesTheList) {
