@@ -119,44 +119,61 @@ std::string KLDatabaseManager::userDatabasePath() const { return userDatabasePat
 // ---- Lazy opening
 
 std::shared_ptr<store::Database> KLDatabaseManager::commonDatabase() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (commonDatabase_) return commonDatabase_;
+    }
+    std::lock_guard<std::mutex> opening(openMutex_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (commonDatabase_) return commonDatabase_;
+    }
+    auto db = openUsable(commonDatabasePath(), kCommonDatabaseName);
+    if (!db->isReadOnly() && !db->createTable<KLAccount>(kAccountTable)) KLLogError("KLAccount table ubs fail");
     std::lock_guard<std::mutex> lock(mutex_);
-    if (commonDatabase_) return commonDatabase_;
-    // A fresh database: nobody else can hold its lock, so creating the tables under ours
-    // waits for no one.
-    commonDatabase_ = openUsable(commonDatabasePath(), kCommonDatabaseName);
-    if (!commonDatabase_->isReadOnly() && !commonDatabase_->createTable<KLAccount>(kAccountTable))
-        KLLogError("KLAccount table ubs fail");
-    return commonDatabase_;
+    commonDatabase_ = db;
+    return db;
 }
 
 std::shared_ptr<store::Database> KLDatabaseManager::userDatabase() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (userDatabase_) return userDatabase_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (userDatabase_) return userDatabase_;
+    }
+    std::lock_guard<std::mutex> opening(openMutex_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (userDatabase_) return userDatabase_;
+    }
     // Read the uid once: the path and the decision must agree.
     const int64_t uid = currentUid();
     // No account, or no valid uid, is signed out: nothing is opened or created.
     if (uid <= 0) return nullptr;
     auto db = openUsable(userDatabasePathForUid(uid), kUserDatabaseName);
-    userDatabase_ = db;
     // A read-only store keeps the tables it has; creating missing ones would only fail.
-    if (db->isReadOnly()) return db;
-    if (!db->createTable<KLContactListBranchItem>(kContactBranchTable)) KLLogError("contactBranchResult table ubs fail");
-    if (!db->createTable<KLContactItem>(kContactListTable)) KLLogError("contactResult table ubs fail");
-    if (!db->createTable<KLMessageItem>(kMessageTable)) KLLogError("chatMessageResult table ubs fail");
-    if (!db->createTable<KLNoticeMessageItem>(kNoticeTable)) KLLogError("noticeResult table ubs fail");
-    if (!db->createTable<KLMessageReadRecordItem>(kReadRecordTable)) KLLogError("readRecordResult table ubs fail");
-    if (!db->createTable<KLChatListItem>(kChatListTable)) KLLogError("chatListResult table ubs fail");
-    if (!db->createTable<DVEmoji>(kRecentEmojiTable)) KLLogError("emojiResult table ubs fail");
+    if (!db->isReadOnly()) {
+        if (!db->createTable<KLContactListBranchItem>(kContactBranchTable)) KLLogError("contactBranchResult table ubs fail");
+        if (!db->createTable<KLContactItem>(kContactListTable)) KLLogError("contactResult table ubs fail");
+        if (!db->createTable<KLMessageItem>(kMessageTable)) KLLogError("chatMessageResult table ubs fail");
+        if (!db->createTable<KLNoticeMessageItem>(kNoticeTable)) KLLogError("noticeResult table ubs fail");
+        if (!db->createTable<KLMessageReadRecordItem>(kReadRecordTable)) KLLogError("readRecordResult table ubs fail");
+        if (!db->createTable<KLChatListItem>(kChatListTable)) KLLogError("chatListResult table ubs fail");
+        if (!db->createTable<DVEmoji>(kRecentEmojiTable)) KLLogError("emojiResult table ubs fail");
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    userDatabase_ = db;
     return db;
 }
 
 void KLDatabaseManager::closeUserDB() {
     std::shared_ptr<store::Database> db;
     {
+        // An open in progress finishes first, so it cannot install a database after this.
+        std::lock_guard<std::mutex> opening(openMutex_);
         std::lock_guard<std::mutex> lock(mutex_);
         db.swap(userDatabase_);
     }
-    // Waits for a running statement or transaction on that database, without our lock.
+    // Waits for a running statement or transaction on that database, without our locks.
     if (db) db->close();
 }
 

@@ -70,9 +70,11 @@ private:
     KLDatabaseManager(const KLDatabaseManager&) = delete;
     KLDatabaseManager& operator=(const KLDatabaseManager&) = delete;
 
-    // Serialises the lazy first opens and the close. Never held while waiting for a
-    // database's own lock: an open database's statements can run on other threads, so
-    // closing happens after this lock is released.
+    // Serialises the lazy opens and the close: taken first, held while a new database is
+    // checked and its tables created (nobody else can hold that database's lock yet).
+    std::mutex openMutex_;
+    // Guards the two fields only; never held while a database's own lock is taken, so a
+    // transaction may ask for tables (it holds its database's lock, then takes this one).
     std::mutex mutex_;
     std::shared_ptr<store::Database> commonDatabase_;
     std::shared_ptr<store::Database> userDatabase_;
