@@ -126,6 +126,23 @@ TEST_F(SendSessionTest, SignOutFailsQueuedMessagesAndAResendIsTheSameMessage) {
     lines.setSendCommonMessageDelegate({});
 }
 
+// A kick-out announced while the interpreter is still current fails what waits in her own
+// store too, whichever observer of the announcement runs first.
+TEST_F(SendSessionTest, KickOutFailsQueuedMessagesWhileTheAccountIsCurrent) {
+    service->withholdInterface(kSend, true);
+    auto first = text("first"), second = text("second");
+    send(first);
+    send(second);
+    ASSERT_TRUE(waitFor([&] { return sends().size() == 1; }));
+    fnd::NotificationCenter::defaultCenter().post("KLUserDidExistForReqErrorNotification");
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(manager->commonSendMessageList().empty());
+    for (const auto& m : {first, second}) {
+        EXPECT_EQ(storedStatus(guidOf(m)), KLMessageStatusFailed) << guidOf(m);
+        EXPECT_TRUE(failed(m)) << guidOf(m);
+    }
+}
+
 // Nothing is taken while nobody is signed in, nor a message without a guid.
 TEST_F(SendSessionTest, MessagesThatCannotBeKeyedOrOwnedAreNotTaken) {
     auto noGuid = std::make_shared<KLMessageItem>();
