@@ -6,6 +6,7 @@
 #include <set>
 
 #include "MessageTestSupport.h"
+#include "service/TestHttp.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ protected:
         ASSERT_TRUE(waitFor([&] { return relay->signIns > before; }));
     }
 
+    // The service's control API, as a script outside the process would drive it.
+    int control(const std::string& what) {
+        return vs::httpFetch("POST", service->httpBase() + "/control/" + what, {}, "{}").status;
+    }
+
     std::shared_ptr<KLMessageParserManager> parser;
 };
 
@@ -66,7 +72,7 @@ TEST_F(PushFaultTest, TimeOutWhileTwentyPushesWaitThenReconnect) {
     pushChats("w-", 20);
     ASSERT_TRUE(waitFor([&] { return storedMessages().size() == 1 && parser->messageList().size() == 19; }));
 
-    service->dropConnections();
+    ASSERT_EQ(control("drop"), 200);
     ASSERT_TRUE(waitFor([&] { return relay->timeouts >= 1 && relay->signIns >= 2; }));
     EXPECT_TRUE(allStoredAndAcknowledged(guids("w-", 20)));
     EXPECT_EQ(rowCount("MessageTable"), 20);
@@ -123,7 +129,7 @@ TEST_F(PushFaultTest, RestartedServiceNumbersItsPushesAfreshAndAllAreStored) {
     ASSERT_TRUE(allStoredAndAcknowledged(guids("r1-", 3)));
     const uint64_t firstRun = service->epoch();
 
-    service->restart();
+    ASSERT_EQ(control("restart"), 200);
     ASSERT_TRUE(waitFor([&] { return relay->signIns >= 2; }));
     ASSERT_NE(service->epoch(), firstRun);
     pushChats("r2-", 3);  // push ids 1, 2 and 3 again
