@@ -69,20 +69,55 @@ std::shared_ptr<Database> Database::open(const std::string& path) {
     return std::shared_ptr<Database>(new Database(path));
 }
 
-Database::Database(std::string path) : path_(std::move(path)) {
-    sqlite3* db = nullptr;
-    // No per-call mutex inside SQLite: every use of this connection and its statements
-    // already holds `mutex_`.
-    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) {
-        KLLogError("[store] cannot open %s: %s", baseName(path_).c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+std::shared_ptr<Database> Database::openReadOnly(const std::string& path) {
+    return std::shared_ptr<Database>(new Database(path, true));
+}
+
+namespace {
+
+sqlite3* openConnection(const std::string& path, bool readOnly) {
+    auto attempt = [&](const std::string& name, int flags) -> sqlite3* {
+        sqlite3* db = nullptr;
+        // No per-call mutex inside SQLite: every use of this connection and its statements
+        // already holds `mutex_`.
+        int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK && readOnly) {
+            // Opening is lazy: read the schema now so that a file whose journal cannot be
+            // reached fails here rather than at the first statement.
+            rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) return db;
+        KLLogError("[store] cannot open %s: %s", baseName(path).c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        return;
+        return nullptr;
+    };
+    if (!readOnly) return attempt(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (sqlite3* db = attempt(path, SQLITE_OPEN_READONLY)) return db;
+    // No journal files and no way to make them: with nothing but the main file there is
+    // nothing else to read, so read it as unchanging.
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char buf[4];
+            snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            uri += buf;
+        } else {
+            uri.push_back(c);
+        }
     }
+    uri += "?immutable=1";
+    return attempt(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+}  // namespace
+
+Database::Database(std::string path, bool readOnly) : path_(std::move(path)), readOnly_(readOnly) {
+    sqlite3* db = openConnection(path_, readOnly_);
+    if (!db) return;
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
+    if (readOnly_) return;
     // Write-ahead logging: commits without rewriting the main file, and readers of other
     // connections (tools, tests) are not blocked by our writes.
     execute("PRAGMA journal_mode=WAL", {}, [](const Row&) { return true; });
@@ -113,6 +148,28 @@ void Database::close() {
     int rc = sqlite3_close_v2(db_);
     if (rc != SQLITE_OK) KLLogError("[store] closing %s: %s", baseName(path_).c_str(), sqlite3_errstr(rc));
     db_ = nullptr;
+}
+
+Database::Health Database::quickCheck() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!db_) return Health::Unavailable;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
+    bool ok = true;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") ok = false;
+        }
+    }
+    sqlite3_finalize(st);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return Health::Corrupt;
+    if (rc != SQLITE_DONE) {
+        logFailure("quick_check", "PRAGMA quick_check", rc);
+        return Health::Unavailable;
+    }
+    return ok ? Health::Ok : Health::Corrupt;
 }
 
 void Database::logFailure(const char* what, const std::string& sql, int rc) const {

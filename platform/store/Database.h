@@ -27,12 +27,22 @@ public:
     // Opens the file, creating it when missing (its folder must exist). A file that cannot
     // be opened gives a closed database: the failure is logged and statements fail.
     static std::shared_ptr<Database> open(const std::string& path);
+    // Opens an existing file for reading only (nothing is created or written; statements
+    // that write fail). For a folder that cannot be written; a journal left by a crash is
+    // still read when its files exist, and without one the file is read as it is.
+    static std::shared_ptr<Database> openReadOnly(const std::string& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     const std::string& path() const { return path_; }
     bool isOpen() const;
+    bool isReadOnly() const { return readOnly_; }
+
+    // "PRAGMA quick_check": Ok; Corrupt when the file is not a database or is malformed;
+    // Unavailable when it could not be read at all (closed, no access, busy, I/O error).
+    enum class Health { Ok, Corrupt, Unavailable };
+    Health quickCheck();
     // Waits for a running statement or transaction, then finalises and closes. Harmless
     // when already closed.
     void close();
@@ -72,7 +82,7 @@ public:
     std::vector<std::string> queryPlan(const std::string& sql, const std::vector<Value>& args = {});
 
 private:
-    explicit Database(std::string path);
+    explicit Database(std::string path, bool readOnly = false);
     struct CachedStatement {
         sqlite3_stmt* stmt = nullptr;
         bool inUse = false;
@@ -86,6 +96,7 @@ private:
     std::unordered_map<std::string, CachedStatement> cache_;
     int depth_ = 0;
     StatementObserver observer_;
+    bool readOnly_ = false;
 };
 
 }  // namespace store

@@ -1,7 +1,11 @@
 #include "KLAccountManager.h"
 
 #include "kits/KLFileManagerHelper.h"
+#include "DVSendMessageManager.h"
 #include "KLAccount.h"
+#include "KLAccountDBHelper.h"
+#include "KLDatabaseManager.h"
+#include "KLMessageParserManager.h"
 
 KLAccountManager& KLAccountManager::sharedAccountManager() {
     static KLAccountManager* manager = new KLAccountManager();
@@ -33,3 +37,18 @@ void KLAccountManager::setAccount(std::shared_ptr<KLAccount> account) {
 }
 
 void KLAccountManager::clearAccountInfo() { setAccount(nullptr); }
+
+void KLAccountManager::exitAccount() {
+    auto account = currentAccount();
+    if (account && account->uid() != 0) {
+        auto stored = std::make_shared<KLAccount>(*account);
+        stored->setIsLogin(0);
+        KLAccountDBHelper::insertOrReplaceAccount(stored);
+    }
+    // Before the database closes and the account goes: afterwards the rows could only be
+    // written into nobody's store, or the next interpreter's.
+    DVSendMessageManager::shared().failAllSendMessages();
+    KLMessageParserManager::shared().updateParserState(KLMessageParserStateStop);
+    KLDatabaseManager::closeUserTableDatabase();
+    sharedAccountManager().clearAccountInfo();
+}

@@ -24,6 +24,12 @@ public:
     // Sets the held account to nil.
     void clearAccountInfo();
 
+    // Signs the interpreter out on this device, in this order: the stored account is marked
+    // signed out; messages still waiting in the send lines are stored as failed in this
+    // interpreter's own database and reported; the incoming parser stops; the per-user
+    // database closes; the account is cleared.
+    static void exitAccount();
+
 private:
     KLAccountManager();
     KLAccountManager(const KLAccountManager&) = delete;

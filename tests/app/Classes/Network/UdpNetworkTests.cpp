@@ -45,6 +45,7 @@ class UdpNetworkTest : public vstest::ServiceTest {
 protected:
     void SetUp() override {
         vstest::ServiceTest::SetUp();
+        presentSession();
         channel = KLUdpNetwork::create();
         delegate = std::make_shared<RecordingChannelDelegate>(log);
         channel->setCallbackDelegate(delegate);
