@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,9 @@ inline void setUpProcess(const char* name) {
     if (done) return;
     done = true;
     fnd::RunLoop::main().bindToCurrentThread();
+    // The project's pinned fonts, as the tests use them.
+    const std::string fontsConf = std::string(VS_SOURCE_DIR) + "/resources/fonts/fonts.conf";
+    if (std::filesystem::exists(fontsConf)) ::setenv("FONTCONFIG_FILE", fontsConf.c_str(), 1);
     auto dir = std::filesystem::temp_directory_path() /
                (std::string("vs-fuzz-") + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);

@@ -1,6 +1,8 @@
 // The IM link's frame reader: each input is one text frame from a bare WebSocket server
 // (tests/support/RawWsServer.h), followed by a ping; the link's pong shows it read the
 // frame. Inputs that make the link reconnect are fine: the next input waits for it.
+#include <cstdlib>
+
 #include "FuzzSupport.h"
 #include "imlink/ConfigApi.h"
 #include "imlink/IMClient.h"
@@ -35,11 +37,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gClient = new im::IMClient();
     gClient->setDelegate(delegate);
     gClient->login(R"({"uid":1,"token":"t"})");
+    // The link's thread is still running when the fuzzer exits: leave without running the
+    // static destructors it may be using.
+    std::atexit([] { std::_Exit(0); });
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!gServer->waitForClient(5)) {
+    if (!gServer->waitForClient(0.5)) {
         gClient->login(R"({"uid":1,"token":"t"})");  // a state frame may have ended the session
         if (!gServer->waitForClient(5)) return 0;
     }

@@ -71,18 +71,21 @@ public:
         return true;
     }
     // Waits until a text frame from the client satisfies `match` (frames already received
-    // count); false after `seconds`.
+    // count); false after `seconds`, or as soon as the client is gone.
     bool waitForText(const std::function<bool(const std::string&)>& match, double seconds) {
         std::unique_lock<std::mutex> lk(m_);
-        return cv_.wait_for(lk, std::chrono::duration<double>(seconds), [&] {
+        bool found = false;
+        cv_.wait_for(lk, std::chrono::duration<double>(seconds), [&] {
             for (size_t i = seen_; i < received_.size(); ++i) {
                 if (match(received_[i])) {
                     seen_ = i + 1;
+                    found = true;
                     return true;
                 }
             }
-            return false;
+            return !connected_;
         });
+        return found;
     }
     bool waitForClient(double seconds) {
         std::unique_lock<std::mutex> lk(m_);
@@ -136,6 +139,7 @@ private:
                 fd = -1;
                 std::lock_guard<std::mutex> lk(m_);
                 connected_ = false;
+                cv_.notify_all();
                 continue;
             }
             buf.append(tmp, size_t(n));
