@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include "foundation/Json.h"
 #include "service/HttpWsServer.h"
 
 namespace svc {
@@ -15,8 +16,9 @@ namespace svc {
 namespace {
 
 Json parseOrNull(const std::string& text) {
-    Json j = Json::parse(text, nullptr, false);
-    return j.is_discarded() ? Json() : j;
+    Json j = fnd::parseJson(text);
+    if (j.is_discarded()) return Json();
+    return j;
 }
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
