@@ -245,3 +245,16 @@ TEST_F(TemplateCardTest, CardTwoLoadsPicturesOnlyFromHttpAndHttps) {
     EXPECT_FALSE(two->picView()->image());
     EXPECT_DOUBLE_EQ(two->picView()->frame().height(), (345 - 4) * 145.0 / 335);
 }
+
+TEST_F(TemplateCardTest, CardFiveCentresItsAmountAndType) {
+    show({notice("5", Json{{"key_1", value("提现到账")}, {"key_2", value("¥2,000.00")}, {"key_3", value("提现至银行卡")},
+                           {"key_4", value("到账时间")}})});
+    auto five = card<KLMessageTemplate5Cell>(0);
+    gfx::Rect amount = inCard(*five, *five->amountLabel()), type = inCard(*five, *five->typeLabel());
+    EXPECT_GT(amount.width(), 0);
+    EXPECT_DOUBLE_EQ(amount.midX(), 345.0 / 2);
+    EXPECT_EQ(amount.minY(), 15 + 23 + 14);
+    EXPECT_EQ(amount.height(), 29);
+    EXPECT_DOUBLE_EQ(type.midX(), 345.0 / 2);
+    EXPECT_EQ(type.minY(), amount.maxY() + 2);
+}
