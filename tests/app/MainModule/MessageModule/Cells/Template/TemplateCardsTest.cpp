@@ -41,6 +41,7 @@ TEST_F(TemplateCardTest, CardOneIs145HighWithoutLinkDataAnd193WithIt) {
     EXPECT_EQ(inCard(*one, *one->tipLabel2()).maxX(), 345 - 14);
     EXPECT_EQ(inCard(*one, *one->expendView()), (gfx::Rect{0, 145, 345, 48}));
     EXPECT_EQ(one->expendLabel()->text(), "查看详情");
+    EXPECT_EQ(one->orderAmountLabel()->layoutInBounds().lines().size(), 1u);
 }
 
 TEST_F(TemplateCardTest, LinkRowFollowsTheLinkData) {
@@ -257,4 +258,6 @@ TEST_F(TemplateCardTest, CardFiveCentresItsAmountAndType) {
     EXPECT_EQ(amount.height(), 29);
     EXPECT_DOUBLE_EQ(type.midX(), 345.0 / 2);
     EXPECT_EQ(type.minY(), amount.maxY() + 2);
+    // The fixed row is shorter than a line of the stand-in face: the amount still shows.
+    EXPECT_EQ(five->amountLabel()->layoutInBounds().lines().size(), 1u);
 }
