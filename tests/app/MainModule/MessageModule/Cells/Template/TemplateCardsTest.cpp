@@ -5,6 +5,8 @@
 
 #include "TemplateCardFixture.h"
 #include "UIColor+Theme.h"
+#include "service/LocalService.h"
+#include "ui/ImageCache.h"
 #include "ui/NetworkImage.h"
 
 using namespace templatetest;
@@ -260,4 +262,24 @@ TEST_F(TemplateCardTest, CardFiveCentresItsAmountAndType) {
     EXPECT_EQ(type.minY(), amount.maxY() + 2);
     // The fixed row is shorter than a line of the stand-in face: the amount still shows.
     EXPECT_EQ(five->amountLabel()->layoutInBounds().lines().size(), 1u);
+}
+
+TEST_F(TemplateCardTest, CardTwoShowsThePictureFromTheFileHostButNeverALocalFile) {
+    svc::LocalService service;
+    ASSERT_TRUE(service.start());
+    auto bytes = gfx::Image::solidColor(gfx::Color::rgb(255, 0, 0), {8, 4})->pngData();
+    std::string url = service.putFile("banner.png", std::string(bytes.begin(), bytes.end()));
+    std::string localFile = home() + "/banner.png";
+    ASSERT_TRUE(vs::writeFile(localFile, std::string(bytes.begin(), bytes.end())));
+
+    show({notice("2", Json{{"key_1", value(url)}, {"key_2", value("标题")}}),
+          notice("2", Json{{"key_1", value("file://" + localFile)}, {"key_2", value("标题")}})});
+    auto remote = card<KLMessageTemplate2Cell>(0), local = card<KLMessageTemplate2Cell>(1);
+    EXPECT_FALSE(remote->picView()->image());  // no placeholder while it loads
+    ASSERT_TRUE(waitFor([&] { return remote->picView()->image() != nullptr; }));
+    EXPECT_EQ(remote->picView()->image()->pixelAt(0, 0), gfx::Color::rgb(255, 0, 0));
+    EXPECT_FALSE(local->picView()->image());
+    EXPECT_DOUBLE_EQ(local->picView()->frame().height(), remote->picView()->frame().height());
+    ui::ImageCache::shared().waitForDiskQueue();
+    service.stop();
 }
