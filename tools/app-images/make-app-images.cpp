@@ -1,5 +1,5 @@
-// Draws the app's own pictures with Cairo: the placeholder pictures, the logo and the
-// frames of the loading animation, each at 1x, 2x and 3x:
+// Draws the app's own pictures with Cairo: the placeholder pictures, the logo, the frames
+// of the loading animation and the notice cards' pictures, each at 1x, 2x and 3x:
 //   make-app-images --out DIR
 // The build runs it into resources/images; the bundle finds the pictures by name.
 #include <cairo.h>
@@ -187,6 +187,29 @@ void drawLoading(cairo_t* cr, int i) {
     }
 }
 
+// The white card of a template notice: rounded corners and a hairline edge on the white
+// row, so the card reads as a card. Drawn at the 9-slice size; the cells stretch the middle.
+void drawNoticeCard(cairo_t* cr, Rgb fill) {
+    roundedRect(cr, 0.5, 0.5, 31, 31, 8);
+    set(cr, fill);
+    cairo_fill_preserve(cr);
+    set(cr, hex(0xe4e6ec));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+// The small right-pointing arrow of the cards' link rows.
+void drawNoticeArrow(cairo_t* cr) {
+    set(cr, hex(0xb4b7bd));
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 1.5, 1.5);
+    cairo_line_to(cr, 6.5, 6.5);
+    cairo_line_to(cr, 1.5, 11.5);
+    cairo_stroke(cr);
+}
+
 struct Picture {
     std::string name;
     double width, height;
@@ -224,6 +247,9 @@ int main(int argc, char** argv) {
         {"icon_placeholder_noNet", 120, 100, drawNoNet},
         {"icon_placeholder_noConnect_data", 120, 100, drawNoCalls},
         {"pic_placeholder_Logo", 72, 72, drawLogo},
+        {"bg_notice_cell_white_normal", 32, 32, [](cairo_t* cr) { drawNoticeCard(cr, hex(0xffffff)); }},
+        {"bg_notice_cell_white_pre", 32, 32, [](cairo_t* cr) { drawNoticeCard(cr, hex(0xf0f1f4)); }},
+        {"btn_notice_cell_right_normal", 8, 13, drawNoticeArrow},
     };
     for (int i = 0; i < 11; ++i)
         pictures.push_back({"pic_placeholder_loading" + std::to_string(i + 1), 60, 16,
