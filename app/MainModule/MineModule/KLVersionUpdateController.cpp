@@ -79,7 +79,12 @@ void KLVersionUpdateController::viewDidLayoutSubviews() {
 
 void KLVersionUpdateController::updateClicked() {
     if (!targetUrl_.empty()) ui::Application::shared().openURL(targetUrl_);
-    if (!forceUpdate_) dismiss(false);
+    if (!forceUpdate_) closeSelf();
 }
 
-void KLVersionUpdateController::closeClicked() { dismiss(false); }
+void KLVersionUpdateController::closeClicked() { closeSelf(); }
+
+void KLVersionUpdateController::closeSelf() {
+    auto handler = closeHandler_;
+    dismiss(false, [handler] { if (handler) handler(); });
+}

@@ -3,6 +3,7 @@
 // update button opens the target address (when there is one) and, unless the update is
 // forced, closes the prompt; its close button closes it. A forced prompt has no close
 // button: the interpreter cannot skip a required update.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,7 +32,12 @@ public:
     std::shared_ptr<ui::Button> updateButton() const { return updateButton_; }
     std::shared_ptr<ui::Button> closeButton() const { return closeButton_; }
 
+    // Runs once the dialog has closed itself (after its dismissal).
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+
 private:
+    void closeSelf();
+    std::function<void()> closeHandler_;
     bool forceUpdate_ = false;
     std::string targetVersion_, updateContent_, targetUrl_;
     std::shared_ptr<ui::View> card_;
