@@ -56,7 +56,7 @@ std::shared_ptr<ui::AlertController> factoryCommonAlertCtl(const std::string& me
 
 std::shared_ptr<ui::AlertController> factoryChargeAlertCtlWithContentChargeBlockCancelBlock(
     const std::string& content, std::function<void()> chargeBlock, std::function<void()> cancelBlock) {
-    auto alertView = std::make_shared<ui::View>();
+    auto alertView = std::make_shared<ui::View>(gfx::Rect{0, 0, kKLChargeAlertWidth, 0});
     alertView->setBackgroundColor(gfx::Color::clear());
 
     auto title = std::make_shared<ui::Label>();
@@ -97,10 +97,16 @@ std::shared_ptr<ui::AlertController> factoryChargeAlertCtlWithContentChargeBlock
                                            ui::TouchUpInside);
     alertView->addSubview(cancel);
 
+    const double contentWidth = kKLChargeAlertWidth - 2 * kKLChargeContentInset;
+    const double height = 21 + title->sizeThatFits({kKLChargeAlertWidth, 0}).height + 22 +
+                          contentLabel->sizeThatFits({contentWidth, 0}).height + 25 + 44 + 5 + 44 + 10;
+    ui::Layout::make(alertView, [&](ui::ConstraintMaker& m) {
+        m.width().equalTo(kKLChargeAlertWidth);
+        m.height().equalTo(height);
+    });
     ui::Layout::make(title, [&](ui::ConstraintMaker& m) {
         m.top().equalTo(alertView).offset(21);
         m.left().right().equalTo(alertView);
-        m.width().equalTo(kKLChargeAlertWidth);
     });
     // The content keeps its 30-point insets: its width follows from the 300-point view.
     ui::Layout::make(contentLabel, [&](ui::ConstraintMaker& m) {

@@ -1,5 +1,7 @@
 #include "KLPrivacyPolicyAlertController.h"
 
+#include <algorithm>
+
 #include "KLGradientButton.h"
 #include "KLInterfaceConfig.h"
 #include "KLWebViewController.h"
@@ -7,7 +9,6 @@
 #include "foundation/UserDefaults.h"
 #include "kits/KLLocalizedHelper.h"
 #include "ui/Application.h"
-#include "ui/Layout.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 
@@ -101,34 +102,23 @@ void KLPrivacyPolicyAlertController::setupViews() {
     agreeButton_->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->agreeBtnClicked(); }, ui::TouchUpInside);
     container_->addSubview(agreeButton_);
 
-    ui::Layout::make(container_, [&](ui::ConstraintMaker& m) {
-        m.center().equalTo(view());
-        m.width().equalTo(300);
-    });
-    ui::Layout::make(titleLabel_, [&](ui::ConstraintMaker& m) {
-        m.centerX().equalTo(container_);
-        m.top().equalTo(container_).offset(24);
-        m.height().equalTo(24);
-    });
-    ui::Layout::make(textView_, [&](ui::ConstraintMaker& m) {
-        m.left().right().equalTo(container_).insets({0, 20, 0, 20});
-        m.top().equalTo(titleLabel_, ui::LayoutAttribute::Bottom).offset(12);
-        m.height().greaterThanOrEqualTo(190);
-    });
-    ui::Layout::make(refuseButton_, [&](ui::ConstraintMaker& m) {
-        m.top().equalTo(textView_, ui::LayoutAttribute::Bottom).offset(20);
-        m.left().equalTo(container_).offset(20);
-        m.height().equalTo(40);
-        m.bottom().equalTo(container_).offset(-21);
-    });
-    ui::Layout::make(agreeButton_, [&](ui::ConstraintMaker& m) {
-        m.top().equalTo(textView_, ui::LayoutAttribute::Bottom).offset(20);
-        m.left().equalTo(refuseButton_, ui::LayoutAttribute::Right).offset(19);
-        m.right().equalTo(container_).offset(-20);
-        m.height().equalTo(40);
-        m.bottom().equalTo(container_).offset(-21);
-        m.width().equalTo(refuseButton_);
-    });
+}
+
+void KLPrivacyPolicyAlertController::viewDidLayoutSubviews() {
+    if (!container_) return;
+    // 300 wide and centred; the text decides the height (190 points at least).
+    constexpr double kWidth = 300, kSide = 20, kGap = 19;
+    const double textWidth = kWidth - 2 * kSide;
+    titleLabel_->setFrame({0, 24, kWidth, 24});
+    const double textHeight = std::max(190.0, textView_->intrinsicContentSizeForWidth(textWidth).height);
+    textView_->setFrame({kSide, 24 + 24 + 12, textWidth, textHeight});
+    const double buttonsY = textView_->frame().maxY() + 20;
+    const double buttonWidth = (kWidth - 2 * kSide - kGap) / 2;
+    refuseButton_->setFrame({kSide, buttonsY, buttonWidth, 40});
+    agreeButton_->setFrame({kSide + buttonWidth + kGap, buttonsY, buttonWidth, 40});
+    const double height = buttonsY + 40 + 21;
+    const gfx::Rect b = view()->bounds();
+    container_->setFrame({(b.width() - kWidth) / 2, (b.height() - height) / 2, kWidth, height});
 }
 
 bool KLPrivacyPolicyAlertController::textViewShouldInteractWithURL(ui::TextView& textView, const std::string& url,

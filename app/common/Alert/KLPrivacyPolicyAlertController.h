@@ -23,6 +23,7 @@ public:
 
     void viewDidLoad() override;
     void setupViews();
+    void viewDidLayoutSubviews() override;
     void refuseClicked();
     void agreeBtnClicked();
 
