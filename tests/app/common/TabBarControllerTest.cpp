@@ -75,7 +75,7 @@ TEST_F(MainTab, LoadsInOrderWithUnsentMessagesFailedBeforeTheIMSignIn) {
     EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(std::string("g-queued"))->status(), KLMessageStatusFailed);
     EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(std::string("g-sent"))->status(), KLMessageStatusSent);
     // The IM sign-in with the account, then the profile and version requests.
-    ASSERT_TRUE(waitFor([&] { return service->isSignedIn(msgtest::kUid) && versionRequests() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return service->isSignedIn(msgtest::kUid) && service->requestCount() == 2; }));
     // (The channel sends on a concurrent queue: their arrival order is not fixed.)
     std::multiset<std::string> asked;
     for (const auto& r : service->requests()) asked.insert(r.interface);
