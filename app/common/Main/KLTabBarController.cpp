@@ -211,6 +211,8 @@ void KLTabBarController::presentPendingDialogs() {
         ui::kl_setAutomaticallySetModalPresentationStyle(*nav, false);
         nav->setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
         nav->setModalPresentationCapturesStatusBarAppearance(true);
+        // The dialog dims the main tab; the container itself must not hide it.
+        nav->view()->setBackgroundColor(gfx::Color::clear());
         present(nav, false);
         if (presentedViewController() == nav) consentWanted_ = false;
         return;

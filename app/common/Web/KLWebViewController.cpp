@@ -227,11 +227,14 @@ void KLWebViewController::showFailPlaceholderWithError(const ui::WebError& error
     if (error.code == -999) return;
     if (error.domain == ui::kWebKitErrorDomain && error.code == 101) return;
     topProgressView()->setProgress(0, false);
+    // The placeholder is see-through: what the failed page left behind stays hidden under it.
+    webView()->setHidden(true);
     std::weak_ptr<KLWebViewController> weak = sharedAs<KLWebViewController>();
     yf_showPlaceholderViewWithTypeTapHandle(view(), KLPlaceholderTypeNoNetwork, [weak] {
         auto s = weak.lock();
         if (!s) return;
         yf_removePlaceholderView(s->view());
+        s->webView_->setHidden(false);
         if (s->request_ && s->webView_) s->webView_->load(*s->request_);
         s->topProgressView_->setProgress(0.1, true);
     });

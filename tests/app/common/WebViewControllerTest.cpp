@@ -197,10 +197,12 @@ TEST_F(WebPage, FailuresShowTheNoNetworkPlaceholderAndRetryTheLastMainFramePage)
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->type(), KLPlaceholderTypeNoNetwork);
     EXPECT_DOUBLE_EQ(page->topProgressView()->progress(), 0);
+    EXPECT_TRUE(web->isHidden());  // the failed page's remains stay out of sight
 
     const size_t loads = web->loadRecords().size();
     ui::drive::tap(*shown->expandBtn());
     EXPECT_EQ(placeholder(*page->view()), nullptr);
+    EXPECT_FALSE(web->isHidden());
     ASSERT_EQ(web->loadRecords().size(), loads + 1);
     EXPECT_EQ(web->loadRecords().back().request.url, "https://m.vesparin.com/second.html");
     EXPECT_EQ(web->url(), "https://m.vesparin.com/second.html");
