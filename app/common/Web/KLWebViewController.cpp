@@ -130,6 +130,7 @@ void KLWebViewController::viewDidLoad() {
     }
     // An empty session is no session: nothing is sent rather than an empty cookie.
     if (sessionId_.empty()) uid = 0;
+    uid_ = uid;
     KLLoginHelper::resetUseragentWithUidSession_idComplication(uid, sessionId_, [weak](const std::string& agent) {
         // The page may have been closed before the agent was ready.
         if (auto s = weak.lock()) s->userAgentReady(agent);
@@ -138,8 +139,7 @@ void KLWebViewController::viewDidLoad() {
 
 void KLWebViewController::userAgentReady(const std::string& sessionAgent) {
     sessionAgent_ = sessionAgent;
-    const std::string suffix =
-        KLLoginHelper::webUserAgentSuffix(sessionId_.empty() ? 0 : KLAccountManager::currentAccount()->uid(), sessionId_);
+    const std::string suffix = KLLoginHelper::webUserAgentSuffix(uid_, sessionId_);
     std::string base = sessionAgent;
     if (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
         base.resize(base.size() - suffix.size());

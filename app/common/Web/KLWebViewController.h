@@ -77,6 +77,7 @@ private:
     std::shared_ptr<ui::ProgressView> topProgressView_;
     std::optional<net::HttpRequest> request_;
     std::vector<uint64_t> observers_;
+    int32_t uid_ = 0;
     std::string sessionId_;
     std::string sessionAgent_, plainAgent_;
 };
