@@ -1,4 +1,5 @@
 #include "service/LocalService.h"
+#include "service/ShellHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -646,6 +647,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
         addUser({10002, randomHex(32), "13800000002", "Somchai", ""});
         addUser({10003, randomHex(32), "13800000003", "Emma Hart", ""});
     }
+    registerShellHandlers(*this);
 }
 
 LocalService::~LocalService() { stop(); }
