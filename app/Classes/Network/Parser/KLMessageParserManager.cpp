@@ -47,8 +47,7 @@ void postOnMainLater(const char* name, std::shared_ptr<void> object = nullptr) {
 
 // The envelope with its "content" text replaced by the parsed object; a content that does
 // not parse is removed.
-fnd::Json withParsedContent(const fnd::Json& dict) {
-    fnd::Json copy = dict;
+fnd::Json withParsedContent(fnd::Json copy) {
     auto it = copy.find("content");
     if (it == copy.end()) return copy;
     if (it->is_string()) {
@@ -288,7 +287,8 @@ bool KLMessageParserManager::parseText(const std::string& text) {
         case kKLPushCodeCommand:
             return msessageTypeOfRefreshNotice(*parsed);
         case kKLPushCodeChat:
-            return messageTypeOfCustomerServiceMessage(*parsed);
+            // The parsed envelope is ours: handed on without a copy.
+            return customerServiceMessage(std::move(*parsed));
         case kKLPushCodeNotice:
             return msessageTypeOfNotice(*parsed);
         default:
@@ -297,7 +297,11 @@ bool KLMessageParserManager::parseText(const std::string& text) {
 }
 
 bool KLMessageParserManager::messageTypeOfCustomerServiceMessage(const fnd::Json& dict) {
-    auto message = KLMessageItem::parserOnlineMessage(withParsedContent(dict));
+    return customerServiceMessage(dict);
+}
+
+bool KLMessageParserManager::customerServiceMessage(fnd::Json envelope) {
+    auto message = KLMessageItem::parserOnlineMessage(withParsedContent(std::move(envelope)));
     if (!message) return true;
     // A message that could not be stored must not show up in the conversation list or on
     // the chat screen: it would vanish again at the next load. It comes again instead.

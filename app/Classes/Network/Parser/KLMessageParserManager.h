@@ -111,6 +111,8 @@ private:
     bool takeNextText(std::string& text, std::vector<im::PushAck>& acks);
     // True when the text is dealt with (stored, known, or dropped on purpose).
     bool parseText(const std::string& text);
+    // The chat message handler on an envelope it may change.
+    bool customerServiceMessage(fnd::Json envelope);
 
     // Identical texts waiting together are parsed once: they share one group, which holds
     // the acknowledgements of all their pushes. The list keeps one entry per push (oldest
