@@ -1,13 +1,23 @@
-// Request round trips through the request channel to the local service, beside raw
-// request-client round trips in the same program; prints the ratio of the two rates.
+// A request through the request channel to the local service, beside a raw WebSocket echo
+// round trip on loopback in the same program: a blocking Beast client sends a frame of
+// the request's size to a Beast echo server and waits for it to come back. The channel's
+// round trip adds what the work needs (the service's handling, the IM link's network
+// thread, the hop to the main loop), so the ratio shows what the channel itself costs.
+// Prints the channel/raw ratio of the medians of the repetitions.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
 #include <condition_variable>
 #include <cstdio>
-#include <memory>
 #include <mutex>
+#include <memory>
+#include <string>
+#include <thread>
 
+#include "BenchRatio.h"
 #include "KLUdpConfig.h"
 #include "KLUdpNetwork.h"
 #include "foundation/RunLoop.h"
@@ -17,9 +27,12 @@
 
 namespace {
 
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace ws = beast::websocket;
+using tcp = net::ip::tcp;
+
 svc::LocalService* gService = nullptr;
-double gRawRate = 0;
-double gChannelRate = 0;
 
 void ensureService() {
     if (gService) return;
@@ -31,9 +44,77 @@ void ensureService() {
     }
     gService->registerHandler("bench.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
     im::ConfigApi::setServiceUrl(gService->imUrl());
+    // The service answers only a link that presents a signed-in session.
+    const svc::User user = gService->users().front();
+    im::ConfigApi::setUid(user.uid);
+    im::ConfigApi::setCookie("session_id=" + user.session);
     KLUdpConfig::configAppEnvironmentType(10, 0);
 }
 
+// What the link puts on the wire for one request of the channel benchmark, and what the
+// service answers: the raw echo carries a frame of this size both ways.
+const std::string kFrame =
+    R"({"cmd":"bench.echo","data":"{\n  \"app_type\": \"2\",\n  \"k\": \"v\"\n}","id":12345,"t":"req"})";
+
+// A WebSocket echo server on 127.0.0.1 (one connection, on its own thread).
+class EchoServer {
+public:
+    EchoServer() : acceptor_(ioc_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)) {
+        port_ = acceptor_.local_endpoint().port();
+        thread_ = std::thread([this] {
+            beast::error_code ec;
+            tcp::socket socket(ioc_);
+            acceptor_.accept(socket, ec);
+            if (ec) return;
+            socket.set_option(tcp::no_delay(true));
+            ws::stream<tcp::socket> stream(std::move(socket));
+            stream.accept(ec);
+            beast::flat_buffer buffer;
+            while (!ec) {
+                stream.read(buffer, ec);
+                if (ec) break;
+                stream.text(true);
+                stream.write(buffer.data(), ec);
+                buffer.consume(buffer.size());
+            }
+        });
+    }
+    ~EchoServer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    unsigned short port() const { return port_; }
+
+private:
+    net::io_context ioc_;
+    tcp::acceptor acceptor_;
+    unsigned short port_ = 0;
+    std::thread thread_;
+};
+
+void BM_RawWebSocketEcho(benchmark::State& state) {
+    EchoServer server;
+    net::io_context ioc;
+    ws::stream<tcp::socket> client(ioc);
+    client.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), server.port()));
+    client.next_layer().set_option(tcp::no_delay(true));
+    client.handshake("127.0.0.1", "/");
+    client.text(true);
+    beast::flat_buffer buffer;
+    for (auto _ : state) {
+        client.write(net::buffer(kFrame));
+        client.read(buffer);
+        if (buffer.size() != kFrame.size()) state.SkipWithError("echo differs");
+        buffer.consume(buffer.size());
+    }
+    beast::error_code ec;
+    client.close(ws::close_code::normal, ec);
+    // The server ends its loop when the close arrives.
+    while (!ec) client.read(buffer, ec);
+}
+BENCHMARK(BM_RawWebSocketEcho)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The IM library's request client alone (no channel): where the link and the service
+// stand between the raw echo and the channel.
 class RawDelegate : public im::ReqClientDelegate {
 public:
     void onResponceCodeData(uint32_t, uint32_t code, const std::string&) override {
@@ -42,10 +123,11 @@ public:
         done = true;
         cv.notify_one();
     }
-    void wait() {
+    uint32_t wait() {
         std::unique_lock<std::mutex> lock(m);
         cv.wait(lock, [&] { return done; });
         done = false;
+        return lastCode;
     }
     std::mutex m;
     std::condition_variable cv;
@@ -53,28 +135,24 @@ public:
     uint32_t lastCode = 0;
 };
 
-const char* const kParams = "{\n  \"app_type\": \"2\",\n  \"k\": \"v\"\n}";
-
-void BM_RawReqClient(benchmark::State& state) {
+void BM_ReqClientRoundTrip(benchmark::State& state) {
     ensureService();
-    im::ReqClient client;
-    auto delegate = std::make_shared<RawDelegate>();
+    static im::ReqClient client;
+    static auto delegate = std::make_shared<RawDelegate>();
     client.setDelegate(delegate);
-    int32_t id = 1;
-    client.requestWithIdCmdData(id++, "bench.echo", kParams);  // opens the link
-    delegate->wait();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        client.requestWithIdCmdData(id++, "bench.echo", kParams);
-        delegate->wait();
-        if (delegate->lastCode != 0) state.SkipWithError("transport failure");
+    static int32_t id = 1;
+    const std::string params = "{\n  \"app_type\": \"2\",\n  \"k\": \"v\"\n}";
+    client.requestWithIdCmdData(id++, "bench.echo", params);  // opens the link
+    if (delegate->wait() != im::kReqOk) {
+        state.SkipWithError("request failed");
+        return;
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    gRawRate = secs > 0 ? static_cast<double>(state.iterations()) / secs : 0;
-    state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
+    for (auto _ : state) {
+        client.requestWithIdCmdData(id++, "bench.echo", params);
+        if (delegate->wait() != im::kReqOk) state.SkipWithError("request failed");
+    }
 }
-BENCHMARK(BM_RawReqClient)->UseRealTime();
+BENCHMARK(BM_ReqClientRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 class BenchDelegate : public KLUdpNetworkCallbackDelegate {
 public:
@@ -83,8 +161,8 @@ public:
 
 void BM_ChannelRoundTrip(benchmark::State& state) {
     ensureService();
-    auto channel = KLUdpNetwork::create();
-    auto delegate = std::make_shared<BenchDelegate>();
+    static auto channel = KLUdpNetwork::create();
+    static auto delegate = std::make_shared<BenchDelegate>();
     channel->setCallbackDelegate(delegate);
     const fnd::Json params = {{"k", "v"}};
     auto once = [&]() -> bool {
@@ -98,29 +176,26 @@ void BM_ChannelRoundTrip(benchmark::State& state) {
         fnd::RunLoop::main().runUntil([&] { return done; }, 10.0);
         return done && result == 0;
     };
-    once();  // opens the link
-    auto start = std::chrono::steady_clock::now();
+    if (!once()) {  // opens the link
+        state.SkipWithError("request failed (is the session accepted?)");
+        return;
+    }
     for (auto _ : state) {
         if (!once()) state.SkipWithError("request failed");
     }
-    double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    gChannelRate = secs > 0 ? static_cast<double>(state.iterations()) / secs : 0;
-    state.counters["round_trips_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                             benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ChannelRoundTrip)->UseRealTime();
+BENCHMARK(BM_ChannelRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    bench::initializeWithFairDefaults(argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("request round trip", "channel/raw echo", "BM_ChannelRoundTrip", "BM_RawWebSocketEcho");
+    reporter.printRatio("request round trip", "request client/raw echo", "BM_ReqClientRoundTrip", "BM_RawWebSocketEcho");
     benchmark::Shutdown();
-    if (gRawRate > 0 && gChannelRate > 0) {
-        std::printf("raw ReqClient: %.0f round trips/s, KLUdpNetwork: %.0f round trips/s, channel/raw = %.2f\n",
-                    gRawRate, gChannelRate, gChannelRate / gRawRate);
-    }
     if (gService) gService->stop();
     return 0;
 }

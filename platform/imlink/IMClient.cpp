@@ -1,5 +1,6 @@
 #include "imlink/IMClient.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "imlink/Link.h"
@@ -18,6 +19,13 @@ IMClient::LogSink& logSink() {
     return *s;
 }
 }  // namespace
+
+std::atomic<uint64_t>& wantedLevel() {
+    static std::atomic<uint64_t>* level = new std::atomic<uint64_t>(0);
+    return *level;
+}
+
+bool logWanted(uint64_t level) { return level <= wantedLevel().load(std::memory_order_relaxed); }
 
 void emitLog(uint64_t level, const std::string& line) {
     IMClient::LogSink sink;
@@ -75,8 +83,9 @@ void IMClient::setDelegate(IMClientDelegate* unownedDelegate) {
     impl_->rawDelegate = unownedDelegate;
 }
 
-void IMClient::setLogSink(LogSink sink) {
+void IMClient::setLogSink(LogSink sink, uint64_t maxLevel) {
     std::lock_guard<std::mutex> lk(detail::sinkMutex());
+    detail::wantedLevel().store(sink ? maxLevel : 0);
     detail::logSink() = std::move(sink);
 }
 

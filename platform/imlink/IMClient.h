@@ -55,7 +55,8 @@ public:
     void setDelegate(std::weak_ptr<IMClientDelegate> delegate);
     void setDelegate(IMClientDelegate* unownedDelegate);
 
-    static void setLogSink(LogSink sink);
+    // `maxLevel`: the most detailed level wanted; lines above it are never built.
+    static void setLogSink(LogSink sink, uint64_t maxLevel = 4);
 
     // Signs the link in with the login record (JSON text with "uid", "token", ...).
     // The record is kept and sent again after every reconnect until logout or a refusal.

@@ -1,11 +1,13 @@
 #include "imlink/Link.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -138,15 +140,23 @@ struct Link::State {
     std::deque<std::pair<uint64_t, uint64_t>> pushOrder;
     static constexpr size_t kPushMemory = 4096;
 
+    using Clock = std::chrono::steady_clock;
+    using Deadline = std::pair<Clock::time_point, uint64_t>;  // (when, token)
+
     struct Pending {
         std::weak_ptr<ReqSink> sink;
         int32_t callerId = 0;
         std::string cmd, data;
         uint32_t wire = 0;
         bool sent = false;
-        std::shared_ptr<Reactor::Timer> timer;
+        Deadline deadline;
     };
     std::map<uint64_t, Pending> reqs;              // by token
+    // Every pending request's time-out, earliest first, served by one timer armed for the
+    // earliest of them (re-armed only when a new one comes earlier).
+    std::set<Deadline> deadlines;
+    std::shared_ptr<Reactor::Timer> deadlineTimer;
+    Clock::time_point deadlineArmedFor{};
     std::unordered_map<uint32_t, uint64_t> byWire;
     std::deque<uint64_t> unsent;                   // tokens waiting for the link, in order
     // Wire ids: unsigned, so the counter wraps from 2^32-1 to 0 as defined; 0 is skipped.
@@ -154,6 +164,7 @@ struct Link::State {
 
     // ---- reporting ----
     void log(uint64_t level, std::string line) {
+        if (!logWanted(level)) return;
         callbacks.post([level, line = std::move(line)] { emitLog(level, line); });
     }
 
@@ -176,11 +187,59 @@ struct Link::State {
         if (it == reqs.end()) return;
         Pending p = std::move(it->second);
         reqs.erase(it);
-        if (p.timer) p.timer->cancel();
+        deadlines.erase(p.deadline);
         if (p.sent) byWire.erase(p.wire);
-        callbacks.post([sink = p.sink, id = p.callerId, token, code, data = std::move(data)] {
-            if (auto s = sink.lock()) s->deliverResponse(id, token, code, data);
+        auto sink = p.sink.lock();
+        if (!sink) return;
+        // A sink that hands its replies on by itself gets them here, one hop fewer; replies
+        // keep the order in which the service sent them either way.
+        if (sink->deliversOnNetworkThread()) {
+            sink->deliverResponse(p.callerId, token, code, data);
+            return;
+        }
+        callbacks.post([sink = std::move(sink), id = p.callerId, token, code, data = std::move(data)] {
+            sink->deliverResponse(id, token, code, data);
         });
+    }
+
+    // ---- time-outs ----
+    // The time-out counts from the caller's call, with the setting of that moment.
+    static Clock::time_point deadlineFromNow() {
+        const auto seconds = std::max(0.0, ConfigApi::tuning().requestTimeout);
+        return Clock::now() + std::chrono::microseconds(static_cast<int64_t>(std::min(seconds, 1e9) * 1e6));
+    }
+
+    void addDeadline(uint64_t token, Pending& p, Clock::time_point when) {
+        p.deadline = {when, token};
+        deadlines.insert(p.deadline);
+        if (!deadlineTimer || p.deadline.first < deadlineArmedFor) armDeadlineTimer();
+    }
+
+    void armDeadlineTimer() {
+        if (deadlineTimer) deadlineTimer->cancel();
+        deadlineTimer.reset();
+        if (deadlines.empty()) return;
+        deadlineArmedFor = deadlines.begin()->first;
+        const double wait = std::chrono::duration<double>(deadlineArmedFor - Clock::now()).count();
+        deadlineTimer = reactor.after(std::max(0.0, wait), [this] {
+            deadlineTimer.reset();
+            const auto now = Clock::now();
+            while (!deadlines.empty() && deadlines.begin()->first <= now) {
+                const uint64_t token = deadlines.begin()->second;
+                deadlines.erase(deadlines.begin());
+                timeOut(token);
+            }
+            armDeadlineTimer();
+        });
+    }
+
+    void timeOut(uint64_t token) {
+        auto it = reqs.find(token);
+        if (it == reqs.end()) return;
+        log(2, "request " + it->second.cmd + " timed out");
+        if (it->second.sent && phase == Phase::Open) send(Json{{"t", "cancel"}, {"id", it->second.wire}});
+        if (!it->second.sent) std::erase(unsent, token);
+        respond(token, kReqTimeout, "");
     }
 
     // ---- link ----
@@ -413,13 +472,13 @@ struct Link::State {
         p.sent = true;
         byWire[p.wire] = token;
         send(Json{{"t", "req"}, {"id", p.wire}, {"cmd", p.cmd}, {"data", p.data}});
-        log(4, "request #" + std::to_string(p.wire) + " " + p.cmd);
+        if (logWanted(4)) log(4, "request #" + std::to_string(p.wire) + " " + p.cmd);
     }
 
     void dropRequest(uint64_t token, bool tellService) {
         auto it = reqs.find(token);
         if (it == reqs.end()) return;
-        if (it->second.timer) it->second.timer->cancel();
+        deadlines.erase(it->second.deadline);
         if (it->second.sent) {
             if (tellService) send(Json{{"t", "cancel"}, {"id", it->second.wire}});
             byWire.erase(it->second.wire);
@@ -589,22 +648,18 @@ void Link::keepAlive() {
 void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token, std::string cmd,
                    std::string data) {
     State* s = s_.get();
-    s->reactor.post([s, sink = std::move(sink), callerId, token, cmd = std::move(cmd), data = std::move(data)]() mutable {
+    const auto due = State::deadlineFromNow();
+    s->reactor.post([s, sink = std::move(sink), callerId, token, due, cmd = std::move(cmd), data = std::move(data)]() mutable {
+        // The caller's cancel is checked here, on the network thread, rather than before
+        // the post: a request cancelled in between never goes out.
+        auto strong = sink.lock();
+        if (!strong || !strong->stillWanted(callerId, token)) return;
         State::Pending p;
         p.sink = std::move(sink);
         p.callerId = callerId;
         p.cmd = std::move(cmd);
         p.data = std::move(data);
-        p.timer = s->reactor.after(ConfigApi::tuning().requestTimeout, [s, token] {
-            auto it = s->reqs.find(token);
-            if (it == s->reqs.end()) return;
-            s->log(2, "request " + it->second.cmd + " timed out");
-            if (it->second.sent && s->phase == State::Phase::Open)
-                s->send(Json{{"t", "cancel"}, {"id", it->second.wire}});
-            if (!it->second.sent) std::erase(s->unsent, token);
-            s->respond(token, kReqTimeout, "");
-        });
-        s->reqs[token] = std::move(p);
+        s->addDeadline(token, s->reqs[token] = std::move(p), due);
         if (s->phase == State::Phase::Open && s->connUrl == ConfigApi::serviceUrl()) {
             s->sendRequest(token);
         } else {
@@ -632,5 +687,7 @@ void Link::acknowledge(uint64_t epoch, uint64_t pid) {
 }
 
 bool Link::onCallbackThread() const { return s_->callbacks.isCurrent(); }
+
+bool Link::onNetworkThread() const { return s_->reactor.isCurrent(); }
 
 }  // namespace im::detail

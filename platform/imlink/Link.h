@@ -34,6 +34,8 @@ namespace im::detail {
 
 // Log lines of the library, to the sink of IMClient::setLogSink (1 error .. 4 debug).
 void emitLog(uint64_t level, const std::string& line);
+// Whether a line of `level` would reach a sink: check before building one.
+bool logWanted(uint64_t level);
 
 class NetSink {
 public:
@@ -48,6 +50,12 @@ public:
     virtual ~ReqSink() = default;
     // `token` tells this request apart from an earlier one with the same caller id.
     virtual void deliverResponse(int32_t callerId, uint64_t token, uint32_t code, const std::string& data) = 0;
+    // Asked on the network thread just before the request goes out: false when the caller
+    // has cancelled it meanwhile (it is then dropped unsent).
+    virtual bool stillWanted(int32_t /*callerId*/, uint64_t /*token*/) { return true; }
+    // True: deliverResponse runs on the network thread itself (the sink only hands the
+    // reply on, without blocking); false: on the callback thread.
+    virtual bool deliversOnNetworkThread() const { return false; }
 };
 
 class Link {
@@ -71,6 +79,7 @@ public:
     void acknowledge(uint64_t epoch, uint64_t pid);
 
     bool onCallbackThread() const;
+    bool onNetworkThread() const;
 
     struct State;
 

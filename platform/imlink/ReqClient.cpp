@@ -22,6 +22,14 @@ struct ReqClient::Impl : detail::ReqSink, std::enable_shared_from_this<ReqClient
     std::optional<int32_t> delivering;           // caller id whose callback runs now
     std::weak_ptr<ReqClientDelegate> weakDelegate;
     ReqClientDelegate* rawDelegate = nullptr;
+    std::atomic<bool> onNetworkThread{false};
+
+    bool stillWanted(int32_t callerId, uint64_t token) override {
+        std::lock_guard<std::mutex> lk(m);
+        auto it = live.find(callerId);
+        return it != live.end() && it->second == token;
+    }
+    bool deliversOnNetworkThread() const override { return onNetworkThread.load(std::memory_order_relaxed); }
 
     void deliverResponse(int32_t callerId, uint64_t token, uint32_t code, const std::string& data) override {
         std::shared_ptr<ReqClientDelegate> strong;
@@ -67,6 +75,8 @@ void ReqClient::setDelegate(ReqClientDelegate* unownedDelegate) {
     impl_->rawDelegate = unownedDelegate;
 }
 
+void ReqClient::setDeliversOnNetworkThread(bool onNetworkThread) { impl_->onNetworkThread.store(onNetworkThread); }
+
 void ReqClient::requestWithIdCmdData(int32_t reqId, const std::string& cmd, const std::string& data) {
     uint64_t token = gNextToken.fetch_add(1);
     uint64_t replaced = 0;
@@ -90,8 +100,9 @@ void ReqClient::cancel(int32_t reqId) {
             impl_->live.erase(it);
         }
         // A callback for this id that already started finishes before cancel returns,
-        // so nothing about the id runs afterwards (unless we are that callback).
-        if (!impl_->link->onCallbackThread()) {
+        // so nothing about the id runs afterwards (unless we are that callback, on either
+        // of the library's threads).
+        if (!impl_->link->onCallbackThread() && !impl_->link->onNetworkThread()) {
             impl_->cv.wait(lk, [&] { return !impl_->delivering || *impl_->delivering != reqId; });
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The request side of the IM client library: a request by id, command (dotted interface
 // name) and JSON text, and exactly one onResponceCodeData per request on the library's
-// callback thread (never the main thread):
+// callback thread, or on its network thread for a client that asks for that (never the
+// main thread):
 //   code 0 (kReqOk)        the service's reply text
 //   code 1 (kReqTimeout)   no reply within ConfigApi::Tuning::requestTimeout (also when
 //                          the link could not be opened in that time)
@@ -36,6 +37,10 @@ public:
 
     void setDelegate(std::weak_ptr<ReqClientDelegate> delegate);
     void setDelegate(ReqClientDelegate* unownedDelegate);
+    // True: onResponceCodeData runs on the library's network thread, saving the hop to the
+    // callback thread. The delegate must then only hand the reply on: no blocking, no
+    // waiting for another thread. Replies keep the order in which the service sent them.
+    void setDeliversOnNetworkThread(bool onNetworkThread);
 
     // Ids are the caller's; a second request with an id still pending replaces the first
     // (the first then gets no callback). Returns at once; thread-safe.

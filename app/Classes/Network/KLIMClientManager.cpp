@@ -33,9 +33,14 @@ std::shared_ptr<KLIMClientManager> KLIMClientManager::create() {
     std::shared_ptr<KLIMClientManager> manager(new KLIMClientManager());
     std::weak_ptr<KLIMClientManager> weak = manager;
     manager->imClient_->setDelegate(std::weak_ptr<im::IMClientDelegate>(manager));
-    im::IMClient::setLogSink([weak](uint64_t, const std::string& line) {
-        if (auto self = weak.lock()) self->outputLog(line);
-    });
+    // The library's debug lines (one per request) are not even built unless the app's
+    // logger takes debug entries.
+    const uint64_t imLevel = fnd::Logger::shared().isEnabled(fnd::LogLevel::Debug) ? 4 : 3;
+    im::IMClient::setLogSink(
+        [weak](uint64_t, const std::string& line) {
+            if (auto self = weak.lock()) self->outputLog(line);
+        },
+        imLevel);
     auto& center = fnd::NotificationCenter::defaultCenter();
     manager->observers_.push_back(center.addObserver(ui::kApplicationDidEnterBackgroundNotification,
                                                      [weak](const fnd::Notification&) {

@@ -8,7 +8,6 @@
 #include "KLUdpConfig.h"
 #include "foundation/Bundle.h"
 #include "foundation/Logger.h"
-#include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "kits/KLStringHelpers.h"
 #include "ui/Application.h"
@@ -17,11 +16,6 @@ namespace {
 
 const char* const kLogEmptyInterface = "UDP_CommonReq_Interface = nil!!!";
 const char* const kLogWithheldCode = "UDP_CommonReq_接口请求异地登录";
-
-fnd::DispatchQueue& requestQueue() {
-    static fnd::ConcurrentQueue queue("com.kelvor.upd.common.req.queue");
-    return queue;
-}
 
 // The text form of a JSON value as the service's loose typing reads it.
 std::string valueText(const fnd::Json& v) {
@@ -82,6 +76,9 @@ KLUdpNetwork& KLUdpNetwork::shared() {
 std::shared_ptr<KLUdpNetwork> KLUdpNetwork::create() {
     std::shared_ptr<KLUdpNetwork> channel(new KLUdpNetwork());
     channel->reqClient_->setDelegate(std::weak_ptr<im::ReqClientDelegate>(channel));
+    // Replies are only handed on to the main loop: straight from the library's network
+    // thread, without a stop on its callback thread.
+    channel->reqClient_->setDeliversOnNetworkThread(true);
     std::weak_ptr<KLUdpNetwork> weak = channel;
     channel->becomeActiveToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
         ui::kApplicationDidBecomeActiveNotification, [weak](const fnd::Notification&) {
@@ -144,20 +141,23 @@ int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string
     const int32_t reqId = backReqGuid();
     auto task = std::make_shared<KLUdpNetworkTask>(reqId, std::move(completionHandler));
     {
-        // Stored before the hand-off, so that a cancel that comes before the request queue
-        // runs still finds it and the request is never sent.
+        // Stored before the library is called, so that a reply can never arrive unknown.
         std::lock_guard<std::mutex> lock(lock_);
         mutableTaskDelegatesKeyedByGuid_[reqId] = task;
     }
-    auto self = shared_from_this();
-    requestQueue().async([self, reqId, task, interface, merged = std::move(merged)] {
-        {
-            std::lock_guard<std::mutex> lock(self->lock_);
-            auto it = self->mutableTaskDelegatesKeyedByGuid_.find(reqId);
-            if (it == self->mutableTaskDelegatesKeyedByGuid_.end() || it->second != task) return;
-        }
-        self->reqClient_->requestWithIdCmdData(reqId, interface, stringWithDictionary(merged));
-    });
+    // The library only posts to its network thread, so the caller's thread is held no
+    // longer than a hand-off to a worker would hold it.
+    reqClient_->requestWithIdCmdData(reqId, interface, stringWithDictionary(merged));
+    // A cancel from another thread may have come between the table and the library: the
+    // library did not know the id yet, so it is told again (the request is then dropped on
+    // the network thread before it goes out, or the service is told to forget it).
+    bool cancelled = false;
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        auto it = mutableTaskDelegatesKeyedByGuid_.find(reqId);
+        cancelled = it == mutableTaskDelegatesKeyedByGuid_.end() || it->second != task;
+    }
+    if (cancelled) reqClient_->cancel(reqId);
     return reqId;
 }
 

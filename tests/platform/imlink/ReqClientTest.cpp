@@ -206,5 +206,58 @@ TEST_F(ImLinkTest, ServiceAnswersOnlyForTheUidTheLinkProved) {
     EXPECT_EQ(ask("msg.member.msg.read", R"({"msgid":"1"})")["code"], refused);
 }
 
+TEST_F(ImLinkTest, EachRequestTimesOutAtItsOwnDeadlineOnTheSharedTimer) {
+    presentSession();
+    service.withholdInterface("test.never", true);
+    service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
+    reqClient->requestWithIdCmdData(1, "test.never", "");
+    // A later request with a shorter time-out is due first: the one timer moves earlier.
+    auto tuning = im::ConfigApi::tuning();
+    tuning.requestTimeout = 0.2;
+    im::ConfigApi::setTuning(tuning);
+    reqClient->requestWithIdCmdData(2, "test.never", "");
+    reqClient->requestWithIdCmdData(3, "test.echo", "{}");  // answered: leaves the others' deadlines alone
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(2).empty(); }));
+    EXPECT_TRUE(rec->responsesFor(1).empty());
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(1).empty(); }));
+    for (int32_t id : {1, 2}) {
+        ASSERT_EQ(rec->responsesFor(id).size(), 1u) << id;
+        EXPECT_EQ(rec->responsesFor(id)[0].code, im::kReqTimeout) << id;
+    }
+    ASSERT_EQ(rec->responsesFor(3).size(), 1u);
+    EXPECT_EQ(rec->responsesFor(3)[0].code, im::kReqOk);
+}
+
+TEST_F(ImLinkTest, RepliesOnTheNetworkThreadReachTheDelegateOnceEach) {
+    presentSession();
+    service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
+    reqClient->setDeliversOnNetworkThread(true);
+    constexpr int kCount = 50;
+    for (int i = 1; i <= kCount; ++i) reqClient->requestWithIdCmdData(i, "test.echo", json{{"n", i}}.dump());
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == kCount; }));
+    for (int i = 1; i <= kCount; ++i) {
+        auto r = rec->responsesFor(i);
+        ASSERT_EQ(r.size(), 1u) << i;
+        EXPECT_EQ(r[0].code, im::kReqOk);
+    }
+    EXPECT_FALSE(rec->anyOnThread(std::this_thread::get_id()));
+    // A cancel from inside such a reply neither waits for itself nor deadlocks.
+    std::atomic<bool> cancelled{false};
+    struct Canceller : im::ReqClientDelegate {
+        im::ReqClient* client = nullptr;
+        std::atomic<bool>* done = nullptr;
+        void onResponceCodeData(uint32_t id, uint32_t, const std::string&) override {
+            client->cancel(static_cast<int32_t>(id));
+            *done = true;
+        }
+    };
+    auto canceller = std::make_shared<Canceller>();
+    canceller->client = reqClient.get();
+    canceller->done = &cancelled;
+    reqClient->setDelegate(canceller);
+    reqClient->requestWithIdCmdData(99, "test.echo", "{}");
+    ASSERT_TRUE(waitFor([&] { return cancelled.load(); }));
+}
+
 }  // namespace
 }  // namespace vs

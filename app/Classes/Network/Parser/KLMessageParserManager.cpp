@@ -48,8 +48,7 @@ void postOnMainLater(const char* name, std::shared_ptr<void> object = nullptr) {
 
 // The envelope with its "content" text replaced by the parsed object; a content that does
 // not parse is removed.
-fnd::Json withParsedContent(const fnd::Json& dict) {
-    fnd::Json copy = dict;
+fnd::Json withParsedContent(fnd::Json copy) {
     auto it = copy.find("content");
     if (it == copy.end()) return copy;
     if (it->is_string()) {
@@ -106,6 +105,47 @@ void handleCallSignal(const std::shared_ptr<fnd::Json>& content, int64_t handlet
     }
 }
 
+// What became of a received message or recall in its transaction.
+enum class Stored { Failed, Known, Inserted, Revoked };
+
+// One transaction per message: the repeat check by guid, the message's row and its
+// conversation row with the unread count, all committed together (or, on a failure,
+// none of them). The repeat check inside it means no other writer can store the same
+// guid between the check and the insert. A recall of a known message is stored over it
+// instead of dropped.
+Stored storeReceivedMessage(const std::shared_ptr<KLMessageItem>& message, bool recall) {
+    auto db = KLDatabaseManager::userDatabaseForTransactionUse();
+    if (!db) return Stored::Failed;
+    Stored outcome = Stored::Failed;
+    const bool committed = db->withTransaction([&] {
+        using C = KLMessageItem::Columns;
+        auto table = db->table<KLMessageItem>(KLDatabaseManager::kMessageTable);
+        if (!table) return false;
+        const auto& guid = message->guid();
+        bool known = false;
+        if (guid && !guid->empty()) {
+            auto found = table->count(C::guid() == guid);
+            if (!found) return false;
+            known = *found > 0;
+        }
+        if (known && !recall) {
+            outcome = Stored::Known;
+            return true;
+        }
+        const bool saved = known ? table->update({C::content(), C::msgType()}, *message, C::guid() == guid)
+                                 : table->insert(*message);
+        if (!saved) return false;
+        // A received message counts as unread unless already seen; a recall of a known
+        // message leaves the count.
+        const bool keepUnread = known || (!recall && message->viewed());
+        KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(
+            message, keepUnread ? kUnreadKeep : kUnreadAddOne, 0);
+        outcome = known ? Stored::Revoked : Stored::Inserted;
+        return true;
+    });
+    return committed ? outcome : Stored::Failed;
+}
+
 }  // namespace
 
 KLMessageParserManager& KLMessageParserManager::shared() {
@@ -148,6 +188,7 @@ void KLMessageParserManager::updateParserState(uint64_t state) {
         return;
     }
     if (parserState_ != KLMessageParserStatePause) parserState_ = KLMessageParserStateStop;
+    waitingByText_.clear();
     messageList_.clear();
 }
 
@@ -159,7 +200,17 @@ void KLMessageParserManager::receivedOnlineMessage(const std::string& text, im::
     bool running = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        messageList_.push_back({text, std::move(ack)});
+        std::shared_ptr<Group> group;
+        if (auto it = waitingByText_.find(std::string_view(text)); it != waitingByText_.end()) {
+            group = it->second;
+        } else {
+            group = std::make_shared<Group>();
+            group->text = text;
+            // The key views the group's own copy, which lives as long as the entry.
+            waitingByText_.emplace(std::string_view(group->text), group);
+        }
+        if (ack) group->acks.push_back(std::move(ack));
+        messageList_.push_back(std::move(group));
         running = parserState_ == KLMessageParserStateRunning;
     }
     if (running) scheduleDrain();
@@ -174,7 +225,8 @@ std::vector<std::string> KLMessageParserManager::messageList() const {
     std::lock_guard<std::mutex> guard(lock_);
     std::vector<std::string> texts;
     texts.reserve(messageList_.size());
-    for (const auto& w : messageList_) texts.push_back(w.text);
+    for (const auto& g : messageList_)
+        if (!g->taken) texts.push_back(g->text);
     return texts;
 }
 
@@ -186,14 +238,16 @@ void KLMessageParserManager::scheduleDrain() {
 bool KLMessageParserManager::takeNextText(std::string& text, std::vector<im::PushAck>& acks) {
     acks.clear();
     std::lock_guard<std::mutex> guard(lock_);
+    // Entries of a group taken earlier are skipped: each is popped once, so a burst of n
+    // texts costs O(n) in all however long the backlog.
+    while (!messageList_.empty() && messageList_.front()->taken) messageList_.pop_front();
     if (messageList_.empty()) return false;
-    text = messageList_.front().text;
-    // Identical texts waiting together are parsed once; each of their pushes is answered.
-    std::erase_if(messageList_, [&](Waiting& w) {
-        if (w.text != text) return false;
-        if (w.ack) acks.push_back(std::move(w.ack));
-        return true;
-    });
+    auto group = std::move(messageList_.front());
+    messageList_.pop_front();
+    group->taken = true;
+    waitingByText_.erase(group->text);
+    text = std::move(group->text);
+    acks = std::move(group->acks);
     return true;
 }
 
@@ -234,7 +288,8 @@ bool KLMessageParserManager::parseText(const std::string& text) {
         case kKLPushCodeCommand:
             return msessageTypeOfRefreshNotice(*parsed);
         case kKLPushCodeChat:
-            return messageTypeOfCustomerServiceMessage(*parsed);
+            // The parsed envelope is ours: handed on without a copy.
+            return customerServiceMessage(std::move(*parsed));
         case kKLPushCodeNotice:
             return msessageTypeOfNotice(*parsed);
         default:
@@ -243,15 +298,17 @@ bool KLMessageParserManager::parseText(const std::string& text) {
 }
 
 bool KLMessageParserManager::messageTypeOfCustomerServiceMessage(const fnd::Json& dict) {
-    auto message = KLMessageItem::parserOnlineMessage(withParsedContent(dict));
+    return customerServiceMessage(dict);
+}
+
+bool KLMessageParserManager::customerServiceMessage(fnd::Json envelope) {
+    auto message = KLMessageItem::parserOnlineMessage(withParsedContent(std::move(envelope)));
     if (!message) return true;
-    const auto& guid = message->guid();
-    if (guid && !guid->empty() && KLMessageDBHelper::selectMessageWithGuid(guid)) return true;
     // A message that could not be stored must not show up in the conversation list or on
     // the chat screen: it would vanish again at the next load. It comes again instead.
-    if (!KLMessageDBHelper::insertMessage(message)) return false;
-    KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(
-        message, message->viewed() ? kUnreadKeep : kUnreadAddOne, 0);
+    const Stored stored = storeReceivedMessage(message, false);
+    if (stored == Stored::Failed) return false;
+    if (stored == Stored::Known) return true;
     postOnMainLater(KLMessageCenterDidReceivedMessageNoti, message);
     return true;
 }
@@ -303,13 +360,8 @@ bool KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) 
         if (!message) return true;
         const bool own = message->fromId() == currentUid();
         message->setContent(KLLocalizedHelper::shared().localizedStringForKey(own ? "你撤回了一条消息" : "对方撤回了一条消息"));
-        const auto& guid = message->guid();
-        const bool stored = guid && !guid->empty() && KLMessageDBHelper::selectMessageWithGuid(guid);
-        const bool saved = stored ? KLMessageDBHelper::updateMessageRevoke(message) : KLMessageDBHelper::insertMessage(message);
         // As with a received message: what was not stored is not announced, and comes again.
-        if (!saved) return false;
-        KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(
-            message, stored ? kUnreadKeep : kUnreadAddOne, 0);
+        if (storeReceivedMessage(message, true) == Stored::Failed) return false;
         postOnMainLater(DVNotificationRevokeMessage, message);
         return true;
     }

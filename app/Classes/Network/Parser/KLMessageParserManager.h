@@ -19,9 +19,12 @@
 // every push discarded by a stop, stays with the service and comes again at the next
 // sign-in.
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/Json.h"
@@ -108,15 +111,22 @@ private:
     bool takeNextText(std::string& text, std::vector<im::PushAck>& acks);
     // True when the text is dealt with (stored, known, or dropped on purpose).
     bool parseText(const std::string& text);
+    // The chat message handler on an envelope it may change.
+    bool customerServiceMessage(fnd::Json envelope);
 
-    struct Waiting {
+    // Identical texts waiting together are parsed once: they share one group, which holds
+    // the acknowledgements of all their pushes. The list keeps one entry per push (oldest
+    // first); an entry whose group was taken already is skipped.
+    struct Group {
         std::string text;
-        im::PushAck ack;
+        std::vector<im::PushAck> acks;
+        bool taken = false;
     };
     // "com.kelvor.message.parser.manager.lock": guards the list and the state. Never held
     // while a text is parsed or a record stored.
     mutable std::mutex lock_;
-    std::vector<Waiting> messageList_;
+    std::deque<std::shared_ptr<Group>> messageList_;
+    std::unordered_map<std::string_view, std::shared_ptr<Group>> waitingByText_;
     KLMessageParserState parserState_ = KLMessageParserStateStop;
     double parseInterval_ = kDefaultParseInterval;
 

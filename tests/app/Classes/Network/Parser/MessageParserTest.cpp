@@ -2,6 +2,8 @@
 // the virtual clock, and what each kind of push stores and announces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KLContactItem.h"
 #include "KLFaceTimeConfig.h"
 #include "KLFaceTimeManager.h"
@@ -350,6 +352,57 @@ TEST_F(MessageParserTest, DeeplyNestedPushIsSkippedAsBadJsonAndCutInTheLog) {
     EXPECT_LE(errors[0].size(), 512u);
     EXPECT_EQ(errors[0].rfind("Message_Parser_Error = {\"code\":5", 0), 0u);
     EXPECT_EQ(parser->parserState(), "1");
+}
+
+TEST_F(MessageParserTest, AMessageIsOneTransactionWithItsRepeatCheckInside) {
+    auto db = KLDatabaseManager::userDatabaseForTransactionUse();
+    ASSERT_TRUE(db);
+    std::vector<std::string> statements;
+    db->setStatementObserver([&](const std::string& sql, const std::vector<store::Value>&) { statements.push_back(sql); });
+    parseAll({chatPush("g1", 1, "one"), chatPush("g1", 1, "one again", 9, kPeer, 0), chatPush("g2", 2, "two")});
+    db->setStatementObserver(nullptr);
+    ASSERT_EQ(storedGuids(), (std::vector<std::string>{"g1", "g2"}));
+
+    // Split at each outermost transaction: every statement of a message runs inside one.
+    std::vector<std::vector<std::string>> transactions;
+    for (const auto& s : statements) {
+        if (s == "SAVEPOINT vs_sp1") transactions.emplace_back();
+        ASSERT_FALSE(transactions.empty()) << "outside a transaction: " << s;
+        transactions.back().push_back(s);
+    }
+    ASSERT_EQ(transactions.size(), 3u);
+    auto has = [](const std::vector<std::string>& tx, const std::string& part) {
+        return std::any_of(tx.begin(), tx.end(), [&](const std::string& s) { return s.find(part) != std::string::npos; });
+    };
+    for (size_t i : {0u, 2u}) {
+        EXPECT_TRUE(has(transactions[i], "\"guid\"")) << i;
+        EXPECT_TRUE(has(transactions[i], "INSERT INTO \"MessageTable\"")) << i;
+        EXPECT_TRUE(has(transactions[i], "\"ChatListTable\"")) << i;
+        EXPECT_EQ(transactions[i].back(), "RELEASE vs_sp1");
+    }
+    // The repeat: found by its guid inside its transaction, nothing written.
+    EXPECT_TRUE(has(transactions[1], "\"guid\""));
+    EXPECT_FALSE(has(transactions[1], "INSERT"));
+    EXPECT_FALSE(has(transactions[1], "ChatListTable"));
+}
+
+TEST_F(MessageParserTest, IdenticalTextsWaitingApartAreParsedOnceAndEveryPushIsAnswered) {
+    const std::string a = chatPush("g1", 1, "one"), b = chatPush("g2", 2, "two");
+    int acks[4] = {0, 0, 0, 0};
+    parser->receivedOnlineMessage(a, [&] { ++acks[0]; });
+    parser->receivedOnlineMessage(b, [&] { ++acks[1]; });
+    parser->receivedOnlineMessage(a, [&] { ++acks[2]; });
+    EXPECT_EQ(parser->messageList(), (std::vector<std::string>{a, b, a}));
+    parser->updateParserState(KLMessageParserStateRunning);
+    settle();
+    EXPECT_TRUE(parser->messageList().empty());
+    EXPECT_EQ(storedGuids(), (std::vector<std::string>{"g1", "g2"}));
+    EXPECT_EQ(recorder.count(KLMessageCenterDidReceivedMessageNoti), 2u);
+    // The same text once more after its group was taken: a new entry, answered, not stored twice.
+    parser->receivedOnlineMessage(a, [&] { ++acks[3]; });
+    settle();
+    EXPECT_EQ(storedGuids().size(), 2u);
+    for (int n : acks) EXPECT_EQ(n, 1);
 }
 
 }  // namespace
