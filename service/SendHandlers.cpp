@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/Clock.h"
+#include "service/JsonText.h"
 
 namespace svc {
 
@@ -36,7 +37,7 @@ std::string textParam(const Json& params, const char* key) {
 }
 
 bool isMessageContent(const std::string& text) {
-    Json content = Json::parse(text, nullptr, false);
+    Json content = parseJsonText(text);
     if (content.is_discarded() || !content.is_object()) return false;
     auto type = content.find("type");
     return type != content.end() && type->is_string() && !type->get<std::string>().empty();
