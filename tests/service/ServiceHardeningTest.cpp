@@ -178,30 +178,43 @@ TEST_F(ServiceHardeningTest, HeaderFloodKeepsRecordsBounded) {
 
 class LimitedServiceTest : public TestCase {
 protected:
-    void SetUp() override {
-        TestCase::SetUp();
+    void start(svc::HttpWsServer::Limits limits) {
         svc::LocalService::Options opt;
-        opt.limits.maxConnections = 3;
-        opt.limits.headerTimeoutSeconds = 0.3;
-        opt.limits.writeTimeoutSeconds = 0.3;
+        opt.limits = limits;
         service = std::make_unique<svc::LocalService>(opt);
         ASSERT_TRUE(service->start());
+    }
+    // Connections that send a header and never end it.
+    std::vector<std::unique_ptr<RawSocket>> idleConnections(int n) {
+        std::vector<std::unique_ptr<RawSocket>> idle;
+        for (int i = 0; i < n; ++i) {
+            idle.push_back(std::make_unique<RawSocket>(service->port()));
+            idle.back()->send("GET /files/x HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+        }
+        return idle;
     }
     std::unique_ptr<svc::LocalService> service;
 };
 
-// Idle connections that never finish a header fill the cap, the next one is closed at
-// once, and the header time-out frees them all.
-TEST_F(LimitedServiceTest, ConnectionsAreCappedAndSilentOnesTimeOut) {
-    std::vector<std::unique_ptr<RawSocket>> idle;
-    for (int i = 0; i < 3; ++i) {
-        idle.push_back(std::make_unique<RawSocket>(service->port()));
-        idle.back()->send("GET /files/x HTTP/1.1\r\nHost: 127.0.0.1\r\n");  // never ends
-    }
+// Idle connections fill the cap; the next one is closed at once (long before any time-out).
+TEST_F(LimitedServiceTest, ConnectionsAreCapped) {
+    svc::HttpWsServer::Limits limits;
+    limits.maxConnections = 3;
+    start(limits);
+    auto idle = idleConnections(3);
     ASSERT_TRUE(waitFor([&] { return service->openConnections() == 3; }));
     RawSocket extra(service->port());
     ASSERT_TRUE(extra.connected);
-    EXPECT_TRUE(waitFor([&] { return extra.closedByPeer(); }));
+    EXPECT_TRUE(waitFor([&] { return extra.closedByPeer(); }, 3));
+    for (auto& s : idle) EXPECT_FALSE(s->closedByPeer());
+}
+
+TEST_F(LimitedServiceTest, AHeaderThatNeverEndsTimesOut) {
+    svc::HttpWsServer::Limits limits;
+    limits.headerTimeoutSeconds = 0.3;
+    start(limits);
+    auto idle = idleConnections(3);
+    EXPECT_TRUE(waitFor([&] { return service->openConnections() == 3; }));
     EXPECT_TRUE(waitFor([&] { return service->openConnections() == 0; }));
     for (auto& s : idle) EXPECT_TRUE(s->closedByPeer());
 }
@@ -209,6 +222,9 @@ TEST_F(LimitedServiceTest, ConnectionsAreCappedAndSilentOnesTimeOut) {
 // A downloader that stops reading is cut after the write time-out; the file it was
 // sent is not held for it.
 TEST_F(LimitedServiceTest, AReaderThatStopsReadingIsCut) {
+    svc::HttpWsServer::Limits limits;
+    limits.writeTimeoutSeconds = 0.3;
+    start(limits);
     service->putFile("big.bin", std::string(32u << 20, 'b'));
     RawSocket stalled(service->port(), 4096);
     stalled.send("GET /files/big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
