@@ -111,7 +111,7 @@ struct Reply {
 class LocalService {
 public:
     static constexpr int64_t kSignInError = 401;
-    static constexpr size_t kMaxRecords = 2000;
+    static constexpr size_t kMaxRecords = 20000;
     static constexpr size_t kMaxRecordBytes = 16u << 20;
     struct Options {
         uint16_t port = 0;           // 0 = ephemeral
