@@ -1,7 +1,9 @@
 // The one Beast translation unit of the service: keep Beast out of every other file.
 #include "service/HttpWsServer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -38,6 +40,14 @@ std::string percentDecode(const std::string& s) {
     return out;
 }
 
+// Seconds from outside (control bodies, options) as a timer duration: NaN and negatives
+// are 0, and nothing waits longer than a day, so the clock arithmetic cannot overflow.
+std::chrono::microseconds clampedDuration(double seconds) {
+    constexpr double kMaxSeconds = 24 * 3600;
+    if (!(seconds > 0)) return std::chrono::microseconds(0);
+    return std::chrono::microseconds(static_cast<int64_t>(std::min(seconds, kMaxSeconds) * 1e6));
+}
+
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return s;
@@ -51,6 +61,9 @@ class WsSession;
 struct HttpWsServer::Impl : std::enable_shared_from_this<HttpWsServer::Impl> {
     Callbacks cb;
     std::atomic<size_t> maxBody;
+    Limits limits;
+    // Before ioc: sessions still queued in the io_context give their slot back as it goes.
+    std::atomic<size_t> open{0};
     net::io_context ioc{1};
     std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
     std::optional<tcp::acceptor> acceptor;
@@ -72,14 +85,20 @@ struct HttpWsServer::Impl : std::enable_shared_from_this<HttpWsServer::Impl> {
 
     void accept();
     void wsClosed(uint64_t conn);
+
+    // One open connection; the count drops when the last session holding it is gone.
+    std::shared_ptr<void> takeSlot() {
+        ++open;
+        return std::shared_ptr<void>(nullptr, [this](void*) { --open; });
+    }
 };
 
 // ---------------------------------------------------------------------------------------
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(HttpWsServer::Impl* impl, uint64_t id, beast::tcp_stream&& stream)
-        : impl_(impl), id_(id), ws_(std::move(stream)) {}
+    WsSession(HttpWsServer::Impl* impl, uint64_t id, beast::tcp_stream&& stream, std::shared_ptr<void> slot)
+        : impl_(impl), id_(id), ws_(std::move(stream)), slot_(std::move(slot)) {}
 
     void accept(http::request<http::string_body> req) {
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -92,6 +111,9 @@ public:
 
     void send(std::string text) {
         if (closed_) return;
+        // A peer that stops reading must not make us hold its frames without end.
+        if (queued_ + text.size() > impl_->limits.maxWsQueuedBytes) return drop();
+        queued_ += text.size();
         out_.push_back(std::move(text));
         if (out_.size() == 1) write();
     }
@@ -125,8 +147,10 @@ private:
         ws_.async_write(net::buffer(out_.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
             if (ec) {
                 self->out_.clear();
+                self->queued_ = 0;
                 return self->drop();
             }
+            self->queued_ -= self->out_.front().size();
             self->out_.pop_front();
             if (!self->out_.empty()) self->write();
         });
@@ -136,6 +160,7 @@ private:
         if (closed_) return;
         closed_ = true;
         out_.clear();
+        queued_ = 0;
         if (!silent_) impl_->wsClosed(id_);
     }
 
@@ -144,6 +169,8 @@ private:
     websocket::stream<beast::tcp_stream> ws_;
     beast::flat_buffer buf_;
     std::deque<std::string> out_;
+    size_t queued_ = 0;
+    std::shared_ptr<void> slot_;
     bool closed_ = false;
     bool silent_ = false;
 };
@@ -152,7 +179,8 @@ private:
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(HttpWsServer::Impl* impl, tcp::socket&& socket) : impl_(impl), stream_(std::move(socket)) {}
+    HttpSession(HttpWsServer::Impl* impl, tcp::socket&& socket, std::shared_ptr<void> slot)
+        : impl_(impl), stream_(std::move(socket)), slot_(std::move(slot)) {}
 
     void start() { read(); }
 
@@ -169,23 +197,33 @@ public:
         if (!answered_) close();
     }
 
-    void answer(int status, std::map<std::string, std::string> headers, std::string body, size_t bps) {
+    void answer(int status, std::map<std::string, std::string> headers, std::shared_ptr<const std::string> bytes,
+                size_t offset, size_t length, size_t bps) {
         if (answered_ || done_) return;
         answered_ = true;
-        body_ = std::move(body);
+        body_ = std::move(bytes);
+        bodyOffset_ = body_ ? std::min(offset, body_->size()) : 0;
+        bodyLength_ = body_ ? std::min(length, body_->size() - bodyOffset_) : 0;
         auto res = std::make_shared<http::response<http::empty_body>>();
         res->version(11);
         res->result(static_cast<unsigned>(status));
         res->set(http::field::server, "vesparin-service");
         for (auto& [k, v] : headers) res->set(k, v);
-        res->content_length(body_.size());
+        res->content_length(bodyLength_);
         res->keep_alive(keepAlive_);
         const bool sendBody = !head_;
+        stream_.expires_after(clampedDuration(impl_->limits.writeTimeoutSeconds));
         http::async_write(stream_, *res, [self = shared_from_this(), res, sendBody, bps](beast::error_code ec, size_t) {
+            self->stream_.expires_never();
             if (ec) return self->close();
-            if (!sendBody || self->body_.empty()) return self->next();
+            if (!sendBody || self->bodyLength_ == 0) return self->next();
             self->writeBody(0, bps);
         });
+    }
+
+    void answer(int status, std::map<std::string, std::string> headers, std::string body, size_t bps) {
+        const size_t n = body.size();
+        answer(status, std::move(headers), std::make_shared<const std::string>(std::move(body)), 0, n, bps);
     }
 
 private:
@@ -193,9 +231,13 @@ private:
         parser_.emplace();
         parser_->body_limit(impl_->maxBody.load());
         parser_->header_limit(64 * 1024);
-        stream_.expires_after(std::chrono::minutes(5));
-        http::async_read(stream_, buf_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->onRead(ec);
+        // A peer that trickles its header holds a connection slot: it gets a short time.
+        stream_.expires_after(clampedDuration(impl_->limits.headerTimeoutSeconds));
+        http::async_read_header(stream_, buf_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->onRead(ec);
+            self->stream_.expires_after(clampedDuration(self->impl_->limits.bodyTimeoutSeconds));
+            http::async_read(self->stream_, self->buf_, *self->parser_,
+                             [self](beast::error_code ec2, size_t) { self->onRead(ec2); });
         });
     }
 
@@ -207,6 +249,11 @@ private:
         auto& req = parser_->get();
 
         if (!tooLarge && websocket::is_upgrade(req)) {
+            // Browsers always name the page's origin on an upgrade; our peers are programs.
+            if (req.find(http::field::origin) != req.end()) {
+                keepAlive_ = false;
+                return answer(403, {{"Content-Type", "text/plain"}}, "cross-origin upgrades are refused\n", 0);
+            }
             std::string target(req.target());
             std::string path = percentDecode(target.substr(0, target.find('?')));
             uint64_t id = impl_->nextConn++;
@@ -214,7 +261,7 @@ private:
                 keepAlive_ = false;
                 return answer(404, {{"Content-Type", "text/plain"}}, "no such endpoint\n", 0);
             }
-            auto ws = std::make_shared<WsSession>(impl_, id, std::move(stream_));
+            auto ws = std::make_shared<WsSession>(impl_, id, std::move(stream_), slot_);
             impl_->ws[id] = ws;
             done_ = true;
             ws->accept(parser_->release());
@@ -256,6 +303,17 @@ private:
                     if (auto sp = s.lock()) sp->answer(status, std::move(h), std::move(b), bps);
                 });
             }
+            void respondShared(int status, std::map<std::string, std::string> headers,
+                               std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
+                               size_t bps) override {
+                if (used.exchange(true)) return;
+                auto i = impl.lock();
+                if (!i || i->stopping) return;
+                net::post(i->ioc, [s = session, status, h = std::move(headers), b = std::move(bytes), offset, length,
+                                   bps]() mutable {
+                    if (auto sp = s.lock()) sp->answer(status, std::move(h), std::move(b), offset, length, bps);
+                });
+            }
         };
         auto responder = std::make_shared<Responder>();
         responder->impl = impl_->weak_from_this();
@@ -268,23 +326,19 @@ private:
             responder->respond(404, {}, "", 0);
     }
 
+    // Writes the body slice by slice, each with the write timeout: a peer that stops
+    // reading loses the connection instead of holding it. Paced: one slice every 50 ms.
     void writeBody(size_t offset, size_t bps) {
-        if (bps == 0) {
-            net::async_write(stream_, net::buffer(body_.data() + offset, body_.size() - offset),
-                             [self = shared_from_this()](beast::error_code ec, size_t) {
-                                 if (ec) return self->close();
-                                 self->next();
-                             });
-            return;
-        }
-        // Paced: one slice every 50 ms.
-        size_t slice = std::max<size_t>(1, bps / 20);
-        size_t n = std::min(slice, body_.size() - offset);
-        net::async_write(stream_, net::buffer(body_.data() + offset, n),
+        const size_t slice = bps ? std::max<size_t>(1, bps / 20) : 256 * 1024;
+        const size_t n = std::min(slice, bodyLength_ - offset);
+        stream_.expires_after(clampedDuration(impl_->limits.writeTimeoutSeconds));
+        net::async_write(stream_, net::buffer(body_->data() + bodyOffset_ + offset, n),
                          [self = shared_from_this(), offset, n, bps](beast::error_code ec, size_t) {
+                             self->stream_.expires_never();
                              if (ec) return self->close();
                              size_t next = offset + n;
-                             if (next >= self->body_.size()) return self->next();
+                             if (next >= self->bodyLength_) return self->next();
+                             if (bps == 0) return self->writeBody(next, bps);
                              self->pace_.emplace(self->stream_.get_executor());
                              self->pace_->expires_after(std::chrono::milliseconds(50));
                              self->pace_->async_wait([self, next, bps](beast::error_code ec2) {
@@ -295,7 +349,8 @@ private:
     }
 
     void next() {
-        body_.clear();
+        body_.reset();
+        bodyOffset_ = bodyLength_ = 0;
         beast::error_code ec;
         pendingSelf_.reset();
         if (!keepAlive_) {
@@ -311,7 +366,9 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::optional<net::steady_timer> pace_;
     std::shared_ptr<HttpSession> pendingSelf_;
-    std::string body_;
+    std::shared_ptr<void> slot_;
+    std::shared_ptr<const std::string> body_;
+    size_t bodyOffset_ = 0, bodyLength_ = 0;
     bool keepAlive_ = true;
     bool head_ = false;
     bool answered_ = false;
@@ -324,9 +381,11 @@ void HttpWsServer::Impl::accept() {
     acceptor->async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (ec == net::error::operation_aborted || stopping) return;
+        } else if (open >= limits.maxConnections) {
+            socket.close(ec);  // full: the peer sees the connection end at once
         } else {
             socket.set_option(tcp::no_delay(true), ec);
-            auto s = std::make_shared<HttpSession>(this, std::move(socket));
+            auto s = std::make_shared<HttpSession>(this, std::move(socket), takeSlot());
             std::erase_if(http, [](auto& w) { return w.expired(); });
             http.push_back(s);
             s->start();
@@ -418,6 +477,12 @@ uint16_t HttpWsServer::port() const { return impl_->boundPort; }
 
 void HttpWsServer::setMaxBodyBytes(size_t bytes) { impl_->maxBody = bytes; }
 
+void HttpWsServer::setLimits(Limits limits) {
+    if (!impl_->started) impl_->limits = limits;
+}
+
+size_t HttpWsServer::openConnections() const { return impl_->open; }
+
 void HttpWsServer::wsSend(uint64_t conn, std::string text) {
     auto impl = impl_.get();
     net::post(impl->ioc, [impl, conn, t = std::move(text)]() mutable {
@@ -454,7 +519,7 @@ std::shared_ptr<NetTimer> HttpWsServer::after(double seconds, std::function<void
     auto impl = impl_.get();
     net::post(impl->ioc, [impl, t, seconds, fn = std::move(fn)]() mutable {
         if (t->cancelled || impl->stopping) return;
-        t->timer.expires_after(std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6)));
+        t->timer.expires_after(clampedDuration(seconds));
         t->timer.async_wait([impl, t, fn = std::move(fn)](beast::error_code ec) {
             if (ec || t->cancelled || impl->stopping) return;
             fn();

@@ -26,6 +26,11 @@ public:
     // `bytesPerSecond` > 0 paces the body.
     virtual void respond(int status, std::map<std::string, std::string> headers, std::string body,
                          size_t bytesPerSecond = 0) = 0;
+    // The body is `length` bytes of `bytes` from `offset`, sent from that buffer as it is:
+    // many downloads of one file share one copy of it.
+    virtual void respondShared(int status, std::map<std::string, std::string> headers,
+                               std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
+                               size_t bytesPerSecond = 0) = 0;
 };
 
 // A cancellable one-shot timer on the network thread.
@@ -37,9 +42,18 @@ public:
 
 class HttpWsServer {
 public:
+    // What one peer may hold of the server.
+    struct Limits {
+        size_t maxConnections = 256;           // open HTTP and WebSocket connections; more are closed at once
+        double headerTimeoutSeconds = 30;      // to send a request's whole header
+        double bodyTimeoutSeconds = 300;       // to send its body after the header
+        double writeTimeoutSeconds = 60;       // for the peer to take each slice of an answer
+        size_t maxWsQueuedBytes = 64u << 20;   // unsent WebSocket text; a link that lags more is cut
+    };
     struct Callbacks {
         std::function<void(const HttpRequestView&, std::shared_ptr<HttpResponder>)> onHttp;
         // A WebSocket opened on `path`; return false to refuse it (404).
+        // Upgrades that carry an Origin (a web page's) are refused (403) before this.
         std::function<bool(uint64_t conn, const std::string& path)> onWsOpen;
         std::function<void(uint64_t conn, std::string text)> onWsText;
         std::function<void(uint64_t conn)> onWsClose;
@@ -52,11 +66,15 @@ public:
     void stop();
     uint16_t port() const;
     void setMaxBodyBytes(size_t bytes);
+    // Before start().
+    void setLimits(Limits limits);
+    size_t openConnections() const;
 
     // From any thread.
     void wsSend(uint64_t conn, std::string text);
     void wsDrop(uint64_t conn);   // cut at once, no close handshake
     void post(std::function<void()> fn);
+    // `seconds` is clamped to [0, one day]; NaN counts as 0.
     std::shared_ptr<NetTimer> after(double seconds, std::function<void()> fn);
     bool onNetworkThread() const;
 

@@ -3,11 +3,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <random>
 #include <set>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include "foundation/Json.h"
 #include "service/HttpWsServer.h"
@@ -16,6 +19,7 @@ namespace svc {
 
 namespace {
 
+// Bad or too deeply nested JSON reads as null. The value is returned as built, never copied.
 Json parseOrNull(const std::string& text) {
     Json j = fnd::parseJson(text);
     if (j.is_discarded()) return Json();
@@ -119,6 +123,72 @@ std::string randomHex(size_t n) {
     return s;
 }
 
+// A secret for the control API, from the system's random source.
+std::string newControlToken() {
+    unsigned char raw[24];
+    if (RAND_bytes(raw, sizeof raw) != 1) {
+        std::random_device rd;
+        for (auto& b : raw) b = static_cast<unsigned char>(rd());
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (unsigned char b : raw) {
+        s.push_back(digits[b >> 4]);
+        s.push_back(digits[b & 15]);
+    }
+    return s;
+}
+
+bool sameSecret(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+// The latest records, bounded in count and in bytes: a flood of requests must not grow
+// the service's memory without end.
+template <class T>
+class RecordRing {
+public:
+    void push(T item, size_t bytes) {
+        items_.emplace_back(std::move(item), bytes);
+        bytes_ += bytes;
+        while (items_.size() > LocalService::kMaxRecords ||
+               (items_.size() > 1 && bytes_ > LocalService::kMaxRecordBytes)) {
+            bytes_ -= items_.front().second;
+            items_.pop_front();
+        }
+    }
+    std::vector<T> list() const {
+        std::vector<T> out;
+        out.reserve(items_.size());
+        for (const auto& [item, bytes] : items_) out.push_back(item);
+        return out;
+    }
+    template <class F>
+    size_t countIf(F pred) const {
+        return static_cast<size_t>(std::count_if(items_.begin(), items_.end(), [&](const auto& e) { return pred(e.first); }));
+    }
+    size_t size() const { return items_.size(); }
+    void clear() {
+        items_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    std::deque<std::pair<T, size_t>> items_;
+    size_t bytes_ = 0;
+};
+
+size_t recordBytes(const HttpRecord& r) {
+    size_t n = sizeof r + r.method.size() + r.target.size();
+    for (auto& [k, v] : r.headers) n += k.size() + v.size() + 64;
+    return n;
+}
+
+size_t recordBytes(const RequestRecord& r) {
+    return sizeof r + r.interface.size() + r.data.size() + r.userAgent.size() + r.cookie.size() + r.project.size() +
+           r.env.size();
+}
+
 std::string etagOf(const std::string& bytes) {
     char buf[40];
     snprintf(buf, sizeof buf, "\"%zx-%zx\"", bytes.size(), std::hash<std::string>{}(bytes));
@@ -181,14 +251,24 @@ struct LocalService::Impl {
     mutable std::mutex m;
     bool running = false;
 
-    // file host
-    std::map<std::string, std::string> files;
+    std::string controlToken;
+
+    // file host: each file's bytes are shared by every download of it.
+    struct StoredFile {
+        std::shared_ptr<const std::string> bytes;
+        std::string etag;
+    };
+    static StoredFile stored(std::string bytes) {
+        std::string etag = etagOf(bytes);
+        return {std::make_shared<const std::string>(std::move(bytes)), std::move(etag)};
+    }
+    std::map<std::string, StoredFile> files;
     size_t throttle = 0;
     bool ignoreRange = false;
     std::map<std::string, int> statusFor;
     std::map<std::string, double> delayFor;
     size_t maxUpload = 256u * 1024 * 1024;
-    std::vector<HttpRecord> http;
+    RecordRing<HttpRecord> http;
 
     // requests
     std::map<uint64_t, User> users;
@@ -196,8 +276,8 @@ struct LocalService::Impl {
                                          "wop.login.smsCode", "translate.UserPublic.getVersion"};
     std::map<std::string, LocalService::Handler> handlers;
     std::map<std::string, Script> scripts;
-    std::vector<RequestRecord> reqs;
-    std::vector<uint64_t> cancelled;
+    RecordRing<RequestRecord> reqs;  // params are parsed again when read
+    RecordRing<uint64_t> cancelled;
     std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<NetTimer>> delayed;  // (conn, wire id)
 
     // link
@@ -217,16 +297,16 @@ struct LocalService::Impl {
         while (e == 0);
         return e;
     }
-    std::vector<uint64_t> acked;
+    RecordRing<uint64_t> acked;
     std::map<uint64_t, size_t> pushSends;
 
     void sendPush(uint64_t conn, const Push& p) {
         ++pushSends[p.pid];
         send(conn, {{"t", "push"}, {"pid", p.pid}, {"data", p.text}});
     }
-    std::vector<LoginRecord> loginRecords;
+    RecordRing<LoginRecord> loginRecords;
     size_t logouts = 0;
-    std::vector<std::string> presence;
+    RecordRing<std::string> presence;
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
 
@@ -276,7 +356,9 @@ struct LocalService::Impl {
         } else if (t == "ping") {
             if (answerPings) send(conn, {{"t", "pong"}});
         } else if (t == "presence") {
-            presence.push_back(stringOf(f, "state"));
+            std::string state = stringOf(f, "state");
+            const size_t bytes = sizeof state + state.size();
+            presence.push(std::move(state), bytes);
         } else if (t == "login") {
             login(conn, c, stringOf(f, "data"));
         } else if (t == "logout") {
@@ -295,11 +377,11 @@ struct LocalService::Impl {
             auto it = std::find_if(list.begin(), list.end(), [&](const Push& p) { return p.pid == pid; });
             if (it != list.end()) {
                 list.erase(it);
-                acked.push_back(pid);
+                acked.push(pid, sizeof pid);
             }
         } else if (t == "cancel") {
             uint64_t id = readU64(f.value("id", Json()));
-            cancelled.push_back(id);
+            cancelled.push(id, sizeof id);
             auto it = delayed.find({conn, id});
             if (it != delayed.end()) {
                 it->second->cancel();
@@ -328,7 +410,9 @@ struct LocalService::Impl {
         }
         rec.accepted = state == 0;
         rec.state = state;
-        loginRecords.push_back(rec);
+        const uint64_t uid = rec.uid;
+        const size_t bytes = sizeof rec + data.size() * 2 + rec.userAgent.size() + rec.cookie.size();
+        loginRecords.push(std::move(rec), bytes);
         if (state != 0) {
             c.signedIn = false;
             c.signedInUid = 0;
@@ -336,10 +420,10 @@ struct LocalService::Impl {
             return;
         }
         c.signedIn = true;
-        c.signedInUid = rec.uid;
+        c.signedInUid = uid;
         send(conn, {{"t", "state"}, {"state", 0}, {"epoch", epoch}});
         // Whatever is still unacknowledged goes out again.
-        for (auto& p : pending[rec.uid]) sendPush(conn, p);
+        for (auto& p : pending[uid]) sendPush(conn, p);
     }
 
     // The uid a link has proven: signed in with the uid's session over the link, or
@@ -370,11 +454,12 @@ struct LocalService::Impl {
         req.interface = stringOf(f, "cmd");
         req.data = stringOf(f, "data");
         Json parsed = parseOrNull(req.data);
-        req.params = parsed.is_object() ? parsed : Json::object();
+        req.params = parsed.is_object() ? std::move(parsed) : Json::object();
         req.userAgent = c.userAgent;
         req.cookie = c.cookie;
-        RequestRecord rec{conn, req.uid, req.interface, req.data, parsed, c.userAgent, c.cookie, c.project, c.env};
-        reqs.push_back(rec);
+        RequestRecord rec{conn, req.uid, req.interface, req.data, Json(), c.userAgent, c.cookie, c.project, c.env};
+        const size_t bytes = recordBytes(rec);
+        reqs.push(std::move(rec), bytes);
 
         if (refused) {
             Reply r = Reply::fail(kSignInError, "请先登录");
@@ -418,7 +503,9 @@ struct LocalService::Impl {
         {
             std::lock_guard<std::mutex> lk(m);
             HttpRecord r{req.method, req.target, req.headers, req.body.size()};
-            http.push_back(std::move(r));
+            if (auto a = r.headers.find("authorization"); a != r.headers.end()) a->second = "[redacted]";
+            const size_t bytes = recordBytes(r);
+            http.push(std::move(r), bytes);
             if (req.path.rfind("/control/", 0) != 0) {
                 if (auto it = statusFor.find(req.path); it != statusFor.end()) status = it->second;
                 if (auto it = delayFor.find(req.path); it != delayFor.end()) delay = it->second;
@@ -453,7 +540,7 @@ struct LocalService::Impl {
 
     void download(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
         std::string name = req.path.substr(7);
-        std::string bytes;
+        StoredFile file;
         size_t bps;
         bool noRange;
         {
@@ -463,18 +550,18 @@ struct LocalService::Impl {
                 res->respond(404, {{"Content-Type", "text/plain"}}, "not found\n");
                 return;
             }
-            bytes = it->second;
+            file = it->second;
             bps = throttle;
             noRange = ignoreRange;
         }
-        std::map<std::string, std::string> h{{"Content-Type", "application/octet-stream"},
-                                             {"ETag", etagOf(bytes)}};
+        const std::string& bytes = *file.bytes;
+        std::map<std::string, std::string> h{{"Content-Type", "application/octet-stream"}, {"ETag", file.etag}};
         if (!noRange) h["Accept-Ranges"] = "bytes";
         auto rh = req.headers.find("range");
         // A range of another version of the file would splice two versions together:
         // with a validator that no longer matches, the whole file is sent.
         auto ifRange = req.headers.find("if-range");
-        const bool stale = ifRange != req.headers.end() && ifRange->second != etagOf(bytes);
+        const bool stale = ifRange != req.headers.end() && ifRange->second != file.etag;
         if (!noRange && !stale && rh != req.headers.end()) {
             if (auto r = parseRange(rh->second, bytes.size())) {
                 if (r->first >= bytes.size()) {
@@ -484,11 +571,11 @@ struct LocalService::Impl {
                 }
                 h["Content-Range"] = "bytes " + std::to_string(r->first) + "-" + std::to_string(r->second) + "/" +
                                      std::to_string(bytes.size());
-                res->respond(206, h, bytes.substr(r->first, r->second - r->first + 1), bps);
+                res->respondShared(206, h, file.bytes, r->first, r->second - r->first + 1, bps);
                 return;
             }
         }
-        res->respond(200, h, std::move(bytes), bps);
+        res->respondShared(200, h, file.bytes, 0, bytes.size(), bps);
     }
 
     void upload(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
@@ -508,13 +595,14 @@ struct LocalService::Impl {
             }
             name = contentName(req.body, given);
             // The same name means the same bytes: an existing file is kept as it is.
-            files.emplace(name, req.body);
+            if (!files.count(name)) files.emplace(name, stored(req.body));
         }
         std::string url = base() + "/files/" + name;
         json(res, 200, {{"code", 0}, {"msg", "success"},
                         {"data", {{"url", url}, {"name", name}, {"size", req.body.size()}}}});
     }
 
+    bool controlAllowed(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res);
     void control(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res);
     LocalService* owner = nullptr;
 };
@@ -538,7 +626,30 @@ bool optionalIs(const Json& body, const char* key, bool (Json::*is)() const noex
 
 }  // namespace
 
+// Whether `req` may use the control API. A web page can make the browser send simple
+// requests here (and, by DNS rebinding, under a name of its own): any Origin, a Host that
+// is not our own loopback address, or a missing or wrong token ends the call.
+bool LocalService::Impl::controlAllowed(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
+    if (req.headers.count("origin")) {
+        json(res, 403, {{"ok", false}, {"error", "cross-origin calls are refused"}});
+        return false;
+    }
+    auto host = req.headers.find("host");
+    if (host == req.headers.end() || host->second != "127.0.0.1:" + std::to_string(server->port())) {
+        json(res, 403, {{"ok", false}, {"error", "Host must be this service's loopback address"}});
+        return false;
+    }
+    auto auth = req.headers.find("authorization");
+    if (auth == req.headers.end() || !sameSecret(auth->second, "Bearer " + controlToken)) {
+        res->respond(401, {{"Content-Type", "application/json"}, {"WWW-Authenticate", "Bearer"}},
+                     dump(Json{{"ok", false}, {"error", "the control token is missing or wrong"}}));
+        return false;
+    }
+    return true;
+}
+
 void LocalService::Impl::control(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
+    if (!controlAllowed(req, res)) return;
     const std::string what = req.path.substr(9);
     LocalService& s = *owner;
     auto ok = [&](Json extra = Json::object()) {
@@ -588,7 +699,8 @@ void LocalService::Impl::control(const HttpRequestView& req, const std::shared_p
         if (code != body.end() && !code->is_number_integer() && !code->is_string())
             return bad("\"code\" must be an integer or a text");
         if (!optionalIs(body, "msg", &Json::is_string)) return bad("\"msg\" must be a text");
-        s.answerInterface(iface, Reply{body.value("code", Json(0)), stringOf(body, "msg"), body.value("data", Json())});
+        Json data = body.contains("data") ? std::move(body["data"]) : Json();
+        s.answerInterface(iface, Reply{body.value("code", Json(0)), stringOf(body, "msg"), std::move(data)});
     } else if (what == "raw") {
         auto text = body.find("text");
         if (text == body.end() || !text->is_string()) return bad("\"text\" must be a text");
@@ -635,6 +747,7 @@ LocalService::LocalService() : LocalService(Options{}) {}
 LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     impl_->opt = opt;
     impl_->owner = this;
+    impl_->controlToken = opt.controlToken.empty() ? newControlToken() : opt.controlToken;
     Impl* impl = impl_.get();
     HttpWsServer::Callbacks cb;
     cb.onHttp = [impl](const HttpRequestView& r, std::shared_ptr<HttpResponder> res) { impl->onHttp(r, std::move(res)); };
@@ -642,6 +755,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     cb.onWsText = [impl](uint64_t c, std::string t) { impl->onWsText(c, std::move(t)); };
     cb.onWsClose = [impl](uint64_t c) { impl->onWsClose(c); };
     impl_->server = std::make_unique<HttpWsServer>(std::move(cb), impl_->maxUpload);
+    impl_->server->setLimits(opt.limits);
     if (opt.seedUsers) {
         addUser({10001, randomHex(32), "13800000001", "林悦", ""});
         addUser({10002, randomHex(32), "13800000002", "Somchai", ""});
@@ -674,13 +788,15 @@ uint16_t LocalService::port() const { return impl_->server->port(); }
 std::string LocalService::httpBase() const { return impl_->base(); }
 std::string LocalService::imUrl() const { return "ws://127.0.0.1:" + std::to_string(port()) + "/im"; }
 std::string LocalService::echoUrl() const { return "ws://127.0.0.1:" + std::to_string(port()) + "/echo"; }
+const std::string& LocalService::controlToken() const { return impl_->controlToken; }
+size_t LocalService::openConnections() const { return impl_->server->openConnections(); }
 
 // ---- file host ----
 
 std::string LocalService::putFile(const std::string& name, std::string bytes) {
     std::string safe = safeName(name);
     std::lock_guard<std::mutex> lk(impl_->m);
-    impl_->files[safe] = std::move(bytes);
+    impl_->files[safe] = Impl::stored(std::move(bytes));
     return impl_->base() + "/files/" + safe;
 }
 
@@ -692,7 +808,7 @@ std::optional<std::string> LocalService::fileBytes(const std::string& urlOrName)
     std::lock_guard<std::mutex> lk(impl_->m);
     auto it = impl_->files.find(name);
     if (it == impl_->files.end()) return std::nullopt;
-    return it->second;
+    return *it->second.bytes;
 }
 
 void LocalService::setThrottleBytesPerSecond(size_t bps) {
@@ -727,7 +843,7 @@ void LocalService::setMaxUploadBytes(size_t bytes) {
 
 std::vector<HttpRecord> LocalService::httpRequests() const {
     std::lock_guard<std::mutex> lk(impl_->m);
-    return impl_->http;
+    return impl_->http.list();
 }
 
 void LocalService::clearHttpRequests() {
@@ -793,20 +909,24 @@ void LocalService::clearScripts() {
 }
 
 std::vector<RequestRecord> LocalService::requests() const {
-    std::lock_guard<std::mutex> lk(impl_->m);
-    return impl_->reqs;
+    std::vector<RequestRecord> out;
+    {
+        std::lock_guard<std::mutex> lk(impl_->m);
+        out = impl_->reqs.list();
+    }
+    for (auto& r : out) r.params = parseOrNull(r.data);
+    return out;
 }
 
 size_t LocalService::requestCount(const std::string& interface) const {
     std::lock_guard<std::mutex> lk(impl_->m);
     if (interface.empty()) return impl_->reqs.size();
-    return static_cast<size_t>(std::count_if(impl_->reqs.begin(), impl_->reqs.end(),
-                                             [&](const RequestRecord& r) { return r.interface == interface; }));
+    return impl_->reqs.countIf([&](const RequestRecord& r) { return r.interface == interface; });
 }
 
 std::vector<uint64_t> LocalService::cancelledWireIds() const {
     std::lock_guard<std::mutex> lk(impl_->m);
-    return impl_->cancelled;
+    return impl_->cancelled.list();
 }
 
 // ---- link ----
@@ -883,7 +1003,7 @@ size_t LocalService::pushSendCount(uint64_t pid) const {
 
 std::vector<uint64_t> LocalService::ackedPushIds() const {
     std::lock_guard<std::mutex> lk(impl_->m);
-    return impl_->acked;
+    return impl_->acked.list();
 }
 
 void LocalService::dropConnections() {
@@ -909,7 +1029,7 @@ size_t LocalService::connectionsAccepted() const {
 
 std::vector<LoginRecord> LocalService::logins() const {
     std::lock_guard<std::mutex> lk(impl_->m);
-    return impl_->loginRecords;
+    return impl_->loginRecords.list();
 }
 
 size_t LocalService::logoutCount() const {
@@ -919,7 +1039,7 @@ size_t LocalService::logoutCount() const {
 
 std::vector<std::string> LocalService::presenceReports() const {
     std::lock_guard<std::mutex> lk(impl_->m);
-    return impl_->presence;
+    return impl_->presence.list();
 }
 
 bool LocalService::isSignedIn(uint64_t uid) const {

@@ -19,7 +19,10 @@
 // on that thread and may call any LocalService method (none waits for the network thread).
 //
 // HTTP control API (for scripts and other processes; JSON bodies, loopback only; a body
-// that is not an object or has a field of the wrong type -> 400 {"ok":false,"error"}):
+// that is not an object or has a field of the wrong type -> 400 {"ok":false,"error"}).
+// It is the tester's alone: every call presents "Authorization: Bearer <controlToken()>"
+// (else 401), names Host "127.0.0.1:<port>" and carries no Origin (else 403), so a web
+// page in a browser on this machine can neither drive it nor read it.
 //   POST /control/push        {"uid":N,"data":"<text>"}            -> {"pid":P}
 //   POST /control/answer      {"interface":"a.b","code":C,"msg":"","data":...}
 //   POST /control/raw         {"interface":"a.b","text":"<reply text>"}
@@ -34,6 +37,9 @@
 //   GET  /control/requests    -> [{"uid","interface","params","data","userAgent","cookie"}]
 //   GET  /control/logins      -> [{"uid","accepted","state","userAgent"}]
 //   GET  /control/users       -> [{"uid","mobile","nickname"}]
+//
+// Records (HTTP requests, link requests, logins, ...) keep the latest kMaxRecords each,
+// at most kMaxRecordBytes of them: the oldest go first.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -43,6 +49,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "service/HttpWsServer.h"
 
 namespace svc {
 
@@ -103,9 +111,13 @@ struct Reply {
 class LocalService {
 public:
     static constexpr int64_t kSignInError = 401;
+    static constexpr size_t kMaxRecords = 20000;
+    static constexpr size_t kMaxRecordBytes = 16u << 20;
     struct Options {
         uint16_t port = 0;           // 0 = ephemeral
         bool seedUsers = true;       // the small fixture of users
+        std::string controlToken;    // empty: a random one, made at construction
+        HttpWsServer::Limits limits; // connection cap, time-outs
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -121,6 +133,9 @@ public:
     std::string httpBase() const;   // "http://127.0.0.1:<port>"
     std::string imUrl() const;      // "ws://127.0.0.1:<port>/im"
     std::string echoUrl() const;    // "ws://127.0.0.1:<port>/echo" (raw echo, benchmarks)
+    // The secret the control API asks for (never logged by the service).
+    const std::string& controlToken() const;
+    size_t openConnections() const;  // HTTP and WebSocket connections open now
 
     // ---- file host ----
     // Stores a file and returns its download URL (<httpBase>/files/<name>).

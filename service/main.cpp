@@ -1,5 +1,7 @@
 // vesparin-service: the local stand-in service on its own (loopback only).
-//   vesparin-service [--port N]
+//   vesparin-service [--port N] [--control-token T]
+// The control API's token is printed once at start; scripts present it as
+// "Authorization: Bearer <token>".
 #include <pthread.h>
 #include <signal.h>
 
@@ -31,8 +33,16 @@ int main(int argc, char** argv) {
                 return 2;
             }
             opt.port = static_cast<uint16_t>(p);
+        } else if (a == "--control-token" && i + 1 < argc) {
+            opt.controlToken = argv[++i];
+            if (opt.controlToken.size() < 16) {
+                std::fprintf(stderr, "vesparin-service: the control token needs at least 16 characters\n");
+                return 2;
+            }
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: vesparin-service [--port N]   (0 or none: any free port)\n");
+            std::printf("usage: vesparin-service [--port N] [--control-token T]\n"
+                        "  --port N            0 or none: any free port\n"
+                        "  --control-token T   the control API's secret (default: a new random one)\n");
             return 0;
         } else {
             std::fprintf(stderr, "vesparin-service: unknown argument '%s'\n", a.c_str());
@@ -59,8 +69,8 @@ int main(int argc, char** argv) {
     // The interfaces the app's message side calls: receipts, sync and sending.
     svc::MessageHandlers messages(service);
     svc::registerSendHandlers(service);
-    std::printf("im:    %s\nfiles: %s/files/\ncontrol: %s/control/\n", service.imUrl().c_str(),
-                service.httpBase().c_str(), service.httpBase().c_str());
+    std::printf("im:    %s\nfiles: %s/files/\ncontrol: %s/control/\ncontrol token: %s\n", service.imUrl().c_str(),
+                service.httpBase().c_str(), service.httpBase().c_str(), service.controlToken().c_str());
     for (auto& u : service.users()) std::printf("user:  uid %llu  mobile %s\n", (unsigned long long)u.uid, u.mobile.c_str());
     std::fflush(stdout);
 

@@ -89,16 +89,15 @@ protected:
 };
 
 TEST_F(ServiceHostileInputTest, DeepControlBodyReadsAsNoBody) {
-    const std::string c = service.httpBase() + "/control/";
-    auto r = httpFetch("POST", c + "push", {}, R"({"uid":1,"data":"x","deep":)" + deep + "}");
+    auto r = controlFetch(service, "POST", "push", R"({"uid":1,"data":"x","deep":)" + deep + "}");
     EXPECT_NE(r.result, CURLE_GOT_NOTHING);
     EXPECT_EQ(service.pendingPushCount(1), 0u);
-    EXPECT_EQ(httpFetch("GET", c + "users").status, 200);
+    EXPECT_EQ(controlFetch(service, "GET", "users").status, 200);
 }
 
 TEST_F(ServiceHostileInputTest, DeepWebSocketFrameIsDroppedAndTheServiceGoesOn) {
     EXPECT_TRUE(pongAfter(service.port(), {R"({"t":"hello","v":1,"x":)" + deep + "}", deep}));
-    EXPECT_EQ(httpFetch("GET", service.httpBase() + "/control/users").status, 200);
+    EXPECT_EQ(controlFetch(service, "GET", "users").status, 200);
 }
 
 }  // namespace

@@ -142,25 +142,23 @@ TEST_F(LocalServiceTest, UploadsByPostAndPutStayInsideTheFileHost) {
 }
 
 TEST_F(LocalServiceTest, ControlApiOverHttp) {
-    const std::string c = service.httpBase() + "/control/";
-    auto users = json::parse(httpFetch("GET", c + "users").body);
+    auto users = json::parse(controlFetch(service, "GET", "users").body);
     ASSERT_EQ(users.size(), 3u);
     EXPECT_FALSE(users[0].contains("session"));  // sessions are never served
     uint64_t uid = users[0]["uid"];
 
-    auto push = json::parse(httpFetch("POST", c + "push", {}, json{{"uid", uid}, {"data", "hi"}}.dump()).body);
+    auto push = json::parse(controlFetch(service, "POST", "push", json{{"uid", uid}, {"data", "hi"}}.dump()).body);
     EXPECT_GT(push["pid"].get<uint64_t>(), 0u);
     EXPECT_EQ(service.pendingPushCount(uid), 1u);
 
-    EXPECT_EQ(httpFetch("POST", c + "refuse", {}, R"({"state":6})").status, 200);
-    EXPECT_EQ(httpFetch("POST", c + "answer", {}, R"({"interface":"a.b","code":5,"msg":"m"})").status, 200);
-    EXPECT_EQ(httpFetch("POST", c + "nonsense", {}, "{}").status, 404);
-    EXPECT_EQ(json::parse(httpFetch("GET", c + "requests").body), json::array());
+    EXPECT_EQ(controlFetch(service, "POST", "refuse", R"({"state":6})").status, 200);
+    EXPECT_EQ(controlFetch(service, "POST", "answer", R"({"interface":"a.b","code":5,"msg":"m"})").status, 200);
+    EXPECT_EQ(controlFetch(service, "POST", "nonsense", "{}").status, 404);
+    EXPECT_EQ(json::parse(controlFetch(service, "GET", "requests").body), json::array());
 }
 
 // Malformed bodies are refused with a reason, and change nothing.
 TEST_F(LocalServiceTest, MalformedControlBodiesGet400WithAReason) {
-    const std::string c = service.httpBase() + "/control/";
     struct Case {
         const char* what;
         const char* body;
@@ -186,7 +184,7 @@ TEST_F(LocalServiceTest, MalformedControlBodiesGet400WithAReason) {
         {"logout-fails", R"({"on":1})"},
     };
     for (const auto& k : cases) {
-        auto r = httpFetch("POST", c + k.what, {}, k.body);
+        auto r = controlFetch(service, "POST", k.what, k.body);
         EXPECT_EQ(r.status, 400) << k.what << " " << k.body;
         json reply = json::parse(r.body, nullptr, false);
         EXPECT_FALSE(reply.value("error", std::string()).empty()) << k.what << " " << k.body;

@@ -1,9 +1,11 @@
 #pragma once
-// A small blocking HTTP client for tests of the file host (libcurl).
+// A small blocking HTTP client for tests of the file host and the control API (libcurl).
 #include <curl/curl.h>
 
 #include <map>
 #include <string>
+
+#include "service/LocalService.h"
 
 namespace vs {
 
@@ -57,6 +59,15 @@ inline TestHttpResponse httpFetch(const std::string& method, const std::string& 
     curl_slist_free_all(hs);
     curl_easy_cleanup(c);
     return r;
+}
+
+// A call to the service's control API as its tester makes it: with the token, from no
+// web page. `what` is the path after "/control/".
+inline TestHttpResponse controlFetch(const svc::LocalService& service, const std::string& method,
+                                     const std::string& what, const std::string& body = "",
+                                     std::map<std::string, std::string> headers = {}) {
+    headers.emplace("Authorization", "Bearer " + service.controlToken());
+    return httpFetch(method, service.httpBase() + "/control/" + what, headers, body);
 }
 
 }  // namespace vs

@@ -60,7 +60,7 @@ protected:
 
     // The service's control API, as a script outside the process would drive it.
     int control(const std::string& what) {
-        return vs::httpFetch("POST", service->httpBase() + "/control/" + what, {}, "{}").status;
+        return vs::controlFetch(*service, "POST", what, "{}").status;
     }
 
     std::shared_ptr<KLMessageParserManager> parser;
