@@ -1,6 +1,7 @@
 #pragma once
 // Shared set-up of the chat cell tests: signed in, the virtual clock, a key window on the
 // 375 × 812 phone, empty display caches, and a gesture delegate that records each report.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,19 @@ public:
         return true;
     }
 };
+
+// The row height of a text message by the bubble rule, until the cell choice gives it:
+// the text's height (+ the quoted header's and 2) + 12, at least 40, plus the top (8, or
+// 26 for someone else's in a group chat) and 12. Text is measured within 222 (375 − 153).
+inline double textRowHeight(const KLMessageItem& m, int64_t chatType) {
+    auto& cache = KLChatCache::shared();
+    const auto text = cache.contentCacheWithMessageMessageCacheType(m, 0).value_or("");
+    double h = cache.sizeCacheWithFontContentMaxWidth(16, text, 222).height;
+    const auto q = cache.applyContentStringWithContentDisID(m.content().value_or(""), chatType == 2 ? m.chatId() : 0);
+    if (!q.empty()) h += cache.sizeCacheWithFontContentMaxWidth(16, q, 222).height + 2;
+    const double t = chatType == 2 && !m.isMyMsg() ? 26 : 8;
+    return std::max(h + 12, 40.0) + t + 12;
+}
 
 class CellTest : public vs::SignedInTestCase {
 protected:

@@ -11,15 +11,7 @@ namespace {
 
 using celltest::CellTest;
 using celltest::RecordingCellDelegate;
-
-// The row height of a text message by the bubble rule: text height + 12, at least 40,
-// plus the top (8, or 26 for someone else's in a group chat) and 12.
-double textRowHeight(const KLMessageItem& m, int64_t chatType) {
-    const auto text = KLChatCache::shared().contentCacheWithMessageMessageCacheType(m, 0).value_or("");
-    const double h = KLChatCache::shared().sizeCacheWithFontContentMaxWidth(16, text, 222).height;
-    const double t = chatType == 2 && !m.isMyMsg() ? 26 : 8;
-    return std::max(h + 12, 40.0) + t + 12;
-}
+using celltest::textRowHeight;
 
 class DVBaseMessageCellTest : public CellTest {
 protected:

@@ -19,15 +19,9 @@ class DVMessageOfTextCellTest : public CellTest {
 protected:
     // Binds and hosts the cell at the row height of the text rule (header + 2 when quoted).
     std::shared_ptr<DVMessageOfTextCell> bind(const std::shared_ptr<KLMessageItem>& m, int64_t chatType = 1) {
-        auto& cache = KLChatCache::shared();
-        const auto text = cache.contentCacheWithMessageMessageCacheType(*m, 0).value_or("");
-        double h = cache.sizeCacheWithFontContentMaxWidth(16, text, 222).height;
-        const auto q = cache.applyContentStringWithContentDisID(m->content().value_or(""), chatType == 2 ? m->chatId() : 0);
-        if (!q.empty()) h += cache.sizeCacheWithFontContentMaxWidth(16, q, 222).height + 2;
-        const double t = chatType == 2 && !m->isMyMsg() ? 26 : 8;
         auto cell = std::make_shared<DVMessageOfTextCell>();
         cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(m, {}, chatType, false);
-        host(cell, std::max(h + 12, 40.0) + t + 12);
+        host(cell, celltest::textRowHeight(*m, chatType));
         return cell;
     }
     // A text content with a reply piece quoting `quoted` from user `uid`, then `text`.
