@@ -60,7 +60,7 @@ void DVMessageOfTextCell::configChateMessageCellMsgIndexPathChatTypeIsEditing(
     // 1.
     DVBaseMessageCell::configChateMessageCellMsgIndexPathChatTypeIsEditing(message, msgIndexPath, chatType, isEditing);
     // The labels report links to this cell; it is owned by a shared_ptr by now.
-    auto self = std::dynamic_pointer_cast<MLEmojiLabelDelegate>(sharedAs<DVMessageOfTextCell>());
+    auto self = std::dynamic_pointer_cast<MLEmojiLabelDelegate>(weak_from_this().lock());
     labelMessageContent_->delegate = self;
     labelApplyMessageContent_->delegate = self;
     if (!message) return;

@@ -104,14 +104,15 @@ void KLMenuCtlView::setupItemTypes(const std::vector<std::string>& types) {
 }
 
 void KLMenuCtlView::setSuperViewTargetRect(const std::shared_ptr<ui::View>& superView, const gfx::Rect& targetRect) {
-    if (!superView) return;
+    auto self = std::static_pointer_cast<ui::View>(weak_from_this().lock());
+    if (!superView || !self) return;
     for (const auto& v : superView->subviews())
         if (auto other = std::dynamic_pointer_cast<KLMenuCtlView>(v); other && other.get() != this) {
             other->hideMenuCtlView(true);
             break;
         }
     setAlpha(0);
-    superView->addSubview(sharedAs<ui::View>());
+    superView->addSubview(self);
     setTargetRect(targetRect);
     hiding_ = false;
     ui::animate(kFade, ui::AnimationOptions{}, [this] { setAlpha(1); });
@@ -163,13 +164,14 @@ void KLMenuCtlView::hideMenuCtlView(bool animated) {
         }
     };
     if (!animated) {
-        auto keep = sharedAs<ui::View>();
+        auto keep = weak_from_this().lock();
         finish();
         return;
     }
     if (hiding_ || !superviewPointer()) return;
     hiding_ = true;
-    auto self = std::static_pointer_cast<KLMenuCtlView>(sharedAs<ui::View>());
+    auto self = std::static_pointer_cast<KLMenuCtlView>(weak_from_this().lock());
+    if (!self) return;
     ui::animate(kFade, ui::AnimationOptions{}, [this] { setAlpha(0); },
                 [self, finish](bool) {
                     if (self->hiding_) finish();

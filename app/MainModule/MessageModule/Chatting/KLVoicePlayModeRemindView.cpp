@@ -51,11 +51,11 @@ std::shared_ptr<KLVoicePlayModeRemindView> KLVoicePlayModeRemindView::initWithIm
 }
 
 void KLVoicePlayModeRemindView::showWithSuperViewDuration(const std::shared_ptr<ui::View>& superView, double duration) {
-    if (!superView) return;
+    auto self = std::static_pointer_cast<KLVoicePlayModeRemindView>(weak_from_this().lock());
+    if (!superView || !self) return;
     const auto current = superView->subviews();
     for (const auto& v : current)
         if (v->tag() == kKLVoicePlayModeRemindViewTag) v->removeFromSuperview();
-    auto self = std::static_pointer_cast<KLVoicePlayModeRemindView>(sharedAs<ui::View>());
     superView->addSubview(self);
     ui::Layout::remake(self, [](ui::ConstraintMaker& m) {
         m.top().left().right().equalToSuperview();
@@ -70,6 +70,7 @@ void KLVoicePlayModeRemindView::showWithSuperViewDuration(const std::shared_ptr<
 }
 
 void KLVoicePlayModeRemindView::dismiss() {
-    auto self = std::static_pointer_cast<KLVoicePlayModeRemindView>(sharedAs<ui::View>());
+    auto self = std::static_pointer_cast<KLVoicePlayModeRemindView>(weak_from_this().lock());
+    if (!self) return;
     ui::animate(kFade, [this] { setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });
 }

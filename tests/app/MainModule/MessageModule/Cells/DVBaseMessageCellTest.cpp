@@ -160,6 +160,11 @@ TEST_F(DVBaseMessageCellTest, GestureReports) {
     cell->setGestureDelegate(delegate);
     const auto& bubble = *cell->messageBackgroudView();
 
+    // The tap does not wait for a second one.
+    ui::drive::tap(bubble);
+    EXPECT_EQ(delegate->reports, (std::vector<std::string>{"tap"}));
+    advance(1);
+    delegate->reports.clear();
     ui::drive::doubleTap(bubble);
     advance(1);
     EXPECT_EQ(delegate->reports, (std::vector<std::string>{"tap", "doubleTap"}));

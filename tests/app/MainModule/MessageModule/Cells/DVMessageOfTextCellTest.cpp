@@ -112,6 +112,22 @@ TEST_F(DVMessageOfTextCellTest, LinkTaps) {
     EXPECT_EQ(app.openedURLs().size(), 1u);
 }
 
+TEST_F(DVMessageOfTextCellTest, TappingAPhoneNumberInTheBubbleDialsIt) {
+    auto cell = bind(textMessage("call 138 1234 5678 today", false));
+    const auto& label = *cell->labelMessageContent();
+    // Find a point on the link as a finger would.
+    std::optional<gfx::Point> onLink;
+    for (double y = 2; y < label.bounds().height() && !onLink; y += 2)
+        for (double x = 2; x < label.bounds().width() && !onLink; x += 2)
+            if (label.linkAtPoint({x, y})) onLink = gfx::Point{x, y};
+    ASSERT_TRUE(onLink);
+    auto& app = ui::Application::shared();
+    app.clearOpenedURLs();
+    ui::drive::tap(ui::drive::pointIn(label, *onLink));
+    advance(1);
+    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"tel://13812345678"}));
+}
+
 TEST_F(DVMessageOfTextCellTest, AWebLinkWithoutSchemeGetsHttp) {
     const std::pair<const char*, const char*> rows[] = {
         {"www.example.com", "http://www.example.com"},
