@@ -145,7 +145,7 @@ APP_GALLERY_SCENE("chat-text-rows", [](SceneContext& ctx) {
     textRow(text("Yes, of course.", true));
     auto pressed = textRow(text("The agenda is at www.example.com/agenda", false));
     dateRow(now - 600);
-    if (!compact) textRow(text(quoted("The agenda is at www.example.com/agenda", now - 540, "Got it, I will read it tonight [OK]"), true));
+    if (!compact) textRow(text(quoted("The agenda is at www.example.com/agenda", now - 700, "Got it, I will read it tonight [OK]"), true));
     recallRow(false);
     textRow(text("Sorry, wrong file.", true, KLMessageStatusFailed));
     textRow(text("See you then [微笑][再见]", true, KLMessageStatusSending));
