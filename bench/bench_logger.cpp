@@ -1,7 +1,10 @@
 // Logger throughput: entries per second through the app's logger set-up (console output
-// silenced, file output to a temporary home), and the secret scrubber on its own.
+// silenced, file output to a temporary home), against formatting, scrubbing and writing
+// the same lines on the caller's thread; and the secret scrubber on its own. Prints the
+// logger/raw time ratio at the end. The temporary home is removed before the program ends.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "BenchRatio.h"
 #include "KLLogFormatter.h"
+#include "foundation/Clock.h"
 #include "foundation/AppHome.h"
 #include "foundation/LogOutputs.h"
 #include "foundation/Logger.h"
@@ -17,16 +22,19 @@
 
 namespace {
 
-std::string benchHome() {
-    static std::string dir = [] {
-        char templ[] = "/tmp/vs-bench-logger-XXXXXX";
-        const char* d = ::mkdtemp(templ);
-        std::string s = d ? d : "/tmp/vs-bench-logger";
-        fnd::AppHome::setRoot(s);
-        std::atexit([] { std::error_code ec; std::filesystem::remove_all(benchHome(), ec); });
-        return s;
-    }();
+std::string& benchDir() {
+    static std::string dir;
     return dir;
+}
+
+std::string benchHome() {
+    if (benchDir().empty()) {
+        std::string templ = (std::filesystem::temp_directory_path() / "vs-bench-logger-XXXXXX").string();
+        const char* made = ::mkdtemp(templ.data());
+        benchDir() = made ? made : templ;
+        fnd::AppHome::setRoot(benchDir());
+    }
+    return benchDir();
 }
 
 // The app's file output with its formatter; no console (it would measure the terminal).
@@ -51,6 +59,35 @@ void BM_LogInfoAsync(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LogInfoAsync)->Unit(benchmark::kNanosecond)->UseRealTime();
+
+// The same lines made and written by the caller: printf-style text, the scrubber, the
+// app's formatter, and a buffered append to a file, written out in the same 256 KB steps
+// as the file output.
+void BM_LogInfoRaw(benchmark::State& state) {
+    benchHome();
+    std::string path = benchDir() + "/raw.log";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    auto formatter = KLLogFormatter::initWithOutputIcon(true);
+    std::string buffer;
+    auto writeOut = [&] {
+        if (fd >= 0 && ::write(fd, buffer.data(), buffer.size()) < 0) state.SkipWithError("write failed");
+        buffer.clear();
+    };
+    int i = 0;
+    for (auto _ : state) {
+        fnd::LogEntry e{fnd::LogLevel::Info, fnd::Clock::now(),
+                        fnd::scrubSecrets(fnd::strprintf("request %d finished with code %d in %d ms", ++i, 0, 42)),
+                        __FILE__, __func__, __LINE__};
+        buffer += formatter->format(e);
+        buffer += '\n';
+        if (buffer.size() >= 256 * 1024) writeOut();
+    }
+    writeOut();
+    if (fd >= 0) ::close(fd);
+    std::filesystem::remove(path);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LogInfoRaw)->Unit(benchmark::kNanosecond)->UseRealTime();
 
 void BM_LogInfoAsyncThreads(benchmark::State& state) {
     if (state.thread_index() == 0) setUpFileLogger();
@@ -92,4 +129,15 @@ BENCHMARK(BM_ScrubJsonWithSecret);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    bench::initializeWithFairDefaults(argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("LogInfo", "logger/raw", "BM_LogInfoAsync", "BM_LogInfoRaw");
+    benchmark::Shutdown();
+    // Every entry written and the file closed before the folder goes.
+    fnd::Logger::shared().removeAllOutputs();
+    std::error_code ec;
+    if (!benchDir().empty()) std::filesystem::remove_all(benchDir(), ec);
+    return 0;
+}

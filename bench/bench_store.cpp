@@ -1,6 +1,10 @@
 // The store layer against raw SQLite doing the same work on the same file: inserting
-// 10,000 messages in one transaction, and paging one conversation of 100,000 messages.
-// Prints the store/raw time ratios at the end (aim: within 1.5x).
+// 10,000 messages in one transaction, and opening a chat (its first page of 20, and a
+// page from the middle) with 1,000, 100,000 and 1,000,000 messages in the conversation.
+// The raw side runs the same SQL text through its own prepared statement and reads the
+// rows into the same records. The database (1.1 million rows) is built once per run in a
+// temporary folder, which is removed at exit. Prints the store/raw ratios at the end
+// (aim: within 1.5x; chat open at 1,000,000 messages under 0.5 ms).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -8,9 +12,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "BenchRatio.h"
 #include "foundation/AppHome.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
@@ -21,8 +25,7 @@
 namespace {
 
 constexpr int kInsertCount = 10000;
-constexpr int kConversationSize = 100000;
-constexpr int kPagesPerRun = 10;
+constexpr int64_t kChatSizes[] = {1000, 100000, 1000000};
 constexpr int32_t kBigChat = 77;
 
 std::shared_ptr<KLMessageItem> makeMessage(int i, int32_t chatId) {
@@ -46,13 +49,17 @@ std::shared_ptr<KLMessageItem> makeMessage(int i, int32_t chatId) {
     return m;
 }
 
+std::string& benchDir() {
+    static std::string dir;
+    return dir;
+}
+
 void setUpHome() {
-    static bool done = false;
-    if (done) return;
-    done = true;
-    auto dir = std::filesystem::temp_directory_path() / ("vs-bench-store-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    fnd::AppHome::setRoot(dir.string());
+    if (!benchDir().empty()) return;
+    std::string templ = (std::filesystem::temp_directory_path() / "vs-bench-store-XXXXXX").string();
+    const char* made = ::mkdtemp(templ.data());
+    benchDir() = made ? made : templ;
+    fnd::AppHome::setRoot(benchDir());
     auto account = std::make_shared<KLAccount>();
     account->setUid(1);
     KLAccountManager::sharedAccountManager().setAccount(account);
@@ -121,9 +128,12 @@ void bindMessage(sqlite3_stmt* st, const KLMessageItem& m) {
     bindText(st, i++, m.guid());
 }
 
+// The cheapest raw reads: one call per column where the type is known, NULL told by the
+// pointer.
 std::optional<std::string> columnText(sqlite3_stmt* st, int i) {
-    if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), size_t(sqlite3_column_bytes(st, i)));
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    if (!p) return std::nullopt;
+    return std::string(p, size_t(sqlite3_column_bytes(st, i)));
 }
 
 std::shared_ptr<KLMessageItem> readMessage(sqlite3_stmt* st) {
@@ -136,10 +146,8 @@ std::shared_ptr<KLMessageItem> readMessage(sqlite3_stmt* st) {
     m->setMsgType(KLMessageType(sqlite3_column_int64(st, i++)));
     m->setVoiceTranslateStatus(DVVoiceMessageTranslateStatus(sqlite3_column_int64(st, i++)));
     m->setVoiceTranslateText(columnText(st, i++));
-    if (sqlite3_column_type(st, i) == SQLITE_BLOB) {
-        auto p = static_cast<const char*>(sqlite3_column_blob(st, i));
+    if (auto p = static_cast<const char*>(sqlite3_column_blob(st, i)))
         m->setContentParamer(fnd::Json::parse(p, p + sqlite3_column_bytes(st, i), nullptr, false));
-    }
     ++i;
     m->setContent(columnText(st, i++));
     m->setFilename(columnText(st, i++));
@@ -171,11 +179,12 @@ std::shared_ptr<KLMessageItem> readMessage(sqlite3_stmt* st) {
     return m;
 }
 
-// A raw connection to the same per-user file, with the same pragmas as the store's.
+// A raw connection to the same per-user file, with the same pragmas and threading mode as
+// the store's (one thread uses it: no SQLite mutex).
 sqlite3* rawConnection() {
     sqlite3* db = nullptr;
     std::string path = KLDatabaseManager::sharedManager().userDatabasePath();
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(db, 5000);
     return db;
@@ -230,85 +239,112 @@ void BM_InsertMessages_Raw(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kInsertCount);
 }
 
-void ensureConversation() {
+// One conversation per size, all in the same per-user file, written through one raw
+// transaction (the store's own insert path is measured above).
+int32_t chatOfSize(int64_t n) { return static_cast<int32_t>(kBigChat * 10 + std::to_string(n).size()); }
+
+void ensureConversations() {
     setUpHome();
     static bool filled = false;
     if (filled) return;
     filled = true;
-    KLMessageList all;
-    for (int i = 0; i < kConversationSize; ++i) all.push_back(makeMessage(i, kBigChat));
-    KLMessageDBHelper::insertMessages(all);
-}
-
-void BM_PageConversation_Store(benchmark::State& state) {
-    ensureConversation();
-    size_t rows = 0;
-    for (auto _ : state) {
-        for (int p = 0; p < kPagesPerRun; ++p) {
-            auto page = KLMessageDBHelper::selectMessageListWithChatIdOffset(kBigChat, int64_t(p) * 20);
-            rows += page ? page->size() : 0;
-            benchmark::DoNotOptimize(page);
+    KLDatabaseManager::userTableOfMessage();  // tables and indexes as the app declares them
+    KLDatabaseManager::closeUserTableDatabase();
+    sqlite3* db = rawConnection();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, kInsertSql, -1, &st, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int64_t n : kChatSizes) {
+        for (int64_t i = 0; i < n; ++i) {
+            auto m = makeMessage(static_cast<int>(i), chatOfSize(n));
+            bindMessage(st, *m);
+            sqlite3_step(st);
+            sqlite3_reset(st);
         }
     }
-    if (rows != size_t(state.iterations()) * kPagesPerRun * 20) state.SkipWithError("short pages");
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+// The first page (what opening the chat shows) or the page at the middle of the chat.
+int64_t pageOffset(const benchmark::State& state, bool middle) { return middle ? state.range(0) / 2 : 0; }
+
+void chatPageStore(benchmark::State& state, bool middle) {
+    ensureConversations();
+    const int64_t n = state.range(0);
+    const int64_t offset = pageOffset(state, middle);
+    size_t rows = 0;
+    for (auto _ : state) {
+        auto page = KLMessageDBHelper::selectMessageListWithChatIdOffset(chatOfSize(n), offset);
+        rows += page ? page->size() : 0;
+        benchmark::DoNotOptimize(page);
+    }
+    if (rows != size_t(state.iterations()) * 20) state.SkipWithError("short pages");
     state.SetItemsProcessed(int64_t(rows));
 }
 
-void BM_PageConversation_Raw(benchmark::State& state) {
-    ensureConversation();
+void chatPageRaw(benchmark::State& state, bool middle) {
+    ensureConversations();
     KLDatabaseManager::closeUserTableDatabase();
+    const int64_t n = state.range(0);
+    const int64_t offset = pageOffset(state, middle);
     sqlite3* db = rawConnection();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, kPageSql, -1, &st, nullptr);
     size_t rows = 0;
     for (auto _ : state) {
-        for (int p = 0; p < kPagesPerRun; ++p) {
-            KLMessageList page;
-            sqlite3_bind_int64(st, 1, kBigChat);
-            sqlite3_bind_int64(st, 2, 20);
-            sqlite3_bind_int64(st, 3, int64_t(p) * 20);
-            while (sqlite3_step(st) == SQLITE_ROW) page.push_back(readMessage(st));
-            sqlite3_reset(st);
-            rows += page.size();
-            benchmark::DoNotOptimize(page);
-        }
+        KLMessageList page;
+        sqlite3_bind_int64(st, 1, chatOfSize(n));
+        sqlite3_bind_int64(st, 2, 20);
+        sqlite3_bind_int64(st, 3, offset);
+        while (sqlite3_step(st) == SQLITE_ROW) page.push_back(readMessage(st));
+        sqlite3_reset(st);
+        rows += page.size();
+        benchmark::DoNotOptimize(page);
     }
     sqlite3_finalize(st);
     sqlite3_close(db);
-    if (rows != size_t(state.iterations()) * kPagesPerRun * 20) state.SkipWithError("short pages");
+    if (rows != size_t(state.iterations()) * 20) state.SkipWithError("short pages");
     state.SetItemsProcessed(int64_t(rows));
+}
+
+void BM_ChatOpen_Store(benchmark::State& state) { chatPageStore(state, false); }
+void BM_ChatOpen_Raw(benchmark::State& state) { chatPageRaw(state, false); }
+void BM_ChatMiddle_Store(benchmark::State& state) { chatPageStore(state, true); }
+void BM_ChatMiddle_Raw(benchmark::State& state) { chatPageRaw(state, true); }
+
+void sizes(benchmark::internal::Benchmark* b) {
+    for (int64_t n : kChatSizes) b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_InsertMessages_Store)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertMessages_Raw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageConversation_Store)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageConversation_Raw)->Unit(benchmark::kMillisecond);
-
-// Keeps each run's time so the ratios can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (!r.error_occurred) times[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+BENCHMARK(BM_ChatOpen_Store)->Apply(sizes);
+BENCHMARK(BM_ChatOpen_Raw)->Apply(sizes);
+BENCHMARK(BM_ChatMiddle_Store)->Apply(sizes);
+BENCHMARK(BM_ChatMiddle_Raw)->Apply(sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::initializeWithFairDefaults(argc, argv);
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"InsertMessages", "PageConversation"}) {
-        auto store = reporter.times.find(std::string("BM_") + name + "_Store");
-        auto raw = reporter.times.find(std::string("BM_") + name + "_Raw");
-        if (store == reporter.times.end() || raw == reporter.times.end() || raw->second <= 0) continue;
-        std::printf("%-18s store/raw = %.2fx\n", name, store->second / raw->second);
+    reporter.printRatio("InsertMessages", "store/raw", "BM_InsertMessages_Store", "BM_InsertMessages_Raw");
+    for (const char* kind : {"ChatOpen", "ChatMiddle"}) {
+        for (int64_t n : kChatSizes) {
+            std::string arg = "/" + std::to_string(n);
+            reporter.printRatio(kind + arg, "store/raw", std::string("BM_") + kind + "_Store" + arg,
+                                std::string("BM_") + kind + "_Raw" + arg);
+        }
     }
+    double open = reporter.nanos("BM_ChatOpen_Store/1000000");
+    if (open > 0) std::printf("chat open at 1,000,000 messages: %.3f ms\n", open / 1e6);
     benchmark::Shutdown();
+    KLDatabaseManager::closeUserTableDatabase();
     std::error_code ec;
-    std::filesystem::remove_all(fnd::AppHome::root(), ec);
+    if (!benchDir().empty()) std::filesystem::remove_all(benchDir(), ec);
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "service/LocalService.h"
+#include "service/ShellHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,6 +7,9 @@
 #include <random>
 #include <set>
 
+#include <openssl/evp.h>
+
+#include "foundation/Json.h"
 #include "service/HttpWsServer.h"
 
 namespace svc {
@@ -13,8 +17,9 @@ namespace svc {
 namespace {
 
 Json parseOrNull(const std::string& text) {
-    Json j = Json::parse(text, nullptr, false);
-    return j.is_discarded() ? Json() : j;
+    Json j = fnd::parseJson(text);
+    if (j.is_discarded()) return Json();
+    return j;
 }
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -28,11 +33,6 @@ uint64_t readU64(const Json& j) {
         return std::strtoull(s.c_str(), nullptr, 10);
     }
     return 0;
-}
-
-double doubleOf(const Json& obj, const char* key, double fallback) {
-    auto it = obj.find(key);
-    return it != obj.end() && it->is_number() ? it->get<double>() : fallback;
 }
 
 bool boolOf(const Json& obj, const char* key, bool fallback) {
@@ -63,6 +63,28 @@ std::string safeName(const std::string& raw) {
     while (!out.empty() && out.front() == '.') out.erase(out.begin());
     if (out.size() > 120) out = out.substr(out.size() - 120);
     return out.empty() ? "file" : out;
+}
+
+// Stored uploads are named by the service: the content's SHA-256 and the extension of the
+// name the client gave, so an upload can never replace another file.
+std::string contentName(const std::string& bytes, const std::string& givenName) {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
+    static const char* digits = "0123456789abcdef";
+    std::string name;
+    for (unsigned int i = 0; i < len; ++i) {
+        name.push_back(digits[md[i] >> 4]);
+        name.push_back(digits[md[i] & 15]);
+    }
+    std::string base = safeName(givenName);
+    auto dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot + 1 < base.size() && base.size() - dot <= 9) {
+        std::string ext = base.substr(dot);
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        name += ext;
+    }
+    return name;
 }
 
 std::string queryValue(const std::string& query, const std::string& key) {
@@ -167,10 +189,11 @@ struct LocalService::Impl {
     std::map<std::string, double> delayFor;
     size_t maxUpload = 256u * 1024 * 1024;
     std::vector<HttpRecord> http;
-    uint64_t nextFile = 1;
 
     // requests
     std::map<uint64_t, User> users;
+    std::set<std::string> openInterfaces{"translate.User.Login.mobileLogin", "translate.User.Login.smsCode",
+                                         "wop.login.smsCode", "translate.UserPublic.getVersion"};
     std::map<std::string, LocalService::Handler> handlers;
     std::map<std::string, Script> scripts;
     std::vector<RequestRecord> reqs;
@@ -186,6 +209,14 @@ struct LocalService::Impl {
     size_t accepted = 0;
     std::map<uint64_t, std::vector<Push>> pending;
     uint64_t nextPid = 1;
+    uint64_t epoch = newEpoch();
+    static uint64_t newEpoch() {
+        static thread_local std::mt19937_64 rng{std::random_device{}()};
+        uint64_t e;
+        do e = rng() >> 11;  // stays exact as a JSON number anywhere
+        while (e == 0);
+        return e;
+    }
     std::vector<uint64_t> acked;
     std::map<uint64_t, size_t> pushSends;
 
@@ -306,16 +337,36 @@ struct LocalService::Impl {
         }
         c.signedIn = true;
         c.signedInUid = rec.uid;
-        send(conn, {{"t", "state"}, {"state", 0}});
-        // Whatever is still unacknowledged goes out again: the client drops repeats by id.
+        send(conn, {{"t", "state"}, {"state", 0}, {"epoch", epoch}});
+        // Whatever is still unacknowledged goes out again.
         for (auto& p : pending[rec.uid]) sendPush(conn, p);
+    }
+
+    // The uid a link has proven: signed in with the uid's session over the link, or
+    // presenting that session as its cookie. 0: anonymous or unproven.
+    uint64_t provenUid(const Conn& c) const {
+        if (c.signedIn) return c.signedInUid;
+        if (c.uid == 0) return 0;
+        auto u = users.find(c.uid);
+        if (u == users.end() || u->second.session.empty()) return 0;
+        return c.cookie == "session_id=" + u->second.session ? c.uid : 0;
+    }
+
+    // Anonymous links reach only the sign-in interfaces; a link never acts for a uid it has
+    // not proven (its settings claiming another uid than its sign-in counts as unproven).
+    bool mayAsk(const Conn& c, const std::string& interface) const {
+        const uint64_t proven = provenUid(c);
+        if (c.uid != 0 && c.uid != proven) return false;
+        if (proven != 0) return true;
+        return openInterfaces.count(interface) > 0;
     }
 
     void request(uint64_t conn, const Conn& c, const Json& f, std::unique_lock<std::mutex>& lk) {
         uint64_t id = readU64(f.value("id", Json()));
         Request req;
         req.connection = conn;
-        req.uid = c.signedIn ? c.signedInUid : c.uid;
+        req.uid = provenUid(c);
+        const bool refused = !mayAsk(c, stringOf(f, "cmd"));
         req.interface = stringOf(f, "cmd");
         req.data = stringOf(f, "data");
         Json parsed = parseOrNull(req.data);
@@ -325,6 +376,11 @@ struct LocalService::Impl {
         RequestRecord rec{conn, req.uid, req.interface, req.data, parsed, c.userAgent, c.cookie, c.project, c.env};
         reqs.push_back(rec);
 
+        if (refused) {
+            Reply r = Reply::fail(kSignInError, "请先登录");
+            send(conn, {{"t", "resp"}, {"id", id}, {"data", dump(Json{{"code", r.code}, {"msg", r.msg}, {"data", r.data}})}});
+            return;
+        }
         Script script;
         if (auto it = scripts.find(req.interface); it != scripts.end()) script = it->second;
         if (script.withhold) return;
@@ -415,7 +471,11 @@ struct LocalService::Impl {
                                              {"ETag", etagOf(bytes)}};
         if (!noRange) h["Accept-Ranges"] = "bytes";
         auto rh = req.headers.find("range");
-        if (!noRange && rh != req.headers.end()) {
+        // A range of another version of the file would splice two versions together:
+        // with a validator that no longer matches, the whole file is sent.
+        auto ifRange = req.headers.find("if-range");
+        const bool stale = ifRange != req.headers.end() && ifRange->second != etagOf(bytes);
+        if (!noRange && !stale && rh != req.headers.end()) {
             if (auto r = parseRange(rh->second, bytes.size())) {
                 if (r->first >= bytes.size()) {
                     h["Content-Range"] = "bytes */" + std::to_string(bytes.size());
@@ -436,17 +496,19 @@ struct LocalService::Impl {
         std::string name;
         {
             std::lock_guard<std::mutex> lk(m);
+            std::string given;
             if (req.path == "/upload") {
-                std::string given = queryValue(req.query, "name");
+                given = queryValue(req.query, "name");
                 if (given.empty()) {
                     auto h = req.headers.find("x-file-name");
                     if (h != req.headers.end()) given = h->second;
                 }
-                name = std::to_string(nextFile++) + "-" + safeName(given);
             } else {
-                name = safeName(req.path.substr(7));
+                given = req.path.substr(7);
             }
-            files[name] = req.body;
+            name = contentName(req.body, given);
+            // The same name means the same bytes: an existing file is kept as it is.
+            files.emplace(name, req.body);
         }
         std::string url = base() + "/files/" + name;
         json(res, 200, {{"code", 0}, {"msg", "success"},
@@ -457,15 +519,33 @@ struct LocalService::Impl {
     LocalService* owner = nullptr;
 };
 
+namespace {
+
+// Readers for control bodies: a value of the wrong type is a malformed body, not a zero.
+std::optional<uint64_t> positiveId(const Json& body, const char* key) {
+    auto it = body.find(key);
+    if (it == body.end()) return std::nullopt;
+    if (it->is_number_unsigned() && it->get<uint64_t>() > 0) return it->get<uint64_t>();
+    if (it->is_number_integer() && it->get<int64_t>() > 0) return static_cast<uint64_t>(it->get<int64_t>());
+    return std::nullopt;
+}
+
+// An optional field must have the given type when it is there.
+bool optionalIs(const Json& body, const char* key, bool (Json::*is)() const noexcept) {
+    auto it = body.find(key);
+    return it == body.end() || ((*it).*is)();
+}
+
+}  // namespace
+
 void LocalService::Impl::control(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
     const std::string what = req.path.substr(9);
-    Json body = parseOrNull(req.body);
-    if (!body.is_object()) body = Json::object();
     LocalService& s = *owner;
     auto ok = [&](Json extra = Json::object()) {
         extra["ok"] = true;
         json(res, 200, extra);
     };
+    auto bad = [&](const std::string& reason) { json(res, 400, {{"ok", false}, {"error", reason}}); };
     if (req.method == "GET") {
         Json out = Json::array();
         if (what == "requests") {
@@ -478,34 +558,72 @@ void LocalService::Impl::control(const HttpRequestView& req, const std::shared_p
         } else if (what == "users") {
             for (auto& u : s.users()) out.push_back({{"uid", u.uid}, {"mobile", u.mobile}, {"nickname", u.nickname}});
         } else {
-            return json(res, 404, {{"ok", false}});
+            return json(res, 404, {{"ok", false}, {"error", "unknown control"}});
         }
         return json(res, 200, out);
     }
-    if (req.method != "POST") return json(res, 405, {{"ok", false}});
-    const std::string iface = stringOf(body, "interface");
+    if (req.method != "POST") return json(res, 405, {{"ok", false}, {"error", "POST only"}});
+    static const std::set<std::string> known{"push", "answer", "raw", "delay", "withhold", "clear",
+                                             "drop", "restart", "refuse", "kick", "logout-fails"};
+    if (!known.count(what)) return json(res, 404, {{"ok", false}, {"error", "unknown control"}});
+    Json body = req.body.empty() ? Json::object() : parseOrNull(req.body);
+    if (!body.is_object()) return bad("the body is not a JSON object");
+
+    static const std::set<std::string> scripted{"answer", "raw", "delay", "withhold"};
+    std::string iface;
+    if (scripted.count(what)) {
+        auto it = body.find("interface");
+        if (it == body.end() || !it->is_string() || it->get<std::string>().empty())
+            return bad("\"interface\" must be a non-empty text");
+        iface = it->get<std::string>();
+    }
     if (what == "push") {
-        return ok({{"pid", s.pushToUid(readU64(body.value("uid", Json())), stringOf(body, "data"))}});
-    } else if (what == "answer" && !iface.empty()) {
+        auto uid = positiveId(body, "uid");
+        if (!uid) return bad("\"uid\" must be a positive integer");
+        auto data = body.find("data");
+        if (data == body.end() || !data->is_string()) return bad("\"data\" must be a text");
+        return ok({{"pid", s.pushToUid(*uid, data->get<std::string>())}});
+    } else if (what == "answer") {
+        auto code = body.find("code");
+        if (code != body.end() && !code->is_number_integer() && !code->is_string())
+            return bad("\"code\" must be an integer or a text");
+        if (!optionalIs(body, "msg", &Json::is_string)) return bad("\"msg\" must be a text");
         s.answerInterface(iface, Reply{body.value("code", Json(0)), stringOf(body, "msg"), body.value("data", Json())});
-    } else if (what == "raw" && !iface.empty()) {
-        s.answerInterfaceRaw(iface, stringOf(body, "text"));
-    } else if (what == "delay" && !iface.empty()) {
-        s.delayInterface(iface, doubleOf(body, "seconds", 0.0));
-    } else if (what == "withhold" && !iface.empty()) {
+    } else if (what == "raw") {
+        auto text = body.find("text");
+        if (text == body.end() || !text->is_string()) return bad("\"text\" must be a text");
+        s.answerInterfaceRaw(iface, text->get<std::string>());
+    } else if (what == "delay") {
+        auto seconds = body.find("seconds");
+        if (seconds == body.end() || !seconds->is_number() || seconds->get<double>() < 0 ||
+            seconds->get<double>() > 3600)
+            return bad("\"seconds\" must be a number from 0 to 3600");
+        s.delayInterface(iface, seconds->get<double>());
+    } else if (what == "withhold") {
+        if (!optionalIs(body, "on", &Json::is_boolean)) return bad("\"on\" must be true or false");
         s.withholdInterface(iface, boolOf(body, "on", true));
     } else if (what == "clear") {
         s.clearScripts();
     } else if (what == "drop") {
         s.dropConnections();
+    } else if (what == "restart") {
+        s.restart();
     } else if (what == "refuse") {
-        s.refuseLogins(static_cast<uint32_t>(readU64(body.value("state", Json(0)))));
+        auto state = body.find("state");
+        if (state == body.end() || !state->is_number_unsigned() ||
+            (state->get<uint64_t>() != 0 && state->get<uint64_t>() != 2 && state->get<uint64_t>() != 6))
+            return bad("\"state\" must be 0, 2 or 6");
+        s.refuseLogins(static_cast<uint32_t>(state->get<uint64_t>()));
     } else if (what == "kick") {
-        s.kick(readU64(body.value("uid", Json())), static_cast<uint32_t>(readU64(body.value("state", Json(2)))));
+        auto uid = positiveId(body, "uid");
+        if (!uid) return bad("\"uid\" must be a positive integer");
+        auto state = body.find("state");
+        if (state != body.end() && !(state->is_number_unsigned() && state->get<uint64_t>() <= 7))
+            return bad("\"state\" must be a state number");
+        s.kick(*uid, static_cast<uint32_t>(body.value("state", Json(2)).get<uint64_t>()));
     } else if (what == "logout-fails") {
+        if (!optionalIs(body, "on", &Json::is_boolean)) return bad("\"on\" must be true or false");
         s.setLogoutFails(boolOf(body, "on", true));
-    } else {
-        return json(res, 404, {{"ok", false}});
     }
     ok();
 }
@@ -529,6 +647,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
         addUser({10002, randomHex(32), "13800000002", "Somchai", ""});
         addUser({10003, randomHex(32), "13800000003", "Emma Hart", ""});
     }
+    registerShellHandlers(*this);
 }
 
 LocalService::~LocalService() { stop(); }
@@ -725,6 +844,24 @@ uint64_t LocalService::pushToUid(uint64_t uid, std::string text) {
     for (auto& [id, c] : impl_->conns)
         if (c.signedIn && c.signedInUid == uid) impl_->sendPush(id, {pid, text});
     return pid;
+}
+
+void LocalService::restart() {
+    {
+        std::lock_guard<std::mutex> lk(impl_->m);
+        // A new run: push ids start again, and what the old run kept in memory is gone.
+        impl_->epoch = Impl::newEpoch();
+        impl_->nextPid = 1;
+        impl_->pending.clear();
+        impl_->pushSends.clear();
+        impl_->acked.clear();
+    }
+    dropConnections();
+}
+
+uint64_t LocalService::epoch() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    return impl_->epoch;
 }
 
 void LocalService::setIgnoreAcks(bool ignore) {

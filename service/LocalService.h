@@ -3,14 +3,23 @@
 // frames as listed in imlink/Link.h) and the file host (HTTP uploads, downloads with Range).
 // Listens on 127.0.0.1 only.
 //
-// File host: GET/HEAD /files/<name> (single "bytes=" ranges -> 206, unsatisfiable -> 416);
+// File host: GET/HEAD /files/<name> (single "bytes=" ranges -> 206, unsatisfiable -> 416;
+// an "If-Range" that does not match the file's ETag -> 200 with the whole file);
 // POST /upload?name=<name> with the raw bytes as body (or PUT/POST /files/<name>) answers
-// {"code":0,"msg":"success","data":{"url","name","size"}}; too large -> 413.
+// {"code":0,"msg":"success","data":{"url","name","size"}}; too large -> 413. The service
+// names the stored file (SHA-256 of the bytes + the given name's extension): an upload
+// never replaces another file.
+//
+// Link requests: a link proves its uid by signing in with the uid's session (or by
+// presenting that session as its cookie). Until then it reaches only the sign-in
+// interfaces; a link whose settings claim another uid than it proved gets the sign-in
+// error (code kSignInError, "请先登录") for every request.
 //
 // Everything here is thread-safe; the service runs its own network thread. Handlers run
 // on that thread and may call any LocalService method (none waits for the network thread).
 //
-// HTTP control API (for scripts and other processes; JSON bodies, loopback only):
+// HTTP control API (for scripts and other processes; JSON bodies, loopback only; a body
+// that is not an object or has a field of the wrong type -> 400 {"ok":false,"error"}):
 //   POST /control/push        {"uid":N,"data":"<text>"}            -> {"pid":P}
 //   POST /control/answer      {"interface":"a.b","code":C,"msg":"","data":...}
 //   POST /control/raw         {"interface":"a.b","text":"<reply text>"}
@@ -18,6 +27,7 @@
 //   POST /control/withhold    {"interface":"a.b","on":true}
 //   POST /control/clear       {}                                    (drops every script)
 //   POST /control/drop        {}                                    (cuts every link)
+//   POST /control/restart     {}                                    (a new run, see restart())
 //   POST /control/refuse      {"state":2|6|0}                       (0 = accept again)
 //   POST /control/kick        {"uid":N,"state":2}
 //   POST /control/logout-fails {"on":true}
@@ -92,6 +102,7 @@ struct Reply {
 
 class LocalService {
 public:
+    static constexpr int64_t kSignInError = 401;
     struct Options {
         uint16_t port = 0;           // 0 = ephemeral
         bool seedUsers = true;       // the small fixture of users
@@ -156,6 +167,11 @@ public:
     // Queues a push for the uid; sent now when signed in, else at its next sign-in.
     // Unacknowledged pushes are sent again at every sign-in. Returns the push id.
     uint64_t pushToUid(uint64_t uid, std::string text);
+    // As if the service process restarted: a new epoch, push ids from 1 again, pending
+    // pushes forgotten, every link cut. Users, files and handlers stay.
+    void restart();
+    // The run's id, sent with every accepted sign-in.
+    uint64_t epoch() const;
     // Ignores acknowledgements while on (a lost ack), so pushes stay pending.
     void setIgnoreAcks(bool ignore);
     size_t pendingPushCount(uint64_t uid) const;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/Json.h"
+
 namespace svc {
 
 namespace {
@@ -63,6 +65,7 @@ struct MessageHandlers::State {
     std::map<uint64_t, std::vector<int64_t>> read;                    // uid -> ids read
     std::map<std::tuple<uint64_t, int64_t, int64_t>, int64_t> arrived;  // (uid, code, srcid) -> max id
     Override hook;
+    std::vector<LogReport> logReports;
 
     int64_t takeVersion() {
         std::lock_guard<std::mutex> lk(m);
@@ -116,7 +119,7 @@ struct MessageHandlers::State {
     }
 
     Reply onArriveBatch(const Request& r) {
-        Json msgs = Json::parse(textOf(r.params, "msgs"), nullptr, false);
+        Json msgs = fnd::parseJson(textOf(r.params, "msgs"));
         if (!msgs.is_array()) return Reply::fail(400, "参数错误");
         Json accepted = Json::array();
         for (const auto& report : msgs) {
@@ -126,6 +129,15 @@ struct MessageHandlers::State {
                                 {"max_msgid", *member(report, "max_msgid")}});
         }
         return Reply::ok(accepted);
+    }
+
+    Reply onLogReport(const Request& r) {
+        LogReport report{r.uid, textOf(r.params, "pull_id"), textOf(r.params, "file_name"),
+                         textOf(r.params, "file_url")};
+        if (report.pullId.empty() || report.fileUrl.empty()) return Reply::fail(400, "参数错误");
+        std::lock_guard<std::mutex> lk(m);
+        logReports.push_back(std::move(report));
+        return Reply::ok();
     }
 
     Reply onSync(const Request& r) {
@@ -187,6 +199,16 @@ MessageHandlers::MessageHandlers(LocalService& service) : state_(std::make_share
     service.registerHandler(kArrive, wrap(&State::onArrive));
     service.registerHandler(kArriveBatch, wrap(&State::onArriveBatch));
     service.registerHandler(kSync, wrap(&State::onSync));
+    service.registerHandler(kLogReport, wrap(&State::onLogReport));
+}
+
+Json MessageHandlers::logPullEnvelope(const std::string& pullId, int64_t startTime, int64_t endTime) {
+    return {{"data", {{"pull_id", pullId}, {"stime", startTime}, {"etime", endTime}}}};
+}
+
+std::vector<LogReport> MessageHandlers::logReports() const {
+    std::lock_guard<std::mutex> lk(state_->m);
+    return state_->logReports;
 }
 
 Json MessageHandlers::chatEnvelope(ChatMessage message) {

@@ -8,6 +8,7 @@
 //   "msg.member.msg.arrive"      {"code","srcid","max_msgid"}               -> {}
 //   "msg.member.msg.arriveBatch" {"msgs":"[{max_msgid,code,srcid},...]"}     -> the accepted reports
 //   "msg.member.msg.sync"        {"max_ver","code":"2,5","repull"?}          -> {"list","clear","end","repull"}
+//   "translate.Interpreter.Log.report" {"pull_id","file_name","file_url"}   -> {} (an uploaded log file)
 //
 // Thread-safe: the handlers run on the service's network thread, the rest on any thread.
 #include <cstdint>
@@ -52,9 +53,15 @@ struct Notice {
     bool read = false;
 };
 
+// One uploaded log file the app reported for a log pull.
+struct LogReport {
+    uint64_t uid = 0;
+    std::string pullId, fileName, fileUrl;
+};
+
 class MessageHandlers {
 public:
-    // Registers the four interfaces on the service.
+    // Registers the five interfaces on the service.
     explicit MessageHandlers(LocalService& service);
 
     // ---- Envelopes (JSON objects, "content" as JSON text). Each takes the next version.
@@ -91,6 +98,10 @@ public:
     // The highest id reported arrived for (code, srcid); nullopt when none.
     std::optional<int64_t> arrivedUpTo(uint64_t uid, int64_t code, int64_t srcid) const;
 
+    // A log pull as the service sends it: {"data":{"pull_id","stime","etime"}}.
+    static Json logPullEnvelope(const std::string& pullId, int64_t startTime, int64_t endTime);
+    std::vector<LogReport> logReports() const;
+
     // A test hook that may answer a request in place of the handler (nullopt: handle it).
     using Override = std::function<std::optional<Reply>(const Request&)>;
     void setOverride(Override hook);
@@ -99,6 +110,7 @@ public:
     static constexpr const char* kArrive = "msg.member.msg.arrive";
     static constexpr const char* kArriveBatch = "msg.member.msg.arriveBatch";
     static constexpr const char* kSync = "msg.member.msg.sync";
+    static constexpr const char* kLogReport = "translate.Interpreter.Log.report";
 
 private:
     struct State;

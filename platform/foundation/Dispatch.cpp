@@ -319,9 +319,18 @@ int32_t Clock::utcOffsetAt(double unixSeconds) {
     if (unixSeconds > 253402300799.0) unixSeconds = 253402300799.0;
     if (unixSeconds < -62135596800.0) unixSeconds = -62135596800.0;
     std::time_t t = static_cast<std::time_t>(unixSeconds);
+    // The zone's offset is a function of the second; log lines ask many times a second.
+    struct Cached {
+        std::time_t second = 0;
+        int32_t offset = 0;
+        bool valid = false;
+    };
+    thread_local Cached cached;
+    if (cached.valid && cached.second == t) return cached.offset;
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return 0;
-    return static_cast<int32_t>(tm.tm_gmtoff);
+    cached = Cached{t, static_cast<int32_t>(tm.tm_gmtoff), true};
+    return cached.offset;
 }
 
 void Clock::setFixedUtcOffset(int32_t seconds) {

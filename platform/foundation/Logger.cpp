@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "foundation/Clock.h"
 
@@ -19,9 +19,9 @@ std::string LogOutput::line(const LogEntry& e) const {
 
 // ---------------------------------------------------------------------------------------
 // Ordering: every write to the outputs happens under `writeMutex`, and whoever holds it
-// first takes everything queued so far. The writer thread and a synchronous (error) entry
-// therefore both write the oldest entries first, so the order of one thread's entries is
-// kept whichever path they take.
+// first takes everything queued so far. The writer thread and a synchronous entry (an
+// error, or any entry that finds the queue full) therefore both write the oldest entries
+// first, so the order of one thread's entries is kept whichever path they take.
 
 struct Logger::Impl {
     struct Target {
@@ -37,24 +37,20 @@ struct Logger::Impl {
     std::mutex writeMutex;  // serialises writing to outputs
 
     std::mutex queueMutex;
-    std::condition_variable queueCv;   // writer waits for entries
+    std::condition_variable queueCv;   // writer waits for entries (or a flush to do)
     std::condition_variable doneCv;    // flush() waits for progress
-    std::deque<LogEntry> queue;
+    // A vector swapped with the writer's batch: both keep their capacity, so a steady
+    // stream of entries allocates no queue storage.
+    std::vector<LogEntry> queue;
+    size_t queueLimit = Logger::kDefaultQueueLimit;   // under queueMutex
     uint64_t enqueued = 0;   // sequence numbers, under queueMutex
     uint64_t written = 0;
+    bool unflushed = false;  // a caller wrote without flushing; the writer flushes when idle
     bool writerStarted = false;
 
     std::shared_ptr<const Targets> snapshot() {
         std::lock_guard<std::mutex> lk(outputsMutex);
         return targets;
-    }
-
-    // Caller holds writeMutex.
-    void writeBatch(const std::deque<LogEntry>& batch, const LogEntry* extra) {
-        auto t = snapshot();
-        for (const auto& e : batch) writeOne(*t, e);
-        if (extra) writeOne(*t, *extra);
-        for (const auto& target : *t) target.output->flush();
     }
 
     static void writeOne(const Targets& t, const LogEntry& e) {
@@ -63,57 +59,89 @@ struct Logger::Impl {
         }
     }
 
+    static void flushAll(const Targets& t) {
+        for (const auto& target : t) target.output->flush();
+    }
+
     void startWriterLocked() {
         if (writerStarted) return;
         writerStarted = true;
         std::thread([this] { writerLoop(); }).detach();
     }
 
+    // Outputs are flushed only when the writer runs out of entries: a burst is written in
+    // large pieces, and a quiet moment puts every line in its file.
     void writerLoop() {
+        std::vector<LogEntry> batch;
         for (;;) {
             {
                 std::unique_lock<std::mutex> lk(queueMutex);
-                queueCv.wait(lk, [&] { return !queue.empty(); });
+                queueCv.wait(lk, [&] { return !queue.empty() || unflushed; });
             }
             std::lock_guard<std::mutex> wl(writeMutex);
-            std::deque<LogEntry> batch;
             {
                 std::lock_guard<std::mutex> lk(queueMutex);
                 batch.swap(queue);
+                unflushed = false;
             }
-            if (batch.empty()) continue;  // a synchronous entry took them
-            writeBatch(batch, nullptr);
+            auto t = snapshot();
+            for (const auto& e : batch) writeOne(*t, e);
+            const size_t n = batch.size();
+            batch.clear();
+            bool idle;
             {
                 std::lock_guard<std::mutex> lk(queueMutex);
-                written += batch.size();
-                doneCv.notify_all();
+                idle = queue.empty();
+                written += n;
+                if (n) doneCv.notify_all();
             }
+            if (idle) flushAll(*t);
         }
     }
 
-    void writeSync(LogEntry entry) {
+    // Writes everything queued, then `entry`, on the calling thread. An error is flushed
+    // before the call returns; other entries are left for the writer to flush.
+    void writeSync(LogEntry entry, bool flush) {
         std::lock_guard<std::mutex> wl(writeMutex);
-        std::deque<LogEntry> batch;
+        std::vector<LogEntry> batch;
         {
             std::lock_guard<std::mutex> lk(queueMutex);
             batch.swap(queue);
         }
-        writeBatch(batch, &entry);
+        auto t = snapshot();
+        for (const auto& e : batch) writeOne(*t, e);
+        writeOne(*t, entry);
+        if (flush) flushAll(*t);
+        std::lock_guard<std::mutex> lk(queueMutex);
         if (!batch.empty()) {
-            std::lock_guard<std::mutex> lk(queueMutex);
             written += batch.size();
             doneCv.notify_all();
+            batch.clear();
+            if (queue.empty()) queue.swap(batch);  // hand the storage back
+        }
+        if (!flush) {
+            unflushed = true;
+            startWriterLocked();
+            queueCv.notify_one();
         }
     }
 
+    // Queues the entry, or, when the queue is full, writes it on the caller's thread after
+    // everything queued before it: the queue stays bounded and no entry is dropped.
     void enqueue(LogEntry entry) {
-        std::lock_guard<std::mutex> lk(queueMutex);
-        const bool wasEmpty = queue.empty();
-        queue.push_back(std::move(entry));
-        ++enqueued;
-        startWriterLocked();
-        // The writer only sleeps on an empty queue, so only the first entry must wake it.
-        if (wasEmpty) queueCv.notify_one();
+        {
+            std::lock_guard<std::mutex> lk(queueMutex);
+            if (queue.size() < queueLimit) {
+                const bool wasEmpty = queue.empty();
+                queue.push_back(std::move(entry));
+                ++enqueued;
+                startWriterLocked();
+                // The writer only sleeps on an empty queue, so only the first entry must wake it.
+                if (wasEmpty) queueCv.notify_one();
+                return;
+            }
+        }
+        writeSync(std::move(entry), false);
     }
 
     void flush() {
@@ -167,13 +195,28 @@ void Logger::log(LogLevel level, std::string message, const char* file, const ch
     e.function = function ? function : "";
     e.line = line;
     if (level == LogLevel::Error) {
-        impl_->writeSync(std::move(e));
+        impl_->writeSync(std::move(e), true);
     } else {
         impl_->enqueue(std::move(e));
     }
 }
 
 void Logger::flush() { impl_->flush(); }
+
+void Logger::setQueueLimit(size_t entries) {
+    std::lock_guard<std::mutex> lk(impl_->queueMutex);
+    impl_->queueLimit = entries;
+}
+
+size_t Logger::queueLimit() const {
+    std::lock_guard<std::mutex> lk(impl_->queueMutex);
+    return impl_->queueLimit;
+}
+
+size_t Logger::queuedCount() const {
+    std::lock_guard<std::mutex> lk(impl_->queueMutex);
+    return impl_->queue.size();
+}
 
 // ---------------------------------------------------------------------------------------
 

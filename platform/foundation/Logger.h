@@ -2,9 +2,12 @@
 // The levelled console and file logger (the ready-made component the app configures).
 // Levels by flag: error 1, warning 2, info 4, debug 8, verbose 16. Error entries reach
 // every output before the call returns; the others are queued and written by one
-// background writer, and order between both kinds is kept.
+// background writer, and order between both kinds is kept. The queue holds at most
+// queueLimit() entries: a caller that finds it full writes its entry itself (after the
+// queued ones), so a burst slows the caller down instead of growing memory or losing lines.
 // Every message passes the secret scrubber before any output sees it.
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,6 +58,12 @@ public:
     void log(LogLevel level, std::string message, const char* file = "", const char* function = "", int line = 0);
     // Waits until every queued entry has been written.
     void flush();
+    static constexpr size_t kDefaultQueueLimit = 10000;
+    // Entries that may wait for the background writer; 0 writes every entry on its caller.
+    void setQueueLimit(size_t entries);
+    size_t queueLimit() const;
+    // Entries waiting for the writer now (never more than the limit).
+    size_t queuedCount() const;
 private:
     Logger();
     struct Impl;

@@ -13,6 +13,7 @@
 #include "graphics/Color.h"
 #include "graphics/Font.h"
 #include "graphics/Geometry.h"
+#include "graphics/Image.h"
 
 namespace gfx {
 
@@ -60,11 +61,14 @@ struct ParagraphStyle {
     bool operator==(const ParagraphStyle&) const = default;
 };
 
-// A placeholder character (normally U+FFFC) that takes this box in the line and draws
-// nothing: the owner draws into the box (faces, icons). `name` is the owner's tag.
+// A placeholder character (normally U+FFFC) that takes this box in the line. The layout
+// draws `image` scaled into the box; without one the box stays empty for its owner, which
+// finds it by `name` (a label or text view shows the view registered under that name there,
+// e.g. an animated face).
 struct TextAttachment {
     double ascent = 0, descent = 0, width = 0;
     std::string name;
+    ImagePtr image = nullptr;
     bool operator==(const TextAttachment&) const = default;
 };
 

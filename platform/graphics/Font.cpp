@@ -1,9 +1,12 @@
 #include "graphics/Font.h"
 
+#include "foundation/Bundle.h"
+
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -20,8 +23,14 @@ namespace {
 constexpr double kSystemAscentEm = 1950.0 / 2048.0;
 constexpr double kSystemDescentEm = 494.0 / 2048.0;
 constexpr double kSystemUnderlineEm = 0.05;
-// Latin and Han first; Thai and emoji come through fallback.
-constexpr const char* kSystemFamilies = "Noto Sans CJK SC";
+// As the phone's system font: Latin letters, digits and punctuation from a Latin face, Han
+// (and the full-width forms) from the CJK face; Thai and emoji come through fallback.
+constexpr const char* kSystemFamilies = "Inter,Noto Sans CJK SC";
+
+double sanitizedSize(double size) {
+    if (std::isnan(size)) return 0;
+    return std::clamp(size, 0.0, Font::kMaxSize);
+}
 
 bool fileExists(const std::string& path) {
     struct stat st {};
@@ -188,7 +197,7 @@ Font::Font() = default;
 
 Font Font::systemFont(double size, FontWeight weight) {
     Font f;
-    f.size_ = size;
+    f.size_ = sanitizedSize(size);
     f.weight_ = weight;
     return f;
 }
@@ -199,22 +208,33 @@ Font Font::italicSystemFont(double size) {
     return f;
 }
 
+namespace {
+
+std::optional<FaceInfo> installedFace(const std::string& name) {
+    std::lock_guard lock(gFacesMutex);
+    auto key = lower(name);
+    auto it = gFaces.find(key);
+    if (it == gFaces.end()) it = gFaces.emplace(key, findFace(name)).first;
+    return it->second;
+}
+
+}  // namespace
+
 std::optional<Font> Font::named(const std::string& name, double size) {
     if (name.empty()) return std::nullopt;
-    std::optional<FaceInfo> info;
-    {
-        std::lock_guard lock(gFacesMutex);
-        auto key = lower(name);
-        auto it = gFaces.find(key);
-        if (it == gFaces.end()) it = gFaces.emplace(key, findFace(name)).first;
-        info = it->second;
+    std::optional<FaceInfo> info = installedFace(name);
+    if (!info) {
+        // Faces the app bundle ships: on the phone they are registered from the bundle at
+        // launch; here the bundle's info names the installed face that carries each one.
+        if (auto standIn = fnd::Bundle::main().infoValue("UIAppFonts." + name); standIn && !standIn->empty())
+            info = installedFace(*standIn);
     }
     if (!info) return std::nullopt;
     Font f;
     f.system_ = false;
     f.family_ = info->family;
     f.name_ = name;
-    f.size_ = size;
+    f.size_ = sanitizedSize(size);
     f.weight_ = info->weight;
     f.italic_ = info->italic;
     f.ascentEm_ = info->ascentEm;
@@ -225,7 +245,7 @@ std::optional<Font> Font::named(const std::string& name, double size) {
 
 Font Font::withSize(double size) const {
     Font f = *this;
-    f.size_ = size;
+    f.size_ = sanitizedSize(size);
     return f;
 }
 
@@ -241,7 +261,7 @@ PangoFontDescription* Font::newPangoDescription() const {
     pango_font_description_set_family(d, system_ ? kSystemFamilies : family_.c_str());
     pango_font_description_set_weight(d, static_cast<PangoWeight>(pangoWeight(weight_)));
     pango_font_description_set_style(d, italic_ ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_absolute_size(d, std::max(size_, 0.0) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(d, size_ * PANGO_SCALE);
     return d;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Fonts: the phone's system font (regular, medium, semibold, bold, italic) and named faces.
 //
-// Glyphs come from the project's pinned font set (resources/fonts/fonts.conf): Noto Sans CJK SC
-// for Latin and Chinese, Loma for Thai and Noto Color Emoji, picked by Pango's fallback.
+// Glyphs come from the project's pinned font set (resources/fonts/fonts.conf), as the phone's
+// system font draws them: Latin letters, digits and punctuation from Inter, Chinese (and the
+// full-width forms) from Noto Sans CJK SC, Thai from Loma and emoji from Noto Color Emoji,
+// picked by Pango's fallback. Inter has every weight; the CJK face is installed in regular and
+// bold only, so Chinese in medium draws regular and in semibold draws bold (the nearest).
 // The system font keeps the phone's own vertical metrics (ascent 0.952 em, descent 0.241 em,
 // no gap: 16 pt gives a line height of 19.09), whatever face draws its glyphs, because the
 // screens' row heights are derived from them. Named faces use the metrics of the face.
@@ -17,6 +20,10 @@ enum class FontWeight { Regular, Medium, Semibold, Bold };
 
 class Font {
 public:
+    // Sizes are clamped to [0, kMaxSize] (not a number: 0) when a font is made, so metrics and
+    // glyphs always agree and no size overflows the text engine.
+    static constexpr double kMaxSize = 1000;
+
     Font();  // the regular system font of 17 pt, the label default
     static Font systemFont(double size, FontWeight weight = FontWeight::Regular);
     static Font mediumSystemFont(double size) { return systemFont(size, FontWeight::Medium); }
@@ -24,7 +31,9 @@ public:
     static Font boldSystemFont(double size) { return systemFont(size, FontWeight::Bold); }
     static Font italicSystemFont(double size);
     // A face registered with fontconfig, by family, full or PostScript name (case-insensitive).
-    // nullopt when no such face is registered: it is never replaced by another face.
+    // A face the app bundle ships is found through the bundle's info key "UIAppFonts.<name>",
+    // which names the installed face that carries it. nullopt when neither exists: a missing
+    // face is never replaced by a look-alike.
     static std::optional<Font> named(const std::string& name, double size);
 
     const std::string& family() const { return family_; }  // "System" for the system font

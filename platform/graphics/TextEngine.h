@@ -2,6 +2,9 @@
 // Internal to graphics: the Pango objects every layout shares.
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace gfx::detail {
 
 // One font map and one context per thread (Pango's font maps are not thread-safe), all over
@@ -10,7 +13,19 @@ namespace gfx::detail {
 // metrics and unrounded glyph positions (sizes do not depend on the output's pixels).
 PangoContext* pangoContext();
 
+// Pango units are 32-bit (1/1024 pt). Lengths handed to Pango are clamped to ±kMaxPangoPoints
+// first (not a number: 0), so hostile sizes, offsets and taps cannot overflow the conversion;
+// a million points is far beyond any screen.
+constexpr double kMaxPangoPoints = 1e6;
+
 inline double fromPango(int v) { return v / static_cast<double>(PANGO_SCALE); }
-inline int toPango(double v) { return static_cast<int>(v * PANGO_SCALE + (v < 0 ? -0.5 : 0.5)); }
+inline double clampPoints(double v, double limit = kMaxPangoPoints) {
+    if (std::isnan(v)) return 0;
+    return std::clamp(v, -limit, limit);
+}
+inline int toPango(double v) {
+    v = clampPoints(v);
+    return static_cast<int>(v * PANGO_SCALE + (v < 0 ? -0.5 : 0.5));
+}
 
 }  // namespace gfx::detail

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "graphics/Canvas.h"
@@ -15,6 +16,8 @@ using detail::toPango;
 namespace {
 
 constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+constexpr double kMaxKern = 500;         // points per character
+constexpr double kMaxBoxPoints = 10000;  // points: attachment boxes, indents, line heights
 
 bool isParagraphTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029 || c == 0x2028; }
 bool isTrailingSpace(char16_t c) {
@@ -63,6 +66,22 @@ struct LocalText {
     }
 };
 
+struct AttachmentBox {
+    double ascent, descent, width;
+};
+AttachmentBox attachmentBox(const TextAttachment& t) {
+    return {detail::clampPoints(t.ascent, kMaxBoxPoints), detail::clampPoints(t.descent, kMaxBoxPoints),
+            std::max(0.0, detail::clampPoints(t.width, kMaxBoxPoints))};
+}
+
+// Paragraph numbers are used in our own arithmetic as well as Pango's: not a number is 0.
+ParagraphStyle sanitized(ParagraphStyle p) {
+    for (double* v : {&p.firstLineHeadIndent, &p.headIndent, &p.lineSpacing, &p.minimumLineHeight,
+                      &p.maximumLineHeight, &p.lineHeightMultiple})
+        *v = detail::clampPoints(*v, kMaxBoxPoints);
+    return p;
+}
+
 PangoAttrList* makeAttributes(const AttributedString& s) {
     PangoAttrList* list = pango_attr_list_new();
     auto add = [&](PangoAttribute* a, guint start, guint end) {
@@ -81,7 +100,9 @@ PangoAttrList* makeAttributes(const AttributedString& s) {
         add(pango_attr_foreground_new(channel(fg.r), channel(fg.g), channel(fg.b)), b0, b1);
         // Pango reads an alpha of 0 as "unset"; the smallest real value is invisible anyway.
         add(pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(fg.a))), b0, b1);
-        if (a.kern && *a.kern != 0) add(pango_attr_letter_spacing_new(toPango(*a.kern)), b0, b1);
+        // Letter spacing adds up over a line in Pango's 32-bit units: a few hundred points per
+        // character is already more than any screen shows.
+        if (a.kern && *a.kern != 0) add(pango_attr_letter_spacing_new(toPango(detail::clampPoints(*a.kern, kMaxKern))), b0, b1);
         if (a.underline && *a.underline) {
             add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE), b0, b1);
             if (a.underlineColor) {
@@ -97,8 +118,8 @@ PangoAttrList* makeAttributes(const AttributedString& s) {
             }
         }
         if (a.attachment) {
-            const TextAttachment& t = *a.attachment;
-            PangoRectangle r{0, -toPango(t.ascent), toPango(t.width), toPango(t.ascent + t.descent)};
+            AttachmentBox box = attachmentBox(*a.attachment);
+            PangoRectangle r{0, -toPango(box.ascent), toPango(box.width), toPango(box.ascent + box.descent)};
             add(pango_attr_shape_new(&r, &r), b0, b1);
         }
     }
@@ -178,6 +199,10 @@ void describeLine(PangoLayoutLine* pl, const LocalText& local, double lineX, Tex
     descent = 0;
     for (GSList* l = pl->runs; l; l = l->next) {
         auto* glyphItem = static_cast<PangoGlyphItem*>(l->data);
+        // Pango moves a run off the line by the difference between its script's baseline and
+        // the first run's (a Thai run after a Han one rises by about 0.28 em, since the Thai
+        // face has no ideographic baseline). The phone sets every script on one baseline.
+        glyphItem->y_offset = 0;
         PangoItem* item = glyphItem->item;
         double runWidth = fromPango(pango_glyph_string_get_width(glyphItem->glyphs));
         bool rtl = (item->analysis.level % 2) == 1;
@@ -222,9 +247,10 @@ void describeLine(PangoLayoutLine* pl, const LocalText& local, double lineX, Tex
             run.x = rtl ? x + runWidth - logicalX - w : x + logicalX;
             run.attributes = attrs;
             if (attrs.attachment) {
-                run.ascent = attrs.attachment->ascent;
-                run.descent = attrs.attachment->descent;
-                run.width = attrs.attachment->width;  // exact: callers compare it with the width they set
+                AttachmentBox box = attachmentBox(*attrs.attachment);
+                run.ascent = box.ascent;
+                run.descent = box.descent;
+                run.width = box.width;  // exact: callers compare it with the width they set
             } else {
                 Font f = attrs.effectiveFont();
                 run.ascent = f.ascent();
@@ -279,7 +305,7 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             paraEnd += (text_.characterAt(paraEnd) == u'\r' && paraEnd + 1 < n && text_.characterAt(paraEnd + 1) == u'\n') ? 2 : 1;
         }
         const TextAttributes& paraAttrs = text_.attributesAt(paraStart);
-        ParagraphStyle style = paraAttrs.paragraphStyle.value_or(ParagraphStyle{});
+        ParagraphStyle style = sanitized(paraAttrs.paragraphStyle.value_or(ParagraphStyle{}));
 
         auto local = std::make_shared<LocalText>();
         local->text = text_.substring({paraStart, contentEnd - paraStart});
@@ -507,6 +533,7 @@ double TextLayout::originYUp(size_t lineIndex, double frameHeight) const {
 }
 
 size_t TextLayout::characterIndexAt(Point p) const {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return TextRange::NotFound;
     for (size_t i = 0; i < lines_.size(); ++i) {
         const TextLine& line = lines_[i];
         if (p.y < line.top() || p.y > line.bottom()) continue;
@@ -582,8 +609,10 @@ std::vector<Rect> TextLayout::rectsForRange(TextRange range) const {
         // Pango's ranges are in its layout's coordinates and run on to the layout's edge when the
         // range reaches the line's end; ours stop at the line's own width.
         for (int k = 0; k < nRanges; ++k) {
-            double x0 = std::clamp(fromPango(ranges[2 * k] - src.pangoX), 0.0, line.width);
-            double x1 = std::clamp(fromPango(ranges[2 * k + 1] - src.pangoX), 0.0, line.width);
+            // In 64 bits: a range and the layout's origin can lie far apart in Pango's units.
+            auto local = [&](int v) { return (static_cast<int64_t>(v) - src.pangoX) / static_cast<double>(PANGO_SCALE); };
+            double x0 = std::clamp(local(ranges[2 * k]), 0.0, line.width);
+            double x1 = std::clamp(local(ranges[2 * k + 1]), 0.0, line.width);
             if (x1 > x0) out.push_back(Rect{line.x + x0, line.top(), x1 - x0, line.height()});
         }
         g_free(ranges);
@@ -602,6 +631,16 @@ bool TextLayout::hasMissingGlyphs() const {
         }
     }
     return false;
+}
+
+std::vector<TextLayout::AttachmentBox> TextLayout::attachmentBoxes() const {
+    std::vector<AttachmentBox> out;
+    for (const auto& line : lines_)
+        for (const auto& run : line.runs)
+            if (run.attributes.attachment && !run.isTruncationToken)
+                out.push_back({run.range, Rect{run.x, line.baselineY - run.ascent, run.width, run.ascent + run.descent},
+                               *run.attributes.attachment});
+    return out;
 }
 
 void TextLayout::draw(Canvas& canvas, Point origin) const {
@@ -625,6 +664,8 @@ void TextLayout::draw(Canvas& canvas, Point origin) const {
         cairo_move_to(cr, origin.x + line.x, origin.y + line.baselineY);
         pango_cairo_show_layout_line(cr, impl_->sources[i].line);
     }
+    for (const auto& a : attachmentBoxes())
+        if (a.attachment.image) canvas.drawImage(*a.attachment.image, a.box.offset(origin.x, origin.y));
     if (alpha < 1) {
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, alpha);

@@ -110,7 +110,16 @@ public:
     // Pango's unknown-glyph check: true when any visible character is drawn as a missing glyph.
     bool hasMissingGlyphs() const;
 
-    // Backgrounds, glyphs, underlines and strikes; attachments leave their box empty.
+    // The box of each visible attachment, in layout coordinates, in visual order per line.
+    struct AttachmentBox {
+        TextRange range;
+        Rect box;
+        TextAttachment attachment;
+    };
+    std::vector<AttachmentBox> attachmentBoxes() const;
+
+    // Backgrounds, glyphs, underlines, strikes and attachment images (an attachment without
+    // an image leaves its box empty).
     void draw(Canvas& canvas, Point origin) const;
 
     // Convenience: the size of `text` laid out in `width` (Unbounded for none).

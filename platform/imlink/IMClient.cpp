@@ -51,8 +51,8 @@ struct IMClient::Impl : detail::NetSink, std::enable_shared_from_this<IMClient::
     void deliverNetStat(uint32_t state) override {
         withDelegate([&](IMClientDelegate& d) { d.onNetStat(state); });
     }
-    void deliverMessage(const std::string& json) override {
-        withDelegate([&](IMClientDelegate& d) { d.onMessage(json); });
+    void deliverMessage(const std::string& json, const PushAck& ack) override {
+        withDelegate([&](IMClientDelegate& d) { d.onMessage(json, ack); });
     }
     void deliverOtherLogin(const std::string& info) override {
         withDelegate([&](IMClientDelegate& d) { d.onOtherLogin(info); });

@@ -21,13 +21,20 @@ enum NetStat : uint32_t {
     kNetStatLogoutFailed = 7,   // logout not confirmed (link down, refused or no answer)
 };
 
+// Tells the service that the app has dealt with one push: stored it, found it stored
+// already, or discarded it on purpose. Until then the service keeps the push and sends it
+// again at the next sign-in of the same account. Any thread; calling it twice, or after
+// the link has gone down or moved to a restarted service, is harmless (the push then
+// comes again and the app's own duplicate check drops it).
+using PushAck = std::function<void()>;
+
 class IMClientDelegate {
 public:
     virtual ~IMClientDelegate() = default;
     virtual void onNetStat(uint32_t state) = 0;
-    // One pushed JSON text; each push reaches the delegate once, also when the service
-    // sends it again after a reconnect.
-    virtual void onMessage(const std::string& json) = 0;
+    // One pushed JSON text and its acknowledgement. A push comes again after a reconnect
+    // while it is not acknowledged; one already acknowledged is not delivered again.
+    virtual void onMessage(const std::string& json, const PushAck& ack) = 0;
     // The service says this account signed in on another device; `info` is informational.
     virtual void onOtherLogin(const std::string& info) = 0;
 };

@@ -8,7 +8,6 @@
 #include <random>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +16,7 @@
 #include "imlink/IMClient.h"
 #include "imlink/ReqClient.h"
 #include "imlink/WsTransport.h"
+#include "foundation/Json.h"
 
 namespace im::detail {
 
@@ -127,10 +127,16 @@ struct Link::State {
     bool background = false;
     uint64_t sentGeneration = 0;
 
-    // Push ids already handed on, so a push sent again after a reconnect is dropped.
-    std::unordered_set<uint64_t> seen;
-    std::deque<uint64_t> seenOrder;
-    static constexpr size_t kSeenCap = 4096;
+    std::weak_ptr<Link> self;  // for acknowledgements that come after the link is gone
+    // The service's run, from its sign-in answer: push ids start again with each run.
+    uint64_t epoch = 0;
+    bool signedIn = false;
+    // Pushes handed on, by (epoch, push id), and whether the app has acknowledged them. A
+    // push the app has dealt with is not handed on again when the service repeats it (the
+    // acknowledgement was lost); one it has not may have been lost in the app, and is.
+    std::map<std::pair<uint64_t, uint64_t>, bool> pushes;
+    std::deque<std::pair<uint64_t, uint64_t>> pushOrder;
+    static constexpr size_t kPushMemory = 4096;
 
     struct Pending {
         std::weak_ptr<ReqSink> sink;
@@ -272,6 +278,7 @@ struct Link::State {
             t->reset();
         }
         loginSent = false;
+        signedIn = false;
         // Replies to requests already out cannot come over a new connection.
         std::vector<uint64_t> lost;
         for (auto& [token, p] : reqs)
@@ -353,9 +360,11 @@ struct Link::State {
         });
     }
 
-    void stateFrame(uint32_t state) {
+    void stateFrame(uint32_t state, uint64_t serviceEpoch) {
+        if (state != kNetStatLogoutFailed) signedIn = state == kNetStatSignedIn;
         switch (state) {
         case kNetStatSignedIn:
+            epoch = serviceEpoch;
             loginSent = false;
             if (loginTimer) loginTimer->cancel();
             loginTimer.reset();
@@ -427,7 +436,7 @@ struct Link::State {
             pongTimer->cancel();
             pongTimer.reset();
         }
-        Json f = Json::parse(text, nullptr, false);
+        Json f = fnd::parseJson(text);
         if (!f.is_object()) {
             log(2, "unreadable frame from the service (" + std::to_string(text.size()) + " bytes)");
             return;
@@ -442,24 +451,32 @@ struct Link::State {
             respond(token, kReqOk, strField(f, "data"));
         } else if (t == "push") {
             uint64_t pid = u64Field(f, "pid");
-            send(Json{{"t", "ack"}, {"pid", pid}});
+            std::string data = strField(f, "data");
+            PushAck ack = [] {};
             if (pid != 0) {
-                if (seen.count(pid)) {
-                    log(4, "push " + std::to_string(pid) + " came again; already delivered");
+                auto key = std::make_pair(epoch, pid);
+                auto it = pushes.find(key);
+                if (it != pushes.end() && it->second) {
+                    log(4, "push " + std::to_string(pid) + " came again; the app has it already");
+                    send(Json{{"t", "ack"}, {"pid", pid}});
                     return;
                 }
-                seen.insert(pid);
-                seenOrder.push_back(pid);
-                if (seenOrder.size() > kSeenCap) {
-                    seen.erase(seenOrder.front());
-                    seenOrder.pop_front();
+                if (it == pushes.end()) {
+                    pushes.emplace(key, false);
+                    pushOrder.push_back(key);
+                    if (pushOrder.size() > kPushMemory) {
+                        pushes.erase(pushOrder.front());
+                        pushOrder.pop_front();
+                    }
                 }
+                ack = [weak = self, e = epoch, pid] {
+                    if (auto link = weak.lock()) link->acknowledge(e, pid);
+                };
             }
-            std::string data = strField(f, "data");
-            toSinks([data](NetSink& s) { s.deliverMessage(data); });
+            toSinks([data, ack](NetSink& s) { s.deliverMessage(data, ack); });
         } else if (t == "state") {
             uint64_t state = u64Field(f, "state");
-            if (f.contains("state") && state <= UINT32_MAX) stateFrame(static_cast<uint32_t>(state));
+            if (f.contains("state") && state <= UINT32_MAX) stateFrame(static_cast<uint32_t>(state), u64Field(f, "epoch"));
         } else if (t == "other_login") {
             std::string info = strField(f, "info");
             log(2, "the account signed in elsewhere");
@@ -479,6 +496,7 @@ std::shared_ptr<Link> Link::acquire() {
     auto link = current->lock();
     if (!link) {
         link = std::shared_ptr<Link>(new Link());
+        link->s_->self = link;
         *current = link;
     }
     return link;
@@ -599,6 +617,18 @@ void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token
 void Link::cancel(uint64_t token) {
     State* s = s_.get();
     s->reactor.post([s, token] { s->dropRequest(token, true); });
+}
+
+void Link::acknowledge(uint64_t epoch, uint64_t pid) {
+    State* s = s_.get();
+    s->reactor.post([s, epoch, pid] {
+        auto it = s->pushes.find({epoch, pid});
+        if (it != s->pushes.end()) it->second = true;
+        // Only the run that sent the push knows its id; after a restart of the service the
+        // id names another push. Signed out or down, the service sends it again at the next
+        // sign-in and it is acknowledged then.
+        if (s->signedIn && s->epoch == epoch) s->send(Json{{"t", "ack"}, {"pid", pid}});
+    });
 }
 
 bool Link::onCallbackThread() const { return s_->callbacks.isCurrent(); }

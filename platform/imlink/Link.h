@@ -11,20 +11,24 @@
 //     logout          {}                                              answered by "state" 3 or 7
 //     req             {"id":<wire id>,"cmd":"a.b.c","data":"<JSON text>"}
 //     cancel          {"id":<wire id>}                                 the caller stopped waiting
-//     ack             {"pid":<push id>}                                for every push, repeats too
+//     ack             {"pid":<push id>}                                once the app has dealt with the push
 //     ping / pong     {}
 //   service -> client
-//     state           {"state":N}                                     0, 2, 3, 6, 7, ...
+//     state           {"state":N,"epoch":E}                           0, 2, 3, 6, 7, ...; "epoch" names
+//                                                                     the service's run (with state 0)
 //     resp            {"id":<wire id>,"data":"<reply JSON text>"}
-//     push            {"pid":<push id>,"data":"<text>"}               sent again until acknowledged
+//     push            {"pid":<push id>,"data":"<text>"}               sent again at each sign-in until
+//                                                                     acknowledged
 //     other_login     {"info":"..."}
 //     ping / pong     {}
 // Wire ids belong to the link (callers' ids may collide across clients); push ids to the
-// service, unique per service run.
+// service, unique only within one run of it: a push is known by (epoch, push id).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "imlink/IMClient.h"
 
 namespace im::detail {
 
@@ -35,7 +39,7 @@ class NetSink {
 public:
     virtual ~NetSink() = default;
     virtual void deliverNetStat(uint32_t state) = 0;
-    virtual void deliverMessage(const std::string& json) = 0;
+    virtual void deliverMessage(const std::string& json, const PushAck& ack) = 0;
     virtual void deliverOtherLogin(const std::string& info) = 0;
 };
 
@@ -63,6 +67,8 @@ public:
     void request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token, std::string cmd, std::string data);
     void cancel(uint64_t token);
     void keepAlive();
+    // The app has dealt with the push (epoch, pid); see im::PushAck.
+    void acknowledge(uint64_t epoch, uint64_t pid);
 
     bool onCallbackThread() const;
 

@@ -2,7 +2,10 @@
 // A record class's table declaration, made once per class and then only read:
 // ordered columns {name, type, getter, setter}, the key (none, one column, or the named
 // multi-column constraint) and the indexes (table name + suffix). Rows are written from
-// the record's own getters and read back through its own setters.
+// the record's own getters and read back through its own setters. The property's type
+// must match the column's declared kind (integers, flags and enumerations in integer
+// columns, floating point in real ones, text in text ones, JSON in blobs), so a row is
+// read straight from SQLite in the declared type into the property.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/Query.h"
+#include "store/Row.h"
 #include "store/Value.h"
 
 namespace store {
@@ -28,6 +32,7 @@ public:
     struct Index {
         std::string suffix;
         std::vector<std::string> columns;
+        std::vector<bool> descending;  // per column
     };
 
     Schema() = default;
@@ -61,7 +66,7 @@ protected:
     const Column& addColumn(std::string name, ColumnType type);
     void setColumnKey(std::string column);
     void setConstraintKey(std::string constraintName, std::vector<std::string> columns);
-    void addIndexColumn(std::string suffix, std::string column);
+    void addIndexColumn(std::string suffix, std::string column, bool descending);
 
 private:
     std::vector<Column> columns_;
@@ -85,8 +90,21 @@ namespace detail {
 
 // Only dictionaries and arrays are archived; anything else is stored as NULL.
 Value archiveJson(const nlohmann::json& v);
-// NULL or unreadable bytes give a null JSON value (nil).
-nlohmann::json unarchiveJson(const Value& v);
+// Empty or unreadable bytes give a null JSON value (nil).
+nlohmann::json unarchiveJson(std::string_view bytes);
+
+template <class V>
+constexpr bool fitsColumn(ColumnType type) {
+    switch (type) {
+        case ColumnType::Int32:
+        case ColumnType::Int64: return std::is_integral_v<V> || std::is_enum_v<V>;
+        case ColumnType::Real: return std::is_floating_point_v<V>;
+        case ColumnType::Text:
+            return std::is_same_v<V, std::string> || std::is_same_v<V, std::optional<std::string>>;
+        case ColumnType::Blob: return std::is_same_v<V, nlohmann::json>;
+    }
+    return false;
+}
 
 template <class V>
 Value toValue(const V& v) {
@@ -104,23 +122,23 @@ Value toValue(const V& v) {
     }
 }
 
+// The column read in the property's type, which matches the declared type (see
+// fitsColumn), so it is the declared type's read.
 template <class V>
-V fromValue(Value&& v) {
+V fromRow(const Row& row, int column) {
     if constexpr (std::is_same_v<V, bool>) {
-        return v.asInt64() != 0;
+        return row.int64(column) != 0;
     } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
-        return static_cast<V>(v.asInt64());
+        return static_cast<V>(row.int64(column));
     } else if constexpr (std::is_floating_point_v<V>) {
-        return static_cast<V>(v.asDouble());
+        return static_cast<V>(row.real(column));
     } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
-        if (!v.isText()) return std::nullopt;
-        return std::optional<std::string>(std::move(v.mutableText()));
+        return row.optionalText(column);
     } else if constexpr (std::is_same_v<V, std::string>) {
-        if (!v.isText()) return std::string();
-        return std::move(v.mutableText());
+        return row.text(column);
     } else {
         static_assert(std::is_same_v<V, nlohmann::json>, "unsupported column property type");
-        return unarchiveJson(v);
+        return unarchiveJson(row.bytes(column));
     }
 }
 
@@ -129,27 +147,24 @@ V fromValue(Value&& v) {
 template <class T>
 class Binding : public Schema {
 public:
-    using Getter = std::function<Value(const T&)>;
-    using Setter = std::function<void(T&, Value&&)>;
-
     // Declares columns in binding order. `get` is a member function pointer or a callable
     // taking `const T&`; `set` a member function pointer or a callable taking `(T&, V)`.
     // The property type V is the setter's argument type as the getter returns it.
     template <class G, class S> Binding& int32(std::string name, G get, S set) {
-        return add(std::move(name), ColumnType::Int32, std::move(get), std::move(set));
+        return add<ColumnType::Int32>(std::move(name), std::move(get), std::move(set));
     }
     template <class G, class S> Binding& int64(std::string name, G get, S set) {
-        return add(std::move(name), ColumnType::Int64, std::move(get), std::move(set));
+        return add<ColumnType::Int64>(std::move(name), std::move(get), std::move(set));
     }
     template <class G, class S> Binding& real(std::string name, G get, S set) {
-        return add(std::move(name), ColumnType::Real, std::move(get), std::move(set));
+        return add<ColumnType::Real>(std::move(name), std::move(get), std::move(set));
     }
     template <class G, class S> Binding& text(std::string name, G get, S set) {
-        return add(std::move(name), ColumnType::Text, std::move(get), std::move(set));
+        return add<ColumnType::Text>(std::move(name), std::move(get), std::move(set));
     }
     // A JSON dictionary or array archived as a BLOB.
     template <class G, class S> Binding& blob(std::string name, G get, S set) {
-        return add(std::move(name), ColumnType::Blob, std::move(get), std::move(set));
+        return add<ColumnType::Blob>(std::move(name), std::move(get), std::move(set));
     }
 
     // A column primary key (no order, no auto-increment, no conflict clause).
@@ -161,31 +176,50 @@ public:
     }
     // Columns declared under the same suffix form one index named table name + suffix.
     Binding& index(std::string suffix, std::string column) {
-        addIndexColumn(std::move(suffix), std::move(column));
+        addIndexColumn(std::move(suffix), std::move(column), false);
+        return *this;
+    }
+    // An index column kept in descending order, for a query that orders by it descending
+    // and must keep equal keys in the order they were stored.
+    Binding& indexDescending(std::string suffix, std::string column) {
+        addIndexColumn(std::move(suffix), std::move(column), true);
         return *this;
     }
 
-    Value get(const T& obj, size_t index) const { return accessors_[index].get(obj); }
-    void set(T& obj, size_t index, Value&& v) const { accessors_[index].set(obj, std::move(v)); }
+    Value get(const T& obj, size_t index) const { return accessors_[index]->get(obj); }
+    // Fills every property from the row, whose columns are in binding order.
+    void read(T& obj, const Row& row) const {
+        for (size_t i = 0; i < accessors_.size(); ++i) accessors_[i]->read(obj, row, static_cast<int>(i));
+    }
 
 private:
     struct Accessor {
-        Getter get;
-        Setter set;
+        virtual ~Accessor() = default;
+        virtual Value get(const T& obj) const = 0;
+        virtual void read(T& obj, const Row& row, int column) const = 0;
     };
 
-    template <class G, class S>
-    Binding& add(std::string name, ColumnType type, G get, S set) {
+    template <class G, class S, class V>
+    struct TypedAccessor final : Accessor {
+        TypedAccessor(G g, S s) : getter(std::move(g)), setter(std::move(s)) {}
+        Value get(const T& o) const override { return detail::toValue<V>(std::invoke(getter, o)); }
+        void read(T& o, const Row& row, int column) const override {
+            std::invoke(setter, o, detail::fromRow<V>(row, column));
+        }
+        G getter;
+        S setter;
+    };
+
+    template <ColumnType Type, class G, class S>
+    Binding& add(std::string name, G get, S set) {
         using Raw = std::remove_cvref_t<std::invoke_result_t<G&, const T&>>;
-        addColumn(std::move(name), type);
-        accessors_.push_back(Accessor{
-            [get](const T& o) -> Value { return detail::toValue<Raw>(std::invoke(get, o)); },
-            [set](T& o, Value&& v) { std::invoke(set, o, detail::fromValue<Raw>(std::move(v))); },
-        });
+        static_assert(detail::fitsColumn<Raw>(Type), "the property's type does not fit the column's declared type");
+        addColumn(std::move(name), Type);
+        accessors_.push_back(std::make_unique<TypedAccessor<G, S, Raw>>(std::move(get), std::move(set)));
         return *this;
     }
 
-    std::vector<Accessor> accessors_;
+    std::vector<std::unique_ptr<Accessor>> accessors_;
 };
 
 }  // namespace store

@@ -40,31 +40,25 @@ bool bindValue(sqlite3_stmt* st, int i, const Value& v) {
 
 // ---- Row
 
-Value Row::value(int column, ColumnType type) const {
-    if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) return Value();
-    switch (type) {
-        case ColumnType::Int32:
-        case ColumnType::Int64: return Value(static_cast<int64_t>(sqlite3_column_int64(stmt_, column)));
-        case ColumnType::Real: return Value(sqlite3_column_double(stmt_, column));
-        case ColumnType::Text: {
-            auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-            int n = sqlite3_column_bytes(stmt_, column);
-            return Value(std::string(p ? p : "", p ? size_t(n) : 0));
-        }
-        case ColumnType::Blob: {
-            auto p = static_cast<const uint8_t*>(sqlite3_column_blob(stmt_, column));
-            int n = sqlite3_column_bytes(stmt_, column);
-            return Value(Blob(p, p + (p ? n : 0)));
-        }
-    }
-    return Value();
-}
-
 int64_t Row::int64(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+double Row::real(int column) const { return sqlite3_column_double(stmt_, column); }
 
 std::string Row::text(int column) const {
     auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
+}
+
+std::optional<std::string> Row::optionalText(int column) const {
+    // NULL is the only value without text (memory failures aside, which read as NULL).
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    if (!p) return std::nullopt;
+    return std::string(p, size_t(sqlite3_column_bytes(stmt_, column)));
+}
+
+std::string_view Row::bytes(int column) const {
+    auto p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, column))) : std::string_view();
 }
 
 bool Row::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
@@ -75,17 +69,55 @@ std::shared_ptr<Database> Database::open(const std::string& path) {
     return std::shared_ptr<Database>(new Database(path));
 }
 
-Database::Database(std::string path) : path_(std::move(path)) {
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        KLLogError("[store] cannot open %s: %s", baseName(path_).c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+std::shared_ptr<Database> Database::openReadOnly(const std::string& path) {
+    return std::shared_ptr<Database>(new Database(path, true));
+}
+
+namespace {
+
+sqlite3* openConnection(const std::string& path, bool readOnly) {
+    auto attempt = [&](const std::string& name, int flags) -> sqlite3* {
+        sqlite3* db = nullptr;
+        // No per-call mutex inside SQLite: every use of this connection and its statements
+        // already holds `mutex_`.
+        int rc = sqlite3_open_v2(name.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK && readOnly) {
+            // Opening is lazy: read the schema now so that a file whose journal cannot be
+            // reached fails here rather than at the first statement.
+            rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) return db;
+        KLLogError("[store] cannot open %s: %s", baseName(path).c_str(), db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
-        return;
+        return nullptr;
+    };
+    if (!readOnly) return attempt(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (sqlite3* db = attempt(path, SQLITE_OPEN_READONLY)) return db;
+    // No journal files and no way to make them: with nothing but the main file there is
+    // nothing else to read, so read it as unchanging.
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            char buf[4];
+            snprintf(buf, sizeof buf, "%%%02X", static_cast<unsigned char>(c));
+            uri += buf;
+        } else {
+            uri.push_back(c);
+        }
     }
+    uri += "?immutable=1";
+    return attempt(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+}
+
+}  // namespace
+
+Database::Database(std::string path, bool readOnly) : path_(std::move(path)), readOnly_(readOnly) {
+    sqlite3* db = openConnection(path_, readOnly_);
+    if (!db) return;
     db_ = db;
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, 5000);
+    if (readOnly_) return;
     // Write-ahead logging: commits without rewriting the main file, and readers of other
     // connections (tools, tests) are not blocked by our writes.
     execute("PRAGMA journal_mode=WAL", {}, [](const Row&) { return true; });
@@ -118,6 +150,28 @@ void Database::close() {
     db_ = nullptr;
 }
 
+Database::Health Database::quickCheck() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!db_) return Health::Unavailable;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
+    bool ok = true;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(st, 0);
+            if (!text || std::string(reinterpret_cast<const char*>(text)) != "ok") ok = false;
+        }
+    }
+    sqlite3_finalize(st);
+    const int primary = rc & 0xff;
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return Health::Corrupt;
+    if (rc != SQLITE_DONE) {
+        logFailure("quick_check", "PRAGMA quick_check", rc);
+        return Health::Unavailable;
+    }
+    return ok ? Health::Ok : Health::Corrupt;
+}
+
 void Database::logFailure(const char* what, const std::string& sql, int rc) const {
     // Only the statement text (identifiers and placeholders) is logged, never a value.
     const char* msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -130,6 +184,8 @@ bool Database::execute(const std::string& sql, const std::vector<Value>& args, c
         KLLogError("[store] %s is closed: %s", baseName(path_).c_str(), sql.c_str());
         return false;
     }
+
+    if (observer_) observer_(sql, args);
 
     sqlite3_stmt* st = nullptr;
     CachedStatement* cached = nullptr;
@@ -258,6 +314,20 @@ std::vector<std::string> Database::columnNames(const std::string& table) {
         return true;
     });
     return names;
+}
+
+void Database::setStatementObserver(StatementObserver observer) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+std::vector<std::string> Database::queryPlan(const std::string& sql, const std::vector<Value>& args) {
+    std::vector<std::string> plan;
+    execute("EXPLAIN QUERY PLAN " + sql, args, [&](const Row& row) {
+        plan.push_back(row.text(3));
+        return true;
+    });
+    return plan;
 }
 
 }  // namespace store

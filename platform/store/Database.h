@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "store/Binding.h"
+#include "store/Row.h"
 #include "store/Value.h"
 
 struct sqlite3;
@@ -21,32 +22,27 @@ namespace store {
 template <class T>
 class Table;
 
-// The current result row of a running select.
-class Row {
-public:
-    // The column's value read in the declared type (NULL stays NULL).
-    Value value(int column, ColumnType type) const;
-    int64_t int64(int column) const;
-    std::string text(int column) const;
-    bool isNull(int column) const;
-
-private:
-    friend class Database;
-    explicit Row(sqlite3_stmt* stmt) : stmt_(stmt) {}
-    sqlite3_stmt* stmt_;
-};
-
 class Database : public std::enable_shared_from_this<Database> {
 public:
     // Opens the file, creating it when missing (its folder must exist). A file that cannot
     // be opened gives a closed database: the failure is logged and statements fail.
     static std::shared_ptr<Database> open(const std::string& path);
+    // Opens an existing file for reading only (nothing is created or written; statements
+    // that write fail). For a folder that cannot be written; a journal left by a crash is
+    // still read when its files exist, and without one the file is read as it is.
+    static std::shared_ptr<Database> openReadOnly(const std::string& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
     const std::string& path() const { return path_; }
     bool isOpen() const;
+    bool isReadOnly() const { return readOnly_; }
+
+    // "PRAGMA quick_check": Ok; Corrupt when the file is not a database or is malformed;
+    // Unavailable when it could not be read at all (closed, no access, busy, I/O error).
+    enum class Health { Ok, Corrupt, Unavailable };
+    Health quickCheck();
     // Waits for a running statement or transaction, then finalises and closes. Harmless
     // when already closed.
     void close();
@@ -78,8 +74,15 @@ public:
     // The names of a table's columns, in table order (empty when the table is missing).
     std::vector<std::string> columnNames(const std::string& table);
 
+    // Tools and tests: sees each statement's text and values just before it runs (under
+    // the database's lock: it must not use this database). nullptr removes it.
+    using StatementObserver = std::function<void(const std::string& sql, const std::vector<Value>& args)>;
+    void setStatementObserver(StatementObserver observer);
+    // SQLite's plan for a statement, one detail line per step ("SEARCH ... USING INDEX ...").
+    std::vector<std::string> queryPlan(const std::string& sql, const std::vector<Value>& args = {});
+
 private:
-    explicit Database(std::string path);
+    explicit Database(std::string path, bool readOnly = false);
     struct CachedStatement {
         sqlite3_stmt* stmt = nullptr;
         bool inUse = false;
@@ -92,6 +95,8 @@ private:
     sqlite3* db_ = nullptr;
     std::unordered_map<std::string, CachedStatement> cache_;
     int depth_ = 0;
+    StatementObserver observer_;
+    bool readOnly_ = false;
 };
 
 }  // namespace store

@@ -57,17 +57,8 @@ Value archiveJson(const nlohmann::json& v) {
     return Value(Blob(text.begin(), text.end()));
 }
 
-nlohmann::json unarchiveJson(const Value& v) {
-    const Blob* bytes = nullptr;
-    std::string_view view;
-    if (v.isBlob()) {
-        bytes = &v.blob();
-        view = std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-    } else if (v.isText()) {
-        view = v.text();
-    } else {
-        return nullptr;
-    }
+nlohmann::json unarchiveJson(std::string_view view) {
+    if (view.empty()) return nullptr;
     auto parsed = nlohmann::json::parse(view.begin(), view.end(), nullptr, false);
     if (parsed.is_discarded() || (!parsed.is_object() && !parsed.is_array())) return nullptr;
     return parsed;
@@ -201,14 +192,15 @@ void Schema::setConstraintKey(std::string constraintName, std::vector<std::strin
     keyColumns_ = std::move(columns);
 }
 
-void Schema::addIndexColumn(std::string suffix, std::string column) {
+void Schema::addIndexColumn(std::string suffix, std::string column, bool descending) {
     for (auto& i : indexes_) {
         if (i.suffix == suffix) {
             i.columns.push_back(std::move(column));
+            i.descending.push_back(descending);
             return;
         }
     }
-    indexes_.push_back(Index{std::move(suffix), {std::move(column)}});
+    indexes_.push_back(Index{std::move(suffix), {std::move(column)}, {descending}});
 }
 
 std::string Schema::createTableSql(const std::string& table) const {
@@ -267,6 +259,7 @@ std::vector<std::string> Schema::createIndexSql(const std::string& table) const 
         for (size_t k = 0; k < i.columns.size(); ++k) {
             if (k) s += ", ";
             s += quoteIdentifier(i.columns[k]);
+            if (i.descending[k]) s += " DESC";
         }
         s += ')';
         out.push_back(std::move(s));

@@ -77,11 +77,11 @@ public:
         std::vector<Value> args;
         std::string text = sql::select(name_, b, query, args);
         List out;
-        const auto& cols = b.columns();
+        if (query.limitValue() && *query.limitValue() > 0 && *query.limitValue() <= 1000)
+            out.reserve(static_cast<size_t>(*query.limitValue()));
         bool ok = db_->execute(text, args, [&](const Row& row) {
             auto obj = std::make_shared<T>();
-            for (size_t i = 0; i < cols.size(); ++i)
-                b.set(*obj, i, row.value(static_cast<int>(i), cols[i].type()));
+            b.read(*obj, row);
             out.push_back(std::move(obj));
             return true;
         });

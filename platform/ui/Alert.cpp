@@ -1,5 +1,8 @@
 #include "ui/Alert.h"
 
+#include "ui/Unmodelled.h"
+#include "ui/VisualEffectView.h"
+
 #include <algorithm>
 
 #include "ui/Button.h"
@@ -67,6 +70,7 @@ std::shared_ptr<AlertController> AlertController::withCustomHeader(std::shared_p
     auto a = std::make_shared<AlertController>("", "", style);
     a->header_ = std::move(header);
     a->animationType_ = animationType;
+    if (animationType != 0) noteNotModelled("alert presentation animation types (alerts use the default one)");
     return a;
 }
 
@@ -75,6 +79,7 @@ std::shared_ptr<AlertController> AlertController::withCustomAlertView(std::share
     auto a = std::make_shared<AlertController>("", "", style);
     a->alertView_ = std::move(alertView);
     a->animationType_ = animationType;
+    if (animationType != 0) noteNotModelled("alert presentation animation types (alerts use the default one)");
     return a;
 }
 
@@ -126,6 +131,13 @@ bool AlertController::tapBackground() {
     return true;
 }
 
+void AlertController::setNeedDialogBlur(bool b) {
+    if (blur_ == b) return;
+    blur_ = b;
+    built_ = false;
+    buildDialog();
+}
+
 std::shared_ptr<View> AlertController::dialogView() {
     loadViewIfNeeded();
     return dialog_;
@@ -154,7 +166,13 @@ void AlertController::buildDialog() {
     buttons_.clear();
     gfx::Rect screen = Screen::main().bounds();
     double maxW = screen.width() - 2 * minEdge_;
-    auto dialog = std::make_shared<View>();
+    std::shared_ptr<View> dialog;
+    if (blur_) dialog = std::make_shared<VisualEffectView>(BlurEffect::withStyle(BlurEffectStyle::ExtraLight));
+    else dialog = std::make_shared<View>();
+    // Under a blur the effect's tint is the dialog's colour.
+    auto setDialogColor = [&](gfx::Color c) {
+        if (!blur_) dialog->setBackgroundColor(c);
+    };
     dialog->setClipsToBounds(true);
     dialog->setCornerRadius(cornerRadius_);
     double width = style_ == AlertStyle::ActionSheet ? screen.width() - 16 : std::min(kAlertWidth, maxW);
@@ -166,9 +184,9 @@ void AlertController::buildDialog() {
         dialog->addSubview(alertView_);
         y = s.height;
         if (!alertView_->backgroundColor() || alertView_->backgroundColor()->isClear())
-            dialog->setBackgroundColor(gfx::Color::white());
+            setDialogColor(gfx::Color::white());
     } else {
-        dialog->setBackgroundColor(gfx::Color::white(0.97));
+        setDialogColor(gfx::Color::white(0.97));
         if (header_) {
             gfx::Size s = naturalSizeOf(*header_, maxW);
             width = s.width;

@@ -68,8 +68,9 @@ public:
     void setMinDistanceToEdges(double d) { minEdge_ = d; }
     double cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(double r) { cornerRadius_ = r; }
+    // The dialog is drawn over a blur of the screen (extra-light) instead of a flat white.
     bool needDialogBlur() const { return blur_; }
-    void setNeedDialogBlur(bool b) { blur_ = b; }
+    void setNeedDialogBlur(bool b);
 
     // Test API: taps the enabled action with this title: the alert is dismissed, then the
     // action's handler runs. False when no such action exists.

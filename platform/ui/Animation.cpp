@@ -1,5 +1,8 @@
 #include "ui/Animation.h"
 
+#include "ui/ImageView.h"
+#include "ui/Snapshot.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -457,12 +460,28 @@ bool areAnimationsEnabled() { return gEnabled; }
 
 void transitionWithView(const std::shared_ptr<View>& view, double duration, const std::function<void()>& animations,
                         std::function<void(bool)> completion) {
-    (void)view;
     AnimationOptions o;
     o.curve = AnimationCurve::Linear;
-    // The content changes at once; the completion keeps the transition's timing.
+    // A picture of the old content lies over the new one and fades out over the duration, so
+    // halfway both show at half strength.
+    std::shared_ptr<ImageView> old;
+    if (view && duration > 0 && areAnimationsEnabled() && view->bounds().width() > 0 && view->bounds().height() > 0) {
+        old = std::make_shared<ImageView>(gfx::snapshotImage(*view));
+        old->setUserInteractionEnabled(false);
+    }
     performWithoutAnimation(animations);
-    animate(duration, o, nullptr, std::move(completion));
+    if (!old) {
+        animate(duration, o, nullptr, std::move(completion));
+        return;
+    }
+    performWithoutAnimation([&] {
+        old->setFrame(view->bounds());
+        view->addSubview(old);
+    });
+    animate(duration, o, [&] { old->setAlpha(0); }, [old, completion = std::move(completion)](bool finished) {
+        old->removeFromSuperview();
+        if (completion) completion(finished);
+    });
 }
 
 // ---------------------------------------------------------------- capture

@@ -1,5 +1,8 @@
 #include "ui/BarItems.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -98,6 +101,13 @@ std::shared_ptr<View> TabBarItem::view() {
         view_ = std::make_shared<View>(gfx::Rect{0, 0, 75, 49});
         view_->addSubview(std::make_shared<ImageView>());
         view_->addSubview(std::make_shared<Label>());
+        auto badge = std::make_shared<Label>();
+        badge->setBackgroundColor(gfx::Color::rgb(255, 59, 48));
+        badge->setTextColor(gfx::Color::white());
+        badge->setFont(gfx::Font::systemFont(13));
+        badge->setTextAlignment(gfx::TextAlignment::Center);
+        badge->setClipsToBounds(true);
+        view_->addSubview(badge);
         refreshView();
     }
     return view_;
@@ -114,11 +124,23 @@ void TabBarItem::refreshView() {
     iv->setFrame({b.midX() - is.width / 2, 5, is.width, is.height});
     TitleTextAttributes a = titleTextAttributes(selected_);
     label->setFont(a.font.value_or(gfx::Font::systemFont(10)));
-    label->setTextColor(a.color.value_or(selected_ ? gfx::Color::rgb(0, 122, 255) : gfx::Color::white(0.6)));
+    // Selected titles take the bar's tint (set on the item's view by the bar).
+    gfx::Color selectedColor = view_->tintColor().value_or(gfx::Color::rgb(0, 122, 255));
+    label->setTextColor(a.color.value_or(selected_ ? selectedColor : gfx::Color::white(0.6)));
     label->setTextAlignment(gfx::TextAlignment::Center);
     label->setText(title());
     gfx::Point off = effectiveTitlePositionAdjustment();
     label->setFrame({off.x, b.height() - 16 + off.y, b.width(), 14});
+    // The badge: a red capsule at the icon's top right; an empty value is a dot.
+    auto badge = std::dynamic_pointer_cast<Label>(view_->subviews()[2]);
+    badge->setHidden(!badge_);
+    if (badge_) {
+        badge->setText(*badge_);
+        double h = badge_->empty() ? 10 : 18;
+        double w = badge_->empty() ? 10 : std::max(h, std::ceil(badge->sizeThatFits({100, h}).width) + 10);
+        badge->setCornerRadius(h / 2);
+        badge->setFrame({b.midX() + is.width / 2 - (badge_->empty() ? 4 : 8), 2, w, h});
+    }
 }
 
 }  // namespace ui

@@ -199,8 +199,8 @@ void CollectionView::setDataSource(const std::shared_ptr<CollectionViewDataSourc
     setNeedsLayout();
 }
 
-void CollectionView::setDelegate(const std::shared_ptr<CollectionViewDelegate>& delegate) {
-    cvDelegate_ = delegate;
+void CollectionView::setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) {
+    cvDelegate_ = std::dynamic_pointer_cast<CollectionViewDelegate>(delegate);
     ScrollView::setDelegate(delegate);
     loaded_ = false;
     setNeedsLayout();
@@ -224,7 +224,7 @@ std::shared_ptr<CollectionViewCell> CollectionView::dequeueReusableCell(const st
         pool.pop_back();
         cell->prepareForReuse();
     } else if (auto f = cellFactories_.find(identifier); f != cellFactories_.end() && f->second) {
-        cell = f->second();
+        cell = f->second(identifier);
     }
     if (!cell) {
         fail("no cell is registered for the identifier \"" + identifier + "\"");
@@ -245,7 +245,7 @@ std::shared_ptr<CollectionReusableView> CollectionView::dequeueReusableSupplemen
         pool.pop_back();
         view->prepareForReuse();
     } else if (auto f = supplementaryFactories_.find({kind, identifier}); f != supplementaryFactories_.end() && f->second) {
-        view = f->second();
+        view = f->second(identifier);
     }
     if (!view) {
         fail("no " + kind + " view is registered for the identifier \"" + identifier + "\"");

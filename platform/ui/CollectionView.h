@@ -98,7 +98,7 @@ public:
 };
 
 // Optional methods answer "not implemented" by default (nullopt: the layout's own values).
-class CollectionViewDelegate : public ScrollViewDelegate {
+class CollectionViewDelegate : public virtual ScrollViewDelegate {
 public:
     virtual bool shouldHighlightItem(CollectionView& cv, const IndexPath& ip) { (void)cv; (void)ip; return true; }
     virtual void didHighlightItem(CollectionView& cv, const IndexPath& ip) { (void)cv; (void)ip; }
@@ -162,8 +162,10 @@ private:
 
 class CollectionView : public ScrollView {
 public:
-    using CellFactory = std::function<std::shared_ptr<CollectionViewCell>()>;
-    using SupplementaryFactory = std::function<std::shared_ptr<CollectionReusableView>()>;
+    // The table's shape: a factory gets the reuse identifier it was registered under (the
+    // view keeps it as the cell's reuseIdentifier()).
+    using CellFactory = std::function<std::shared_ptr<CollectionViewCell>(const std::string& reuseIdentifier)>;
+    using SupplementaryFactory = std::function<std::shared_ptr<CollectionReusableView>(const std::string& reuseIdentifier)>;
 
     CollectionView(gfx::Rect frame, std::shared_ptr<CollectionViewLayout> layout);
     ~CollectionView() override;
@@ -175,12 +177,13 @@ public:
     std::shared_ptr<CollectionViewDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(const std::shared_ptr<CollectionViewDataSource>& dataSource);
     std::shared_ptr<CollectionViewDelegate> delegate() const { return cvDelegate_.lock(); }
-    void setDelegate(const std::shared_ptr<CollectionViewDelegate>& delegate);
+    // A delegate that is not a CollectionViewDelegate is only the scroll view's.
+    void setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) override;
 
     void registerCell(const std::string& identifier, CellFactory factory);
     template <class T>
     void registerCellClass(const std::string& identifier) {
-        registerCell(identifier, [] { return std::make_shared<T>(); });
+        registerCell(identifier, [](const std::string&) { return std::make_shared<T>(); });
     }
     void registerSupplementary(const std::string& kind, const std::string& identifier, SupplementaryFactory factory);
     // The identifier must be registered (else a failure); a reused cell is prepared first.

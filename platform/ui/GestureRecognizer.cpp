@@ -496,6 +496,19 @@ void PanGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
     else setState(GestureState::Cancelled);
 }
 
+void ScreenEdgePanGestureRecognizer::touchesBegan(const TouchSet& touches, const Event& event) {
+    bool first = state() == GestureState::Possible && activeTouches().size() == touches.size();
+    PanGestureRecognizer::touchesBegan(touches, event);
+    if (!first || state() != GestureState::Possible || !viewPointer()) return;
+    gfx::Point p = startLocationInView(viewPointer());
+    gfx::Rect b = viewPointer()->bounds();
+    bool atEdge = ((edges_ & RectEdgeLeft) && p.x - b.x() <= kEdgeWidth) ||
+                  ((edges_ & RectEdgeRight) && b.maxX() - p.x <= kEdgeWidth) ||
+                  ((edges_ & RectEdgeTop) && p.y - b.y() <= kEdgeWidth) ||
+                  ((edges_ & RectEdgeBottom) && b.maxY() - p.y <= kEdgeWidth);
+    if (!atEdge) setState(GestureState::Failed);
+}
+
 // ---------------------------------------------------------------- swipe
 
 void SwipeGestureRecognizer::reset() { GestureRecognizer::reset(); }

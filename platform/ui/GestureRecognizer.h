@@ -211,6 +211,22 @@ private:
     gfx::Point velocity_;
 };
 
+enum RectEdge : unsigned { RectEdgeNone = 0, RectEdgeTop = 1, RectEdgeLeft = 2, RectEdgeBottom = 4, RectEdgeRight = 8 };
+
+// A pan that begins only when the touch goes down within kEdgeWidth of one of `edges` of the
+// view it is attached to.
+class ScreenEdgePanGestureRecognizer : public PanGestureRecognizer {
+public:
+    using PanGestureRecognizer::PanGestureRecognizer;
+    unsigned edges() const { return edges_; }
+    void setEdges(unsigned e) { edges_ = e; }
+    static constexpr double kEdgeWidth = 20;
+protected:
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+private:
+    unsigned edges_ = RectEdgeLeft;
+};
+
 enum SwipeDirection : unsigned { SwipeRight = 1, SwipeLeft = 2, SwipeUp = 4, SwipeDown = 8 };
 
 class SwipeGestureRecognizer : public GestureRecognizer {

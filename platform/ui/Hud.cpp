@@ -7,6 +7,7 @@
 #include "foundation/RunLoop.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
+#include "ui/VisualEffectView.h"
 #include "ui/View+KLProgressHUD.h"
 
 namespace ui {
@@ -17,9 +18,17 @@ constexpr double kBoxPadding = 16;
 constexpr double kMaxTextWidth = 220;
 }  // namespace
 
+HudBox::HudBox(HudKind kind) : VisualEffectView(BlurEffect::withStyle(BlurEffectStyle::Dark)), kind_(kind) {
+    setCornerRadius(10);
+    setClipsToBounds(true);
+    setUserInteractionEnabled(false);
+}
+
 Hud::Hud(HudKind kind, std::string text, double duration)
     : kind_(kind), text_(std::move(text)), duration_(duration) {
     setUserInteractionEnabled(blocksInteraction());
+    box_ = std::make_shared<HudBox>(kind_);
+    addSubview(box_);
     if (!text_.empty()) {
         label_ = Label::withText(text_, gfx::Font::systemFont(15), gfx::Color::white());
         label_->setNumberOfLines(0);
@@ -100,6 +109,7 @@ void Hud::layoutSubviews() {
     View::layoutSubviews();
     if (auto s = superview()) setFrame(s->bounds());
     gfx::Rect box = boxFrame();
+    box_->setFrame(box);
     double y = box.y() + kBoxPadding;
     if (kind_ == HudKind::Error || kind_ == HudKind::Success) y += 34;
     if (spinner_) {
@@ -112,30 +122,31 @@ void Hud::layoutSubviews() {
     }
 }
 
-void Hud::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
-    gfx::Rect box = boxFrame();
-    canvas.fillRoundedRect(box, 10, gfx::Color::white(0, 0.75));
-    if (kind_ == HudKind::Error || kind_ == HudKind::Success) {
-        // A tick or a cross above the text.
-        gfx::Point c{box.midX(), box.y() + kBoxPadding + 14};
-        gfx::Path p;
-        if (kind_ == HudKind::Success) {
-            p.moveTo({c.x - 11, c.y});
-            p.lineTo({c.x - 3, c.y + 8});
-            p.lineTo({c.x + 12, c.y - 9});
-        } else {
-            p.moveTo({c.x - 10, c.y - 10});
-            p.lineTo({c.x + 10, c.y + 10});
-            p.moveTo({c.x + 10, c.y - 10});
-            p.lineTo({c.x - 10, c.y + 10});
-        }
-        gfx::StrokeStyle st;
-        st.color = gfx::Color::white();
-        st.width = 3;
-        st.cap = gfx::LineCap::Round;
-        st.join = gfx::LineJoin::Round;
-        canvas.strokePath(p, st);
+void Hud::drawContent(gfx::Canvas&, const gfx::Rect&) {}
+
+void HudBox::drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) {
+    // The page below shows blurred through the box, never as readable text.
+    VisualEffectView::drawContent(canvas, rect);
+    if (kind_ != HudKind::Error && kind_ != HudKind::Success) return;
+    // A tick or a cross above the text.
+    gfx::Point c{bounds().midX(), kBoxPadding + 14};
+    gfx::Path p;
+    if (kind_ == HudKind::Success) {
+        p.moveTo({c.x - 11, c.y});
+        p.lineTo({c.x - 3, c.y + 8});
+        p.lineTo({c.x + 12, c.y - 9});
+    } else {
+        p.moveTo({c.x - 10, c.y - 10});
+        p.lineTo({c.x + 10, c.y + 10});
+        p.moveTo({c.x + 10, c.y - 10});
+        p.lineTo({c.x - 10, c.y + 10});
     }
+    gfx::StrokeStyle st;
+    st.color = gfx::Color::white();
+    st.width = 3;
+    st.cap = gfx::LineCap::Round;
+    st.join = gfx::LineJoin::Round;
+    canvas.strokePath(p, st);
 }
 
 // ---------------------------------------------------------------- the base kit's operations

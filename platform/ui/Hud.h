@@ -6,14 +6,24 @@
 #include <memory>
 #include <string>
 
-#include "ui/View.h"
+#include "ui/VisualEffectView.h"
 
 namespace ui {
+
+enum class HudKind { Activity, ActivityMessage, BlockingMessage, WarningActivity, Error, Message, PassThroughMessage, Success };
+
+// The HUD's box: a dark blur with the success or error mark.
+class HudBox : public VisualEffectView {
+public:
+    explicit HudBox(HudKind kind);
+    void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+private:
+    HudKind kind_;
+};
 
 class Label;
 class ActivityIndicatorView;
 
-enum class HudKind { Activity, ActivityMessage, BlockingMessage, WarningActivity, Error, Message, PassThroughMessage, Success };
 
 class Hud : public View {
 public:
@@ -52,6 +62,7 @@ private:
     std::function<void()> completion_;
     std::shared_ptr<Label> label_;
     std::shared_ptr<ActivityIndicatorView> spinner_;
+    std::shared_ptr<HudBox> box_;
 };
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 #include "ui/Keyboard.h"
 
 #include "foundation/Queue.h"
+#include "graphics/TextLayout.h"
+#include "ui/Snapshot.h"
 #include "ui/Responder.h"
 #include "ui/TextInput.h"
 #include "ui/View.h"
@@ -153,6 +155,126 @@ KeyboardTracker::KeyboardTracker(const std::shared_ptr<View>& view, Handler hand
             }
             if (handler_) handler_(inView, onScreen, !onScreen);
         });
+}
+
+// ---------------------------------------------------------------- drawing
+
+namespace {
+
+const gfx::Color kBoard = gfx::Color::rgb(209, 212, 217);
+const gfx::Color kKey = gfx::Color::white();
+const gfx::Color kFunctionKey = gfx::Color::rgb(171, 177, 186);
+const gfx::Color kKeyShadow = gfx::Color::rgb(136, 138, 142);
+const gfx::Color kReturnBlue = gfx::Color::rgb(0, 122, 255);
+
+void keyLabel(gfx::Canvas& canvas, const gfx::Rect& key, const std::string& text, double size, gfx::Color color) {
+    gfx::TextAttributes a;
+    a.font = gfx::Font::systemFont(size);
+    a.foregroundColor = color;
+    gfx::TextLayout layout(gfx::AttributedString(text, a));
+    gfx::Size s = layout.size();
+    canvas.drawTextLayout(layout, {key.midX() - s.width / 2, key.midY() - s.height / 2});
+    noteTextDrawn(text, layout.hasMissingGlyphs());
+}
+
+void key(gfx::Canvas& canvas, const gfx::Rect& r, gfx::Color fill) {
+    canvas.fillRoundedRect(r.offset(0, 1), 5, kKeyShadow);
+    canvas.fillRoundedRect(r, 5, fill);
+}
+
+const char* returnTitle(ReturnKeyType t) {
+    switch (t) {
+        case ReturnKeyType::Go: return "前往";
+        case ReturnKeyType::Google:
+        case ReturnKeyType::Yahoo:
+        case ReturnKeyType::Search: return "搜索";
+        case ReturnKeyType::Join: return "加入";
+        case ReturnKeyType::Next: return "下一项";
+        case ReturnKeyType::Route: return "路线";
+        case ReturnKeyType::Send: return "发送";
+        case ReturnKeyType::Done: return "完成";
+        case ReturnKeyType::EmergencyCall: return "紧急呼叫";
+        case ReturnKeyType::Continue: return "继续";
+        default: return "换行";
+    }
+}
+
+}  // namespace
+
+void Keyboard::draw(gfx::Canvas& canvas, const gfx::Rect& frame) const {
+    canvas.save();
+    canvas.clipToRect(frame);
+    canvas.fillRect(frame, kBoard);
+    double w = frame.width(), x0 = frame.x(), y0 = frame.y();
+    // The bar: the composing text of the input method, else empty suggestions.
+    TextInput* input = activeInput();
+    if (input && input->markedRange()) {
+        std::string marked = input->textStorage().substringUtf8(*input->markedRange());
+        gfx::TextAttributes a;
+        a.font = gfx::Font::systemFont(17);
+        a.foregroundColor = gfx::Color::black();
+        gfx::TextLayout layout(gfx::AttributedString(marked, a));
+        canvas.drawTextLayout(layout, {x0 + 12, y0 + (kBarHeight - layout.size().height) / 2});
+        noteTextDrawn(marked, layout.hasMissingGlyphs());
+    }
+    canvas.fillRect({x0, y0 + kBarHeight - 0.5, w, 0.5}, kKeyShadow.withAlpha(0.5));
+
+    // Four rows of keys in the 216 points (less on small phones) under the bar.
+    double keysTop = y0 + kBarHeight;
+    double keysHeight = std::min(216.0, frame.height() - kBarHeight);
+    const double gap = 6, rowGap = 12, sidePad = 3;
+    double keyH = (keysHeight - 8 - 3 * rowGap - 4) / 4;
+    double keyW = (w - 2 * sidePad - 9 * gap) / 10;
+    auto rowY = [&](int r) { return keysTop + 8 + r * (keyH + rowGap); };
+    static const char* rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    for (int r = 0; r < 3; ++r) {
+        std::string keys = rows[r];
+        double rowW = keys.size() * keyW + (keys.size() - 1) * gap;
+        double left = x0 + (w - rowW) / 2;
+        for (size_t k = 0; k < keys.size(); ++k) {
+            gfx::Rect kr{left + k * (keyW + gap), rowY(r), keyW, keyH};
+            key(canvas, kr, kKey);
+            keyLabel(canvas, kr, std::string(1, keys[k]), 22, gfx::Color::black());
+        }
+        if (r == 2) {
+            // Shift and delete either side of the last row.
+            double fw = (w - rowW) / 2 - sidePad - gap * 2;
+            gfx::Rect shift{x0 + sidePad, rowY(r), fw, keyH};
+            gfx::Rect del{x0 + w - sidePad - fw, rowY(r), fw, keyH};
+            key(canvas, shift, kFunctionKey);
+            key(canvas, del, kFunctionKey);
+            keyLabel(canvas, shift, "⇧", 20, gfx::Color::black());
+            keyLabel(canvas, del, "⌫", 20, gfx::Color::black());
+        }
+    }
+    // The bottom row: numbers, space, return.
+    double y = rowY(3);
+    double smallW = keyW * 1.25 + gap * 0.25;
+    double returnW = keyW * 2.5 + gap * 1.5;
+    gfx::Rect numbers{x0 + sidePad, y, smallW, keyH};
+    gfx::Rect emoji{numbers.maxX() + gap, y, smallW, keyH};
+    gfx::Rect ret{x0 + w - sidePad - returnW, y, returnW, keyH};
+    gfx::Rect space{emoji.maxX() + gap, y, ret.x() - gap - emoji.maxX() - gap, keyH};
+    key(canvas, numbers, kFunctionKey);
+    keyLabel(canvas, numbers, "123", 16, gfx::Color::black());
+    key(canvas, emoji, kFunctionKey);
+    keyLabel(canvas, emoji, "☺", 20, gfx::Color::black());
+    key(canvas, space, kKey);
+    keyLabel(canvas, space, "空格", 16, gfx::Color::black());
+    ReturnKeyType type = input ? input->returnKeyType() : ReturnKeyType::Default;
+    bool blue = type != ReturnKeyType::Default;
+    key(canvas, ret, blue ? kReturnBlue : kFunctionKey);
+    keyLabel(canvas, ret, returnTitle(type), 16, blue ? gfx::Color::white() : gfx::Color::black());
+    // Phones with a home indicator: the strip with the globe and the microphone.
+    double strip = frame.maxY() - (keysTop + keysHeight);
+    double home = Screen::main().profile().safeAreaInsets.bottom;
+    if (strip - home > 20) {
+        double cy = keysTop + keysHeight + (strip - home) / 2;
+        keyLabel(canvas, {x0 + 12, cy - 14, 40, 28}, "🌐", 22, gfx::Color::rgb(80, 80, 85));
+        keyLabel(canvas, {x0 + w - 52, cy - 14, 40, 28}, "🎙", 20, gfx::Color::rgb(80, 80, 85));
+    }
+    if (home > 0) canvas.fillRoundedRect({x0 + w / 2 - 67, frame.maxY() - 8 - 5, 134, 5}, 2.5, gfx::Color::black());
+    canvas.restore();
 }
 
 }  // namespace ui

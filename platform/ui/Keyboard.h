@@ -14,6 +14,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
+#include "graphics/Canvas.h"
 #include "graphics/Geometry.h"
 #include "ui/Screen.h"
 
@@ -80,6 +81,14 @@ public:
         ResponderSwitch(const ResponderSwitch&) = delete;
         ResponderSwitch& operator=(const ResponderSwitch&) = delete;
     };
+
+    // Draws the keyboard into `frame` (canvas coordinates): the bar on top (the composing
+    // text while the input has marked text), three rows of letters, the bottom row with the
+    // number key, the space bar and the return key named by the input's return key type,
+    // and on phones with a home indicator the strip below. Snapshots of the key window draw
+    // it while it is up.
+    void draw(gfx::Canvas& canvas, const gfx::Rect& frame) const;
+    static constexpr double kBarHeight = 44;  // suggestions, or the composing text
 
     static gfx::Rect frameFromUserInfo(const fnd::Json& userInfo, const char* key);
     static fnd::Json rectJson(const gfx::Rect& r);

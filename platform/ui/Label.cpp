@@ -112,8 +112,9 @@ double Label::fontScaleInBounds() const {
     return std::max(minScale_ > 0 ? minScale_ : 0.01, w / natural);
 }
 
-gfx::TextLayout Label::layoutInBounds() const {
-    gfx::AttributedString text = effectiveText();
+gfx::TextLayout Label::layoutInBounds() const { return layoutOf(effectiveText()); }
+
+gfx::TextLayout Label::layoutOf(gfx::AttributedString text) const {
     double scale = fontScaleInBounds();
     if (scale < 1) {
         gfx::AttributedString scaled;
@@ -130,7 +131,15 @@ gfx::TextLayout Label::layoutInBounds() const {
     o.height = bounds().height() > 0 ? bounds().height() + 0.5 : 0;
     o.maxLines = lines_;
     o.truncation = truncation();
-    return gfx::TextLayout(text, o);
+    gfx::TextLayout layout(text, o);
+    // Bounds shorter than one line still show the first line (centred, overflowing), as
+    // the platform's labels do.
+    if (layout.lines().empty() && o.height > 0 && !text.string().empty()) {
+        o.height = 0;
+        o.maxLines = 1;
+        return gfx::TextLayout(text, o);
+    }
+    return layout;
 }
 
 gfx::Rect Label::textRectInBounds() const {
@@ -152,7 +161,23 @@ void Label::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     if (isCollectingTextReport()) noteTextDrawn(text_, layout.hasMissingGlyphs());
     gfx::Size s = layout.size();
     gfx::Rect b = bounds();
-    canvas.drawTextLayout(layout, {b.x(), b.y() + (b.height() - s.height) / 2});
+    gfx::Point origin{b.x(), b.y() + (b.height() - s.height) / 2};
+    if (shadowColor_ && !shadowColor_->isClear()) {
+        gfx::AttributedString shadow = effectiveText();
+        gfx::TextAttributes recolor;
+        recolor.foregroundColor = *shadowColor_;
+        shadow.addAttributes(recolor);
+        canvas.drawTextLayout(layoutOf(shadow), {origin.x + shadowOffset_.width, origin.y + shadowOffset_.height});
+    }
+    canvas.drawTextLayout(layout, origin);
+}
+
+void Label::layoutSubviews() {
+    View::layoutSubviews();
+    if (attachmentViews_.empty() || text_.empty()) return;
+    gfx::TextLayout layout = layoutInBounds();
+    gfx::Rect b = bounds();
+    attachmentViews_.place(*this, layout, {b.x(), b.y() + (b.height() - layout.size().height) / 2});
 }
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "graphics/AttributedString.h"
 #include "graphics/Font.h"
 #include "graphics/TextLayout.h"
+#include "ui/AttachmentViews.h"
 #include "ui/View.h"
 
 namespace ui {
@@ -51,6 +52,19 @@ public:
     double preferredMaxLayoutWidth() const { return preferredMax_; }
     void setPreferredMaxLayoutWidth(double w);
 
+    // The text's own shadow: the glyphs again in this colour, `shadowOffset` away, under the
+    // text (unset: none). A layer shadow (View::setShadow) on a label without a background
+    // follows the glyphs too, blurred by its radius.
+    std::optional<gfx::Color> shadowColor() const { return shadowColor_; }
+    void setShadowColor(std::optional<gfx::Color> c) { shadowColor_ = c; setNeedsDisplay(); }
+    gfx::Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(gfx::Size o) { shadowOffset_ = o; setNeedsDisplay(); }
+
+    // The view shown in the box of the attachments named `name` (an animated face); null
+    // removes it. Attachments with an image draw it themselves.
+    void setViewForAttachment(const std::string& name, std::shared_ptr<View> view) { attachmentViews_.set(*this, name, std::move(view)); }
+    std::shared_ptr<View> viewForAttachment(const std::string& name) const { return attachmentViews_.get(name); }
+
     // The text with the label's defaults applied.
     gfx::AttributedString effectiveText() const;
     // The layout drawn in the current bounds (after shrinking).
@@ -66,8 +80,10 @@ public:
     gfx::Size intrinsicContentSize() const override;
     gfx::Size intrinsicContentSizeForWidth(double width) const override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    void layoutSubviews() override;
 
 private:
+    gfx::TextLayout layoutOf(gfx::AttributedString text) const;
     void changed();
     gfx::Truncation truncation() const;
     gfx::Size measure(double width) const;
@@ -85,6 +101,9 @@ private:
     double minScale_ = 0;
     double preferredMax_ = 0;
     mutable std::optional<std::pair<double, gfx::Size>> measured_;
+    std::optional<gfx::Color> shadowColor_;
+    gfx::Size shadowOffset_{0, -1};
+    AttachmentViews attachmentViews_;
 };
 
 }  // namespace ui

@@ -7,16 +7,78 @@
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Screen.h"
+#include "ui/TabBarController.h"
+#include "graphics/Surface.h"
+#include "graphics/TextLayout.h"
+#include <cairo.h>
+#include <cmath>
 
 namespace ui {
 
 namespace {
 
-std::vector<std::pair<uint64_t, std::function<void(NavigationController&, ViewController&, bool)>>>& pushHooks() {
-    static std::vector<std::pair<uint64_t, std::function<void(NavigationController&, ViewController&, bool)>>> h;
+// Hooks registered by extensions, in the order they came, by id.
+template <class F>
+using Hooks = std::vector<std::pair<uint64_t, std::function<F>>>;
+uint64_t gNextHook = 1;
+
+template <class F>
+uint64_t addHook(Hooks<F>& hooks, std::function<F> hook) {
+    uint64_t id = gNextHook++;
+    hooks.emplace_back(id, std::move(hook));
+    return id;
+}
+template <class F>
+void removeHook(Hooks<F>& hooks, uint64_t id) {
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [&](auto& p) { return p.first == id; }), hooks.end());
+}
+
+Hooks<void(NavigationController&, ViewController&, bool)>& pushHooks() {
+    static Hooks<void(NavigationController&, ViewController&, bool)> h;
     return h;
 }
-uint64_t gNextPushHook = 1;
+Hooks<bool(NavigationController&, ViewController&)>& popHooks() {
+    static Hooks<bool(NavigationController&, ViewController&)> h;
+    return h;
+}
+
+// The platform's own push and pop (the page slides in from the right, the one below moves a
+// third of the way), as an animator so the edge swipe can drive it.
+class SlideAnimator : public AnimatedTransitioning {
+public:
+    explicit SlideAnimator(NavigationOperation op) : op_(op) {}
+    double transitionDuration(TransitionContext*) override { return kNavigationTransitionDuration; }
+    void animateTransition(TransitionContext& context) override {
+        auto container = context.containerView();
+        auto to = context.viewForKey(TransitionKey::To);
+        auto from = context.viewForKey(TransitionKey::From);
+        gfx::Rect b = container->bounds();
+        bool push = op_ == NavigationOperation::Push;
+        if (push || !from) container->addSubview(to);
+        else container->insertSubviewBelow(to, from.get());
+        performWithoutAnimation([&] { to->setFrame(push ? b.offset(b.width(), 0) : b.offset(-b.width() * 0.3, 0)); });
+        auto ctx = std::static_pointer_cast<TransitionContext>(context.shared_from_this());
+        AnimationOptions options;
+        options.curve = context.isInteractive() ? AnimationCurve::Linear : AnimationCurve::EaseInOut;
+        animate(
+            kNavigationTransitionDuration, options,
+            [&] {
+                to->setFrame(b);
+                if (from) from->setFrame(push ? b.offset(-b.width() * 0.3, 0) : b.offset(b.width(), 0));
+            },
+            [ctx, from, to, b](bool) {
+                bool cancelled = ctx->transitionWasCancelled();
+                performWithoutAnimation([&] {
+                    if (from) from->setFrame(b);
+                    to->setFrame(b);
+                });
+                ctx->completeTransition(!cancelled);
+            });
+    }
+
+private:
+    NavigationOperation op_;
+};
 
 }  // namespace
 
@@ -42,45 +104,89 @@ NavigationBar::NavigationBar() : look_(appearance()) {}
 
 void NavigationBar::showItem(std::shared_ptr<NavigationItem> item, std::shared_ptr<NavigationItem> backItem) {
     if (item_ && item_ != item) item_->setChangeHandler(nullptr);
+    if (item_ != item || backItem_ != backItem) backButton_.reset();  // a new page: a new button
     item_ = std::move(item);
     backItem_ = std::move(backItem);
     if (item_) {
         std::weak_ptr<Responder> w = weak_from_this();
         item_->setChangeHandler([w] {
-            if (auto v = std::dynamic_pointer_cast<View>(w.lock())) v->setNeedsLayout();
+            if (auto bar = std::dynamic_pointer_cast<NavigationBar>(w.lock())) {
+                bar->dirty_ = true;
+                bar->setNeedsLayout();
+            }
         });
     }
+    dirty_ = true;
     setNeedsLayout();
 }
 
+gfx::ImagePtr NavigationBar::backChevronImage(gfx::Color color) {
+    // Bars are laid out often and nearly always in one tint: keep the last one drawn.
+    static gfx::Color lastColor;
+    static gfx::ImagePtr last;
+    if (last && lastColor == color) return last;
+    constexpr double kW = 13, kH = 21, kScale = 3;
+    gfx::Surface surface(kW, kH, kScale);
+    cairo_t* cr = surface.canvas().cairo();
+    cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 10.5, 2);
+    cairo_line_to(cr, 2.5, 10.5);
+    cairo_line_to(cr, 10.5, 19);
+    cairo_stroke(cr);
+    last = surface.makeImage();
+    lastColor = color;
+    return last;
+}
+
+namespace {
+constexpr double kBackTitleFont = 17;
+constexpr double kChevronGap = 6;  // between the chevron and the back title
+const char* const kDefaultBackTitle = "返回";
+
+double textWidth(const std::string& text, const gfx::Font& font) {
+    gfx::TextAttributes a;
+    a.font = font;
+    return std::ceil(gfx::TextLayout::measure(gfx::AttributedString(text, a)).width);
+}
+}  // namespace
+
+std::string NavigationBar::backButtonTitle() const {
+    if (!item_ || !backItem_ || look_.backIndicatorImage) return {};
+    if (auto b = backItem_->backBarButtonItem()) return b->title();
+    // Room from the chevron to the page's own title, which stays centred.
+    gfx::Font titleFont = look_.titleTextAttributes.font.value_or(gfx::Font::systemFont(17, gfx::FontWeight::Semibold));
+    double title = item_->titleView() ? item_->titleView()->bounds().width() : textWidth(item_->title(), titleFont);
+    double room = bounds().midX() - title / 2 - look_.itemSpacing * 2 - 13 - kChevronGap;
+    gfx::Font font = gfx::Font::systemFont(kBackTitleFont);
+    const std::string& previous = backItem_->title();
+    if (!previous.empty() && textWidth(previous, font) <= room) return previous;
+    if (textWidth(kDefaultBackTitle, font) <= room) return kDefaultBackTitle;
+    return {};
+}
+
 void NavigationBar::rebuild() {
-    for (auto& v : itemViews_)
-        if (v->superview().get() == this) v->removeFromSuperview();
-    itemViews_.clear();
-    if (titleLabel_) titleLabel_->removeFromSuperview();
-    backButton_.reset();
-    if (!item_) return;
-    gfx::Rect b = bounds();
-    double top = b.height() - kBarHeight;
-    double spacing = look_.itemSpacing;
-    double left = spacing, right = b.width() - spacing;
-    // Left side: the page's items, or a back button when the page is not the first.
-    if (!item_->leftBarButtonItems().empty()) {
-        for (auto& it : item_->leftBarButtonItems()) {
-            auto v = it->view();
-            gfx::Size s = v->bounds().size;
-            v->setFrame({left, top + (kBarHeight - s.height) / 2, s.width, s.height});
-            addSubview(v);
-            itemViews_.push_back(v);
-            left += s.width + spacing;
+    dirty_ = false;
+    std::vector<std::shared_ptr<View>> wanted;
+    if (item_) {
+        if (!item_->leftBarButtonItems().empty()) {
+            for (auto& it : item_->leftBarButtonItems()) wanted.push_back(it->view());
         }
-    } else if (backItem_ && !item_->hidesBackButton()) {
+        for (auto& it : item_->rightBarButtonItems()) wanted.push_back(it->view());
+        if (auto tv = item_->titleView()) wanted.push_back(tv);
+    }
+    bool wantsBack = item_ && item_->leftBarButtonItems().empty() && backItem_ && !item_->hidesBackButton();
+    for (auto& v : itemViews_)
+        if (std::find(wanted.begin(), wanted.end(), v) == wanted.end() && v != backButton_ && v->superview().get() == this)
+            v->removeFromSuperview();
+    if (!wantsBack && backButton_) {
+        backButton_->removeFromSuperview();
+        backButton_.reset();
+    }
+    if (wantsBack && !backButton_) {
         auto back = Button::create(ButtonType::System);
-        if (look_.backIndicatorImage) back->setImage(look_.backIndicatorImage);
-        std::string t = backItem_->backBarButtonItem() ? backItem_->backBarButtonItem()->title() : std::string("‹");
-        back->setTitle(t);
-        back->setTintColor(look_.tintColor);
-        back->titleLabel()->setFont(gfx::Font::systemFont(t == "‹" ? 30 : 17));
         std::weak_ptr<Responder> w = weak_from_this();
         back->addTarget(
             [w](Control&) {
@@ -88,20 +194,60 @@ void NavigationBar::rebuild() {
                 if (bar && bar->backAction_) bar->backAction_();
             },
             TouchUpInside);
-        gfx::Size s = back->sizeThatFits({});
-        back->setFrame({left, top, std::max(s.width, 30.0), kBarHeight});
-        addSubview(back);
-        itemViews_.push_back(back);
+        back->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
         backButton_ = back;
-        left += back->frame().width() + spacing;
+    }
+    itemViews_ = wanted;
+    for (auto& v : wanted)
+        if (v->superview().get() != this) addSubview(v);
+    if (backButton_ && backButton_->superview().get() != this) addSubview(backButton_);
+    bool showsTitleLabel = item_ && !item_->titleView();
+    if (showsTitleLabel && !titleLabel_) {
+        titleLabel_ = std::make_shared<Label>();
+        titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
+    }
+    if (titleLabel_) {
+        if (showsTitleLabel && titleLabel_->superview().get() != this) addSubview(titleLabel_);
+        if (!showsTitleLabel) titleLabel_->removeFromSuperview();
+    }
+}
+
+void NavigationBar::updateBackButton(double maxWidth) {
+    auto& back = backButton_;
+    std::string title = backButtonTitle();
+    back->setTintColor(look_.tintColor);
+    back->setImage(look_.backIndicatorImage ? look_.backIndicatorImage : backChevronImage(look_.tintColor));
+    back->setTitle(title.empty() ? std::nullopt : std::optional<std::string>(title));
+    back->titleLabel()->setFont(gfx::Font::systemFont(kBackTitleFont));
+    back->setTitleEdgeInsets({0, title.empty() ? 0 : kChevronGap, 0, title.empty() ? 0 : -kChevronGap});
+    gfx::Size s = back->sizeThatFits({});
+    double w = std::min(maxWidth, std::max(s.width + (title.empty() ? 0 : kChevronGap), 30.0));
+    gfx::Rect b = bounds();
+    back->setFrame({look_.itemSpacing, b.height() - kBarHeight, w, kBarHeight});
+}
+
+void NavigationBar::placeItems() {
+    if (!item_) return;
+    gfx::Rect b = bounds();
+    double top = b.height() - kBarHeight;
+    double spacing = look_.itemSpacing;
+    double left = spacing, right = b.width() - spacing;
+    if (!item_->leftBarButtonItems().empty()) {
+        for (auto& it : item_->leftBarButtonItems()) {
+            auto v = it->view();
+            gfx::Size s = v->bounds().size;
+            v->setFrame({left, top + (kBarHeight - s.height) / 2, s.width, s.height});
+            left += s.width + spacing;
+        }
+    } else if (backButton_) {
+        updateBackButton(b.midX() - spacing);
+        left += backButton_->frame().width() + spacing;
     }
     for (auto& it : item_->rightBarButtonItems()) {
         auto v = it->view();
         gfx::Size s = v->bounds().size;
         right -= s.width;
         v->setFrame({right, top + (kBarHeight - s.height) / 2, s.width, s.height});
-        addSubview(v);
-        itemViews_.push_back(v);
         right -= spacing;
     }
     // Title: centred on the bar, kept clear of the items.
@@ -110,18 +256,11 @@ void NavigationBar::rebuild() {
         gfx::Size s = tv->bounds().size;
         double w = std::min(s.width, room);
         tv->setFrame({b.midX() - w / 2, top + (kBarHeight - s.height) / 2, w, s.height});
-        addSubview(tv);
-        itemViews_.push_back(tv);
-    } else {
-        if (!titleLabel_) {
-            titleLabel_ = std::make_shared<Label>();
-            titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
-        }
+    } else if (titleLabel_) {
         titleLabel_->setFont(look_.titleTextAttributes.font.value_or(gfx::Font::systemFont(17, gfx::FontWeight::Semibold)));
         titleLabel_->setTextColor(look_.titleTextAttributes.color.value_or(gfx::Color::black()));
         titleLabel_->setText(item_->title());
         titleLabel_->setFrame({b.midX() - room / 2, top, room, kBarHeight});
-        addSubview(titleLabel_);
     }
 }
 
@@ -129,7 +268,8 @@ void NavigationBar::layoutSubviews() {
     View::layoutSubviews();
     // Items without a tint of their own take the bar's.
     setTintColor(look_.tintColor);
-    rebuild();
+    if (dirty_) rebuild();
+    placeItems();
 }
 
 void NavigationBar::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
@@ -155,14 +295,65 @@ NavigationController::NavigationController(std::shared_ptr<ViewController> root)
 }
 
 uint64_t NavigationController::addWillPushHook(std::function<void(NavigationController&, ViewController&, bool)> hook) {
-    uint64_t id = gNextPushHook++;
-    pushHooks().emplace_back(id, std::move(hook));
-    return id;
+    return addHook(pushHooks(), std::move(hook));
 }
 
-void NavigationController::removeWillPushHook(uint64_t id) {
-    auto& h = pushHooks();
-    h.erase(std::remove_if(h.begin(), h.end(), [&](auto& p) { return p.first == id; }), h.end());
+void NavigationController::removeWillPushHook(uint64_t id) { removeHook(pushHooks(), id); }
+
+uint64_t NavigationController::addShouldPopHook(std::function<bool(NavigationController&, ViewController&)> hook) {
+    return addHook(popHooks(), std::move(hook));
+}
+
+void NavigationController::removeShouldPopHook(uint64_t id) { removeHook(popHooks(), id); }
+
+bool NavigationController::shouldPop(ViewController& top) {
+    auto hooks = popHooks();
+    for (auto& h : hooks)
+        if (!h.second(*this, top)) return false;
+    return true;
+}
+
+std::shared_ptr<ScreenEdgePanGestureRecognizer> NavigationController::interactivePopGestureRecognizer() {
+    loadViewIfNeeded();
+    return popGesture_;
+}
+
+bool NavigationController::canBeginInteractivePop() {
+    if (stack_.size() < 2 || transitioning_ || context_ || presentedViewController()) return false;
+    auto top = topViewController();
+    return !top->interactivePopDisabled() && shouldPop(*top);
+}
+
+void NavigationController::handlePopGesture(PanGestureRecognizer& g) {
+    auto v = viewIfLoaded();
+    if (!v) return;
+    double width = std::max(1.0, v->bounds().width());
+    switch (g.state()) {
+    case GestureState::Began: {
+        if (!canBeginInteractivePop()) return;
+        swipePop_ = std::make_shared<PercentDrivenInteractiveTransition>();
+        swipeStarting_ = true;
+        popViewController(true);
+        swipeStarting_ = false;
+        if (swipePop_ && !swipePop_->isRunning()) swipePop_.reset();  // the pop did not happen
+        break;
+    }
+    case GestureState::Changed:
+        if (swipePop_) swipePop_->updateInteractiveTransition(g.translationInView(v.get()).x / width);
+        break;
+    case GestureState::Ended:
+    case GestureState::Cancelled: {
+        auto pop = std::move(swipePop_);
+        if (!pop) return;
+        double progress = g.translationInView(v.get()).x / width;
+        double velocity = g.velocityInView(v.get()).x;
+        bool finish = g.state() == GestureState::Ended && (progress > 0.5 || velocity > kSwipeFinishVelocity);
+        if (finish) pop->finishInteractiveTransition();
+        else pop->cancelInteractiveTransition();
+        break;
+    }
+    default: break;
+    }
 }
 
 std::shared_ptr<ViewController> NavigationController::topViewController() const {
@@ -182,9 +373,16 @@ void NavigationController::loadView() {
     bar_ = std::make_shared<NavigationBar>();
     std::weak_ptr<Responder> w = weak_from_this();
     bar_->setBackAction([w] {
-        if (auto n = std::dynamic_pointer_cast<NavigationController>(w.lock())) n->popViewController(true);
+        auto n = std::dynamic_pointer_cast<NavigationController>(w.lock());
+        if (n && n->topViewController() && n->shouldPop(*n->topViewController())) n->popViewController(true);
     });
     v->addSubview(bar_);
+    popGesture_ = std::make_shared<ScreenEdgePanGestureRecognizer>();
+    popGesture_->setEdges(RectEdgeLeft);
+    popGesture_->addTarget([w](GestureRecognizer& g) {
+        if (auto n = std::dynamic_pointer_cast<NavigationController>(w.lock())) n->handlePopGesture(static_cast<PanGestureRecognizer&>(g));
+    });
+    v->addGestureRecognizer(popGesture_);
     setView(v);
 }
 
@@ -238,6 +436,7 @@ void NavigationController::updateBar(const std::shared_ptr<ViewController>& top)
     if (it != stack_.end() && it != stack_.begin()) back = (*(it - 1))->navigationItem();
     bar_->showItem(top->navigationItem(), back);
     setNavigationBarHidden(top->prefersNavigationBarHidden());
+    if (auto tabs = tabBarController()) tabs->updateBottomBarForStack();
 }
 
 void NavigationController::runTransition(NavigationOperation op, const std::shared_ptr<ViewController>& from,
@@ -251,6 +450,8 @@ void NavigationController::runTransition(NavigationOperation op, const std::shar
     auto d = delegate();
     std::shared_ptr<AnimatedTransitioning> animator;
     if (d && from && animated) animator = d->animationControllerForOperation(*this, op, *from, *to);
+    bool swipe = swipeStarting_ && swipePop_ && op == NavigationOperation::Pop;
+    if (swipe && !animator) animator = std::make_shared<SlideAnimator>(op);
     if (animator) {
         std::weak_ptr<Responder> w = weak_from_this();
         auto ctx = std::make_shared<TransitionContext>(
@@ -271,7 +472,11 @@ void NavigationController::runTransition(NavigationOperation op, const std::shar
             });
         ctx->setAnimator(animator);
         context_ = ctx;
-        auto interaction = d->interactionControllerForAnimationController(*this, *animator);
+        std::shared_ptr<InteractiveTransitioning> interaction;
+        if (d) interaction = d->interactionControllerForAnimationController(*this, *animator);
+        // A swipe drives the pop unless the delegate brings its own interaction.
+        if (!interaction && swipe) interaction = swipePop_;
+        else if (swipe) swipePop_.reset();
         if (interaction) {
             ctx->setInteractive(true);
             interaction->startInteractiveTransition(*ctx);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/BarItems.h"
+#include "ui/GestureRecognizer.h"
 #include "ui/Transition.h"
 #include "ui/ViewController.h"
 
@@ -63,14 +64,21 @@ public:
     static NavigationBarLook& appearance();
 
     const NavigationBarLook& look() const { return look_; }
-    void setLook(const NavigationBarLook& look) { look_ = look; setNeedsLayout(); }
-    NavigationBarLook& mutableLook() { setNeedsLayout(); return look_; }
+    void setLook(const NavigationBarLook& look) { look_ = look; dirty_ = true; setNeedsLayout(); }
+    NavigationBarLook& mutableLook() { dirty_ = true; setNeedsLayout(); return look_; }
 
     // The item shown (the top page's) and whether a back button shows.
     void showItem(std::shared_ptr<NavigationItem> item, std::shared_ptr<NavigationItem> backItem);
     std::shared_ptr<NavigationItem> topItem() const { return item_; }
-    // The back button shown, or null.
+    // The back button shown, or null. It is the same button across layouts while the pages
+    // shown stay the same, so it can be held.
     std::shared_ptr<Button> backButton() const { return backButton_; }
+    // What the back button says: the previous page's back item title, else its title when it
+    // fits beside this page's title, else "返回" when that fits, else nothing (chevron only).
+    // Empty with a custom back indicator image, which replaces chevron and title.
+    std::string backButtonTitle() const;
+    // The platform's back chevron (13 × 21 points) in `color`.
+    static gfx::ImagePtr backChevronImage(gfx::Color color);
     std::shared_ptr<Label> titleLabel() const { return titleLabel_; }
     void setBackAction(std::function<void()> action) { backAction_ = std::move(action); }
 
@@ -81,7 +89,10 @@ public:
 
 private:
     void rebuild();
+    void placeItems();
+    void updateBackButton(double maxWidth);
     NavigationBarLook look_;
+    bool dirty_ = true;  // items changed since the views were made
     std::shared_ptr<NavigationItem> item_, backItem_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Button> backButton_;
@@ -119,6 +130,21 @@ public:
     static uint64_t addWillPushHook(std::function<void(NavigationController&, ViewController&, bool animated)> hook);
     static void removeWillPushHook(uint64_t id);
 
+    // Asked before the back button or the edge swipe pops `top`; any hook answering false
+    // keeps the page. Registered once by an extension of every navigation controller.
+    static uint64_t addShouldPopHook(std::function<bool(NavigationController&, ViewController& top)> hook);
+    static void removeShouldPopHook(uint64_t id);
+    // Whether the hooks let `top` go.
+    bool shouldPop(ViewController& top);
+
+    // The swipe back from the left edge (ScreenEdgePanGestureRecognizer::kEdgeWidth): it pops
+    // interactively, following the finger, and finishes past half the width or on a flick
+    // faster than kSwipeFinishVelocity, else cancels. It never begins with one page, during a
+    // transition, when the top page has interactivePopDisabled, or when a pop hook refuses.
+    std::shared_ptr<ScreenEdgePanGestureRecognizer> interactivePopGestureRecognizer();
+    bool canBeginInteractivePop();
+    static constexpr double kSwipeFinishVelocity = 500;  // points per second
+
     // The view the pages' views lie in (the transition container).
     std::shared_ptr<View> containerView();
     bool isTransitioning() const { return transitioning_; }
@@ -143,6 +169,11 @@ private:
     bool transitioning_ = false;
     std::weak_ptr<NavigationControllerDelegate> delegate_;
     std::shared_ptr<TransitionContext> context_;
+    std::shared_ptr<ScreenEdgePanGestureRecognizer> popGesture_;
+    // The swipe's transition, from the moment it begins until it finishes or cancels.
+    std::shared_ptr<PercentDrivenInteractiveTransition> swipePop_;
+    bool swipeStarting_ = false;
+    void handlePopGesture(PanGestureRecognizer& g);
 };
 
 }  // namespace ui

@@ -80,7 +80,10 @@ public:
 
     // Held weakly.
     std::shared_ptr<ScrollViewDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) { delegate_ = delegate; }
+    // Held weakly. Virtual, so that a table, collection or text view given its delegate
+    // through a ScrollView& still hears its own calls (the delegate types share this base
+    // virtually, and one object may serve several views).
+    virtual void setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) { delegate_ = delegate; }
 
     gfx::Size contentSize() const { return contentSize_; }
     virtual void setContentSize(gfx::Size size);

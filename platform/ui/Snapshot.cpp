@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "graphics/Blur.h"
 #include "graphics/Surface.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
+#include "ui/Keyboard.h"
 #include "ui/Screen.h"
+#include "ui/StatusBar.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -36,6 +39,16 @@ void noteTextDrawn(const std::string& text, bool missing) {
 
 bool isCollectingTextReport() { return gReport != nullptr; }
 
+void drawWindowChrome(const Window& window, gfx::Canvas& canvas) {
+    // The keyboard is up over the key window; the status bar is over everything.
+    if (window.isKeyWindow() && Keyboard::shared().isVisible()) {
+        gfx::Rect kb = Keyboard::shared().frame();
+        gfx::Point origin = window.convertPointFromScreen(kb.origin);
+        Keyboard::shared().draw(canvas, {origin.x, origin.y, kb.width(), kb.height()});
+    }
+    StatusBar::draw(window, canvas);
+}
+
 void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
     cairo_t* cr = canvas.cairo();
     gfx::Rect b = presented<gfx::Rect>(v, "bounds", time, v.bounds());
@@ -45,15 +58,30 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
     double radius = presented<double>(v, "cornerRadius", time, v.cornerRadius());
     unsigned corners = v.maskedCorners();
     const auto& sh = v.shadow();
+    gfx::Color bg = presented<gfx::Color>(v, "backgroundColor", time, v.backgroundColor().value_or(gfx::Color::clear()));
     if (sh.opacity > 0) {
-        gfx::Rect s = b.offset(sh.offset.width, sh.offset.height);
-        canvas.fillRoundedRect(s, radius, sh.color.withAlpha(sh.color.a * sh.opacity * 0.6), corners);
+        gfx::Color shadowColor = sh.color.withAlpha(sh.color.a * sh.opacity);
+        if (!bg.isClear()) {
+            // A filled layer casts the shape of its bounds with their rounded corners.
+            gfx::drawSoftShadow(canvas, b, radius, corners, shadowColor, sh.offset, sh.radius);
+        } else {
+            // Without a background the shadow follows what is drawn (a label's glyphs).
+            gfx::drawSoftShadowOf(canvas, b, shadowColor, sh.offset, sh.radius, [&](gfx::Canvas& c) {
+                auto* report = gReport;
+                gReport = nullptr;
+                {
+                    DrawingTimeScope scope(time);
+                    const_cast<View&>(v).drawContent(c, b);
+                }
+                for (auto& sub : v.subviews()) renderView(*sub, c, time);
+                gReport = report;
+            });
+        }
     }
     if (v.clipsToBounds()) {
         if (radius > 0) canvas.clipToRoundedRect(b, radius, corners);
         else canvas.clipToRect(b);
     }
-    gfx::Color bg = presented<gfx::Color>(v, "backgroundColor", time, v.backgroundColor().value_or(gfx::Color::clear()));
     if (!bg.isClear()) {
         if (radius > 0) canvas.fillRoundedRect(b, radius, bg, corners);
         else canvas.fillRect(b, bg);
@@ -99,6 +127,7 @@ void renderView(const View& v, gfx::Canvas& canvas, double time) {
     bool layer = alpha < 0.999;
     if (layer) canvas.beginLayer(alpha);
     renderViewContents(v, canvas, time);
+    if (auto* w = dynamic_cast<const Window*>(&v)) drawWindowChrome(*w, canvas);
     if (layer) canvas.endLayer();
     canvas.restore();
 }
@@ -134,6 +163,7 @@ ImagePtr snapshotImage(const ui::View& view, double time, double scale, Snapshot
     double alpha = view.alpha();
     if (alpha < 0.999) canvas.beginLayer(alpha);
     ui::renderViewContents(view, canvas, time);
+    if (auto* w = dynamic_cast<const ui::Window*>(&view)) ui::drawWindowChrome(*w, canvas);
     if (alpha < 0.999) canvas.endLayer();
     return surface.makeImage();
 }

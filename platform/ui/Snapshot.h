@@ -39,6 +39,9 @@ namespace ui {
 void renderView(const View& view, gfx::Canvas& canvas, double time);
 // Draws the inside of `view` in its own bounds coordinates (no position or transform).
 void renderViewContents(const View& view, gfx::Canvas& canvas, double time);
+class Window;
+// What a window draws over its views: the keyboard (key window, keyboard up) and the status bar.
+void drawWindowChrome(const Window& window, gfx::Canvas& canvas);
 // Drawers of text call this so snapshots can report missing glyphs.
 void noteTextDrawn(const std::string& text, bool missingGlyphs);
 bool isCollectingTextReport();

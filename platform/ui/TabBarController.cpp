@@ -1,5 +1,7 @@
 #include "ui/TabBarController.h"
 
+#include "ui/NavigationController.h"
+
 #include <algorithm>
 
 #include "ui/Screen.h"
@@ -59,6 +61,7 @@ void TabBar::layoutSubviews() {
     for (size_t i = 0; i < items_.size(); ++i) {
         auto v = items_[i]->view();
         v->setFrame({w * static_cast<double>(i), 0, w, kBarHeight});
+        v->setTintColor(tint_);
         items_[i]->setSelected(items_[i] == selected_);
     }
 }
@@ -110,6 +113,18 @@ std::shared_ptr<TabBar> TabBarController::tabBar() {
 
 void TabBarController::viewDidLoad() { showSelected(); }
 
+void TabBarController::updateBottomBarForStack() {
+    if (!tabBar_) return;
+    bool hide = false;
+    if (auto nav = std::dynamic_pointer_cast<NavigationController>(selectedViewController())) {
+        const auto& stack = nav->viewControllers();
+        for (size_t i = 1; i < stack.size(); ++i) hide = hide || stack[i]->hidesBottomBarWhenPushed();
+    }
+    if (hide == hiddenForPush_) return;
+    hiddenForPush_ = hide;
+    tabBar_->setHidden(hide);
+}
+
 void TabBarController::layoutPages() {
     auto v = viewIfLoaded();
     if (!v) return;
@@ -141,6 +156,7 @@ void TabBarController::showSelected() {
         if (v->superview() != container_) container_->addSubview(v);
         tabBar()->setSelectedItem(s->tabBarItem());
     }
+    updateBottomBarForStack();
 }
 
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs) {

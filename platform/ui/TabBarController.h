@@ -81,6 +81,10 @@ public:
     std::shared_ptr<TabBarControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<TabBarControllerDelegate>& d) { delegate_ = d; }
 
+    // Hides the tab bar while the selected page is a navigation stack holding a page that
+    // hides the bottom bar when pushed, and shows it again when that page leaves.
+    void updateBottomBarForStack();
+
     // What a tap on a tab does: asks the delegate, selects, reports.
     void selectByUser(size_t index);
 
@@ -97,6 +101,7 @@ private:
     std::shared_ptr<TabBar> tabBar_;
     std::shared_ptr<View> container_;
     std::weak_ptr<TabBarControllerDelegate> delegate_;
+    bool hiddenForPush_ = false;
 };
 
 }  // namespace ui

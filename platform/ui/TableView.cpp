@@ -1,5 +1,7 @@
 #include "ui/TableView.h"
 
+#include "ui/Unmodelled.h"
+
 #include <algorithm>
 #include <cmath>
 #include "foundation/RunLoop.h"
@@ -31,8 +33,8 @@ void TableView::setDataSource(const std::shared_ptr<TableViewDataSource>& dataSo
     setNeedsLayout();
 }
 
-void TableView::setDelegate(const std::shared_ptr<TableViewDelegate>& delegate) {
-    tableDelegate_ = delegate;
+void TableView::setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) {
+    tableDelegate_ = std::dynamic_pointer_cast<TableViewDelegate>(delegate);
     ScrollView::setDelegate(delegate);
     loaded_ = false;
     setNeedsLayout();
@@ -487,22 +489,36 @@ void TableView::layoutSupplementary(double top, double bottom) {
 
 // ---------------------------------------------------------------- updates
 
-void TableView::reloadRows(const std::vector<IndexPath>& p, TableViewRowAnimation) {
+namespace {
+// Rows move to their new places at once; an animation asked for is said once, not dropped
+// silently.
+void noteRowAnimation(TableViewRowAnimation animation) {
+    if (animation != TableViewRowAnimation::None) noteNotModelled("table row animations (rows change at once)");
+}
+}  // namespace
+
+void TableView::reloadRows(const std::vector<IndexPath>& p, TableViewRowAnimation a) {
+    noteRowAnimation(a);
     queueUpdate({Update::ReloadRows, p, {}});
 }
-void TableView::insertRows(const std::vector<IndexPath>& p, TableViewRowAnimation) {
+void TableView::insertRows(const std::vector<IndexPath>& p, TableViewRowAnimation a) {
+    noteRowAnimation(a);
     queueUpdate({Update::InsertRows, p, {}});
 }
-void TableView::deleteRows(const std::vector<IndexPath>& p, TableViewRowAnimation) {
+void TableView::deleteRows(const std::vector<IndexPath>& p, TableViewRowAnimation a) {
+    noteRowAnimation(a);
     queueUpdate({Update::DeleteRows, p, {}});
 }
-void TableView::reloadSections(const std::vector<int64_t>& s, TableViewRowAnimation) {
+void TableView::reloadSections(const std::vector<int64_t>& s, TableViewRowAnimation a) {
+    noteRowAnimation(a);
     queueUpdate({Update::ReloadSections, {}, s});
 }
-void TableView::insertSections(const std::vector<int64_t>& s, TableViewRowAnimation) {
+void TableView::insertSections(const std::vector<int64_t>& s, TableViewRowAnimation a) {
+    noteRowAnimation(a);
     queueUpdate({Update::InsertSections, {}, s});
 }
-void TableView::deleteSections(const std::vector<int64_t>& s, TableViewRowAnimation) {
+void TableView::deleteSections(const std::vector<int64_t>& s, TableViewRowAnimation a) {
+    noteRowAnimation(a);
     queueUpdate({Update::DeleteSections, {}, s});
 }
 

@@ -37,7 +37,8 @@ class TableView;
 
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
-// Rows change at once whatever the animation; the value is kept for the caller's sake.
+// Rows change at once whatever the animation; the first animated update of the process logs
+// (once, at info level) that row animations are not drawn.
 enum class TableViewRowAnimation { Fade, Right, Left, Top, Bottom, None, Middle, Automatic };
 enum class TableViewSeparatorStyle { None, SingleLine };
 
@@ -53,7 +54,7 @@ public:
 
 // Optional methods answer "not implemented" by default: nullopt heights (the table's own
 // properties apply), null views, and the usual answers for the should/will questions.
-class TableViewDelegate : public ScrollViewDelegate {
+class TableViewDelegate : public virtual ScrollViewDelegate {
 public:
     virtual std::optional<double> heightForRow(TableView& tableView, const IndexPath& indexPath) {
         (void)tableView; (void)indexPath; return std::nullopt;
@@ -107,7 +108,8 @@ public:
     // A new data source or delegate reloads the table when it is next laid out or asked.
     void setDataSource(const std::shared_ptr<TableViewDataSource>& dataSource);
     std::shared_ptr<TableViewDelegate> delegate() const { return tableDelegate_.lock(); }
-    void setDelegate(const std::shared_ptr<TableViewDelegate>& delegate);
+    // A delegate that is not a TableViewDelegate is only the scroll view's.
+    void setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) override;
 
     // --- Heights.
     double rowHeight() const { return rowHeight_; }

@@ -225,6 +225,11 @@ void TableViewCell::layoutSubviews() {
         double top = (c.height() - h1 - h2) / 2;
         textLabel_->setFrame({x, top, w, h1});
         detailLabel_->setFrame({x, top + h1, w, h2});
+    } else if (style_ == TableViewCellStyle::Value1 && detailLabel_ && !detailLabel_->text().empty()) {
+        // The value keeps its width on the right; the title is cut short before it.
+        double dw = std::min(w, std::ceil(detailLabel_->intrinsicContentSize().width));
+        detailLabel_->setFrame({x + w - dw, 0, dw, c.height()});
+        if (textLabel_) textLabel_->setFrame({x, 0, std::max(0.0, w - dw - kMargin), c.height()});
     } else {
         if (textLabel_) textLabel_->setFrame({x, 0, w, c.height()});
         if (detailLabel_) detailLabel_->setFrame({x, 0, w, c.height()});

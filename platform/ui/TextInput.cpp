@@ -116,8 +116,26 @@ bool TextInput::deleteBackward() {
     }
     if (!selection_.empty()) return edit(selection_, "", false, {});
     size_t caret = selection_.location;
+    if (caret == 0) return edit({0, 0}, "", false, {});
+    if (auto unit = attachmentUnitAt(storage_, caret - 1)) {
+        // The whole attachment goes, also when the caret was put inside it.
+        return edit(*unit, "", false, {});
+    }
     size_t b = previousGraphemeBoundary(text, caret);
     return edit({b, caret - b}, "", false, {});
+}
+
+std::optional<gfx::TextRange> attachmentUnitAt(const gfx::AttributedString& text, size_t index) {
+    if (index >= text.length()) return std::nullopt;
+    gfx::TextRange run;
+    const auto& attrs = text.attributesAt(index, &run);
+    if (!attrs.attachment || run.location == gfx::TextRange::NotFound) return std::nullopt;
+    // Each placeholder starts a unit of its own within a run of equal attachments.
+    size_t start = index;
+    while (start > run.location && text.characterAt(start) != 0xFFFC) --start;
+    size_t end = index + 1;
+    while (end < run.end() && text.characterAt(end) != 0xFFFC) ++end;
+    return gfx::TextRange{start, end - start};
 }
 
 bool TextInput::type(const std::string& text) {

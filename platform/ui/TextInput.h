@@ -8,7 +8,8 @@
 //   setMarkedText  replaces the marked text (or the selection) and keeps it marked
 //   unmarkText     keeps the composed text as it is (no change of text)
 //   deleteBackward shortens the marked text, or deletes the selection, or the character
-//                  (grapheme cluster) before the caret; at the start it still asks about
+//                  (grapheme cluster) before the caret, or the whole attachment the character
+//                  before the caret belongs to; at the start it still asks about
 //                  an empty range, as the platform's keyboards do
 //
 // Keys reach an input only while it takes them (editable and first responder); they answer
@@ -33,6 +34,11 @@ enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send,
 std::vector<std::string> graphemeClusters(const std::string& utf8);
 // The UTF-16 index of the grapheme boundary before `index` (0 at the start).
 size_t previousGraphemeBoundary(const std::u16string& text, size_t index);
+
+// The attachment that character `index` belongs to: the characters around it carrying the
+// same attachment, where each U+FFFC starts a new one (so two faces side by side are two).
+// nullopt when the character is not part of an attachment.
+std::optional<gfx::TextRange> attachmentUnitAt(const gfx::AttributedString& text, size_t index);
 
 class TextInput {
 public:

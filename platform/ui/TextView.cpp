@@ -44,8 +44,8 @@ TextView::TextView(gfx::Rect frame) : ScrollView(frame) {
 
 TextView::~TextView() = default;
 
-void TextView::setDelegate(const std::shared_ptr<TextViewDelegate>& delegate) {
-    textDelegate_ = delegate;
+void TextView::setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) {
+    textDelegate_ = std::dynamic_pointer_cast<TextViewDelegate>(delegate);
     ScrollView::setDelegate(delegate);
 }
 
@@ -172,7 +172,13 @@ double TextView::textHeight(const gfx::TextLayout& layout) const {
     return h;
 }
 
+void TextView::layoutSubviews() {
+    ScrollView::layoutSubviews();
+    if (!attachmentViews_.empty()) attachmentViews_.place(*this, textLayout(), textOrigin());
+}
+
 void TextView::textChanged() {
+    if (!attachmentViews_.empty()) setNeedsLayout();
     layout_.reset();
     updateContentSize();
     setNeedsDisplay();

@@ -17,6 +17,7 @@
 #include "graphics/AttributedString.h"
 #include "graphics/Font.h"
 #include "graphics/TextLayout.h"
+#include "ui/AttachmentViews.h"
 #include "ui/EditMenu.h"
 #include "ui/ScrollView.h"
 #include "ui/TextInput.h"
@@ -34,7 +35,7 @@ inline constexpr const char* kTextViewTextDidEndEditingNotification = "ui.TextVi
 
 enum class TextItemInteraction { InvokeDefaultAction, PresentActions, Preview };
 
-class TextViewDelegate : public ScrollViewDelegate {
+class TextViewDelegate : public virtual ScrollViewDelegate {
 public:
     virtual bool textViewShouldBeginEditing(TextView& textView) { (void)textView; return true; }
     virtual void textViewDidBeginEditing(TextView& textView) { (void)textView; }
@@ -64,7 +65,8 @@ public:
 
     // Held weakly; also the scroll view's delegate.
     std::shared_ptr<TextViewDelegate> delegate() const { return textDelegate_.lock(); }
-    void setDelegate(const std::shared_ptr<TextViewDelegate>& delegate);
+    // A delegate that is not a TextViewDelegate is only the scroll view's.
+    void setDelegate(const std::shared_ptr<ScrollViewDelegate>& delegate) override;
 
     virtual std::string text() const { return storage_.string(); }
     // Plain text in the view's font, colour and alignment.
@@ -97,6 +99,12 @@ public:
     // the attributes before the caret (links left out), else the view's defaults.
     gfx::TextAttributes typingAttributes() const { return textInputTypingAttributes(); }
     void setTypingAttributes(std::optional<gfx::TextAttributes> attributes) { typingOverride_ = std::move(attributes); }
+
+    // The view shown in the box of the attachments named `name` (an animated face); null
+    // removes it. Attachments with an image draw it themselves.
+    void setViewForAttachment(const std::string& name, std::shared_ptr<View> view) { attachmentViews_.set(*this, name, std::move(view)); }
+    std::shared_ptr<View> viewForAttachment(const std::string& name) const { return attachmentViews_.get(name); }
+    void layoutSubviews() override;
 
     // The text as laid out in the container's width (marked text and links styled).
     const gfx::TextLayout& textLayout();
@@ -142,6 +150,7 @@ protected:
     void boundsSizeDidChange() override;
 
 private:
+    AttachmentViews attachmentViews_;
     gfx::TextAttributes defaultAttributes() const;
     gfx::AttributedString displayText() const;
     double containerWidth() const;

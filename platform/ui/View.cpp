@@ -1,5 +1,7 @@
 #include "ui/View.h"
 
+#include "ui/Unmodelled.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -651,5 +653,10 @@ std::optional<AnimValue> View::presentationValue(const std::string& keyPath, dou
     return value;
 }
 
+
+void View::setExclusiveTouch(bool exclusive) {
+    if (exclusive) noteNotModelled("exclusive touch (other views still get their touches)");
+    exclusiveTouch_ = exclusive;
+}
 
 }  // namespace ui

@@ -132,7 +132,8 @@ public:
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
     bool isExclusiveTouch() const { return exclusiveTouch_; }
-    void setExclusiveTouch(bool exclusive) { exclusiveTouch_ = exclusive; }
+    // Kept only: touches are not made exclusive (said once in the log).
+    void setExclusiveTouch(bool exclusive);
 
     // Deepest visible, interactive view under `point` (in this view's coordinates).
     virtual std::shared_ptr<View> hitTest(gfx::Point point, const Event* event);

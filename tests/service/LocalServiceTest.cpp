@@ -121,9 +121,20 @@ TEST_F(LocalServiceTest, UploadsByPostAndPutStayInsideTheFileHost) {
     EXPECT_EQ(got.rfind(service.httpBase() + "/files/", 0), 0u);
     EXPECT_EQ(httpFetch("GET", got).body, "secret");
 
-    auto put = httpFetch("PUT", service.httpBase() + "/files/note.txt", {}, "hello");
-    EXPECT_EQ(put.status, 200);
-    EXPECT_EQ(service.fileBytes("note.txt"), "hello");
+    // The service names what it stores: a second upload under the same name is another
+    // file, and the first stays as it was.
+    auto first = json::parse(httpFetch("PUT", service.httpBase() + "/files/note.txt", {}, "hello").body);
+    auto second = json::parse(httpFetch("PUT", service.httpBase() + "/files/note.txt", {}, "world").body);
+    const std::string firstUrl = first["data"]["url"], secondUrl = second["data"]["url"];
+    EXPECT_NE(firstUrl, secondUrl);
+    EXPECT_EQ(firstUrl.substr(firstUrl.size() - 4), ".txt");
+    EXPECT_EQ(httpFetch("GET", firstUrl).body, "hello");
+    EXPECT_EQ(httpFetch("GET", secondUrl).body, "world");
+    EXPECT_FALSE(service.fileBytes("note.txt"));
+    // Naming someone else's stored file does not reach it either.
+    const std::string storedName = firstUrl.substr(firstUrl.rfind('/') + 1);
+    httpFetch("PUT", service.httpBase() + "/files/" + storedName, {}, "overwritten?");
+    EXPECT_EQ(httpFetch("GET", firstUrl).body, "hello");
 
     service.setMaxUploadBytes(10);
     auto big = httpFetch("POST", service.httpBase() + "/upload?name=x", {}, std::string(5000, 'z'));
@@ -142,11 +153,64 @@ TEST_F(LocalServiceTest, ControlApiOverHttp) {
     EXPECT_EQ(service.pendingPushCount(uid), 1u);
 
     EXPECT_EQ(httpFetch("POST", c + "refuse", {}, R"({"state":6})").status, 200);
-    EXPECT_EQ(httpFetch("POST", c + "delay", {}, R"({"interface":"a.b","seconds":"not a number"})").status, 200);
     EXPECT_EQ(httpFetch("POST", c + "answer", {}, R"({"interface":"a.b","code":5,"msg":"m"})").status, 200);
     EXPECT_EQ(httpFetch("POST", c + "nonsense", {}, "{}").status, 404);
-    EXPECT_EQ(httpFetch("POST", c + "answer", {}, "not json").status, 404);  // no interface named
     EXPECT_EQ(json::parse(httpFetch("GET", c + "requests").body), json::array());
+}
+
+// Malformed bodies are refused with a reason, and change nothing.
+TEST_F(LocalServiceTest, MalformedControlBodiesGet400WithAReason) {
+    const std::string c = service.httpBase() + "/control/";
+    struct Case {
+        const char* what;
+        const char* body;
+    };
+    const Case cases[] = {
+        {"push", R"({"uid":"abc","data":"hi"})"},
+        {"push", R"({"uid":0,"data":"hi"})"},
+        {"push", R"({"uid":-4,"data":"hi"})"},
+        {"push", R"({"uid":10001})"},
+        {"push", R"({"uid":10001,"data":{"x":1}})"},
+        {"push", "not json"},
+        {"push", "[1,2]"},
+        {"answer", R"({"code":5})"},
+        {"answer", R"({"interface":"","code":5})"},
+        {"answer", R"({"interface":"a.b","code":[1]})"},
+        {"raw", R"({"interface":"a.b","text":7})"},
+        {"delay", R"({"interface":"a.b","seconds":"not a number"})"},
+        {"delay", R"({"interface":"a.b","seconds":-1})"},
+        {"withhold", R"({"interface":"a.b","on":"yes"})"},
+        {"refuse", R"({"state":"6"})"},
+        {"refuse", R"({"state":4})"},
+        {"kick", R"({"uid":"10001"})"},
+        {"logout-fails", R"({"on":1})"},
+    };
+    for (const auto& k : cases) {
+        auto r = httpFetch("POST", c + k.what, {}, k.body);
+        EXPECT_EQ(r.status, 400) << k.what << " " << k.body;
+        json reply = json::parse(r.body, nullptr, false);
+        EXPECT_FALSE(reply.value("error", std::string()).empty()) << k.what << " " << k.body;
+    }
+    for (auto& u : service.users()) EXPECT_EQ(service.pendingPushCount(u.uid), 0u);
+    EXPECT_EQ(service.pendingPushCount(0), 0u);
+}
+
+// A resumed download names the version it has; another version is sent whole.
+TEST_F(LocalServiceTest, IfRangeWithAStaleValidatorGetsTheWholeFile) {
+    const std::string etag = httpFetch("HEAD", url).headers["etag"];
+    ASSERT_FALSE(etag.empty());
+    auto same = httpFetch("GET", url, {{"Range", "bytes=10-"}, {"If-Range", etag}});
+    EXPECT_EQ(same.status, 206);
+    EXPECT_EQ(same.body, file.substr(10));
+
+    std::string changed(100, 'Z');
+    service.putFile("clip.mp4", changed);
+    auto stale = httpFetch("GET", url, {{"Range", "bytes=10-"}, {"If-Range", etag}});
+    EXPECT_EQ(stale.status, 200);
+    EXPECT_EQ(stale.body, changed);
+    auto dated = httpFetch("GET", url, {{"Range", "bytes=10-"}, {"If-Range", "Wed, 21 Oct 2015 07:28:00 GMT"}});
+    EXPECT_EQ(dated.status, 200);
+    EXPECT_EQ(dated.body, changed);
 }
 
 }  // namespace

@@ -3,6 +3,12 @@
 // documents folder (accounts) and "UserDB" in the folder of the signed-in uid (everything
 // else). Both open lazily; the per-user one stays bound to the uid it was opened for until
 // closed. Nothing else in the app talks to a database.
+//
+// Opening checks the file ("PRAGMA quick_check"): a file that is not a database or is
+// malformed is moved aside next to itself as "<name>.damaged-<UTC time>" (never deleted),
+// a fresh database takes its place and an error naming the moved file is logged. A file
+// that exists but cannot be opened for writing (a read-only folder) is opened read-only,
+// so the history it holds stays visible; writes then fail.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,9 +70,11 @@ private:
     KLDatabaseManager(const KLDatabaseManager&) = delete;
     KLDatabaseManager& operator=(const KLDatabaseManager&) = delete;
 
-    // Serialises the lazy first opens and the close. Never held while waiting for a
-    // database's own lock: an open database's statements can run on other threads, so
-    // closing happens after this lock is released.
+    // Serialises the lazy opens and the close: taken first, held while a new database is
+    // checked and its tables created (nobody else can hold that database's lock yet).
+    std::mutex openMutex_;
+    // Guards the two fields only; never held while a database's own lock is taken, so a
+    // transaction may ask for tables (it holds its database's lock, then takes this one).
     std::mutex mutex_;
     std::shared_ptr<store::Database> commonDatabase_;
     std::shared_ptr<store::Database> userDatabase_;

@@ -154,8 +154,8 @@ void KLIMClientManager::onNetStat(uint32_t state) {
     }
 }
 
-void KLIMClientManager::onMessage(const std::string& json) {
-    if (auto d = callbackDelegate()) d->imClientDidReceiveMessage(json);
+void KLIMClientManager::onMessage(const std::string& json, const im::PushAck& ack) {
+    if (auto d = callbackDelegate()) d->imClientDidReceiveMessage(json, ack);
 }
 
 void KLIMClientManager::onOtherLogin(const std::string& /*info*/) {

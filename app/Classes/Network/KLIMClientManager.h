@@ -37,8 +37,12 @@ public:
     virtual bool imClientDidTimeout() { return false; }
     // Main thread: signed out (called before "KLUserDidUDPExistSuccessNotification").
     virtual bool imClientDidLoginOut() { return false; }
-    // The library's thread: one pushed JSON text.
-    virtual bool imClientDidReceiveMessage(const std::string& /*message*/) { return false; }
+    // The library's thread: one pushed JSON text. `ack` tells the service the push is dealt
+    // with; call it only once the push is stored, known already or deliberately dropped. A
+    // push never acknowledged comes again at the next sign-in.
+    virtual bool imClientDidReceiveMessage(const std::string& /*message*/, const im::PushAck& /*ack*/) {
+        return false;
+    }
 };
 
 // A request id and its completion, kept together.
@@ -64,7 +68,7 @@ public:
 
     // Library callbacks, on the library's thread.
     void onNetStat(uint32_t state) override;
-    void onMessage(const std::string& json) override;
+    void onMessage(const std::string& json, const im::PushAck& ack) override;
     void onOtherLogin(const std::string& info) override;
 
     // App-state observers.

@@ -12,10 +12,12 @@
 #include "KLAccountManager.h"
 #include "KLLoggerManager.h"
 #include "KLUdpFileNetwork.h"
+#include "KLUdpNetwork.h"
 #include "foundation/AppHome.h"
 #include "foundation/Logger.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
+#include "imlink/ConfigApi.h"
 #include "kits/KLDateHelper.h"
 #include "kits/KLFileManagerHelper.h"
 
@@ -83,8 +85,10 @@ KLLogManager& KLLogManager::sharedLogManager() {
     return manager;
 }
 
-KLLogManager::KLLogManager() {
-    uploader_ = [](const std::string& path, int32_t uid, UploadCompletion completion) {
+namespace {
+
+KLLogManager::Uploader standardUploader() {
+    return [](const std::string& path, int32_t uid, KLLogManager::UploadCompletion completion) {
         KLUdpFileNetwork::uploadFileWithTypeFilepathUidProgressHandlerCompletionHandler(
             0, path, uid, nullptr,
             [completion](uint64_t code, const std::string& url, const std::string& msg) {
@@ -93,7 +97,21 @@ KLLogManager::KLLogManager() {
     };
 }
 
-void KLLogManager::setUploader(Uploader uploader) { uploader_ = std::move(uploader); }
+KLLogManager::Reporter standardReporter() {
+    return [](const fnd::Json& report, std::function<void(bool)> done) {
+        KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
+            kKLLogReportInterface, report,
+            [done](uint64_t state, int32_t code, const std::string&, const fnd::Json&) { done(state == 0 && code == 0); });
+    };
+}
+
+}  // namespace
+
+KLLogManager::KLLogManager() : uploader_(standardUploader()), reporter_(standardReporter()) {}
+
+void KLLogManager::setUploader(Uploader uploader) { uploader_ = uploader ? std::move(uploader) : standardUploader(); }
+
+void KLLogManager::setReporter(Reporter reporter) { reporter_ = reporter ? std::move(reporter) : standardReporter(); }
 
 void KLLogManager::resetState() {
     currentLogItem_.reset();
@@ -309,6 +327,10 @@ std::string KLLogManager::scrubbedCopy(const std::shared_ptr<KLLogFileItem>& fil
 
 void KLLogManager::reqForUploadLogFile(const std::shared_ptr<KLLogFileItem>& file) {
     if (!file || !currentLogItem_) return;
+    if (!file->fileUrl.empty()) {
+        reqForLogPush(file);  // uploaded already; the report did not get through
+        return;
+    }
     ++attempts_;
     auto account = KLAccountManager::currentAccount();
     int32_t uid = account ? account->uid() : 0;
@@ -333,9 +355,11 @@ void KLLogManager::reqForUploadLogFile(const std::shared_ptr<KLLogFileItem>& fil
         }
         KLLogInfo("日志__上传日志文件成功%s", url.c_str());
         file->fileUrl = url;
-        reqForLogPush(file);
+        // Kept with the pull: after a restart only the report is sent again.
+        saveCurrentProgress();
         syncRandomTime_ = 1.0;
-        finishFirstFile();
+        attempts_ = 0;
+        reqForLogPush(file);
     };
     if (copy.empty()) {
         // The file could not be read: counts as a failed attempt.
@@ -349,7 +373,34 @@ void KLLogManager::reqForUploadLogFile(const std::shared_ptr<KLLogFileItem>& fil
 
 fnd::Json KLLogManager::reqForLogPush(const std::shared_ptr<KLLogFileItem>& file) {
     KLLogInfo("日志__上传完日志发送给服务端");
-    return {{"file_name", file ? file->filename : ""},
-            {"file_url", file ? file->fileUrl : ""},
-            {"pull_id", currentLogItem_ ? currentLogItem_->pullId : ""}};
+    fnd::Json report = {{"file_name", file ? file->filename : ""},
+                        {"file_url", file ? file->fileUrl : ""},
+                        {"pull_id", currentLogItem_ ? currentLogItem_->pullId : ""}};
+    if (!file || !currentLogItem_) return report;
+    ++attempts_;
+    const uint64_t generation = generation_;
+    const uint64_t token = ++reportToken_;
+    // Exactly one outcome per attempt: the answer, or the watchdog when none comes (the
+    // channel withholds answers with session-ending codes).
+    auto outcome = [this, file, generation, token](bool ok) {
+        if (token != reportToken_ || generation != generation_) return;
+        ++reportToken_;
+        if (!currentLogItem_ || currentLogItem_->logFileList.empty() || currentLogItem_->logFileList.front() != file)
+            return;
+        if (ok) {
+            finishFirstFile();  // the next file, then the next pull
+            return;
+        }
+        if (attempts_ >= kMaxUploadAttempts) {
+            KLLogWarn("日志__上报失败次数过多，放弃文件%s", file->filePathName.c_str());
+            finishFirstFile();
+            return;
+        }
+        fnd::after(getSyncRandomTime(), [this, file, generation] {
+            if (generation == generation_) reqForLogPush(file);
+        });
+    };
+    fnd::after(im::ConfigApi::tuning().requestTimeout + 1.0, [outcome] { outcome(false); });
+    reporter_(report, [outcome](bool ok) { fnd::RunLoop::main().dispatch([outcome, ok] { outcome(ok); }); });
+    return report;
 }

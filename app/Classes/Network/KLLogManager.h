@@ -1,9 +1,14 @@
 #pragma once
+// The report of one uploaded log file: {"pull_id", "file_name", "file_url"}.
+inline constexpr const char* kKLLogReportInterface = "translate.Interpreter.Log.report";
+
 // Log pulls: the service asks for the log files of a time window. Pending pulls are kept
 // in the archive "LogManagerData" in the documents folder; the log files that cover a
 // pull's window are uploaded one by one through the file upload, a failed upload being
 // retried after growing pauses, a bounded number of times. What is uploaded is a copy
-// of each file passed through the logger's secret scrubber.
+// of each file passed through the logger's secret scrubber. Each uploaded file is reported
+// to the service; only an accepted report moves on to the next file and the next pull (a
+// refused or unanswered report is sent again after the same pauses, the file not again).
 //
 // Everything runs on the main thread; upload results are brought back to it.
 #include <cstdint>
@@ -55,7 +60,8 @@ public:
     void readLogFileList(const std::shared_ptr<KLLogItem>& item);
     void startLogFileUpload();
     void reqForUploadLogFile(const std::shared_ptr<KLLogFileItem>& file);
-    // The report of an uploaded file: {"file_name", "file_url", "pull_id"}.
+    // Sends the report of the current pull's uploaded file ({"file_name", "file_url",
+    // "pull_id"}, returned as well); its acceptance finishes the file.
     fnd::Json reqForLogPush(const std::shared_ptr<KLLogFileItem>& file);
 
     // The pending list (each change reads it whole and writes it back whole).
@@ -72,8 +78,13 @@ public:
     static std::vector<std::string> selectLogFileNames(const std::vector<std::string>& namesNewestFirst,
                                                        int64_t startTime, int64_t endTime);
 
-    // The upload path (the IM library's file upload by default).
+    // The report path: (report, done(accepted)); the request channel by default.
+    using Reporter = std::function<void(const fnd::Json& report, std::function<void(bool)> done)>;
+
+    // The upload path (the IM library's file upload by default; nullptr restores it).
     void setUploader(Uploader uploader);
+    // The report path (nullptr restores the request channel).
+    void setReporter(Reporter reporter);
     // Tests: forgets the pull being worked on and the retry counter.
     void resetState();
 
@@ -89,6 +100,8 @@ private:
     std::string scrubbedCopy(const std::shared_ptr<KLLogFileItem>& file) const;
 
     Uploader uploader_;
+    Reporter reporter_;
+    uint64_t reportToken_ = 0;  // names the report attempt whose outcome is awaited
     double syncRandomTime_ = 0;
     std::shared_ptr<KLLogItem> currentLogItem_;
     int attempts_ = 0;

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -115,6 +117,72 @@ TEST_F(LoggerEngineTest, OrderIsKeptPerThreadAcrossBothPaths) {
         EXPECT_EQ(i, next[t]) << "thread " << t;
         next[t] = i + 1;
     }
+}
+
+// A file output whose first write on the background writer waits until the test opens
+// the gate, so the queue can be filled; it notes the longest queue it saw while writing.
+class GatedFileOutput : public RollingFileLogOutput {
+public:
+    using RollingFileLogOutput::RollingFileLogOutput;
+    void write(const LogEntry& e) override {
+        {
+            std::unique_lock<std::mutex> lk(m_);
+            if (!entered_) {
+                entered_ = true;
+                cv_.notify_all();
+                cv_.wait(lk, [&] { return open_; });
+            }
+        }
+        maxQueued_ = std::max(maxQueued_.load(), Logger::shared().queuedCount());
+        RollingFileLogOutput::write(e);
+    }
+    void waitUntilEntered() {
+        std::unique_lock<std::mutex> lk(m_);
+        cv_.wait(lk, [&] { return entered_; });
+    }
+    void open() {
+        std::lock_guard<std::mutex> lk(m_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    size_t maxQueued() const { return maxQueued_.load(); }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool entered_ = false, open_ = false;
+    std::atomic<size_t> maxQueued_{0};
+};
+
+TEST_F(LoggerEngineTest, FullQueueMakesTheCallerWriteAndLosesNothing) {
+    constexpr size_t kLimit = 8;
+    constexpr int kLines = 2000;
+    const size_t oldLimit = Logger::shared().queueLimit();
+    Logger::shared().setQueueLimit(kLimit);
+    auto out = std::make_shared<GatedFileOutput>(std::make_shared<LogFileManager>(vs::tempDir("vs-log") + "/Logs"));
+    Logger::shared().addOutput(out, 31);
+
+    KLLogInfo("line %d", 0);
+    out->waitUntilEntered();  // the writer holds line 0
+    for (int i = 1; i <= int(kLimit); ++i) KLLogInfo("line %d", i);
+    EXPECT_EQ(Logger::shared().queuedCount(), kLimit);
+    // Past the limit from another thread while the writer is still held, then let it go.
+    std::atomic<bool> started{false};
+    std::thread burst([&] {
+        started = true;
+        for (int i = int(kLimit) + 1; i < kLines; ++i) KLLogInfo("line %d", i);
+    });
+    while (!started) std::this_thread::yield();
+    out->open();
+    burst.join();
+    Logger::shared().flush();
+
+    EXPECT_LE(out->maxQueued(), kLimit);
+    auto lines = vs::readLines(out->currentLogFilePath());
+    ASSERT_EQ(lines.size(), size_t(kLines));
+    for (int i = 0; i < kLines; ++i) ASSERT_EQ(lines[size_t(i)], "line " + std::to_string(i));
+    Logger::shared().removeAllOutputs();
+    Logger::shared().setQueueLimit(oldLimit);
 }
 
 TEST_F(LoggerEngineTest, MessagesAreScrubbedBeforeOutputs) {

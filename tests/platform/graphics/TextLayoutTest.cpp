@@ -54,16 +54,17 @@ TEST(TextLayoutTest, MeasuredSizesWithPinnedFonts) {
         size_t lines;
     };
     const double U = TextLayoutOptions::Unbounded;
+    // Latin widths are Inter's (the system font's Latin face), Han widths Noto Sans CJK's.
     const Case cases[] = {
-        {"Hello", 16, FontWeight::Regular, U, 0, 39.297, 19.094, 1},
+        {"Hello", 16, FontWeight::Regular, U, 0, 38.297, 19.094, 1},
         {"你好，世界", 16, FontWeight::Regular, U, 0, 80.000, 19.094, 1},
         {"สวัสดีครับ", 16, FontWeight::Regular, U, 0, 68.359, 19.094, 1},
         {"👍😀", 16, FontWeight::Regular, U, 0, 39.844, 19.094, 1},
-        {"Hello", 17, FontWeight::Bold, U, 0, 44.099, 20.287, 1},
+        {"Hello", 17, FontWeight::Bold, U, 0, 42.523, 20.287, 1},
         // Wrapping: two lines are 2 × 19.09 + 4 of spacing, three 3 × 19.09 + 8.
-        {"The quick brown fox jumps over the lazy dog", 16, FontWeight::Regular, 200, 0, 176.320, 42.188, 2},
+        {"The quick brown fox jumps over the lazy dog", 16, FontWeight::Regular, 200, 0, 180.592, 42.188, 2},
         {"今天天气很好，我们一起去公园散步吧，顺便买点水果回来。", 16, FontWeight::Regular, 200, 0, 192.000, 65.281, 3},
-        {"The quick brown fox jumps over the lazy dog", 14, FontWeight::Regular, 100, 2, 64.848, 37.414, 2},
+        {"The quick brown fox jumps over the lazy dog", 14, FontWeight::Regular, 100, 2, 65.585, 37.414, 2},
     };
     for (const auto& c : cases) {
         TextLayout layout(AttributedString(c.text, chatAttributes(c.size, c.weight)), c.width, c.maxLines);

@@ -78,11 +78,14 @@ TEST_F(FileClientTest, UploadsAMebibyteWithGrowingProgressAndOneFinish) {
     auto got = httpFetch("GET", url);
     EXPECT_EQ(got.status, 200);
     EXPECT_TRUE(got.body == readFile(path));
-    // The file host saw the session cookie; the stored name keeps to one path segment.
+    // The file host saw the session cookie and named the file itself: the content's hash
+    // with the extension of the name given.
     auto http = service.httpRequests();
     ASSERT_FALSE(http.empty());
     EXPECT_EQ(http[0].headers["cookie"], "session_id=" + u.session);
-    EXPECT_NE(url.find("voice_1.aac"), std::string::npos);
+    const std::string stored = url.substr(url.rfind('/') + 1);
+    EXPECT_EQ(stored.size(), 64u + 4u) << stored;
+    EXPECT_EQ(stored.substr(64), ".aac");
 }
 
 struct FailureCase {

@@ -178,6 +178,43 @@ TEST_F(ImLinkTest, PushQueuedWhileSignedOutArrivesAtSignIn) {
     EXPECT_EQ(rec->messageList()[0], "early");
 }
 
+// The service forgets a push only once the app says it has dealt with it; until then the
+// push comes again at the next sign-in of the same account, and never to another.
+TEST_F(ImLinkTest, PushStaysWithTheServiceUntilTheAppAcknowledgesIt) {
+    svc::User a = signIn();
+    rec->holdAcks = true;
+    service.pushToUid(a.uid, "first");
+    ASSERT_TRUE(waitFor([&] { return rec->messageList().size() == 1; }));
+    EXPECT_EQ(service.pendingPushCount(a.uid), 1u);
+
+    auto signInAs = [&](const svc::User& u) {
+        imClient->logout();
+        ASSERT_TRUE(waitFor([&] { return rec->stateList().back() == im::kNetStatSignedOut; }));
+        im::ConfigApi::setUid(u.uid);
+        im::ConfigApi::setCookie("session_id=" + u.session);
+        imClient->login(loginJson(u, u.session));
+        ASSERT_TRUE(waitFor([&] { return rec->stateList().back() == im::kNetStatSignedIn; }));
+        // A reply comes after anything the sign-in sent on the same link.
+        static int32_t probe = 0;
+        const int32_t id = ++probe;
+        reqClient->requestWithIdCmdData(id, "test.probe", "");
+        ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(id).empty(); }));
+    };
+    signInAs(service.users()[1]);
+    EXPECT_EQ(rec->messageList().size(), 1u);  // not for another interpreter
+
+    signInAs(a);
+    ASSERT_EQ(rec->messageList(), (std::vector<std::string>{"first", "first"}));
+    std::vector<im::PushAck> held;
+    {
+        std::lock_guard<std::mutex> lk(rec->m);
+        held.swap(rec->heldAcks);
+    }
+    ASSERT_EQ(held.size(), 2u);
+    for (auto& ack : held) ack();
+    ASSERT_TRUE(waitFor([&] { return service.pendingPushCount(a.uid) == 0; }));
+}
+
 TEST_F(ImLinkTest, BackgroundAndForegroundAreReportedAndForegroundRevivesTheLink) {
     signIn();
     imClient->enterBackground();

@@ -2,6 +2,7 @@
 // A fresh in-process service per test, the library pointed at it with short time-outs,
 // and a delegate that records every report with the thread it came on.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -38,9 +39,14 @@ struct LinkRecorder : im::IMClientDelegate, im::ReqClientDelegate {
         states.push_back(state);
         threads.insert(std::this_thread::get_id());
     }
-    void onMessage(const std::string& json) override {
+    // Acknowledges each push at once, unless told to hold the acknowledgements back.
+    std::atomic<bool> holdAcks{false};
+    std::vector<im::PushAck> heldAcks;
+    void onMessage(const std::string& json, const im::PushAck& ack) override {
         std::lock_guard<std::mutex> lk(m);
         messages.push_back(json);
+        if (holdAcks) heldAcks.push_back(ack);
+        else if (ack) ack();
         threads.insert(std::this_thread::get_id());
     }
     void onOtherLogin(const std::string& info) override {
@@ -127,6 +133,14 @@ protected:
     }
 
     // Signs the first fixture user in, as the app's wrapper does, and waits for state 0.
+    // Requests go out with a seeded user's session (the service answers only proven uids).
+    svc::User presentSession() {
+        svc::User u = service.users().front();
+        im::ConfigApi::setUid(u.uid);
+        im::ConfigApi::setCookie("session_id=" + u.session);
+        return u;
+    }
+
     svc::User signIn() {
         svc::User u = service.users().front();
         im::ConfigApi::setUid(u.uid);

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "ImLinkFixture.h"
@@ -9,6 +10,7 @@ namespace {
 using nlohmann::json;
 
 TEST_F(ImLinkTest, EveryRequestGetsExactlyOneReplyFromManyThreads) {
+    presentSession();
     service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
     constexpr int kThreads = 4, kPerThread = 25;
     std::vector<std::thread> threads;
@@ -62,6 +64,7 @@ TEST_F(ImLinkTest, RequestCarriesInterfaceParamsAndTheCurrentSettings) {
 }
 
 TEST_F(ImLinkTest, ScriptedAnswerIsPassedOnAsText) {
+    presentSession();
     service.answerInterface("a.b", svc::Reply{"110111", "signed in elsewhere", json{{"k", 1}}});
     service.answerInterfaceRaw("a.raw", "not json at all");
     reqClient->requestWithIdCmdData(1, "a.b", "");
@@ -75,6 +78,7 @@ TEST_F(ImLinkTest, ScriptedAnswerIsPassedOnAsText) {
 }
 
 TEST_F(ImLinkTest, WithheldReplyTimesOutExactlyOnceAndALateReplyIsIgnored) {
+    presentSession();
     service.withholdInterface("test.never", true);
     service.delayInterface("test.late", 2.5);  // after the 1 s time-out
     service.registerHandler("test.late", [](const svc::Request&) { return svc::Reply::ok(); });
@@ -111,6 +115,7 @@ TEST_F(ImLinkTest, CancelledRequestNeverCallsBack) {
 }
 
 TEST_F(ImLinkTest, ReusedIdReplacesThePendingRequest) {
+    presentSession();
     service.withholdInterface("test.never", true);
     service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
     reqClient->requestWithIdCmdData(4, "test.never", "");
@@ -147,6 +152,58 @@ TEST_F(ImLinkTest, CancelFromInsideTheCallbackDoesNotDeadlock) {
     reqClient->setDelegate(c);
     reqClient->requestWithIdCmdData(1, "test.any", "");
     ASSERT_TRUE(waitFor([&] { return c->calls == 1; }));
+}
+
+// The service answers a link only for the uid it has proven with that uid's session.
+TEST_F(ImLinkTest, ServiceAnswersOnlyForTheUidTheLinkProved) {
+    service.registerHandler("test.who", [](const svc::Request& r) { return svc::Reply::ok({{"uid", r.uid}}); });
+    service.registerHandler("translate.User.Login.smsCode", [](const svc::Request&) { return svc::Reply::ok(); });
+    auto users = service.users();
+    const svc::User me = users[0], other = users[1];
+    int32_t id = 0;
+    auto ask = [&](const std::string& cmd, const std::string& data = "{}") {
+        const int32_t mine = ++id;
+        reqClient->requestWithIdCmdData(mine, cmd, data);
+        EXPECT_TRUE(waitFor([&] { return !rec->responsesFor(mine).empty(); }));
+        return json::parse(rec->responsesFor(mine)[0].data);
+    };
+    const int64_t refused = svc::LocalService::kSignInError;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string cmd;
+        int64_t code;
+    };
+    const std::vector<Case> cases = {
+        {"anonymous sign-in interface", [] {}, "translate.User.Login.smsCode", 0},
+        {"anonymous read receipt", [] {}, "msg.member.msg.read", refused},
+        {"anonymous send", [] {}, "customer.visitor.msg.send", refused},
+        {"anonymous other", [] {}, "test.who", refused},
+        {"claims a uid without its session", [&] { im::ConfigApi::setUid(other.uid); }, "test.who", refused},
+        {"claims a uid with another's session",
+         [&] {
+             im::ConfigApi::setUid(other.uid);
+             im::ConfigApi::setCookie("session_id=" + me.session);
+         },
+         "test.who", refused},
+        {"claims a uid with another's session, sign-in interface", [] {}, "translate.User.Login.smsCode", refused},
+        {"own session", [&] { presentSession(); }, "test.who", 0},
+    };
+    for (const auto& c : cases) {
+        c.arrange();
+        json reply = ask(c.cmd);
+        EXPECT_EQ(reply["code"], c.code) << c.name;
+        if (c.code == refused) EXPECT_EQ(reply["msg"], "请先登录") << c.name;
+        if (c.code == 0 && c.cmd == "test.who") EXPECT_EQ(reply["data"]["uid"], me.uid) << c.name;
+    }
+
+    // Signed in over the link, settings that then claim another uid act for nobody.
+    signIn();
+    EXPECT_EQ(ask("test.who")["data"]["uid"], me.uid);
+    im::ConfigApi::setUid(other.uid);
+    im::ConfigApi::setCookie("session_id=" + other.session + "-forged");
+    EXPECT_EQ(ask("test.who")["code"], refused);
+    EXPECT_EQ(ask("msg.member.msg.read", R"({"msgid":"1"})")["code"], refused);
 }
 
 }  // namespace

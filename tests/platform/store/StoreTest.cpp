@@ -46,7 +46,9 @@ public:
                 .multiPrimaryKey({"book", "page"})
                 .index("PageIndex", "page")
                 .index("MultiIndex", "book")
-                .index("MultiIndex", "weight");
+                .index("MultiIndex", "weight")
+                .index("RecentIndex", "book")
+                .indexDescending("RecentIndex", "page");
             return b;
         }();
         return *b;
@@ -133,6 +135,7 @@ TEST_F(StoreTest, CreatesTheDeclaredTableAndIndexesWithPlainTypes) {
               "\"title\" TEXT, \"extra\" BLOB, \"tag\" TEXT, CONSTRAINT \"MUTIPRIMARY\" PRIMARY KEY(\"book\", \"page\"))");
     EXPECT_EQ(schemaSql("NotesPageIndex"), "CREATE INDEX \"NotesPageIndex\" ON \"Notes\"(\"page\")");
     EXPECT_EQ(schemaSql("NotesMultiIndex"), "CREATE INDEX \"NotesMultiIndex\" ON \"Notes\"(\"book\", \"weight\")");
+    EXPECT_EQ(schemaSql("NotesRecentIndex"), "CREATE INDEX \"NotesRecentIndex\" ON \"Notes\"(\"book\", \"page\" DESC)");
 }
 
 TEST_F(StoreTest, ExistingTableGainsMissingColumnsAndKeepsRows) {
@@ -183,6 +186,41 @@ TEST_F(StoreTest, RoundTripGoesThroughGettersAndSetters) {
     ASSERT_TRUE(blankBack);
     EXPECT_FALSE(blankBack->title());  // nil stays nil
     EXPECT_TRUE(blankBack->extra().is_null());
+}
+
+// Rows written by other tools may hold other storage classes than the declared ones: each
+// column is still read in its declared type, and NULL gives the property's empty value.
+TEST_F(StoreTest, ColumnsAreReadInTheirDeclaredType) {
+    struct Case {
+        const char* name;
+        const char* values;  // book, page, pinned, weight, title, extra, tag
+        int32_t book;
+        bool pinned;
+        double weight;
+        std::optional<std::string> title;
+        nlohmann::json extra;
+        std::optional<std::string> tag;
+    };
+    const Case cases[] = {
+        {"declared kinds", "7, 1, 1, 2.5, 'a', CAST('{\"k\":1}' AS BLOB), 't'", 7, true, 2.5, "a", {{"k", 1}}, "#t"},
+        {"all NULL", "NULL, 2, NULL, NULL, NULL, NULL, NULL", 0, false, 0.0, std::nullopt, nullptr, std::nullopt},
+        {"other classes", "'12', 3, 2.0, 4, 42, '[1,2]', 0.5", 12, true, 4.0, "42", {1, 2}, "#0.5"},
+        {"unconvertible", "'abc', 5, 'yes', 'heavy', X'41', 17, NULL", 0, false, 0.0, "A", nullptr, std::nullopt},
+        {"empty and bad bytes", "7, 4, 0, 0, '', X'00ff', ''", 7, false, 0.0, "", nullptr, "#"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(db_->execute("DELETE FROM Notes"));
+        ASSERT_TRUE(db_->execute(std::string("INSERT INTO Notes VALUES(") + c.values + ")"));
+        auto back = table_->selectFirst();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->book(), c.book);
+        EXPECT_EQ(back->pinned(), c.pinned);
+        EXPECT_DOUBLE_EQ(back->weight(), c.weight);
+        EXPECT_EQ(back->title(), c.title);
+        EXPECT_EQ(back->extra(), c.extra);
+        EXPECT_EQ(back->tag(), c.tag);
+    }
 }
 
 TEST_F(StoreTest, InsertRefusesAStoredKeyAndReplaceOverwritesEveryColumn) {

@@ -7,8 +7,10 @@
 #include "KLAccountManager.h"
 #include "KLChatListDBHelper.h"
 #include "KLContactItem.h"
+#include "KLDatabaseManager.h"
 #include "KLFaceTimeConfig.h"
 #include "KLFaceTimeManager.h"
+#include "KLLogManager.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
 #include "KLNoticeMessageDBHelper.h"
@@ -17,6 +19,7 @@
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Scrub.h"
 #include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 
@@ -148,12 +151,15 @@ void KLMessageParserManager::updateParserState(uint64_t state) {
     messageList_.clear();
 }
 
-void KLMessageParserManager::receivedOnlineMessage(const std::string& text) {
-    if (text.empty()) return;
+void KLMessageParserManager::receivedOnlineMessage(const std::string& text, im::PushAck ack) {
+    if (text.empty()) {
+        if (ack) ack();
+        return;
+    }
     bool running = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        messageList_.push_back(text);
+        messageList_.push_back({text, std::move(ack)});
         running = parserState_ == KLMessageParserStateRunning;
     }
     if (running) scheduleDrain();
@@ -166,7 +172,10 @@ std::string KLMessageParserManager::parserState() const {
 
 std::vector<std::string> KLMessageParserManager::messageList() const {
     std::lock_guard<std::mutex> guard(lock_);
-    return messageList_;
+    std::vector<std::string> texts;
+    texts.reserve(messageList_.size());
+    for (const auto& w : messageList_) texts.push_back(w.text);
+    return texts;
 }
 
 void KLMessageParserManager::scheduleDrain() {
@@ -174,11 +183,17 @@ void KLMessageParserManager::scheduleDrain() {
     parserQueue().async([self] { self->startParserMessage(); });
 }
 
-bool KLMessageParserManager::takeNextText(std::string& text) {
+bool KLMessageParserManager::takeNextText(std::string& text, std::vector<im::PushAck>& acks) {
+    acks.clear();
     std::lock_guard<std::mutex> guard(lock_);
     if (messageList_.empty()) return false;
-    text = messageList_.front();
-    messageList_.erase(std::remove(messageList_.begin(), messageList_.end(), text), messageList_.end());
+    text = messageList_.front().text;
+    // Identical texts waiting together are parsed once; each of their pushes is answered.
+    std::erase_if(messageList_, [&](Waiting& w) {
+        if (w.text != text) return false;
+        if (w.ack) acks.push_back(std::move(w.ack));
+        return true;
+    });
     return true;
 }
 
@@ -188,8 +203,13 @@ void KLMessageParserManager::startParserMessage() {
     if (pauseRunning_) return;
     const double interval = parseInterval();
     std::string text;
-    while (takeNextText(text)) {
-        if (!text.empty()) parseText(text);
+    std::vector<im::PushAck> acks;
+    while (takeNextText(text, acks)) {
+        if (text.empty() || parseText(text)) {
+            for (const auto& ack : acks) ack();
+        } else {
+            KLLogWarn("Message_Parser_NotStored: the push stays with the service until the next sign-in");
+        }
         if (interval > 0) {
             pauseRunning_ = true;
             auto self = shared_from_this();
@@ -202,54 +222,71 @@ void KLMessageParserManager::startParserMessage() {
     }
 }
 
-void KLMessageParserManager::parseText(const std::string& text) {
+bool KLMessageParserManager::parseText(const std::string& text) {
     auto parsed = fnd::tryParseJson(text);
     if (!parsed) {
-        KLLogError("Message_Parser_Error = %s", text.c_str());
-        return;
+        KLLogError("%s", fnd::scrubbedExcerpt("Message_Parser_Error = " + text, 512).c_str());
+        return true;
     }
-    if (!parsed->is_object()) return;
+    if (!parsed->is_object()) return true;
     const fnd::Json* code = fnd::jsonPath(*parsed, "code");
     switch (code ? fnd::jsonInt64(*code) : 0) {
         case kKLPushCodeCommand:
-            msessageTypeOfRefreshNotice(*parsed);
-            break;
+            return msessageTypeOfRefreshNotice(*parsed);
         case kKLPushCodeChat:
-            messageTypeOfCustomerServiceMessage(*parsed);
-            break;
+            return messageTypeOfCustomerServiceMessage(*parsed);
         case kKLPushCodeNotice:
-            msessageTypeOfNotice(*parsed);
-            break;
+            return msessageTypeOfNotice(*parsed);
         default:
-            break;
+            return true;
     }
 }
 
-void KLMessageParserManager::messageTypeOfCustomerServiceMessage(const fnd::Json& dict) {
+bool KLMessageParserManager::messageTypeOfCustomerServiceMessage(const fnd::Json& dict) {
     auto message = KLMessageItem::parserOnlineMessage(withParsedContent(dict));
-    if (!message) return;
+    if (!message) return true;
     const auto& guid = message->guid();
-    if (guid && !guid->empty() && KLMessageDBHelper::selectMessageWithGuid(guid)) return;
+    if (guid && !guid->empty() && KLMessageDBHelper::selectMessageWithGuid(guid)) return true;
     // A message that could not be stored must not show up in the conversation list or on
-    // the chat screen: it would vanish again at the next load.
-    if (!KLMessageDBHelper::insertMessage(message)) return;
+    // the chat screen: it would vanish again at the next load. It comes again instead.
+    if (!KLMessageDBHelper::insertMessage(message)) return false;
     KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(
         message, message->viewed() ? kUnreadKeep : kUnreadAddOne, 0);
     postOnMainLater(KLMessageCenterDidReceivedMessageNoti, message);
+    return true;
 }
 
-void KLMessageParserManager::msessageTypeOfNotice(const fnd::Json& dict) {
+bool KLMessageParserManager::msessageTypeOfNotice(const fnd::Json& dict) {
     auto notice = std::make_shared<KLNoticeMessageItem>();
     KLNoticeMessageItem::jsonMapping().apply(*notice, withParsedContent(dict));
-    if (!KLNoticeMessageDBHelper::insertMessage(notice)) return;
+    if (!KLNoticeMessageDBHelper::insertMessage(notice)) {
+        // Stored already under its id: dealt with. Otherwise the store failed: again later.
+        auto table = KLDatabaseManager::userTableOfNoticeMessage();
+        auto stored = table ? table->count(KLNoticeMessageItem::Columns::messageId() == notice->messageId()) : std::nullopt;
+        return stored && *stored > 0;
+    }
     KLChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(notice, kUnreadAddOne, 0);
     postOnMainLater(KLMessageCenterDidReceivedNoticeMessageNoti, notice);
+    return true;
 }
 
-void KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) {
+void KLMessageParserManager::messageTypeOfLogPullMessage(const fnd::Json& dict) {
+    const fnd::Json* data = fnd::jsonPath(dict, "data");
+    auto item = std::make_shared<KLLogItem>();
+    if (data && data->is_object()) {
+        item->pullId = describe(fnd::jsonPath(*data, "pull_id"));
+        item->startTime = describe(fnd::jsonPath(*data, "stime"));
+        item->endTime = describe(fnd::jsonPath(*data, "etime"));
+    }
+    auto hand = [item] { KLLogManager::sharedLogManager().didReceivePullLogReq(item); };
+    if (fnd::isMainThread()) hand();
+    else fnd::RunLoop::main().post(hand);
+}
+
+bool KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) {
     fnd::Json envelope = withParsedContent(dict);
     auto it = envelope.find("content");
-    if (it == envelope.end() || !it->is_object()) return;
+    if (it == envelope.end() || !it->is_object()) return true;
     auto content = std::make_shared<fnd::Json>(*it);
     const fnd::Json* typeValue = fnd::jsonPath(*content, "type");
     const int64_t type = typeValue ? fnd::jsonInt64(*typeValue) : 0;
@@ -258,23 +295,23 @@ void KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) 
         const fnd::Json* handleValue = fnd::jsonPath(*content, "handletype");
         const int64_t handletype = handleValue ? fnd::jsonInt64(*handleValue) : 0;
         fnd::RunLoop::main().post([content, handletype] { handleCallSignal(content, handletype); });
-        return;
+        return true;
     }
 
     if (type == kKLCommandTypeRecall) {
         auto message = KLMessageItem::parserOnlineMessage(envelope);
-        if (!message) return;
+        if (!message) return true;
         const bool own = message->fromId() == currentUid();
         message->setContent(KLLocalizedHelper::shared().localizedStringForKey(own ? "你撤回了一条消息" : "对方撤回了一条消息"));
         const auto& guid = message->guid();
         const bool stored = guid && !guid->empty() && KLMessageDBHelper::selectMessageWithGuid(guid);
         const bool saved = stored ? KLMessageDBHelper::updateMessageRevoke(message) : KLMessageDBHelper::insertMessage(message);
-        // As with a received message: what was not stored is not announced.
-        if (!saved) return;
+        // As with a received message: what was not stored is not announced, and comes again.
+        if (!saved) return false;
         KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(
             message, stored ? kUnreadKeep : kUnreadAddOne, 0);
         postOnMainLater(DVNotificationRevokeMessage, message);
-        return;
+        return true;
     }
 
     if (type == kKLCommandTypeRefresh) {
@@ -286,4 +323,5 @@ void KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) 
             fnd::NotificationCenter::defaultCenter().post(KLMessageCenterOfRefreshUserInfo);
         });
     }
+    return true;
 }

@@ -12,6 +12,12 @@
 // drain), paused (texts wait and are kept until the parser starts again). The link's
 // time-out pauses the parser so that pushes already received survive a reconnect; sign-out
 // and the switch of the window's root controller stop it.
+//
+// A push is acknowledged to the service only once it is dealt with: stored, found stored
+// already (same guid, or a notice's id), or dropped on purpose (not JSON, an unknown code).
+// A push that could not be stored (a full disk, a database error, nobody signed in), and
+// every push discarded by a stop, stays with the service and comes again at the next
+// sign-in.
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,6 +26,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/Queue.h"
+#include "imlink/IMClient.h"
 
 // Notifications, posted on the main thread (default centre).
 // Object: the stored KLMessageItem.
@@ -60,9 +67,10 @@ public:
     // 1 starts (and always schedules a drain), 2 pauses, anything else stops: the waiting
     // texts are discarded and a paused parser stays paused. Any thread.
     void updateParserState(uint64_t state);
-    // Appends one pushed text (an empty one is ignored); while running, schedules a drain.
-    // Any thread; never parses on the caller's thread.
-    void receivedOnlineMessage(const std::string& text);
+    // Appends one pushed text (an empty one is ignored, and acknowledged); while running,
+    // schedules a drain. `ack` is called once the text is dealt with (see above). Any
+    // thread; never parses on the caller's thread.
+    void receivedOnlineMessage(const std::string& text, im::PushAck ack = nullptr);
     // "0", "1" or "2".
     std::string parserState() const;
     // The texts waiting to be parsed, oldest first.
@@ -71,10 +79,14 @@ public:
     // The drain: parses the waiting texts one by one, the parse interval apart, until the
     // list is empty. Runs only on the parser queue.
     void startParserMessage();
-    // The handlers of codes 5, 2 and 1, given the parsed envelope. Parser queue.
-    void messageTypeOfCustomerServiceMessage(const fnd::Json& dict);
-    void msessageTypeOfNotice(const fnd::Json& dict);
-    void msessageTypeOfRefreshNotice(const fnd::Json& dict);
+    // The handlers of codes 5, 2 and 1, given the parsed envelope. Parser queue. False
+    // when the push could not be stored and must come again; true when it is dealt with.
+    bool messageTypeOfCustomerServiceMessage(const fnd::Json& dict);
+    bool msessageTypeOfNotice(const fnd::Json& dict);
+    bool msessageTypeOfRefreshNotice(const fnd::Json& dict);
+    // A log pull ({"data":{"pull_id","stime","etime"}}): handed to the log manager on the
+    // main thread (directly when called there). Not reached from the drain.
+    void messageTypeOfLogPullMessage(const fnd::Json& dict);
 
     // The pause after each text, in seconds (virtual seconds under the virtual clock).
     // 0 parses a whole burst at once (benchmarks only).
@@ -93,13 +105,18 @@ private:
     void scheduleDrain();
     // Takes the first waiting text and every identical one waiting with it; false when
     // the list is empty.
-    bool takeNextText(std::string& text);
-    void parseText(const std::string& text);
+    bool takeNextText(std::string& text, std::vector<im::PushAck>& acks);
+    // True when the text is dealt with (stored, known, or dropped on purpose).
+    bool parseText(const std::string& text);
 
+    struct Waiting {
+        std::string text;
+        im::PushAck ack;
+    };
     // "com.kelvor.message.parser.manager.lock": guards the list and the state. Never held
     // while a text is parsed or a record stored.
     mutable std::mutex lock_;
-    std::vector<std::string> messageList_;
+    std::vector<Waiting> messageList_;
     KLMessageParserState parserState_ = KLMessageParserStateStop;
     double parseInterval_ = kDefaultParseInterval;
 

@@ -13,6 +13,7 @@
 #include "KLChatListItem.h"
 #include "KLContactItem.h"
 #include "KLContactListDBHelper.h"
+#include "KLDatabaseManager.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageParserManager.h"
 #include "KLMessageReadRecordItem.h"
@@ -20,6 +21,7 @@
 #include "KLNoticeMessageItem.h"
 #include "KLReadRecordDBHelper.h"
 #include "KLUdpNetwork.h"
+#include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
@@ -223,8 +225,24 @@ void KLMessagePreloadManager::parserPerloadingData(const fnd::Json& data) {
             }
         }
     }
-    if (!chats.empty()) storeChatMessages(chats, clear >= 1);
-    if (!notices.empty()) storeNotices(notices, clear >= 1);
+    if (!chats.empty() || !notices.empty()) {
+        // One page is deleted and inserted in one transaction: a failed insert must not
+        // leave the local copies (and their downloaded files' paths) deleted.
+        KLMessageList stored;
+        auto db = KLDatabaseManager::userDatabaseForTransactionUse();
+        const bool committed = db && db->withTransaction([&] {
+            if (KLDatabaseManager::userDatabaseForTransactionUse() != db) return false;  // reopened meanwhile
+            return (chats.empty() || storeChatMessages(chats, clear >= 1, stored)) &&
+                   (notices.empty() || storeNotices(notices, clear >= 1));
+        });
+        if (!committed) {
+            KLLogError("Message_Sync_StoreFailed: the page is asked for again");
+            retryRequestSysn();
+            return;
+        }
+        std::lock_guard<std::mutex> guard(syncAllChatMessagesLock_);
+        syncAllChatMessages_.insert(syncAllChatMessages_.end(), stored.begin(), stored.end());
+    }
 
     // A stored page ends the run of failures.
     syncRandomTime_ = 1;
@@ -236,7 +254,8 @@ void KLMessagePreloadManager::parserPerloadingData(const fnd::Json& data) {
     syncMessageListWithMaxVersionIdRepull(0, repull ? fnd::readString(*repull).value_or("") : "");
 }
 
-void KLMessagePreloadManager::storeChatMessages(const std::vector<fnd::Json>& envelopes, bool clear) {
+bool KLMessagePreloadManager::storeChatMessages(const std::vector<fnd::Json>& envelopes, bool clear,
+                                                KLMessageList& stored) {
     auto& localized = KLLocalizedHelper::shared();
     const int64_t uid = currentUid();
     KLMessageList built;
@@ -284,17 +303,14 @@ void KLMessagePreloadManager::storeChatMessages(const std::vector<fnd::Json>& en
         }
     }
 
-    if (!clear) {
-        if (!guids.empty()) KLMessageDBHelper::deleteMessagesWithGuids(guids);
-    } else {
-        KLMessageDBHelper::deleteAllMessages();
-    }
-    KLMessageDBHelper::insertMessages(messages);
-    std::lock_guard<std::mutex> guard(syncAllChatMessagesLock_);
-    syncAllChatMessages_.insert(syncAllChatMessages_.end(), messages.begin(), messages.end());
+    const bool deleted = clear ? KLMessageDBHelper::deleteAllMessages()
+                               : guids.empty() || KLMessageDBHelper::deleteMessagesWithGuids(guids);
+    if (!deleted || !KLMessageDBHelper::insertMessages(messages)) return false;
+    stored = std::move(messages);
+    return true;
 }
 
-void KLMessagePreloadManager::storeNotices(const std::vector<fnd::Json>& envelopes, bool clear) {
+bool KLMessagePreloadManager::storeNotices(const std::vector<fnd::Json>& envelopes, bool clear) {
     KLNoticeMessageList built;
     for (const auto& envelope : envelopes) {
         auto notice = std::make_shared<KLNoticeMessageItem>();
@@ -309,12 +325,9 @@ void KLMessagePreloadManager::storeNotices(const std::vector<fnd::Json>& envelop
         ids += std::to_string(n->messageId()) + ",";
         configChatlistLastNoticeMessage(n);
     }
-    if (!clear) {
-        KLNoticeMessageDBHelper::deleteMessagesWithMessageIds(ids);
-    } else {
-        KLNoticeMessageDBHelper::deleteAllMessages();
-    }
-    KLNoticeMessageDBHelper::insertMessages(notices);
+    const bool deleted = clear ? KLNoticeMessageDBHelper::deleteAllMessages()
+                               : KLNoticeMessageDBHelper::deleteMessagesWithMessageIds(ids);
+    return deleted && KLNoticeMessageDBHelper::insertMessages(notices);
 }
 
 // ---- 5. Entries.

@@ -82,8 +82,10 @@ private:
     KLMessagePreloadManager(const KLMessagePreloadManager&) = delete;
     KLMessagePreloadManager& operator=(const KLMessagePreloadManager&) = delete;
 
-    void storeChatMessages(const std::vector<fnd::Json>& envelopes, bool clear);
-    void storeNotices(const std::vector<fnd::Json>& envelopes, bool clear);
+    // Run inside the page's transaction; false when a statement failed (the page is then
+    // rolled back). `stored` gets the messages written.
+    bool storeChatMessages(const std::vector<fnd::Json>& envelopes, bool clear, KLMessageList& stored);
+    bool storeNotices(const std::vector<fnd::Json>& envelopes, bool clear);
     void finishSync();
     void clearSyncFlags();
 

@@ -119,7 +119,7 @@ void DVSendMessageManager::observeSignOut() {
     auto& center = fnd::NotificationCenter::defaultCenter();
     for (const char* name : {kSignedOutNotification, kKickedOutNotification, kSignedInNotification}) {
         observers_.push_back(center.addObserver(name, [weak](const fnd::Notification&) {
-            if (auto self = weak.lock()) self->deleteAllSendMessage();
+            if (auto self = weak.lock()) self->failAllSendMessages();
         }));
     }
 }
@@ -311,11 +311,45 @@ void DVSendMessageManager::deleteSendMessageWithGuid(const std::string& guid) {
     }
 }
 
-void DVSendMessageManager::deleteAllSendMessage() {
+void DVSendMessageManager::deleteAllSendMessage() { takeAllSendMessages(); }
+
+void DVSendMessageManager::failAllSendMessages() {
+    auto taken = takeAllSendMessages();
+    if (taken.empty()) return;
+    // Only the signed-in account's own database may hold these rows: an entry of another
+    // session is left alone rather than written into the wrong interpreter's store.
+    const int32_t uid = currentUid();
+    std::vector<std::pair<std::string, int32_t>> failed;
+    size_t foreign = 0;
+    for (const auto& item : taken) {
+        if (uid <= 0 || item->uid() != uid) {
+            ++foreign;
+            continue;
+        }
+        const std::string guid = item->guid();
+        KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusFailed, guid);
+        KLChatListDBHelper::updateChatlistMessageStatusMsgidMsgTimeGuid(KLMessageStatusFailed, 0, 0, guid);
+        failed.emplace_back(guid, item->indexId());
+    }
+    if (foreign > 0) KLLogWarn("发送消息_%zu条其他账号的待发消息未标记失败", foreign);
+    if (failed.empty()) return;
+    KLLogInfo("发送消息_退出登录，%zu条待发消息标记失败", failed.size());
+    std::weak_ptr<DVSendMessageManager> weak = weak_from_this();
+    fnd::RunLoop::main().dispatch([weak, failed] {
+        auto self = weak.lock();
+        auto delegate = self ? self->sendCommonMessageDelegate() : nullptr;
+        if (!delegate) return;
+        for (const auto& [guid, indexId] : failed) delegate->sendMessageFailWithGuidIndexId(guid, indexId);
+    });
+}
+
+std::vector<DVSendMessageManager::ItemPtr> DVSendMessageManager::takeAllSendMessages() {
+    std::vector<ItemPtr> taken;
     int64_t uploadId = 0;
     {
         std::lock_guard<std::mutex> lock(uploadLock_);
         if (!uploadMessageList_.empty()) uploadId = uploadMessageList_.front()->uploadId();
+        taken.assign(uploadMessageList_.begin(), uploadMessageList_.end());
         uploadMessageList_.clear();
         isFileUploading_ = false;
         isPressFile_ = false;
@@ -329,6 +363,12 @@ void DVSendMessageManager::deleteAllSendMessage() {
     int32_t reqId = -1;
     {
         std::lock_guard<std::mutex> lock(commonSendLock_);
+        // A media message sits in both lines: the common line's entry stands for it.
+        std::erase_if(taken, [this](const ItemPtr& f) {
+            return std::any_of(commonSendMessageList_.begin(), commonSendMessageList_.end(),
+                               [&](const ItemPtr& c) { return c->guid() == f->guid(); });
+        });
+        taken.insert(taken.begin(), commonSendMessageList_.begin(), commonSendMessageList_.end());
         commonSendMessageList_.clear();
         isCommonMessageSending_ = false;
         if (awaitingReply_) reqId = inflightReqId_;
@@ -338,6 +378,9 @@ void DVSendMessageManager::deleteAllSendMessage() {
         inflightGuid_.clear();
     }
     if (reqId != -1) KLUdpNetwork::shared().reqCancel(reqId);
+    // An entry whose upload already failed has been reported.
+    std::erase_if(taken, [](const ItemPtr& i) { return i->isFileSendFail(); });
+    return taken;
 }
 
 DVSendMessageManager::ItemPtr DVSendMessageManager::findSendingListItemWithGuid(const std::string& guid) const {

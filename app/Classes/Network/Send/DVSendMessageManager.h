@@ -11,8 +11,11 @@
 //    of this line until its upload has given it a URL.
 //
 // Every entry remembers the uid it was handed over under: it is dropped, never sent, once
-// another session (or none) is current, and both lines are emptied when the account signs
-// out or is signed out. A send request that never gets its completion (the channel
+// another session (or none) is current. When the account signs out or is signed out both
+// lines are emptied and every entry ends as failed (stored status 1, reported to the
+// delegate): the sign-out asks for this before the per-user database closes, so the rows
+// are written into the signing-out interpreter's own store. A resend goes out under the
+// same guid ("pro_msg_id"), which the service takes as the same message. A send request that never gets its completion (the channel
 // withholds it for session-ending codes, and for cancelled requests) is counted as a failed
 // attempt after `sendReplyWatchdogInterval()`, so the line never stalls.
 #include <cstdint>
@@ -79,6 +82,11 @@ public:
     void deleteSendMessageWithGuid(const std::string& guid);
     // Cancels the running upload, empties both lines and forgets the request in flight.
     void deleteAllSendMessage();
+    // The same, and every entry of the signed-in account is stored as failed (status 1,
+    // conversation row too) and reported failed to the delegate on the main thread. Entries
+    // of another session are not written. Called by the sign-out while the account and its
+    // database are still current; any thread.
+    void failAllSendMessages();
 
     std::shared_ptr<DVSendMessageManagerDelegate> sendCommonMessageDelegate() const;
     void setSendCommonMessageDelegate(std::weak_ptr<DVSendMessageManagerDelegate> delegate);
@@ -109,6 +117,9 @@ public:
 private:
     DVSendMessageManager();
     void observeSignOut();
+    // Empties both lines (cancelling the upload and the request in flight) and returns the
+    // entries that had not ended yet, one per message, in line order.
+    std::vector<ItemPtr> takeAllSendMessages();
 
     // ---- common line. `sendingToken_` names the attempt that holds the line; a reply, a
     // watchdog or a removal that carries another token comes too late and does nothing.

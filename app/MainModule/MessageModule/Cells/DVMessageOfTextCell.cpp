@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "KLChatCache.h"
+#include "KLControllerPushHelper.h"
 #include "KLMessageItem.h"
+#include "KLWebViewController.h"
 #include "UIColor+Theme.h"
 #include "foundation/Logger.h"
 #include "graphics/Font.h"
@@ -176,5 +178,13 @@ std::string DVMessageOfTextCell::webPageURLForLink(const std::string& link) {
 }
 
 void DVMessageOfTextCell::openWebPageWithURL(const std::string& url) {
-    KLLogWarn("no web page to show %s on", url.c_str());
+    auto current = KLControllerPushHelper::getCurrentDisplayCtl();
+    auto nav = current ? current->navigationController() : nullptr;
+    if (!nav) {
+        KLLogWarn("no navigation on screen to show a web page on");
+        return;
+    }
+    auto web = std::make_shared<KLWebViewController>();
+    web->setUrl(url);
+    nav->pushViewController(web, true);
 }

@@ -170,7 +170,8 @@ std::map<std::string, TableInfo> expectedUser() {
               {"guid"}, true,
               {{"MessageTablechatIdIndex", {"chatId"}},
                {"MessageTableguidIndex", {"guid"}},
-               {"MessageTablemultiIndex", {"status", "msgid", "msgTime"}}})},
+               {"MessageTablemultiIndex", {"status", "msgid", "msgTime"}},
+               {"MessageTablechatOrderIndex", {"chatId", "status", "msgid", "msgTime"}}})},
         {"NoticeTable",
          spec({{"tplId", T}, {"tplParamer", B}, {"tplLinkList", B}, {"linkParamer", B}, {"title", T}, {"msgType", I},
                {"time", R}, {"messageId", I}, {"versionId", I}, {"messageCode", I}, {"noticeName", T},
@@ -309,6 +310,8 @@ TEST_F(DatabaseManagerTest, OldMessageTableGainsMissingColumnsAndKeepsRows) {
     ASSERT_TRUE(schema.count("MessageTable"));
     EXPECT_EQ(schema["MessageTable"].columns.size(), 35u);
     EXPECT_EQ(schema["MessageTable"].columns[1].name, "content");  // existing order kept, others appended
+    // The declared indexes, the chat's order among them, arrive with the next open.
+    EXPECT_EQ(schema["MessageTable"].indexes, expectedUser()["MessageTable"].indexes);
 }
 
 }  // namespace

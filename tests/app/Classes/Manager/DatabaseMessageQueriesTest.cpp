@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,46 @@ TEST_F(DatabaseMessageQueriesTest, ConversationPagesGiveEveryMessageOnce) {
               (std::vector<std::string>{"queued", "sending", "failed", "s45"}));
     // 32-bit conversation ids are sign-extended.
     EXPECT_EQ(guids(Helper::selectMessageListWithChatIdOffset(-1, 0)), std::vector<std::string>{"negative"});
+}
+
+// Opening a chat must not read and sort the whole conversation: SQLite's own plan for the
+// statement the page query runs walks the chat's order index and sorts nothing, whatever
+// the page and however many other chats share the table. The pages still give the sorted
+// order, messages with equal keys in the order they were stored.
+TEST_F(DatabaseMessageQueriesTest, ChatPageIsAnIndexWalkWithoutASort) {
+    KLMessageList all, chat2;
+    const KLMessageStatus statuses[] = {KLMessageStatusSent, KLMessageStatusSent, KLMessageStatusFailed,
+                                        KLMessageStatusQueued, KLMessageStatusSending};
+    for (int i = 0; i < 300; ++i) {
+        auto status = statuses[i % 5];
+        auto m = msg("m" + std::to_string(i), 1 + i % 3, status, status == KLMessageStatusSent ? 1000 + i / 9 : 0,
+                     100 + i / 12);
+        all.push_back(m);
+        if (m->chatId() == 2) chat2.push_back(m);
+    }
+    ASSERT_TRUE(Helper::insertMessages(all));
+    std::stable_sort(chat2.begin(), chat2.end(), [](const auto& a, const auto& b) {
+        auto key = [](const KLMessageItem& m) { return std::tuple(int64_t(m.status()), m.msgid(), m.msgTime()); };
+        return key(*a) > key(*b);
+    });
+
+    auto db = KLDatabaseManager::userDatabaseForTransactionUse();
+    ASSERT_TRUE(db);
+    std::vector<std::string> paged;
+    for (int64_t offset = 0; offset <= int64_t(chat2.size()); offset += 20) {
+        SCOPED_TRACE(offset);
+        std::vector<std::pair<std::string, std::vector<store::Value>>> statements;
+        db->setStatementObserver([&](const std::string& sql, const std::vector<store::Value>& args) {
+            statements.emplace_back(sql, args);
+        });
+        auto page = guids(Helper::selectMessageListWithChatIdOffset(2, offset));
+        db->setStatementObserver(nullptr);
+        paged.insert(paged.end(), page.begin(), page.end());
+        ASSERT_EQ(statements.size(), 1u);
+        EXPECT_EQ(db->queryPlan(statements[0].first, statements[0].second),
+                  std::vector<std::string>{"SEARCH MessageTable USING INDEX MessageTablechatOrderIndex (chatId=?)"});
+    }
+    EXPECT_EQ(paged, guids(chat2));
 }
 
 TEST_F(DatabaseMessageQueriesTest, UnsentMessagesFailOnce) {

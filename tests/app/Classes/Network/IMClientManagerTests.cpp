@@ -33,8 +33,9 @@ public:
         log_.add("loginout@" + threadTag());
         return true;
     }
-    bool imClientDidReceiveMessage(const std::string& message) override {
+    bool imClientDidReceiveMessage(const std::string& message, const im::PushAck& ack) override {
         log_.add("message:" + message + "@" + threadTag());
+        if (ack) ack();
         return true;
     }
 

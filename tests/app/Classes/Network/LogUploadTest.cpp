@@ -2,7 +2,12 @@
 // after growing pauses (virtual time), scrubbed copies, and the pending list archive.
 #include <gtest/gtest.h>
 
+#include "app/Classes/Network/UdpTestSupport.h"
+#include "KLAccount.h"
+#include "KLAccountManager.h"
 #include "KLLogManager.h"
+#include "KLMessageParserManager.h"
+#include "service/MessageHandlers.h"
 #include "KLLoggerManager.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -48,10 +53,15 @@ protected:
             if (!codes.empty()) codes.erase(codes.begin());
             done(code, code == 0 ? "http://files/" + std::to_string(uploads.size()) : "", "");
         });
+        manager.setReporter([this](const fnd::Json& report, std::function<void(bool)> done) {
+            reports.push_back(report);
+            done(true);
+        });
     }
     void TearDown() override {
         manager.resetState();
         manager.setUploader(nullptr);
+        manager.setReporter(nullptr);
         KLLoggerManager::stopServer();
         TestCase::TearDown();
     }
@@ -79,6 +89,7 @@ protected:
     KLLogManager& manager = KLLogManager::sharedLogManager();
     std::vector<std::string> uploads;  // content of each uploaded copy
     std::vector<uint64_t> codes;       // scripted results, then success
+    std::vector<fnd::Json> reports;    // reports sent, each accepted
 };
 
 TEST_F(LogUploadTest, UploadsTheWindowsFilesOldestFirstAndEmptiesTheList) {
@@ -167,6 +178,80 @@ TEST_F(LogUploadTest, ArchiveSurvivesAndUnreadableArchiveReadsEmpty) {
 
     ASSERT_TRUE(vs::writeFile(manager.logListArchiverPath(), "\x01 not an archive"));
     EXPECT_TRUE(manager.logItems().empty());
+}
+
+// The whole path against the local service: the pull comes through the parser's log-pull
+// operation, the files go up to the file host, the service records each report, and the
+// next pull is taken after the first one's reports are accepted.
+class LogPullServiceTest : public vstest::ServiceTest {
+protected:
+    void SetUp() override {
+        vstest::ServiceTest::SetUp();
+        handlers = std::make_unique<svc::MessageHandlers>(*service);
+        svc::User u = presentSession();
+        auto account = std::make_shared<KLAccount>();
+        account->setUid(static_cast<int32_t>(u.uid));
+        KLAccountManager::sharedAccountManager().setAccount(account);
+        KLLoggerManager::startServer();
+        manager.resetState();
+        manager.setUploader(nullptr);
+        manager.setReporter(nullptr);
+    }
+    void TearDown() override {
+        manager.resetState();
+        KLLoggerManager::stopServer();
+        KLAccountManager::sharedAccountManager().clearAccountInfo();
+        vstest::ServiceTest::TearDown();
+    }
+    void logFile(int64_t start, const std::string& content) {
+        EXPECT_TRUE(vs::writeFile(KLLoggerManager::logsDirectory() + "/" + std::to_string(start) + ".log", content));
+    }
+    KLLogManager& manager = KLLogManager::sharedLogManager();
+    std::unique_ptr<svc::MessageHandlers> handlers;
+};
+
+TEST_F(LogPullServiceTest, PullThroughTheParserIsUploadedReportedAndTheNextPullFollows) {
+    logFile(1000, "first\n");
+    logFile(2000, "second token=abc123\n");
+    logFile(5000, "third\n");
+    auto parser = KLMessageParserManager::create();
+    parser->messageTypeOfLogPullMessage(svc::MessageHandlers::logPullEnvelope("pull-1", 1500, 2500));
+    parser->messageTypeOfLogPullMessage(svc::MessageHandlers::logPullEnvelope("pull-2", 5500, 6000));
+    ASSERT_TRUE(waitFor([&] { return handlers->logReports().size() == 3 && !manager.currentLogItem(); }, 10.0));
+
+    auto reports = handlers->logReports();
+    std::vector<std::string> pulls, contents;
+    for (const auto& r : reports) {
+        pulls.push_back(r.pullId);
+        contents.push_back(service->fileBytes(r.fileUrl).value_or("<missing>"));
+        EXPECT_FALSE(r.fileName.empty());
+    }
+    EXPECT_EQ(pulls, (std::vector<std::string>{"pull-1", "pull-1", "pull-2"}));
+    EXPECT_EQ(contents, (std::vector<std::string>{"first\n", "second token=***\n", "third\n"}));
+    EXPECT_TRUE(manager.logItems().empty());
+}
+
+// A report the service refuses is sent again; the file is not uploaded twice.
+TEST_F(LogPullServiceTest, RefusedReportIsSentAgainWithoutANewUpload) {
+    useVirtualClock();
+    logFile(1000, "only\n");
+    std::vector<svc::Reply> answers = {svc::Reply::fail(500, "busy")};
+    handlers->setOverride([&answers](const svc::Request& r) -> std::optional<svc::Reply> {
+        if (r.interface != svc::MessageHandlers::kLogReport || answers.empty()) return std::nullopt;
+        svc::Reply reply = answers.front();
+        answers.erase(answers.begin());
+        return reply;
+    });
+    KLMessageParserManager::create()->messageTypeOfLogPullMessage(svc::MessageHandlers::logPullEnvelope("p", 500, 2000));
+    ASSERT_TRUE(waitFor([&] { return service->requestCount(svc::MessageHandlers::kLogReport) == 1; }, 10.0));
+    ASSERT_TRUE(waitFor([&] {
+        fnd::Clock::advance(0.5);
+        return handlers->logReports().size() == 1 && !manager.currentLogItem();
+    }, 10.0));
+    EXPECT_EQ(service->requestCount(svc::MessageHandlers::kLogReport), 2u);
+    size_t uploads = 0;
+    for (const auto& h : service->httpRequests()) uploads += h.target.rfind("/upload", 0) == 0;
+    EXPECT_EQ(uploads, 1u);
 }
 
 }  // namespace

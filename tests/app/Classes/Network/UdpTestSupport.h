@@ -65,6 +65,17 @@ protected:
         vs::TestCase::TearDown();
         service->stop();
         im::ConfigApi::setTuning(savedTuning_);
+        im::ConfigApi::setUid(0);
+        im::ConfigApi::setCookie("");
+    }
+
+    // Requests go out with a seeded user's session: the service answers only the sign-in
+    // interfaces for a link that has not proven its uid.
+    svc::User presentSession() {
+        svc::User u = service->users().front();
+        im::ConfigApi::setUid(u.uid);
+        im::ConfigApi::setCookie("session_id=" + u.session);
+        return u;
     }
 
     std::unique_ptr<svc::LocalService> service;

@@ -43,20 +43,30 @@ public:
 
     bool imClientDidOk() override {
         ++signIns;
-        if (startOnSignIn) parser_->updateParserState(KLMessageParserStateRunning);
+        if (auto parser = this->parser(); parser && startOnSignIn) parser->updateParserState(KLMessageParserStateRunning);
         return true;
     }
     bool imClientDidTimeout() override {
         ++timeouts;
-        parser_->updateParserState(KLMessageParserStatePause);
+        if (auto parser = this->parser()) parser->updateParserState(KLMessageParserStatePause);
         return true;
     }
-    bool imClientDidReceiveMessage(const std::string& message) override {
-        parser_->receivedOnlineMessage(message);
+    bool imClientDidReceiveMessage(const std::string& message, const im::PushAck& ack) override {
+        if (auto parser = this->parser()) parser->receivedOnlineMessage(message, ack);
         return true;
+    }
+    std::shared_ptr<KLMessageParserManager> parser() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return parser_;
+    }
+    // Hands later pushes to another parser (nullptr: to none, as after a crash).
+    void setParser(std::shared_ptr<KLMessageParserManager> parser) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        parser_ = std::move(parser);
     }
 
 private:
+    mutable std::mutex mutex_;
     std::shared_ptr<KLMessageParserManager> parser_;
 };
 
@@ -124,15 +134,11 @@ protected:
         signIn(kUid);
         service->addUser({kUid, kSession, "13800000000", "tester", ""});
         handlers = std::make_unique<svc::MessageHandlers>(*service);
-        // Requests of the shared channel reach the service as this user's.
+        // Requests of the shared channel reach the service as this user's, with the session.
         KLUdpConfig::setupUid(kUid);
-        // Push ids start at 1 with every service, but the process-wide IM link remembers the
-        // ids it delivered and drops repeats: move this service past every id used so far.
-        while (service->pushToUid(kParkedUid, "") <= highestPushId()) {
-        }
+        KLUdpConfig::setupCookie(std::string("session_id=") + kSession);
     }
     void TearDown() override {
-        highestPushId() = service->pushToUid(kParkedUid, "");
         if (imManager) imManager->logout();
         imManager.reset();
         KLUdpConfig::setupUid(0);
@@ -141,13 +147,6 @@ protected:
         KLDatabaseManager::closeUserTableDatabase();
         KLAccountManager::sharedAccountManager().clearAccountInfo();
         vstest::ServiceTest::TearDown();
-    }
-
-    // A uid that never signs in: its pushes stay queued in the service.
-    static constexpr uint64_t kParkedUid = 999999;
-    static uint64_t& highestPushId() {
-        static uint64_t id = 0;
-        return id;
     }
 
     static void signIn(int32_t uid) {

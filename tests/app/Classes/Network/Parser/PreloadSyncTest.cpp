@@ -187,6 +187,41 @@ TEST_F(PreloadSyncTest, StoredTwinsKeepTheirFilesAndReceivedVoiceItsReadFlag) {
     EXPECT_EQ(i1->filename(), "local.jpg");
 }
 
+// A page is replaced in one transaction: when its insert fails (the disk is full) the
+// local copies and their downloaded files' paths stay, and the page is asked for again.
+TEST_F(PreloadSyncTest, PageThatCannotBeStoredLeavesTheLocalCopiesAsTheyWere) {
+    const std::string imagePath = home() + "/Documents/image/i.jpg";
+    auto image = storedReceived(9, "i1", 22, KLMessageTypeImage);
+    image->setFilepath(imagePath);
+    ASSERT_TRUE(KLMessageDBHelper::updateMessageFilepath(image));
+    keep(chat(9, "i1", 22, KLMessageTypeImage));
+    auto big = chat(9, "big", 23);
+    big.content["content"] = std::string(20000, 'b');
+    keep(big);
+
+    auto db = KLDatabaseManager::userDatabaseForTransactionUse();
+    int64_t pages = 0;
+    db->execute("PRAGMA page_count", {}, [&](const store::Row& r) {
+        pages = r.int64(0);
+        return false;
+    });
+    db->execute("PRAGMA max_page_count = " + std::to_string(pages), {}, [](const store::Row&) { return false; });
+    preload->syncChatlist();
+    ASSERT_TRUE(answered(svc::MessageHandlers::kSync, 1));
+    ASSERT_TRUE(runUntilWithClock([&] { return !preload->isSyncChatlist(); }, 0.0));
+    auto kept = KLMessageDBHelper::selectMessageWithGuid(std::string("i1"));
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->filepath(), imagePath);
+    EXPECT_FALSE(KLMessageDBHelper::selectMessageWithGuid(std::string("big")));
+
+    // Room again: the retry stores the page, and the copy keeps its file.
+    db->execute("PRAGMA max_page_count = 1073741823", {}, [](const store::Row&) { return false; });
+    fnd::Clock::advance(1.0);
+    ASSERT_TRUE(runUntilWithClock([&] { return recorder.count(KLMessageCenterSyncChatlistDataFinishNoti) == 1; }, 0));
+    EXPECT_EQ(storedGuids(), (std::set<std::string>{"i1", "big"}));
+    EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(std::string("i1"))->filepath(), imagePath);
+}
+
 TEST_F(PreloadSyncTest, RowsCountOnlyNewUnseenMessagesAndKeepDrafts) {
     storedReceived(9, "known", 500);  // the newest stored id when the sync begins
     auto draft = std::make_shared<KLChatListItem>();

@@ -1,6 +1,8 @@
 // A message queued by one interpreter is never sent under another's session.
 #include "SendTestSupport.h"
 
+#include <set>
+
 #include "foundation/NotificationCenter.h"
 
 namespace {
@@ -82,6 +84,63 @@ TEST_F(SendSessionTest, EntriesOfAnotherSessionAreDroppedUnsent) {
     EXPECT_FALSE(failed(waiting));
     // The new interpreter's store never saw the old messages.
     for (auto& m : {inFlight, waiting, img}) EXPECT_FALSE(KLMessageDBHelper::selectMessageWithGuid(m->guid()));
+}
+
+// The sign-out fails what still waits, in the signing-out interpreter's own store and to
+// the delegate, before her database closes. A resend is the same message to the service,
+// also for the one it had taken already while its answer was still on the way.
+TEST_F(SendSessionTest, SignOutFailsQueuedMessagesAndAResendIsTheSameMessage) {
+    auto& lines = DVSendMessageManager::shared();
+    lines.setSendCommonMessageDelegate(delegate);
+    service->delayInterface(kSend, 30);  // taken by the service, answered too late
+    const std::vector<KLMessageItem::Ptr> queued = {text("one"), text("two"), text("three")};
+    for (const auto& m : queued) lines.sendMessageSendMessageType(m, 1);
+    ASSERT_TRUE(waitFor([&] { return sends().size() == 1; }));
+    EXPECT_EQ(storedStatus(guidOf(queued[0])), KLMessageStatusSending);
+
+    KLAccountManager::exitAccount();
+    EXPECT_FALSE(KLAccountManager::currentAccount());
+    EXPECT_TRUE(lines.commonSendMessageList().empty());
+    EXPECT_FALSE(lines.isCommonMessageSending());
+    fnd::RunLoop::main().runUntilIdle();
+    for (const auto& m : queued) EXPECT_EQ(delegate->eventsOf(guidOf(m)).back(), "fail:" + guidOf(m));
+
+    signIn(kUid);  // the same interpreter again: her store holds them as failed
+    for (const auto& m : queued) EXPECT_EQ(storedStatus(guidOf(m)), KLMessageStatusFailed) << guidOf(m);
+
+    service->clearScripts();
+    for (const auto& m : queued) lines.sendMessageSendMessageType(m, 1);
+    ASSERT_TRUE(waitFor([&] {
+        fnd::RunLoop::main().runUntilIdle();
+        return std::all_of(queued.begin(), queued.end(), [&](const auto& m) { return finished(m); });
+    }, 10.0));
+    // The service numbers each message it takes once: the first resend gets the number of
+    // the first attempt, and three messages take three numbers.
+    std::set<int64_t> msgids;
+    for (const auto& m : queued) {
+        EXPECT_EQ(storedStatus(guidOf(m)), KLMessageStatusSent);
+        msgids.insert(KLMessageDBHelper::selectMessageWithGuid(m->guid())->msgid());
+    }
+    EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(queued[0]->guid())->msgid(), 880001);
+    EXPECT_EQ(msgids, (std::set<int64_t>{880001, 880002, 880003}));
+    lines.setSendCommonMessageDelegate({});
+}
+
+// A kick-out announced while the interpreter is still current fails what waits in her own
+// store too, whichever observer of the announcement runs first.
+TEST_F(SendSessionTest, KickOutFailsQueuedMessagesWhileTheAccountIsCurrent) {
+    service->withholdInterface(kSend, true);
+    auto first = text("first"), second = text("second");
+    send(first);
+    send(second);
+    ASSERT_TRUE(waitFor([&] { return sends().size() == 1; }));
+    fnd::NotificationCenter::defaultCenter().post("KLUserDidExistForReqErrorNotification");
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_TRUE(manager->commonSendMessageList().empty());
+    for (const auto& m : {first, second}) {
+        EXPECT_EQ(storedStatus(guidOf(m)), KLMessageStatusFailed) << guidOf(m);
+        EXPECT_TRUE(failed(m)) << guidOf(m);
+    }
 }
 
 // Nothing is taken while nobody is signed in, nor a message without a guid.

@@ -189,23 +189,30 @@ protected:
         KLDatabaseManager::closeUserTableDatabase();
         KLAccountManager::sharedAccountManager().clearAccountInfo();
         im::ConfigApi::setUid(0);
+        im::ConfigApi::setCookie("");
         KLPhotoLibrary::shared().removeAllAssets();
     }
 
     // A per-user database stays bound to the uid it was opened for: close it first.
-    static void signIn(int32_t uid) {
+    // The link presents the account's session, which the service knows.
+    void signIn(int32_t uid) {
         KLDatabaseManager::closeUserTableDatabase();
+        const std::string session = std::string("session-") + std::to_string(uid);
+        service->addUser({static_cast<uint64_t>(uid), session, "1380000" + std::to_string(uid), "tester", ""});
         auto account = std::make_shared<KLAccount>();
         account->setUid(uid);
-        account->setSessionId(std::string("session-") + std::to_string(uid));
+        account->setSessionId(session);
         KLAccountManager::sharedAccountManager().setAccount(account);
         im::ConfigApi::setUid(static_cast<uint64_t>(uid));
+        im::ConfigApi::setCookie("session_id=" + session);
     }
-    // What the account manager's sign-out does to the store and the session.
+    // What the account manager's sign-out does to the store and the session, without the
+    // send lines (tests of the lines' own sign-out handling).
     static void signOut() {
         KLDatabaseManager::closeUserTableDatabase();
         KLAccountManager::sharedAccountManager().clearAccountInfo();
         im::ConfigApi::setUid(0);
+        im::ConfigApi::setCookie("");
     }
 
     KLMessageItem::Ptr make(KLMessageType type, const std::optional<std::string>& content,

@@ -8,6 +8,8 @@
 #include "DVMessageSplitItem.h"
 #include "DVMessageUtility.h"
 #include "DVReplayMessageLabel.h"
+#include "KLWebViewController.h"
+#include "ui/NavigationController.h"
 #include "ui/TouchDriver.h"
 
 namespace {
@@ -126,6 +128,21 @@ TEST_F(DVMessageOfTextCellTest, TappingAPhoneNumberInTheBubbleDialsIt) {
     ui::drive::tap(ui::drive::pointIn(label, *onLink));
     advance(1);
     EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"tel://13812345678"}));
+}
+
+TEST_F(DVMessageOfTextCellTest, AWebLinkOpensTheWebPageOnTheNavigationOnScreen) {
+    auto chat = std::make_shared<ui::ViewController>();
+    auto nav = std::make_shared<ui::NavigationController>(chat);
+    window_->setRootViewController(nav);
+    window_->layoutIfNeeded();
+    auto cell = std::make_shared<DVMessageOfTextCell>();
+    cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(textMessage("see www.example.com", false), {}, 1, false);
+    cell->mlEmojiLabelDidSelectLinkWithType(*cell->labelMessageContent(), "www.example.com", MLEmojiLinkKindURL);
+    advance(1);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto web = std::dynamic_pointer_cast<KLWebViewController>(nav->topViewController());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), "http://www.example.com");
 }
 
 TEST_F(DVMessageOfTextCellTest, AWebLinkWithoutSchemeGetsHttp) {

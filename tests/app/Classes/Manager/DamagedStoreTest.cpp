@@ -1,0 +1,199 @@
+// A per-user or common database that is damaged must not lock the interpreter out of her
+// messages for good: it is moved aside untouched and a new one takes its place. One that
+// cannot be written still shows what it holds.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "KLAccount.h"
+#include "KLAccountDBHelper.h"
+#include "KLAccountManager.h"
+#include "KLDatabaseManager.h"
+#include "KLMessageDBHelper.h"
+#include "KLMessageItem.h"
+#include "foundation/Logger.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ErrorLines : public fnd::LogOutput {
+public:
+    void write(const fnd::LogEntry& e) override {
+        std::lock_guard<std::mutex> lock(m_);
+        lines_.push_back(line(e));
+    }
+    bool any(const std::string& part) {
+        fnd::Logger::shared().flush();
+        std::lock_guard<std::mutex> lock(m_);
+        for (const auto& l : lines_)
+            if (l.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> lines_;
+};
+
+class DamagedStoreTest : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        reset();
+        errors = std::make_shared<ErrorLines>();
+        fnd::Logger::shared().addOutput(errors, 1);
+    }
+    void TearDown() override {
+        reset();
+        vs::TestCase::TearDown();
+    }
+    static void reset() {
+        KLDatabaseManager::closeUserTableDatabase();
+        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
+        KLAccountManager::sharedAccountManager().clearAccountInfo();
+    }
+    static void signIn(int32_t uid) {
+        auto account = std::make_shared<KLAccount>();
+        account->setUid(uid);
+        KLAccountManager::sharedAccountManager().setAccount(account);
+    }
+    static std::shared_ptr<KLMessageItem> message(const std::string& guid) {
+        auto m = std::make_shared<KLMessageItem>();
+        m->setGuid(guid);
+        m->setChatId(1);
+        m->setContent(std::string(300, 'c'));
+        return m;
+    }
+    std::string folder(int uid) { return home() + "/Documents/" + std::to_string(uid); }
+    // Files next to `path` whose names start with its name and ".damaged-".
+    static std::vector<std::string> movedAside(const std::string& path) {
+        std::vector<std::string> out;
+        const std::string prefix = fs::path(path).filename().string() + ".damaged-";
+        for (const auto& e : fs::directory_iterator(fs::path(path).parent_path())) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && name.find("-wal") == std::string::npos &&
+                name.find("-shm") == std::string::npos)
+                out.push_back(e.path().string());
+        }
+        return out;
+    }
+    // A real per-user database with a few messages, then closed.
+    void storeSomeMessages(int uid, int count) {
+        signIn(uid);
+        for (int i = 0; i < count; ++i) ASSERT_TRUE(KLMessageDBHelper::insertMessage(message("old-" + std::to_string(i))));
+        reset();
+    }
+
+    std::shared_ptr<ErrorLines> errors;
+};
+
+struct Damage {
+    const char* name;
+    // Damages the closed file at `path` (it holds a few messages).
+    std::function<void(const std::string& path)> apply;
+};
+
+TEST_F(DamagedStoreTest, DamagedUserDatabaseIsMovedAsideUntouchedAndANewOneTakesNewMessages) {
+    const Damage cases[] = {
+        {"not a database", [](const std::string& path) { ASSERT_TRUE(vs::writeFile(path, std::string(9000, '\x5a'))); }},
+        {"malformed",
+         [](const std::string& path) {
+             // Every page after the first (the schema) overwritten: the tables' pages are garbage.
+             std::string bytes = vs::readFile(path);
+             ASSERT_GT(bytes.size(), 8192u);
+             for (size_t i = 4096; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+             ASSERT_TRUE(vs::writeFile(path, bytes));
+         }},
+    };
+    int uid = 300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++uid;
+        storeSomeMessages(uid, 40);
+        const std::string path = folder(uid) + "/UserDB";
+        c.apply(path);
+        const std::string damaged = vs::readFile(path);
+
+        signIn(uid);
+        ASSERT_TRUE(KLMessageDBHelper::insertMessage(message("new-1")));
+        EXPECT_TRUE(KLMessageDBHelper::selectMessageWithGuid(std::string("new-1")));
+        EXPECT_FALSE(KLMessageDBHelper::selectMessageWithGuid(std::string("old-1")));
+
+        auto moved = movedAside(path);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_TRUE(vs::readFile(moved[0]) == damaged);
+        EXPECT_TRUE(errors->any(moved[0]));
+        reset();
+        // Opening again finds a healthy store: nothing more is moved, the new message stays.
+        signIn(uid);
+        EXPECT_TRUE(KLMessageDBHelper::selectMessageWithGuid(std::string("new-1")));
+        EXPECT_EQ(movedAside(path).size(), 1u);
+        reset();
+    }
+}
+
+TEST_F(DamagedStoreTest, DamagedCommonDatabaseIsMovedAsideAndAccountsAreStoredAgain) {
+    const std::string path = home() + "/Documents/CommonDB";
+    ASSERT_TRUE(vs::writeFile(path, "this is no database at all, only text"));
+    auto account = std::make_shared<KLAccount>();
+    account->setUid(77);
+    account->setIsLogin(1);
+    ASSERT_TRUE(KLAccountDBHelper::insertOrReplaceAccount(account));
+    auto back = KLAccountDBHelper::selectLoginAccount();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->uid(), 77);
+    auto moved = movedAside(path);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(vs::readFile(moved[0]), "this is no database at all, only text");
+}
+
+// Sets or clears the immutable flag of a folder: even the superuser cannot write into it.
+bool setImmutable(const std::string& folder, bool on) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(DamagedStoreTest, HistoryInAFolderThatCannotBeWrittenStaysReadable) {
+    storeSomeMessages(400, 5);
+    const std::string dir = folder(400);
+    ::chmod(dir.c_str(), 0555);
+    const bool immutable = ::access(dir.c_str(), W_OK) == 0 && setImmutable(dir, true);
+    struct Restore {
+        std::string dir;
+        bool immutable;
+        ~Restore() {
+            if (immutable) setImmutable(dir, false);
+            ::chmod(dir.c_str(), 0755);
+        }
+    } restore{dir, immutable};
+    if (::access((dir + "/probe").c_str(), F_OK) != 0 && ::creat((dir + "/probe").c_str(), 0644) >= 0)
+        GTEST_SKIP() << "this machine cannot make a folder read-only";
+
+    signIn(400);
+    EXPECT_TRUE(KLMessageDBHelper::selectMessageWithGuid(std::string("old-3")));
+    EXPECT_FALSE(KLMessageDBHelper::insertMessage(message("new")));
+    EXPECT_TRUE(movedAside(dir + "/UserDB").empty());
+    reset();
+}
+
+}  // namespace
