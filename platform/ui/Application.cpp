@@ -162,6 +162,10 @@ void Application::removeEventHook(uint64_t id) {
                       eventHooks_.end());
 }
 
+bool Application::hasEventHook(uint64_t id) const {
+    return std::any_of(eventHooks_.begin(), eventHooks_.end(), [&](auto& h) { return h.first == id; });
+}
+
 double Application::statusBarHeight() const { return Screen::main().profile().statusBarHeight; }
 
 void Application::resetForTesting() {

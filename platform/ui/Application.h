@@ -103,6 +103,8 @@ public:
     // Sees every touch event before it is delivered.
     uint64_t addEventHook(std::function<void(const Event&)> hook);
     void removeEventHook(uint64_t id);
+    // Whether the hook is still installed (a test reset drops every hook).
+    bool hasEventHook(uint64_t id) const;
 
     double statusBarHeight() const;
 

@@ -230,6 +230,395 @@ bool write(const std::string& dir, const Picture& p, int scale) {
     return ok;
 }
 
+// ---- Chat pictures: bubbles, avatars, send-state buttons, check boxes, the long-press
+// menu's icons and arrows, the play-mode banner and the chat-list badges.
+
+const Rgb kMenuPanel = hex(0x5c5c5c);
+const Rgb kRed = hex(0xda4a4a);
+
+// A bubble 40 × 40 with its tail near the top of one side; the caps (top 24, 10 on the far
+// side, 16 on the tail's side, bottom 12) keep the corners and the tail when it stretches.
+void drawBubble(cairo_t* cr, bool tailRight, Rgb fill, Rgb stroke) {
+    cairo_save(cr);
+    if (!tailRight) {
+        cairo_translate(cr, 40, 0);
+        cairo_scale(cr, -1, 1);
+    }
+    roundedRect(cr, 0.5, 0.5, 33.5, 39, 6);
+    cairo_move_to(cr, 33.5, 11);
+    cairo_line_to(cr, 39.5, 16);
+    cairo_line_to(cr, 33.5, 21);
+    cairo_close_path(cr);
+    set(cr, fill);
+    cairo_fill_preserve(cr);
+    set(cr, stroke, 0.6);
+    cairo_set_line_width(cr, 0.5);
+    cairo_stroke(cr);
+    // Cover the seam between the body and the tail.
+    set(cr, fill);
+    cairo_rectangle(cr, 32.5, 11.6, 1.5, 8.8);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void drawAvatarGround(cairo_t* cr, Rgb c) {
+    cairo_rectangle(cr, 0, 0, 40, 40);
+    set(cr, c);
+    cairo_fill(cr);
+}
+
+void drawPerson(cairo_t* cr, double cx, double cy, double s, Rgb c, double a = 1) {
+    set(cr, c, a);
+    cairo_arc(cr, cx, cy - 4 * s, 5 * s, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_arc(cr, cx, cy + 11 * s, 10 * s, M_PI, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void drawAvatarDefault(cairo_t* cr) {
+    drawAvatarGround(cr, hex(0xdfe2df));
+    drawPerson(cr, 20, 20, 1.2, hex(0xffffff));
+}
+
+void drawAvatarPhone(cairo_t* cr) {
+    drawAvatarGround(cr, hex(0x4a90e2));
+    roundedRect(cr, 13, 7, 14, 26, 3);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    cairo_arc(cr, 20, 29, 1.3, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void drawAvatarGroup(cairo_t* cr) {
+    drawAvatarGround(cr, kAccent);
+    drawPerson(cr, 13, 20, 0.7, hex(0xffffff), 0.75);
+    drawPerson(cr, 27, 20, 0.7, hex(0xffffff), 0.75);
+    drawPerson(cr, 20, 22, 0.9, hex(0xffffff));
+}
+
+void drawAvatarComputer(cairo_t* cr) {
+    drawAvatarGround(cr, hex(0x5b7bd5));
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2);
+    roundedRect(cr, 8, 9, 24, 16, 2);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 16, 30);
+    cairo_line_to(cr, 24, 30);
+    cairo_move_to(cr, 20, 25);
+    cairo_line_to(cr, 20, 30);
+    cairo_stroke(cr);
+}
+
+// A red round "!" button of the failed send.
+void drawResend(cairo_t* cr, Rgb c) {
+    cairo_arc(cr, 10, 10, 9.5, 0, 2 * M_PI);
+    set(cr, c);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2.2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, 10, 5);
+    cairo_line_to(cr, 10, 11.5);
+    cairo_stroke(cr);
+    cairo_arc(cr, 10, 15, 1.3, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void drawCross(cairo_t* cr, double x0, double y0, double x1, double y1) {
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_move_to(cr, x1, y0);
+    cairo_line_to(cr, x0, y1);
+    cairo_stroke(cr);
+}
+
+void drawCancel(cairo_t* cr) {
+    cairo_arc(cr, 14, 14, 13, 0, 2 * M_PI);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    drawCross(cr, 9.5, 9.5, 18.5, 18.5);
+}
+
+void drawCheckBox(cairo_t* cr, int kind) {
+    cairo_arc(cr, 12, 12, 10.5, 0, 2 * M_PI);
+    if (kind == 1) {
+        set(cr, kAccent);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, 7, 12.5);
+        cairo_line_to(cr, 10.5, 16);
+        cairo_line_to(cr, 17, 8.5);
+        cairo_stroke(cr);
+    } else if (kind == 2) {
+        set(cr, hex(0xe4e6e4));
+        cairo_fill_preserve(cr);
+        set(cr, hex(0xcfd1cf));
+        cairo_set_line_width(cr, 1.2);
+        cairo_stroke(cr);
+    } else {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        set(cr, hex(0xb8bbb8));
+        cairo_set_line_width(cr, 1.2);
+        cairo_stroke(cr);
+    }
+}
+
+// The menu's white line icons, 19 × 19.
+void menuPen(cairo_t* cr) {
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+}
+
+void drawMenuIcon(cairo_t* cr, int type) {
+    menuPen(cr);
+    switch (type) {
+    case 0:  // copy
+        roundedRect(cr, 6, 2, 11, 12, 1.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 4, 5);
+        cairo_line_to(cr, 2, 5);
+        cairo_line_to(cr, 2, 17);
+        cairo_line_to(cr, 13, 17);
+        cairo_line_to(cr, 13, 15.5);
+        cairo_stroke(cr);
+        break;
+    case 1:  // forward
+        cairo_move_to(cr, 2, 16);
+        cairo_curve_to(cr, 3, 9, 8, 7, 13, 7);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 10, 3);
+        cairo_line_to(cr, 15, 7);
+        cairo_line_to(cr, 10, 11);
+        cairo_stroke(cr);
+        break;
+    case 2:  // share
+        cairo_move_to(cr, 6, 8);
+        cairo_line_to(cr, 3, 8);
+        cairo_line_to(cr, 3, 17);
+        cairo_line_to(cr, 16, 17);
+        cairo_line_to(cr, 16, 8);
+        cairo_line_to(cr, 13, 8);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 9.5, 12);
+        cairo_line_to(cr, 9.5, 2);
+        cairo_move_to(cr, 6.5, 5);
+        cairo_line_to(cr, 9.5, 2);
+        cairo_line_to(cr, 12.5, 5);
+        cairo_stroke(cr);
+        break;
+    case 3:  // collect: a star
+        for (int i = 0; i < 10; ++i) {
+            double r = i % 2 == 0 ? 8 : 3.5, a = -M_PI / 2 + i * M_PI / 5;
+            double x = 9.5 + r * std::cos(a), y = 10.3 + r * std::sin(a);
+            if (i == 0) cairo_move_to(cr, x, y);
+            else cairo_line_to(cr, x, y);
+        }
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        break;
+    case 4:  // revoke: a turning-back arrow
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 10.5, 10.5, 6, -M_PI / 2, M_PI * 0.75);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 7.5, 1.5);
+        cairo_line_to(cr, 10.5, 4.5);
+        cairo_line_to(cr, 7.5, 7.5);
+        cairo_stroke(cr);
+        break;
+    case 5:  // delete: a bin
+        cairo_move_to(cr, 2.5, 4.5);
+        cairo_line_to(cr, 16.5, 4.5);
+        cairo_move_to(cr, 7, 4.5);
+        cairo_line_to(cr, 7.5, 2);
+        cairo_line_to(cr, 11.5, 2);
+        cairo_line_to(cr, 12, 4.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 4.5, 4.5);
+        cairo_line_to(cr, 5.5, 17);
+        cairo_line_to(cr, 13.5, 17);
+        cairo_line_to(cr, 14.5, 4.5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 8, 8);
+        cairo_line_to(cr, 8, 14);
+        cairo_move_to(cr, 11, 8);
+        cairo_line_to(cr, 11, 14);
+        cairo_stroke(cr);
+        break;
+    case 6:  // translate: a speech box with lines
+        roundedRect(cr, 2, 3, 15, 11, 2);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 6, 14);
+        cairo_line_to(cr, 5, 17.5);
+        cairo_line_to(cr, 9.5, 14);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 5.5, 7);
+        cairo_line_to(cr, 13.5, 7);
+        cairo_move_to(cr, 5.5, 10.5);
+        cairo_line_to(cr, 11, 10.5);
+        cairo_stroke(cr);
+        break;
+    case 7:  // earpiece: an ear
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 10, 8, 5.5, M_PI, M_PI * 2.25);
+        cairo_curve_to(cr, 13, 13, 10, 13, 10, 16);
+        cairo_curve_to(cr, 10, 18, 6, 18, 6, 15.5);
+        cairo_stroke(cr);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 10, 8, 2.2, M_PI, M_PI * 2);
+        cairo_stroke(cr);
+        break;
+    case 8:  // speaker
+        cairo_move_to(cr, 2, 7);
+        cairo_line_to(cr, 5.5, 7);
+        cairo_line_to(cr, 10, 3);
+        cairo_line_to(cr, 10, 16);
+        cairo_line_to(cr, 5.5, 12);
+        cairo_line_to(cr, 2, 12);
+        cairo_close_path(cr);
+        cairo_stroke(cr);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 10, 9.5, 4, -M_PI / 3, M_PI / 3);
+        cairo_stroke(cr);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, 10, 9.5, 7.5, -M_PI / 3, M_PI / 3);
+        cairo_stroke(cr);
+        break;
+    default:  // multi-select: a list with ticks
+        for (int i = 0; i < 3; ++i) {
+            double y = 4 + i * 5.5;
+            cairo_arc(cr, 3.5, y, 1.2, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_move_to(cr, 7, y);
+            cairo_line_to(cr, 17, y);
+            cairo_stroke(cr);
+        }
+        break;
+    }
+}
+
+void drawMenuArrow(cairo_t* cr, bool up) {
+    set(cr, kMenuPanel);
+    if (up) {
+        cairo_move_to(cr, 0, 6);
+        cairo_line_to(cr, 6.5, 0);
+        cairo_line_to(cr, 13, 6);
+    } else {
+        cairo_move_to(cr, 0, 0);
+        cairo_line_to(cr, 6.5, 6);
+        cairo_line_to(cr, 13, 0);
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void drawNavClose(cairo_t* cr) {
+    set(cr, hex(0x767977));
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    drawCross(cr, 2, 2, 13, 13);
+}
+
+// The banner's play-mode marks, 18 × 18: the speaker and the earpiece on a green disc.
+void drawPlayMode(cairo_t* cr, int menuType) {
+    cairo_arc(cr, 9, 9, 9, 0, 2 * M_PI);
+    set(cr, kAccent);
+    cairo_fill(cr);
+    cairo_translate(cr, 9 - 9.5 * 0.65, 9 - 9.5 * 0.65);
+    cairo_scale(cr, 0.65, 0.65);
+    drawMenuIcon(cr, menuType);
+}
+
+void drawRedPoint(cairo_t* cr) {
+    cairo_arc(cr, 7, 7, 7, 0, 2 * M_PI);
+    set(cr, kRed);
+    cairo_fill(cr);
+}
+
+// The reminder button's ground: a white pill with a soft edge (grey while pressed).
+void drawRemindGround(cairo_t* cr, bool pressed) {
+    roundedRect(cr, 1, 1, 118, 38, 19);
+    set(cr, pressed ? hex(0xeeeeee) : hex(0xffffff));
+    cairo_fill_preserve(cr);
+    set(cr, hex(0xdddddd));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+void drawJump(cairo_t* cr, Rgb c, bool up) {
+    set(cr, c);
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (int i = 0; i < 2; ++i) {
+        double y = up ? 4 - i * 3.5 + 2 : 1 + i * 3.5;
+        cairo_move_to(cr, 1, up ? y + 2 : y);
+        cairo_line_to(cr, 4.25, up ? y - 1 : y + 3);
+        cairo_line_to(cr, 7.5, up ? y + 2 : y);
+    }
+    cairo_stroke(cr);
+}
+
+void drawContactPressedGround(cairo_t* cr) {
+    cairo_rectangle(cr, 0, 0, 70, 77);
+    set(cr, hex(0xe2e4e2));
+    cairo_fill(cr);
+}
+
+void drawRedPacketLogo(cairo_t* cr) {
+    roundedRect(cr, 0.5, 0.5, 13, 16, 2);
+    set(cr, hex(0xe9573f));
+    cairo_fill(cr);
+    cairo_arc(cr, 7, 7, 3, 0, 2 * M_PI);
+    set(cr, hex(0xf8d66d));
+    cairo_fill(cr);
+}
+
+void addChatPictures(std::vector<Picture>& pictures) {
+    const Rgb mine = hex(0xa9e9b3), mineHigh = hex(0x86d493), yours = hex(0xffffff), yoursHigh = hex(0xdcdcdc);
+    const Rgb fileMine = hex(0xffffff), fileMineHigh = hex(0xdcdcdc), edge = hex(0xc4c7c5);
+    pictures.push_back({"icon_image_my_message_bg_normal", 40, 40, [=](cairo_t* cr) { drawBubble(cr, true, mine, edge); }});
+    pictures.push_back({"icon_image_my_message_bg_high", 40, 40, [=](cairo_t* cr) { drawBubble(cr, true, mineHigh, edge); }});
+    pictures.push_back({"icon_image_you_message_bg_normal", 40, 40, [=](cairo_t* cr) { drawBubble(cr, false, yours, edge); }});
+    pictures.push_back({"icon_image_you_message_bg_high", 40, 40, [=](cairo_t* cr) { drawBubble(cr, false, yoursHigh, edge); }});
+    pictures.push_back({"icon_file_my_message_bg_normal", 40, 40, [=](cairo_t* cr) { drawBubble(cr, true, fileMine, edge); }});
+    pictures.push_back({"icon_file_my_message_bg_high", 40, 40, [=](cairo_t* cr) { drawBubble(cr, true, fileMineHigh, edge); }});
+    pictures.push_back({"icon_avatar_default", 40, 40, drawAvatarDefault});
+    pictures.push_back({"my_device_mob", 40, 40, drawAvatarPhone});
+    pictures.push_back({"头像_讨论组", 40, 40, drawAvatarGroup});
+    pictures.push_back({"头像_我的电脑", 40, 40, drawAvatarComputer});
+    pictures.push_back({"icon_chat_message_resent_high", 20, 20, [](cairo_t* cr) { drawResend(cr, kRed); }});
+    pictures.push_back({"icon_chat_message_resent_normal", 20, 20, [](cairo_t* cr) { drawResend(cr, hex(0xb83a3a)); }});
+    pictures.push_back({"icon_message_cell_cancel", 28, 28, drawCancel});
+    pictures.push_back({"icon_common_roundselect_normal", 24, 24, [](cairo_t* cr) { drawCheckBox(cr, 0); }});
+    pictures.push_back({"icon_common_roundselect_selected", 24, 24, [](cairo_t* cr) { drawCheckBox(cr, 1); }});
+    pictures.push_back({"icon_common_roundselect_unableSelect_unselect", 24, 24, [](cairo_t* cr) { drawCheckBox(cr, 2); }});
+    const char* menu[] = {"copy", "forward", "share", "collect", "revoke", "delete", "translate", "audio_back", "audio_out", "muti"};
+    for (int i = 0; i < 10; ++i)
+        pictures.push_back({std::string("icon_menu_ctl_") + menu[i], 19, 19, [i](cairo_t* cr) { drawMenuIcon(cr, i); }});
+    pictures.push_back({"icon_menu_ctl_arrow_up", 13, 6, [](cairo_t* cr) { drawMenuArrow(cr, true); }});
+    pictures.push_back({"icon_menu_ctl_arrow_down", 13, 6, [](cairo_t* cr) { drawMenuArrow(cr, false); }});
+    pictures.push_back({"icon_nav_close_normal", 15, 15, drawNavClose});
+    pictures.push_back({"icon_audioPlay_status_playback_mode", 18, 18, [](cairo_t* cr) { drawPlayMode(cr, 8); }});
+    pictures.push_back({"icon_audioPlay_status_playrecord_mode", 18, 18, [](cairo_t* cr) { drawPlayMode(cr, 7); }});
+    pictures.push_back({"消息_红点", 14, 14, drawRedPoint});
+    pictures.push_back({"icon_chat_remind_at_normal", 120, 40, [](cairo_t* cr) { drawRemindGround(cr, false); }});
+    pictures.push_back({"icon_chat_remind_at_high", 120, 40, [](cairo_t* cr) { drawRemindGround(cr, true); }});
+    pictures.push_back({"icon_chat_remind_at_jump", 8.5, 8, [](cairo_t* cr) { drawJump(cr, hex(0xff8743), true); }});
+    pictures.push_back({"icon_chat_remind_new_jump", 8.5, 8, [](cairo_t* cr) { drawJump(cr, kAccentDark, false); }});
+    pictures.push_back({"头像点击灰色背景_最近联系人", 70, 77, drawContactPressedGround});
+    pictures.push_back({"icon_message_cell_redPacket_logo", 14, 17, drawRedPacketLogo});
+}
+
 // The navigation bar's back chevron.
 void drawBack(cairo_t* cr, Rgb color) {
     set(cr, color);
@@ -293,6 +682,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 11; ++i)
         pictures.push_back({"pic_placeholder_loading" + std::to_string(i + 1), 60, 16,
                             [i](cairo_t* cr) { drawLoading(cr, i); }});
+    addChatPictures(pictures);
     bool ok = true;
     for (const auto& p : pictures)
         for (int scale : {1, 2, 3}) ok = write(out, p, scale) && ok;

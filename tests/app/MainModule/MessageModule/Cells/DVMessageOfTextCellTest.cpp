@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "CellTestSupport.h"
+#include "DVMessageOfTextCell.h"
+#include "DVMessageSplitItem.h"
+#include "DVMessageUtility.h"
+#include "DVReplayMessageLabel.h"
+#include "KLWebViewController.h"
+#include "ui/NavigationController.h"
+#include "ui/TouchDriver.h"
+
+namespace {
+
+using celltest::CellTest;
+using celltest::RecordingCellDelegate;
+
+class DVMessageOfTextCellTest : public CellTest {
+protected:
+    // Binds and hosts the cell at the row height of the text rule (header + 2 when quoted).
+    std::shared_ptr<DVMessageOfTextCell> bind(const std::shared_ptr<KLMessageItem>& m, int64_t chatType = 1) {
+        auto cell = std::make_shared<DVMessageOfTextCell>();
+        cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(m, {}, chatType, false);
+        host(cell, celltest::textRowHeight(*m, chatType));
+        return cell;
+    }
+    // A text content with a reply piece quoting `quoted` from user `uid`, then `text`.
+    static std::string quotedContent(const std::string& quoted, const std::string& text, int uid = 9) {
+        DVMessageSplitItem r;
+        r.messageSplitType = DVMessageSplitTypeReply;
+        r.atUid = std::to_string(uid);
+        r.applyMsgid = "1";
+        r.applyTime = "1699990000";
+        r.content = quoted;
+        DVMessageSplitItem t;
+        t.messageSplitType = DVMessageSplitTypeText;
+        t.content = text;
+        return DVMessageUtility::messageContentWithSplitItems({r, t});
+    }
+};
+
+TEST_F(DVMessageOfTextCellTest, OneLineIsCentredAWrappedTextIsLeftAligned) {
+    auto ok = bind(textMessage("OK", false));
+    const auto& label = *ok->labelMessageContent();
+    EXPECT_EQ(label.origin_y, 3);
+    EXPECT_EQ(label.textAlignment(), gfx::TextAlignment::Center);
+    EXPECT_TRUE(ok->labelApplyMessageContent()->isHidden());
+    // Received: 15 on the tail's side, 12 on the other, 6 above and below.
+    const gfx::Rect bubble = ok->messageBackgroudView()->frame();
+    EXPECT_EQ(label.frame(), (gfx::Rect{15, 6, bubble.width() - 27, 28}));
+    EXPECT_GE(bubble.width(), 49);  // the label is at least 22 wide
+    EXPECT_LT(bubble.width(), 80);
+
+    const std::string longText(120, 'w');
+    auto wrapped = bind(textMessage(longText, true));
+    const auto& wl = *wrapped->labelMessageContent();
+    EXPECT_EQ(wl.origin_y, 0);
+    EXPECT_EQ(wl.textAlignment(), gfx::TextAlignment::Left);
+    EXPECT_EQ(wl.frame().x(), 12);  // own: the tail is on the right
+    EXPECT_EQ(DVMessageOfTextCell::textMaxWidth(375), 222);
+    const gfx::Rect wb = wrapped->messageBackgroudView()->frame();
+    EXPECT_LE(wb.width(), 249);
+    EXPECT_GT(wb.height(), 40);
+    EXPECT_EQ(wl.frame().height(), wb.height() - 12);
+    EXPECT_EQ(wl.text(), longText);
+}
+
+TEST_F(DVMessageOfTextCellTest, QuotedReplyNarrowIsCentredWideIsLeft) {
+    // Narrow: header "“name time\nhi" and "ok" both under 50 points.
+    auto narrow = bind(textMessage(quotedContent("hi", "ok"), false));
+    const auto& header = *narrow->labelApplyMessageContent();
+    const auto& text = *narrow->labelMessageContent();
+    const auto& cache = KLChatCache::shared();
+    const std::string q = header.text();
+    ASSERT_FALSE(q.empty());
+    const bool headerNarrow = const_cast<KLChatCache&>(cache).sizeCacheWithFontContentMaxWidth(16, q, 222).width < 50;
+    EXPECT_FALSE(header.isHidden());
+    EXPECT_EQ(header.alpha(), 0.5);
+    EXPECT_TRUE(header.disableThreeCommon());
+    const gfx::Rect bubble = narrow->messageBackgroudView()->frame();
+    // The header hangs from the bubble's top, the text stands on its bottom.
+    EXPECT_EQ(header.frame().y(), 6);
+    EXPECT_EQ(text.frame().maxY(), bubble.height() - 6);
+    EXPECT_EQ(text.textAlignment(), headerNarrow ? gfx::TextAlignment::Center : gfx::TextAlignment::Left);
+
+    auto wide = bind(textMessage(quotedContent("a much longer quoted message", "and a reply to it"), true));
+    EXPECT_EQ(wide->labelApplyMessageContent()->textAlignment(), gfx::TextAlignment::Left);
+    EXPECT_EQ(wide->labelMessageContent()->textAlignment(), gfx::TextAlignment::Left);
+    EXPECT_EQ(wide->labelMessageContent()->origin_y, 0);
+    EXPECT_EQ(wide->labelMessageContent()->text(), "and a reply to it");
+    EXPECT_LE(wide->messageBackgroudView()->frame().width(), 249);
+}
+
+TEST_F(DVMessageOfTextCellTest, QuotedHeaderTapIsReported) {
+    auto delegate = std::make_shared<RecordingCellDelegate>();
+    auto cell = bind(textMessage(quotedContent("a much longer quoted message", "and a reply"), false));
+    cell->setGestureDelegate(delegate);
+    ui::drive::tap(*cell->labelApplyMessageContent());
+    advance(1);
+    EXPECT_NE(std::find(delegate->reports.begin(), delegate->reports.end(), "applyTap"), delegate->reports.end());
+}
+
+TEST_F(DVMessageOfTextCellTest, LinkTaps) {
+    auto cell = bind(textMessage("call 138 1234 5678", false));
+    auto& app = ui::Application::shared();
+    app.clearOpenedURLs();
+    cell->mlEmojiLabelDidSelectLinkWithType(*cell->labelMessageContent(), "138 1234 5678", MLEmojiLinkKindPhoneNumber);
+    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"tel://13812345678"}));
+    // An e-mail address, a mention: nothing.
+    cell->mlEmojiLabelDidSelectLinkWithType(*cell->labelMessageContent(), "a@b.com", MLEmojiLinkKindEmail);
+    cell->mlEmojiLabelDidSelectLinkWithType(*cell->labelMessageContent(), "@x", MLEmojiLinkKindAt);
+    EXPECT_EQ(app.openedURLs().size(), 1u);
+}
+
+TEST_F(DVMessageOfTextCellTest, TappingAPhoneNumberInTheBubbleDialsIt) {
+    auto cell = bind(textMessage("call 138 1234 5678 today", false));
+    const auto& label = *cell->labelMessageContent();
+    // Find a point on the link as a finger would.
+    std::optional<gfx::Point> onLink;
+    for (double y = 2; y < label.bounds().height() && !onLink; y += 2)
+        for (double x = 2; x < label.bounds().width() && !onLink; x += 2)
+            if (label.linkAtPoint({x, y})) onLink = gfx::Point{x, y};
+    ASSERT_TRUE(onLink);
+    auto& app = ui::Application::shared();
+    app.clearOpenedURLs();
+    ui::drive::tap(ui::drive::pointIn(label, *onLink));
+    advance(1);
+    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"tel://13812345678"}));
+}
+
+TEST_F(DVMessageOfTextCellTest, AWebLinkOpensTheWebPageOnTheNavigationOnScreen) {
+    auto chat = std::make_shared<ui::ViewController>();
+    auto nav = std::make_shared<ui::NavigationController>(chat);
+    window_->setRootViewController(nav);
+    window_->layoutIfNeeded();
+    auto cell = std::make_shared<DVMessageOfTextCell>();
+    cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(textMessage("see www.example.com", false), {}, 1, false);
+    cell->mlEmojiLabelDidSelectLinkWithType(*cell->labelMessageContent(), "www.example.com", MLEmojiLinkKindURL);
+    advance(1);
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto web = std::dynamic_pointer_cast<KLWebViewController>(nav->topViewController());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), "http://www.example.com");
+}
+
+TEST_F(DVMessageOfTextCellTest, AWebLinkWithoutSchemeGetsHttp) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"www.example.com", "http://www.example.com"},
+        {"example.com/a?b=c", "http://example.com/a?b=c"},
+        {"https://example.com", "https://example.com"},
+        {"HTTP://example.com", "HTTP://example.com"},
+        {"ftp.example.com/x://y", "http://ftp.example.com/x://y"},
+    };
+    for (const auto& [link, url] : rows) EXPECT_EQ(DVMessageOfTextCell::webPageURLForLink(link), url) << link;
+}
+
+TEST_F(DVMessageOfTextCellTest, ReuseEmptiesTheTexts) {
+    auto cell = bind(textMessage(quotedContent("quoted", "text"), false));
+    cell->prepareForReuse();
+    EXPECT_EQ(cell->labelMessageContent()->text(), "");
+    EXPECT_EQ(cell->labelApplyMessageContent()->text(), "");
+}
+
+TEST_F(DVMessageOfTextCellTest, ReplyLabelKeepsTheWholeSummary) {
+    auto label = DVReplayMessageLabel::make();
+    auto image = textMessage("", false);
+    image->setMsgType(KLMessageTypeImage);
+    label->setMessage(image);
+    EXPECT_EQ(label->text(), "[图片]");
+    EXPECT_EQ(label->contentS(), "[图片]");
+
+    auto file = textMessage("", false);
+    file->setMsgType(KLMessageTypeFile);
+    file->setFilename("report.pdf");
+    label->setMessage(file);
+    EXPECT_EQ(label->text(), "\u201C[文件]report.pdf");
+    EXPECT_EQ(label->contentS(), "[文件]report.pdf");
+
+    label->setMessage(textMessage("hello", true));
+    EXPECT_EQ(label->contentS(), "hello");
+    label->setMessage(nullptr);
+    EXPECT_EQ(label->contentS(), "");
+}
+
+}  // namespace
