@@ -2,8 +2,22 @@
 // Holds the signed-in interpreter's account for the whole process. Every other part of the
 // app reaches the current account only through `currentAccount()`; no account, or a uid
 // below 1, counts as signed out.
+#include <functional>
 #include <memory>
 #include <mutex>
+
+#include "foundation/Json.h"
+
+// Posted (object nil) on the main thread after every successful refresh.
+inline constexpr const char* KLUserProfileDidChangedNotification = "KLUserProfileDidChangedNotification";
+// The fixed guid of the customer service's welcome message (one per user database).
+inline constexpr const char* KLWelcomeMessageGuid = "qwjkidhslbiweqwjkldsopemchdiemck";
+inline constexpr const char* KLWelcomeMessageKey =
+    "您好，欢迎使用Vesparin，我是您的专属客服，在使用过程中如有什么问题可随时与我进行沟通！";
+inline constexpr const char* KLGetUserInfoInterface = "translate.Interpreter.User.getUserInfo";
+
+// YES when the refresh succeeded.
+using KLUserInfoCompletion = std::function<void(bool)>;
 
 class KLAccount;
 class KLAccountSellerItem;
@@ -29,6 +43,18 @@ public:
     // interpreter's own database and reported; the incoming parser stops; the per-user
     // database closes; the account is cleared.
     static void exitAccount();
+
+    // Restore at start: the stored row marked signed in becomes the held account (YES);
+    // none leaves everything as it is (NO).
+    static bool configLoginAccount();
+    // Set-up after sign-in from the sign-in reply's data. Data that gives no account with a
+    // uid above 0 holds and stores nothing (the error is logged with the data's keys only:
+    // its values carry the session).
+    static void setupAccountInfo(const fnd::Json& dict);
+    // Refresh from the service (main thread). Signed out: NO at once, nothing sent. A reply
+    // for another uid than the signed-in one, or none, is refused (NO, nothing changes).
+    // A request that gets no answer ends at the request deadline with NO.
+    static void reqCurrentUserInfoComplicationBlock(KLUserInfoCompletion completion);
 
 private:
     KLAccountManager();
