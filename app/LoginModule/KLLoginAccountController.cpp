@@ -1,5 +1,8 @@
 #include "KLLoginAccountController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "KLAccountManager.h"
 #include "KLGradientButton.h"
 #include "KLInterfaceConfig.h"
@@ -239,7 +242,9 @@ void KLLoginAccountController::viewDidLayoutSubviews() {
     const double W = view()->bounds().width();
     const double top = view()->safeAreaInsets().top;
     const double pixel = 1.0 / ui::Screen::main().scale();
-    if (auto t = titleLabel_.lock()) t->setFrame(gfx::Rect(kSide, top + 27, W - 2 * kSide, 23));
+    // The label is a little taller than the 23 pt row so the 24 pt bold line is not cut;
+    // the rows below keep their places.
+    if (auto t = titleLabel_.lock()) t->setFrame(gfx::Rect(kSide, top + 27 - 4, W - 2 * kSide, 31));
     const double phoneTop = top + 27 + 23 + 27;
     const double phoneMid = phoneTop + 47.0 / 2;
     if (auto c = countryCodeView()) c->setFrame(gfx::Rect(kSide, phoneMid - 47.0 / 2, 80, 47));
@@ -258,8 +263,14 @@ void KLLoginAccountController::viewDidLayoutSubviews() {
     }
     const double agreementTop = voiceTop + 30 + 25;
     if (auto a = agreeBtn()) a->setFrame(gfx::Rect(20, agreementTop + 8 - 35.0 / 2, 35, 35));
-    if (auto t = agreementView()) t->setFrame(gfx::Rect(20 + 35 - 8, agreementTop, W - 20 - (20 + 35 - 8), 16));
-    if (auto l = loginBtn()) l->setFrame(gfx::Rect(kSide, agreementTop + 16 + 20, W - 2 * kSide, 48));
+    // One 16 pt line in Chinese; a longer translation wraps and pushes the login button down.
+    double agreementHeight = 16;
+    if (auto t = agreementView()) {
+        const double w = W - 20 - (20 + 35 - 8);
+        agreementHeight = std::max(16.0, std::ceil(t->sizeThatFits({w, 1000}).height));
+        t->setFrame(gfx::Rect(20 + 35 - 8, agreementTop, w, agreementHeight));
+    }
+    if (auto l = loginBtn()) l->setFrame(gfx::Rect(kSide, agreementTop + agreementHeight + 20, W - 2 * kSide, 48));
 }
 
 void KLLoginAccountController::applyCountry() {
