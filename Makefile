@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PRESET ?= debug
 
-.PHONY: deps configure build test run asan tsan bench gallery clean
+.PHONY: deps configure build test run asan tsan fuzz bench gallery clean
 
 deps:
 	@scripts/install-deps
@@ -24,6 +24,10 @@ asan:
 
 tsan:
 	$(MAKE) test PRESET=tsan
+
+# libFuzzer targets with ASan+UBSan, each run FUZZ_SECONDS (default 60) on fuzz/corpus.
+fuzz:
+	scripts/fuzz
 
 bench: deps
 	cmake --preset release >/dev/null && cmake --build --preset release -j $(JOBS)

@@ -1,4 +1,5 @@
 #include "service/LocalService.h"
+#include "service/ShellHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <openssl/evp.h>
 
 #include "service/AccountHandlers.h"
+#include "foundation/Json.h"
 #include "service/HttpWsServer.h"
 
 namespace svc {
@@ -16,8 +18,9 @@ namespace svc {
 namespace {
 
 Json parseOrNull(const std::string& text) {
-    Json j = Json::parse(text, nullptr, false);
-    return j.is_discarded() ? Json() : j;
+    Json j = fnd::parseJson(text);
+    if (j.is_discarded()) return Json();
+    return j;
 }
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -657,6 +660,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
         addUser({10003, randomHex(32), "13800000003", "Emma Hart", ""});
     }
     impl_->accounts = std::make_shared<AccountHandlers>(*this, opt.seedUsers);
+    registerShellHandlers(*this);
 }
 
 LocalService::~LocalService() { stop(); }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/Json.h"
+
 namespace svc {
 
 namespace {
@@ -117,7 +119,7 @@ struct MessageHandlers::State {
     }
 
     Reply onArriveBatch(const Request& r) {
-        Json msgs = Json::parse(textOf(r.params, "msgs"), nullptr, false);
+        Json msgs = fnd::parseJson(textOf(r.params, "msgs"));
         if (!msgs.is_array()) return Reply::fail(400, "参数错误");
         Json accepted = Json::array();
         for (const auto& report : msgs) {

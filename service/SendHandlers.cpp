@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "foundation/Json.h"
 #include "foundation/Clock.h"
 
 namespace svc {
@@ -36,7 +37,7 @@ std::string textParam(const Json& params, const char* key) {
 }
 
 bool isMessageContent(const std::string& text) {
-    Json content = Json::parse(text, nullptr, false);
+    Json content = fnd::parseJson(text);
     if (content.is_discarded() || !content.is_object()) return false;
     auto type = content.find("type");
     return type != content.end() && type->is_string() && !type->get<std::string>().empty();

@@ -7,6 +7,7 @@
 #include "KLGradientButton.h"
 #include "KLInterfaceConfig.h"
 #include "KLRequestDeadline.h"
+#include "KLWebViewController.h"
 #include "UIColor+Theme.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
@@ -25,11 +26,6 @@ constexpr double kSide = 30;
 constexpr double kMessageSeconds = 1.2;
 constexpr double kLoginErrorSeconds = 1.0;
 
-KLLoginAccountController::WebPageFactory& webPageFactory() {
-    static KLLoginAccountController::WebPageFactory factory;
-    return factory;
-}
-
 std::string digitsOf(const std::string& text) {
     std::string out;
     for (char c : text)
@@ -44,8 +40,6 @@ size_t maxDigits(const std::string& country, const std::string& digits) {
 }
 
 }  // namespace
-
-void KLLoginAccountController::setWebPageFactory(WebPageFactory factory) { webPageFactory() = std::move(factory); }
 
 KLLoginAccountController::KLLoginAccountController() = default;
 
@@ -461,12 +455,8 @@ bool KLLoginAccountController::textViewShouldInteractWithURL(ui::TextView&, cons
         address = KLInterfaceConfig::shared().userProtocolUrl();
     else
         return true;
-    auto& factory = webPageFactory();
-    auto page = factory ? factory(address) : nullptr;
-    auto nav = navigationController();
-    if (page && nav)
-        nav->pushViewController(page, true);
-    else
-        KLLogInfo("agreement link %s: no web page to show it", url.c_str());
+    auto page = std::make_shared<KLWebViewController>();
+    page->setUrl(address);
+    if (auto nav = navigationController()) nav->pushViewController(page, true);
     return false;
 }

@@ -40,11 +40,6 @@ public:
     const std::function<void()>& loginSuccessHandler() const { return loginSuccessHandler_; }
     void setLoginSuccessHandler(std::function<void()> handler) { loginSuccessHandler_ = std::move(handler); }
 
-    // The page shown for an agreement link (the web page); until one is installed the
-    // links only log. Returns nil for no page.
-    using WebPageFactory = std::function<std::shared_ptr<ui::ViewController>(const std::string& url)>;
-    static void setWebPageFactory(WebPageFactory factory);
-
     // Controls (owned by the view tree).
     std::shared_ptr<KLCountryCodeView> countryCodeView() const { return countryCodeView_.lock(); }
     std::shared_ptr<ui::TextField> phoneField() const { return phoneField_.lock(); }

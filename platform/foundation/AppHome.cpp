@@ -1,6 +1,9 @@
 #include "foundation/AppHome.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -36,6 +39,11 @@ std::string stripTrailingSlash(std::string s) {
 }
 
 void createLayout(const std::string& root) {
+    ::umask(077);
+    AppHome::ensureDirectory(root);
+    // A root made by an earlier version (or by hand) is closed too.
+    std::error_code ec;
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ec);
     AppHome::ensureDirectory(root + "/Documents");
     AppHome::ensureDirectory(root + "/Library/Caches");
     AppHome::ensureDirectory(root + "/Library/Preferences");
@@ -91,9 +99,34 @@ std::string AppHome::tmp() { return root() + "/tmp"; }
 
 bool AppHome::ensureDirectory(const std::string& path) {
     if (path.empty()) return false;
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    return std::filesystem::is_directory(path, ec);
+    if (fs::is_directory(path, ec)) return true;
+    // Each missing level is made 0700 whatever the mask is.
+    fs::path built;
+    for (const auto& part : fs::path(path)) {
+        built /= part;
+        if (fs::exists(built, ec)) continue;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return fs::is_directory(path, ec);
+}
+
+bool AppHome::contains(const std::string& path) {
+    if (path.empty()) return false;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path home = fs::weakly_canonical(root(), ec);
+    if (ec) return false;
+    const fs::path target = fs::weakly_canonical(path, ec);
+    if (ec || !target.is_absolute()) return false;
+    // Component by component, so "/home/a-b" is not inside "/home/a".
+    auto t = target.begin();
+    for (auto h = home.begin(); h != home.end(); ++h, ++t) {
+        if (h->empty()) continue;  // a trailing separator
+        if (t == target.end() || *t != *h) return false;
+    }
+    return t != target.end();  // the home itself is no file inside it
 }
 
 }  // namespace fnd

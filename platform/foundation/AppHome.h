@@ -1,6 +1,10 @@
 #pragma once
 // The app's home, like the phone's sandbox: one root with Documents/, Library/ and tmp/.
 // Root from --home DIR, else VESPARIN_HOME, else ~/.local/share/vesparin.
+//
+// The home is private to the user, as a sandbox is: setting it up makes the root 0700 and
+// sets the process's file-creation mask to 077, so every folder (0700) and file (0600) the
+// app creates afterwards, through any library, is readable by the user alone.
 #include <string>
 
 namespace fnd {
@@ -18,8 +22,13 @@ public:
     static std::string library();     // <root>/Library
     static std::string caches();      // <root>/Library/Caches
     static std::string tmp();         // <root>/tmp
-    // Creates the folder and its parents; true when it exists afterwards.
+    // Creates the folder and its parents (0700); true when it exists afterwards.
     static bool ensureDirectory(const std::string& path);
+    // True when `path` names something inside the current root once "..", "." and
+    // symbolic links are resolved (the leaf need not exist). Every local path that comes
+    // from stored or received data is checked with this before the app reads, uploads or
+    // deletes it.
+    static bool contains(const std::string& path);
 };
 
 }  // namespace fnd

@@ -6,7 +6,33 @@
 
 namespace fnd {
 
+bool jsonDepthWithin(std::string_view text, int maxDepth) {
+    int depth = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const char c = *p++;
+        if (c == '"') {
+            // Skip the string: to the next quote that is not escaped.
+            while (p < end) {
+                const char s = *p++;
+                if (s == '\\') {
+                    if (p < end) ++p;
+                } else if (s == '"') {
+                    break;
+                }
+            }
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;  // unbalanced text is the parser's to reject
+        }
+    }
+    return true;
+}
+
 Json parseJson(std::string_view text) {
+    if (!jsonDepthWithin(text)) return Json(Json::value_t::discarded);
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 

@@ -13,7 +13,17 @@ namespace fnd {
 
 using Json = nlohmann::json;
 
-// Parses without throwing; a parse failure gives a discarded value (is_discarded()).
+// The deepest nesting of arrays and objects accepted from any text. Deeper texts read as
+// bad JSON: copying, comparing or dumping a value recurses once per level, so a value
+// from outside must never be deeper than a thread's stack can follow.
+inline constexpr int kMaxJsonDepth = 256;
+
+// True when no array/object in `text` nests deeper than `maxDepth` (brackets inside
+// strings do not count). A linear scan that builds nothing, so it runs before parsing.
+bool jsonDepthWithin(std::string_view text, int maxDepth = kMaxJsonDepth);
+
+// Every JSON text from outside is read through these two. They never throw; a parse
+// failure or a nesting deeper than kMaxJsonDepth gives a discarded value (is_discarded()).
 Json parseJson(std::string_view text);
 // Parses; nullopt when the text is not JSON.
 std::optional<Json> tryParseJson(std::string_view text);

@@ -72,7 +72,7 @@ std::optional<std::vector<uint8_t>> base64Decode(const std::string& in) {
 
 bool writeFileAtomically(const std::string& path, const std::string& content) {
     std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const char* p = content.data();
     size_t left = content.size();

@@ -1,5 +1,7 @@
 #include "graphics/Font.h"
 
+#include "foundation/Bundle.h"
+
 #include <fontconfig/fontconfig.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -206,15 +208,26 @@ Font Font::italicSystemFont(double size) {
     return f;
 }
 
+namespace {
+
+std::optional<FaceInfo> installedFace(const std::string& name) {
+    std::lock_guard lock(gFacesMutex);
+    auto key = lower(name);
+    auto it = gFaces.find(key);
+    if (it == gFaces.end()) it = gFaces.emplace(key, findFace(name)).first;
+    return it->second;
+}
+
+}  // namespace
+
 std::optional<Font> Font::named(const std::string& name, double size) {
     if (name.empty()) return std::nullopt;
-    std::optional<FaceInfo> info;
-    {
-        std::lock_guard lock(gFacesMutex);
-        auto key = lower(name);
-        auto it = gFaces.find(key);
-        if (it == gFaces.end()) it = gFaces.emplace(key, findFace(name)).first;
-        info = it->second;
+    std::optional<FaceInfo> info = installedFace(name);
+    if (!info) {
+        // Faces the app bundle ships: on the phone they are registered from the bundle at
+        // launch; here the bundle's info names the installed face that carries each one.
+        if (auto standIn = fnd::Bundle::main().infoValue("UIAppFonts." + name); standIn && !standIn->empty())
+            info = installedFace(*standIn);
     }
     if (!info) return std::nullopt;
     Font f;

@@ -31,7 +31,9 @@ public:
     static Font boldSystemFont(double size) { return systemFont(size, FontWeight::Bold); }
     static Font italicSystemFont(double size);
     // A face registered with fontconfig, by family, full or PostScript name (case-insensitive).
-    // nullopt when no such face is registered: it is never replaced by another face.
+    // A face the app bundle ships is found through the bundle's info key "UIAppFonts.<name>",
+    // which names the installed face that carries it. nullopt when neither exists: a missing
+    // face is never replaced by a look-alike.
     static std::optional<Font> named(const std::string& name, double size);
 
     const std::string& family() const { return family_; }  // "System" for the system font

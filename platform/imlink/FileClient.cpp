@@ -15,6 +15,7 @@
 
 #include "imlink/ConfigApi.h"
 #include "imlink/Link.h"
+#include "foundation/Json.h"
 
 namespace im {
 
@@ -136,7 +137,7 @@ struct Outcome {
 Outcome interpretReply(long status, const std::string& reply) {
     if (status == 413) return {kFileBadSize, {}};
     if (status < 200 || status >= 300) return {kFileServerFailed, {}};
-    Json j = Json::parse(reply, nullptr, false);
+    Json j = fnd::parseJson(reply);
     if (!j.is_object()) return {kFileServerFailed, {}};
     auto code = j.find("code");
     bool ok = code != j.end() && ((code->is_number() && code->get<double>() == 0) ||

@@ -16,6 +16,7 @@
 #include "imlink/IMClient.h"
 #include "imlink/ReqClient.h"
 #include "imlink/WsTransport.h"
+#include "foundation/Json.h"
 
 namespace im::detail {
 
@@ -435,7 +436,7 @@ struct Link::State {
             pongTimer->cancel();
             pongTimer.reset();
         }
-        Json f = Json::parse(text, nullptr, false);
+        Json f = fnd::parseJson(text);
         if (!f.is_object()) {
             log(2, "unreadable frame from the service (" + std::to_string(text.size()) + " bytes)");
             return;

@@ -118,21 +118,31 @@ bool copyFile(const std::string& from, const std::string& to) {
     return ok;
 }
 
+// The leading decimal digits of `v` (at least one); nullopt when there are none or the
+// number does not fit in 64 bits. `end` receives the index after the digits.
+std::optional<int64_t> parseDecimal(std::string_view v, size_t* end = nullptr) {
+    size_t i = 0;
+    int64_t out = 0;
+    while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
+        const int digit = v[i] - '0';
+        if (out > (INT64_MAX - digit) / 10) return std::nullopt;
+        out = out * 10 + digit;
+        ++i;
+    }
+    if (i == 0) return std::nullopt;
+    if (end) *end = i;
+    return out;
+}
+
 // "bytes A-B/C" → A; -1 when unreadable.
 int64_t contentRangeStart(const std::string& value) {
     std::string_view v = trim(value);
     if (v.size() < 6 || !iequals(v.substr(0, 5), "bytes")) return -1;
     v.remove_prefix(5);
     v = trim(v);
-    int64_t start = 0;
-    size_t i = 0;
-    if (i >= v.size() || v[i] < '0' || v[i] > '9') return -1;
-    while (i < v.size() && v[i] >= '0' && v[i] <= '9') {
-        if (start > (INT64_MAX - 9) / 10) return -1;
-        start = start * 10 + (v[i] - '0');
-        ++i;
-    }
-    return (i < v.size() && v[i] == '-') ? start : -1;
+    size_t end = 0;
+    auto start = parseDecimal(v, &end);
+    return (start && end < v.size() && v[end] == '-') ? *start : -1;
 }
 
 }  // namespace
@@ -184,8 +194,10 @@ std::string HttpResponse::textEncodingName() const {
 int64_t HttpResponse::expectedContentLength() const {
     auto cl = header("Content-Length");
     if (!cl) return -1;
-    auto v = fnd::readInt64(fnd::Json(*cl));
-    return (v && *v >= 0) ? *v : -1;
+    std::string_view v = trim(*cl);
+    size_t end = 0;
+    auto n = parseDecimal(v, &end);
+    return (n && end == v.size()) ? *n : -1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -202,6 +214,9 @@ struct Task::Transfer {
     bool started = false;
 
     HttpResponse building;
+    // The next header line starts a response (the first line, and the line after the
+    // blank line that ends an interim or redirect response).
+    bool atStatusLine = true;
     bool published = false;
     std::vector<uint8_t> body;
 
@@ -381,7 +396,9 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
         curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // Once on https, a redirect may not drop to plain http.
+        const bool secure = req.url.size() >= 8 && iequals(std::string_view(req.url).substr(0, 8), "https://");
+        curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -473,17 +490,18 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
         size_t len = size * n;
         std::string_view line = trim(std::string_view(buf, len));
         t.lastActivity = std::chrono::steady_clock::now();
-        if (line.rfind("HTTP/", 0) == 0) {
+        if (t.atStatusLine) {
+            // libcurl has parsed this status line before handing it over: its code is the
+            // status. A later line that merely starts with "HTTP/" is an ordinary header
+            // and can neither reset the headers nor fake the status.
+            t.atStatusLine = false;
             t.building.headers.clear();
-            t.building.statusCode = 0;
-            auto sp = line.find(' ');
-            if (sp != std::string_view::npos) {
-                int code = 0;
-                for (size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-                    code = code * 10 + (line[i] - '0');
-                t.building.statusCode = code;
-            }
-        } else if (!line.empty()) {
+            long code = 0;
+            if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+            t.building.statusCode = (code >= 100 && code <= 999) ? int(code) : 0;
+        } else if (line.empty()) {
+            t.atStatusLine = true;  // end of this response's headers
+        } else {
             auto colon = line.find(':');
             if (colon != std::string_view::npos)
                 t.building.headers.emplace_back(std::string(trim(line.substr(0, colon))),
@@ -552,6 +570,15 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
         t.lastActivity = std::chrono::steady_clock::now();
         if (!t.published) publish(task);
         if (task->kind_ == Task::Kind::Data) {
+            const int64_t cap = task->request_.maxBodyBytes;
+            if (cap > 0 && int64_t(t.body.size()) + int64_t(len) > cap) {
+                t.pendingError = makeError(ErrorCode::DataLengthExceedsMaximum,
+                                           "the answer is larger than the " + std::to_string(cap) +
+                                               "-byte limit of this request");
+                t.body.clear();
+                t.body.shrink_to_fit();
+                return 0;
+            }
             t.body.insert(t.body.end(), buf, buf + len);
             return len;
         }
@@ -756,6 +783,7 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
         t.mode = Task::Transfer::Body::Undecided;
         t.body.clear();
         t.building = HttpResponse{};
+        t.atStatusLine = true;
         t.published = false;
         t.pendingError.reset();
         t.lastUp = t.lastDown = -1;

@@ -3,7 +3,11 @@
 // on its own transfer thread. Progress handlers run on that thread; completions go to
 // the session's delegate queue (or run on the transfer thread when there is none).
 //
-// TLS always verifies the peer certificate and the host name; there is no switch.
+// TLS always verifies the peer certificate and the host name; there is no switch, and a
+// transfer that starts on https follows redirects to https only.
+//
+// What the server sends is not trusted: the status is the one libcurl parsed from the
+// status line, header numbers that do not fit are ignored, and a data task's body is capped.
 //
 // A download writes into its partial file and moves it over the destination only when
 // the transfer ends with a 2xx status (206 when resuming), so the destination never
@@ -36,6 +40,9 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // Case-insensitive lookup; the first match.
 std::optional<std::string> findHeader(const HeaderList& headers, std::string_view name);
 
+// The largest body a data task keeps in memory unless the request says otherwise.
+inline constexpr int64_t kDefaultMaxBodyBytes = 32LL * 1024 * 1024;
+
 // A URL request as it goes out.
 struct HttpRequest {
     std::string url;
@@ -44,6 +51,9 @@ struct HttpRequest {
     std::string body;
     double timeoutInterval = 60.0;  // seconds without progress before the transfer fails
     bool allowsCellularAccess = true;
+    // Data tasks: a longer answer fails with ErrorCode::DataLengthExceedsMaximum (0: no
+    // limit). Downloads write to a file and are not limited.
+    int64_t maxBodyBytes = kDefaultMaxBodyBytes;
 
     // Sets a header, replacing any field of the same name (case-insensitive).
     void setHeader(const std::string& name, const std::string& value);
@@ -60,7 +70,7 @@ struct HttpResponse {
     std::string mimeType() const;
     // The charset parameter of Content-Type as sent, empty when absent.
     std::string textEncodingName() const;
-    // Content-Length, -1 when absent or unreadable.
+    // Content-Length, -1 when absent, unreadable or out of range.
     int64_t expectedContentLength() const;
 };
 
@@ -79,6 +89,7 @@ inline constexpr int NetworkConnectionLost = -1005;
 inline constexpr int TooManyRedirects = -1007;
 inline constexpr int BadServerResponse = -1011;
 inline constexpr int CannotDecodeContentData = -1016;
+inline constexpr int DataLengthExceedsMaximum = -1103;
 inline constexpr int SecureConnectionFailed = -1200;
 inline constexpr int ServerCertificateUntrusted = -1202;
 inline constexpr int CannotCreateFile = -3000;

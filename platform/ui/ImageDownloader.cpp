@@ -48,6 +48,8 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         request.url = url;
         request.timeoutInterval = timeout_;
         request.setHeader("Accept", "image/*,*/*;q=0.8");
+        // Addresses come from peers: no picture needs more than this.
+        request.maxBodyBytes = 16LL * 1024 * 1024;
         uint64_t opId = op.id;
         double scale = ImageCache::scaleForKey(url);
         // Runs on the transfer thread: decoding stays off the main thread.

@@ -131,7 +131,15 @@ gfx::TextLayout Label::layoutOf(gfx::AttributedString text) const {
     o.height = bounds().height() > 0 ? bounds().height() + 0.5 : 0;
     o.maxLines = lines_;
     o.truncation = truncation();
-    return gfx::TextLayout(text, o);
+    gfx::TextLayout layout(text, o);
+    // Bounds shorter than one line still show the first line (centred, overflowing), as
+    // the platform's labels do.
+    if (layout.lines().empty() && o.height > 0 && !text.string().empty()) {
+        o.height = 0;
+        o.maxLines = 1;
+        return gfx::TextLayout(text, o);
+    }
+    return layout;
 }
 
 gfx::Rect Label::textRectInBounds() const {

@@ -91,7 +91,8 @@ double naturalSize(const View& v, bool x, double widthForHeight) {
     }
     gfx::Size is = v.intrinsicContentSizeForWidth(widthForHeight);
     if (is.height >= 0) return is.height;
-    gfx::Size fit = Layout::fittingSize(v);
+    // A container of constrained views is as high as they need at the width it will have.
+    gfx::Size fit = widthForHeight > 0 ? Layout::fittingSizeForWidth(v, widthForHeight) : Layout::fittingSize(v);
     if (fit.height >= 0) return fit.height;
     return v.bounds().height();
 }
@@ -491,7 +492,13 @@ struct Fitter {
         else if (l && r && fitWidth >= 0 && l->relation() == LayoutRelation::Equal &&
                  r->relation() == LayoutRelation::Equal)
             w = fitWidth - l->constant() + r->constant();
-        else w = naturalSize(s, true, 0);
+        else {
+            w = naturalSize(s, true, 0);
+            // Pinned on the left with a right edge that may come no further: it wraps there.
+            if (l && r && fitWidth >= 0 && l->relation() == LayoutRelation::Equal &&
+                r->relation() == LayoutRelation::LessOrEqual)
+                w = std::min(w, fitWidth - l->constant() + r->constant());
+        }
         widthMemo[&s] = w;
         return w;
     }
@@ -499,7 +506,16 @@ struct Fitter {
         if (auto it = heightMemo.find(&s); it != heightMemo.end()) return it->second;
         double h;
         if (auto k = sizeConstant(s, LayoutAttribute::Height)) h = k->constant();
-        else h = naturalSize(s, false, widthOf(s));
+        else {
+            h = naturalSize(s, false, widthOf(s));
+            for (auto& k : s.constraints()) {
+                if (!k->isActive() || k->firstAttribute() != LayoutAttribute::Height ||
+                    k->secondAttribute() != LayoutAttribute::None)
+                    continue;
+                if (k->relation() == LayoutRelation::GreaterOrEqual) h = std::max(h, k->constant());
+                if (k->relation() == LayoutRelation::LessOrEqual) h = std::min(h, k->constant());
+            }
+        }
         heightMemo[&s] = h;
         return h;
     }
@@ -531,7 +547,8 @@ struct Fitter {
         double best = kNoIntrinsicMetric;
         for (auto& sp : c.subviews()) {
             const View& s = *sp;
-            if (!s.hasActiveConstraints()) continue;
+            // A hidden view keeps its constraints but asks for no room.
+            if (!s.hasActiveConstraints() || s.isHidden()) continue;
             double size = x ? widthOf(s) : heightOf(s);
             auto lc = toContainer(s, lo, lo, true);
             auto hc = toContainer(s, hi, hi, true);

@@ -1,5 +1,5 @@
-// Draws the app's own pictures with Cairo: the placeholder pictures, the logo and the
-// frames of the loading animation, each at 1x, 2x and 3x:
+// Draws the app's own pictures with Cairo: the placeholder pictures, the logo, the frames
+// of the loading animation and the notice cards' pictures, each at 1x, 2x and 3x:
 //   make-app-images --out DIR
 // The build runs it into resources/images; the bundle finds the pictures by name.
 #include <cairo.h>
@@ -187,6 +187,29 @@ void drawLoading(cairo_t* cr, int i) {
     }
 }
 
+// The white card of a template notice: rounded corners and a hairline edge on the white
+// row, so the card reads as a card. Drawn at the 9-slice size; the cells stretch the middle.
+void drawNoticeCard(cairo_t* cr, Rgb fill) {
+    roundedRect(cr, 0.5, 0.5, 31, 31, 8);
+    set(cr, fill);
+    cairo_fill_preserve(cr);
+    set(cr, hex(0xe4e6ec));
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+// The small right-pointing arrow of the cards' link rows.
+void drawNoticeArrow(cairo_t* cr) {
+    set(cr, hex(0xb4b7bd));
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 1.5, 1.5);
+    cairo_line_to(cr, 6.5, 6.5);
+    cairo_line_to(cr, 1.5, 11.5);
+    cairo_stroke(cr);
+}
+
 struct Picture {
     std::string name;
     double width, height;
@@ -230,6 +253,41 @@ bool write(const std::string& dir, const Picture& p, int scale) {
     return ok;
 }
 
+// The navigation bar's back chevron.
+void drawBack(cairo_t* cr, Rgb color) {
+    set(cr, color);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 2.4);
+    cairo_move_to(cr, 15, 4);
+    cairo_line_to(cr, 7, 12);
+    cairo_line_to(cr, 15, 20);
+    cairo_stroke(cr);
+}
+
+// The home tab: a house with a door.
+void drawHomeTab(cairo_t* cr, Rgb color, bool filled) {
+    set(cr, color);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_width(cr, 1.8);
+    cairo_move_to(cr, 3, 12);
+    cairo_line_to(cr, 12.5, 3.5);
+    cairo_line_to(cr, 22, 12);
+    cairo_move_to(cr, 6, 10);
+    cairo_line_to(cr, 6, 21.5);
+    cairo_line_to(cr, 19, 21.5);
+    cairo_line_to(cr, 19, 10);
+    if (filled) {
+        cairo_stroke_preserve(cr);
+        cairo_fill(cr);
+        set(cr, hex(0xffffff));
+    } else {
+        cairo_stroke(cr);
+    }
+    roundedRect(cr, 10.5, 14.5, 4, 7, 1);
+    cairo_fill(cr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,6 +307,13 @@ int main(int argc, char** argv) {
         {"pic_placeholder_Logo", 72, 72, drawLogo},
         {"icon_login_protocol_agree_normal", 35, 35, drawAgreeNormal},
         {"icon_login_protocol_agree_selected", 35, 35, drawAgreeSelected},
+        {"bg_notice_cell_white_normal", 32, 32, [](cairo_t* cr) { drawNoticeCard(cr, hex(0xffffff)); }},
+        {"bg_notice_cell_white_pre", 32, 32, [](cairo_t* cr) { drawNoticeCard(cr, hex(0xf0f1f4)); }},
+        {"btn_notice_cell_right_normal", 8, 13, drawNoticeArrow},
+        {"icon_nav_back_normal", 24, 24, [](cairo_t* cr) { drawBack(cr, hex(0x1a1a1a)); }},
+        {"icon_nav_back_high", 24, 24, [](cairo_t* cr) { drawBack(cr, hex(0x999999)); }},
+        {"icon_tabbar_home_normal", 25, 25, [](cairo_t* cr) { drawHomeTab(cr, hex(0x999999), false); }},
+        {"icon_tabbar_home_selected", 25, 25, [](cairo_t* cr) { drawHomeTab(cr, hex(0x43bf59), true); }},
     };
     for (int i = 0; i < 11; ++i)
         pictures.push_back({"pic_placeholder_loading" + std::to_string(i + 1), 60, 16,

@@ -1,5 +1,6 @@
 #include "KLAccountManager.h"
 
+#include "foundation/Scrub.h"
 #include "kits/KLFileManagerHelper.h"
 #include "DVSendMessageManager.h"
 #include "KLAccount.h"
@@ -44,6 +45,9 @@ std::shared_ptr<KLAccount> KLAccountManager::account() const {
 }
 
 void KLAccountManager::setAccount(std::shared_ptr<KLAccount> account) {
+    // The session id travels in user agents, cookies and addresses, where no key names it:
+    // the log scrubber masks it by value for as long as it is the current one.
+    fnd::setScrubbedValue(fnd::ScrubbedValue::SessionId, account ? account->sessionId().value_or("") : "");
     std::lock_guard<std::mutex> lock(mutex_);
     account_ = std::move(account);
 }
@@ -155,7 +159,7 @@ void KLAccountManager::reqCurrentUserInfoComplicationBlock(KLUserInfoCompletion 
     }
     const int32_t uid = held->uid();
     KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
-        KLGetUserInfoInterface, fnd::Json::object(),
+        kKLGetUserInfoInterface, fnd::Json::object(),
         [uid, completion](uint64_t state, int32_t, const std::string&, const fnd::Json& data) {
             if (state != 0) {
                 if (completion) completion(false);

@@ -14,7 +14,7 @@ inline constexpr const char* KLUserProfileDidChangedNotification = "KLUserProfil
 inline constexpr const char* KLWelcomeMessageGuid = "qwjkidhslbiweqwjkldsopemchdiemck";
 inline constexpr const char* KLWelcomeMessageKey =
     "您好，欢迎使用Vesparin，我是您的专属客服，在使用过程中如有什么问题可随时与我进行沟通！";
-inline constexpr const char* KLGetUserInfoInterface = "translate.Interpreter.User.getUserInfo";
+inline constexpr const char* kKLGetUserInfoInterface = "translate.Interpreter.User.getUserInfo";
 
 // YES when the refresh succeeded.
 using KLUserInfoCompletion = std::function<void(bool)>;
@@ -51,9 +51,12 @@ public:
     // uid above 0 holds and stores nothing (the error is logged with the data's keys only:
     // its values carry the session).
     static void setupAccountInfo(const fnd::Json& dict);
-    // Refresh from the service (main thread). Signed out: NO at once, nothing sent. A reply
-    // for another uid than the signed-in one, or none, is refused (NO, nothing changes).
-    // A request that gets no answer ends at the request deadline with NO.
+    // Refresh from the service ("translate.Interpreter.User.getUserInfo", main thread): the
+    // profile is stored (the session, login flag and time kept), the customer-service
+    // contact and, the first time, its welcome message stored, then
+    // "KLUserProfileDidChangedNotification" and YES. Signed out: NO at once, nothing sent.
+    // A reply for another uid than the signed-in one, or none, is refused (NO, nothing
+    // changes). A request that gets no answer ends at the request deadline with NO.
     static void reqCurrentUserInfoComplicationBlock(KLUserInfoCompletion completion);
 
 private:

@@ -126,6 +126,10 @@ const fnd::JsonMapping<KLMessageItem>& KLMessageItem::jsonMapping() {
             m.optText(name, member, key ? std::vector<std::string>{key} : std::vector<std::string>{});
         };
 
+        // The fields that only this device knows are never read from server data: the
+        // local file path (a resend or forward would upload whatever it names), the
+        // photo-library id, who sent it (decided by the uid below), and the send, upload
+        // and recording states. They keep their initial values.
         m.add("messageCode", {"code"}, u64(&M::messageCode_));
         m.add("msgType", {"content.type"}, u64(&M::msgType_));
         textField("guid", &M::guid_, "promsgid");
@@ -136,10 +140,6 @@ const fnd::JsonMapping<KLMessageItem>& KLMessageItem::jsonMapping() {
         textField("content", &M::content_, "content.content");
         textField("filename", &M::filename_, "content.filename");
         textField("fileurl", &M::fileurl_, "content.url");
-        m.add("filepath", {}, [](M& o, const fnd::Json& v) {
-            if (auto s = fnd::readString(v)) o.setFilepath(*s);
-        });
-        textField("localIdentifier", &M::localIdentifier_);
         m.boolean("isOriginal", &M::isOriginal_);
         m.i64("filesize", &M::filesize_, {"content.size"});
         m.i32("width", &M::width_, {"content.width"});
@@ -157,8 +157,6 @@ const fnd::JsonMapping<KLMessageItem>& KLMessageItem::jsonMapping() {
         m.i64("chatId", &M::chatId_, {"gid"});
         m.i64("fromId", &M::fromId_, {"guid"});
         m.i64("versionId", &M::versionId_, {"version"});
-        m.boolean("isMyMsg", &M::isMyMsg_);
-        m.add("status", {}, u64(&M::status_));
         m.boolean("isRead", &M::isRead_, {"read_state"});
         m.i64("readTime", &M::readTime_, {"read_time"});
         m.boolean("viewed", &M::viewed_, {"state"});
@@ -170,7 +168,6 @@ const fnd::JsonMapping<KLMessageItem>& KLMessageItem::jsonMapping() {
 
         // Properties without a server key are read under their own names when present.
         m.add("categoryType", {}, u64(&M::categoryType_));
-        m.add("audioStatus", {}, u64(&M::audioStatus_));
         m.boolean("isSelectedWhenEditing", &M::isSelectedWhenEditing_);
         textField("cardGetId", &M::cardGetId_);
         textField("cardId", &M::cardId_);

@@ -346,7 +346,7 @@ void KLNetworkAgent::handleRequestResult(const std::shared_ptr<net::Task>& task,
                 request->setResponseObject(std::monostate{});
             } else if (auto json = fnd::tryParseJson(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()))) {
                 request->setResponseObject(*json);
-                request->setResponseJSONObject(*json);
+                request->setResponseJSONObject(std::move(*json));
             } else {
                 error = makeError(3840, "the reply is not valid JSON", "vs.json");
             }

@@ -1,5 +1,6 @@
 #include "KLUdpFileNetwork.h"
 
+#include "foundation/AppHome.h"
 #include "imlink/FileClient.h"
 
 uint64_t KLUdpFileNetwork::codeForLibraryCode(uint32_t code) { return code <= 5 ? code : 3; }
@@ -31,7 +32,10 @@ int64_t KLUdpFileNetwork::uploadFileWithTypeFilepathUidProgressHandlerCompletion
         uint64_t c = codeForLibraryCode(code);
         completionHandler(c, url, messageForCode(c));
     };
-    return im::FileClient::uploadFileProgressFinishOptions(filepath, std::move(progress), std::move(finish),
+    // Only files inside the app's home ever leave the device, whatever path a stored or
+    // forwarded message names; any other path fails as unreadable.
+    const std::string checked = fnd::AppHome::contains(filepath) ? filepath : std::string();
+    return im::FileClient::uploadFileProgressFinishOptions(checked, std::move(progress), std::move(finish),
                                                            kKLUdpFileUploadOptions);
 }
 

@@ -219,7 +219,7 @@ void KLUdpNetwork::udpParserDataFinishParser(const std::string& data, const KLUd
         finish(3, -2, nullptr, kKLUdpMsgBadJson);
         return;
     }
-    const fnd::Json& reply = *parsed;
+    fnd::Json& reply = *parsed;
     // Only the text form of "code" counts: the number 0 and the text "0" both succeed.
     // A missing code reads as the empty text, which is not "0".
     std::string codeText;
@@ -227,7 +227,7 @@ void KLUdpNetwork::udpParserDataFinishParser(const std::string& data, const KLUd
     std::string msg;
     if (auto it = reply.find("msg"); it != reply.end()) msg = fnd::readString(*it).value_or("");
     fnd::Json replyData = nullptr;
-    if (auto it = reply.find("data"); it != reply.end()) replyData = *it;
+    if (auto it = reply.find("data"); it != reply.end()) replyData = std::move(*it);
 
     if (codeText == "0") {
         finish(0, 0, replyData, msg);

@@ -2,13 +2,17 @@
 // colour, image and navigation-look pieces.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "KLNavigationConfig.h"
 #include "KLNavigationController.h"
 #include "KLScreenMetrics.h"
 #include "UIColor+Theme.h"
 #include "UIFont+CustomFont.h"
 #include "UITabBar+KLHide.h"
+#include "foundation/Bundle.h"
 #include "platform/ui/UiTest.h"
+#include "support/TestSupport.h"
 #include "ui/Application.h"
 #include "ui/Screen.h"
 #include "ui/TabBarController.h"
@@ -75,16 +79,27 @@ TEST(Theme, HexTextsAndOneColourImages) {
     EXPECT_EQ(image->pixelAt(0, 0), UIColor::buttonDisableBackgroundColor());
 }
 
-TEST(Theme, CustomFacesAreAskedByExactNameAndMissingFacesGiveNone) {
-    // The pinned font set has none of the three faces: no look-alike is handed out.
+TEST(Theme, CustomFacesComeFromTheBundleAndMissingFacesGiveNone) {
+    EXPECT_STREQ(UIFont::kKLBoldFontName, "Kelvor-Blod-Bold");
+    // The bundle ships the three faces: each is found by its exact name, at the size asked.
+    for (auto font : {UIFont::kzRegularOfSize(16), UIFont::kzBoldOfSize(16), UIFont::kzLightOfSize(16)}) {
+        ASSERT_TRUE(font.has_value());
+        EXPECT_EQ(font->size(), 16);
+        EXPECT_FALSE(font->isSystem());
+    }
+    EXPECT_EQ(UIFont::kzBoldOfSize(16)->name(), "Kelvor-Blod-Bold");
+    EXPECT_EQ(UIFont::kzBoldOfSize(16)->weight(), gfx::FontWeight::Bold);
+
+    // A bundle without them: no look-alike is handed out.
+    auto& bundle = fnd::Bundle::main();
+    const std::string saved = bundle.resourceRoot();
+    const std::string bare = vs::tempDir("bare-bundle");
+    std::ofstream(bare + "/Info.json") << "{}";
+    bundle.setResourceRoot(bare);
     EXPECT_FALSE(UIFont::kzRegularOfSize(16).has_value());
     EXPECT_FALSE(UIFont::kzBoldOfSize(16).has_value());
     EXPECT_FALSE(UIFont::kzLightOfSize(16).has_value());
-    EXPECT_STREQ(UIFont::kKLBoldFontName, "Kelvor-Blod-Bold");
-    // A face that is installed comes back at the size asked.
-    auto installed = gfx::Font::named("Noto Sans CJK SC", 13);
-    ASSERT_TRUE(installed.has_value());
-    EXPECT_EQ(installed->size(), 13);
+    bundle.setResourceRoot(saved);
 }
 
 class Metrics : public UiTest {};

@@ -123,3 +123,32 @@ TEST(JsonTest, Paths) {
     EXPECT_EQ(jsonPath(Json::array(), "x"), nullptr);
     EXPECT_EQ(jsonPath(j, ""), nullptr);
 }
+
+namespace {
+std::string nested(int depth, char open = '[', char close = ']', const std::string& inner = "1") {
+    return std::string(static_cast<size_t>(depth), open) + inner + std::string(static_cast<size_t>(depth), close);
+}
+}  // namespace
+
+TEST(JsonTest, NestingDeeperThanTheLimitReadsAsBadJson) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"arrays at the limit", nested(kMaxJsonDepth), true},
+        {"arrays one past", nested(kMaxJsonDepth + 1), false},
+        {"objects one past", nested(kMaxJsonDepth, '[', ']', R"({"a":1})"), false},
+        {"objects at the limit", nested(kMaxJsonDepth - 1, '[', ']', R"({"a":1})"), true},
+        {"brackets inside a string do not count", "[\"" + std::string(5000, '[') + "\"]", true},
+        {"an escaped quote does not end the string", R"(["\"[[[[", 1])", true},
+        {"20000 levels, as a hostile push sends", nested(20000), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(jsonDepthWithin(c.text), c.accepted);
+        EXPECT_EQ(!parseJson(c.text).is_discarded(), c.accepted);
+        EXPECT_EQ(tryParseJson(c.text).has_value(), c.accepted);
+    }
+}

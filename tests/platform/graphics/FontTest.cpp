@@ -36,7 +36,12 @@ TEST(FontTest, NamedFacesAreFoundOrReportedMissing) {
         EXPECT_EQ(f->size(), 16);
     }
     EXPECT_EQ(Font::named("NotoSansCJKsc-Bold", 16)->weight(), FontWeight::Bold);
-    // The app's own face is not installed: it is missing, not silently another face.
-    EXPECT_FALSE(Font::named("Kelvor-Regular", 16));
+    // A face neither installed nor shipped by the bundle is missing, not silently another face.
+    EXPECT_FALSE(Font::named("Kelvor-Oblique", 16));
+    // A face the bundle ships resolves to the installed face its info names.
+    auto shipped = Font::named("Kelvor-Regular", 16);
+    ASSERT_TRUE(shipped);
+    EXPECT_EQ(shipped->name(), "Kelvor-Regular");
+    EXPECT_EQ(shipped->family(), "Inter");
     EXPECT_FALSE(Font::named("", 16));
 }

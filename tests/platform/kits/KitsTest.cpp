@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cctype>
+
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
@@ -115,7 +118,12 @@ TEST(KLLocalizedTablesTest, EveryLanguageHasTheSameKeys) {
     ASSERT_TRUE(zh && en && th);
     ASSERT_GT(zh->size(), 10u);
     for (auto it = zh->begin(); it != zh->end(); ++it) {
-        EXPECT_EQ(it.key(), it.value()) << "the Chinese text is its own key";
+        // The Chinese text is its own key; the few named keys (the tab titles' "tab_index_…")
+        // carry their Chinese text as the value.
+        const std::string& key = it.key();
+        const bool named = std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+        if (named) EXPECT_NE(it.value(), key) << key;
+        else EXPECT_EQ(it.key(), it.value()) << "the Chinese text is its own key";
         EXPECT_TRUE(en->contains(it.key())) << it.key();
         EXPECT_TRUE(th->contains(it.key())) << it.key();
     }

@@ -19,6 +19,7 @@
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Scrub.h"
 #include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 
@@ -214,7 +215,7 @@ void KLMessageParserManager::startParserMessage() {
 bool KLMessageParserManager::parseText(const std::string& text) {
     auto parsed = fnd::tryParseJson(text);
     if (!parsed) {
-        KLLogError("Message_Parser_Error = %s", text.c_str());
+        KLLogError("%s", fnd::scrubbedExcerpt("Message_Parser_Error = " + text, 512).c_str());
         return true;
     }
     if (!parsed->is_object()) return true;

@@ -54,7 +54,7 @@ protected:
         std::optional<bool> result;
         KLAccountManager::reqCurrentUserInfoComplicationBlock([&](bool ok) { result = ok; });
         if (advance > 0) {
-            waitFor([&] { return service->requestCount(KLGetUserInfoInterface) > 0; });
+            waitFor([&] { return service->requestCount(kKLGetUserInfoInterface) > 0; });
             waitFor([] { return false; }, 0.3);  // the withheld reply arrives and is dropped
             fnd::Clock::advance(advance);
         }
@@ -130,7 +130,7 @@ TEST_F(AccountManagerTest, SetUpThenSignOutLeavesARowWithoutSession) {
 
 TEST_F(AccountManagerTest, RefreshWhileSignedOutSendsNothing) {
     EXPECT_EQ(refresh(), std::optional<bool>(false));
-    EXPECT_EQ(service->requestCount(KLGetUserInfoInterface), 0u);
+    EXPECT_EQ(service->requestCount(kKLGetUserInfoInterface), 0u);
 }
 
 TEST_F(AccountManagerTest, FirstRefreshStoresTheServiceContactAndOneWelcome) {
@@ -170,14 +170,14 @@ TEST_F(AccountManagerTest, RefusedRefreshesChangeNothing) {
         double advance;
     };
     const Case cases[] = {
-        {"failure", [](svc::LocalService& s) { s.answerInterface(KLGetUserInfoInterface, svc::Reply::fail(500, "x")); }, 0},
+        {"failure", [](svc::LocalService& s) { s.answerInterface(kKLGetUserInfoInterface, svc::Reply::fail(500, "x")); }, 0},
         {"foreign uid",
          [](svc::LocalService& s) {
-             s.answerInterface(KLGetUserInfoInterface, svc::Reply::ok({{"user_id", 777}, {"nickname", "other"}}));
+             s.answerInterface(kKLGetUserInfoInterface, svc::Reply::ok({{"user_id", 777}, {"nickname", "other"}}));
          },
          0},
-        {"no uid", [](svc::LocalService& s) { s.answerInterface(KLGetUserInfoInterface, svc::Reply::ok({{"nickname", "n"}})); }, 0},
-        {"withheld", [](svc::LocalService& s) { s.answerInterface(KLGetUserInfoInterface, svc::Reply::fail(10002, "")); },
+        {"no uid", [](svc::LocalService& s) { s.answerInterface(kKLGetUserInfoInterface, svc::Reply::ok({{"nickname", "n"}})); }, 0},
+        {"withheld", [](svc::LocalService& s) { s.answerInterface(kKLGetUserInfoInterface, svc::Reply::fail(10002, "")); },
          KLRequestDeadline::deadlineSeconds() + 0.1},
     };
     for (const auto& c : cases) {

@@ -227,6 +227,16 @@ TEST_F(KLMessageItemTest, ParserReadsTheWireForm) {
              EXPECT_TRUE(m.isMyMsg());
              EXPECT_EQ(m.status(), KLMessageStatusSent);
          }},
+        {"local-only fields never come from the server",
+         Json{{"guid", 99}, {"filepath", "/Documents/../../../etc/passwd"}, {"isMyMsg", 1},
+              {"localIdentifier", "asset-1"}, {"status", 1}, {"audioStatus", 1}},
+         [](const KLMessageItem& m) {
+             EXPECT_FALSE(m.filepath());
+             EXPECT_FALSE(m.localIdentifier());
+             EXPECT_FALSE(m.isMyMsg());
+             EXPECT_EQ(m.status(), KLMessageStatusSent);
+             EXPECT_EQ(m.audioStatus(), 0u);
+         }},
         {"content that did not parse leaves the content fields",
          Json{{"guid", 1}, {"content", "{not json"}},
          [](const KLMessageItem& m) {
@@ -263,6 +273,25 @@ TEST_F(KLMessageItemTest, ParserReadsTheWireForm) {
     }
     for (const Json& notAnObject : {Json(), Json::array({1}), Json("text"), Json(5)})
         EXPECT_FALSE(KLMessageItem::parserOnlineMessage(notAnObject)) << notAnObject.dump();
+}
+
+TEST_F(KLMessageItemTest, WireTextNestedPastTheLimitNeverBecomesARecord) {
+    // The content object is copied into the record: a text nested deeper than the limit
+    // must be refused before that copy, one at the limit maps as usual.
+    auto wire = [](int depth) {
+        return R"({"guid":1,"promsgid":"g","content":)" + std::string(static_cast<size_t>(depth - 1), '[') +
+               std::string(static_cast<size_t>(depth - 1), ']') + "}";
+    };
+    EXPECT_FALSE(fnd::tryParseJson(wire(20000)));
+    EXPECT_FALSE(fnd::tryParseJson(wire(fnd::kMaxJsonDepth + 1)));
+    auto atLimit = fnd::tryParseJson(R"({"guid":1,"promsgid":"g","content":{"a":)" +
+                                     std::string(static_cast<size_t>(fnd::kMaxJsonDepth - 2), '[') +
+                                     std::string(static_cast<size_t>(fnd::kMaxJsonDepth - 2), ']') + "}}");
+    ASSERT_TRUE(atLimit);
+    auto m = KLMessageItem::parserOnlineMessage(*atLimit);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(m->contentParamer().is_object());
+    EXPECT_EQ(m->guid(), std::optional<std::string>("g"));
 }
 
 TEST_F(KLMessageItemTest, SignedOutReaderComparesWithUidZero) {

@@ -201,6 +201,19 @@ TEST_F(HttpRequestTest, ResultsArriveOnTheMainThreadDelegateFirstThenTheRunnerLe
     EXPECT_EQ(bad->responseString(), std::optional<std::string>("<html>"));
 }
 
+TEST_F(HttpRequestTest, JsonBodyNestedPastTheLimitFailsAsBadJson) {
+    // Copying the parsed body into the request once recursed 20,000 levels deep.
+    vs::ScriptedHttpServer server;
+    server.setReply("/deep", {200, "application/json", std::string(20000, '[') + std::string(20000, ']')});
+    auto r = makeRequest(server.base(), "/deep");
+    r->setResponseSerializerType(KLResponseSerializerTypeJSON);
+    bool failed = false;
+    r->startWithCompletionBlockWithSuccessFailure(nullptr, [&](auto&) { failed = true; });
+    ASSERT_TRUE(waitFor([&] { return failed; }));
+    ASSERT_TRUE(r->error());
+    EXPECT_EQ(r->error()->code, 3840);
+}
+
 TEST_F(HttpRequestTest, RequestWithoutAddressFailsOnTheMainThread) {
     auto r = makeRequest("", "");
     bool failedOnMain = false;

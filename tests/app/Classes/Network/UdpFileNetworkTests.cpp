@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "KLUdpFileNetwork.h"
+#include "foundation/AppHome.h"
 #include "UdpTestSupport.h"
 #include "imlink/FileClient.h"
 
@@ -70,6 +71,22 @@ TEST_F(UdpFileNetworkTest, FailuresCarryTheirMessages) {
     EXPECT_EQ(missing->msg, "读取文件失败");
     EXPECT_EQ(zero->code, 4u);
     EXPECT_EQ(zero->msg, "文件大小异常");
+}
+
+TEST_F(UdpFileNetworkTest, PathsOutsideTheAppHomeAreNeverUploaded) {
+    // A forwarded or resent message names the file; a name from elsewhere must not make
+    // the app upload a file outside its home.
+    const std::string outside = vs::tempDir("vs-outside") + "/secret.txt";
+    ASSERT_TRUE(vs::writeFile(outside, "secret"));
+    ASSERT_TRUE(fnd::AppHome::ensureDirectory(home() + "/Documents/a"));
+    const std::string escaping = home() + "/Documents/a/../../../" + outside.substr(1);
+    const size_t before = service->httpRequests().size();
+    auto direct = upload(outside);
+    auto traversal = upload(escaping);
+    ASSERT_TRUE(waitFor([&] { return direct->done.load() && traversal->done.load(); }, 10.0));
+    EXPECT_EQ(direct->code, 2u);
+    EXPECT_EQ(traversal->code, 2u);
+    EXPECT_EQ(service->httpRequests().size(), before);
 }
 
 TEST_F(UdpFileNetworkTest, EmptyHandlersStillUpload) {

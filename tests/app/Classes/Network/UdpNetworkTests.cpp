@@ -114,6 +114,17 @@ TEST_F(UdpNetworkTest, RepliesMapToStateCodeMessageAndData) {
     EXPECT_EQ(channel->pendingTaskCount(), 0u);
 }
 
+TEST_F(UdpNetworkTest, ReplyNestedPastTheLimitIsBadJsonNotACrash) {
+    // 20,000 levels in a reply once overflowed the stack when the data was copied out.
+    service->answerInterfaceRaw("t.deep", R"({"code":0,"msg":"ok","data":)" + std::string(20000, '[') +
+                                              std::string(20000, ']') + "}");
+    auto r = send("t.deep");
+    ASSERT_TRUE(waitFor([&] { return r->called; }));
+    EXPECT_EQ(r->state, 3u);
+    EXPECT_EQ(r->code, -2);
+    EXPECT_EQ(r->msg, "Json解析错误");
+}
+
 TEST_F(UdpNetworkTest, ServiceErrorCodeReachesDelegateOnMainBeforeHandler) {
     service->answerInterface("t.fail", svc::Reply::fail(1234, "bad"));
     service->answerInterfaceRaw("t.nocode", R"({"msg":"x"})");

@@ -325,4 +325,31 @@ TEST_F(MessageParserTest, MalformedTextsAreSkippedAndBadJsonIsLogged) {
     EXPECT_EQ(parser->parserState(), "1");
 }
 
+TEST_F(MessageParserTest, DeeplyNestedPushIsSkippedAsBadJsonAndCutInTheLog) {
+    // About 20,000 levels once overflowed the parser thread while the record copied its
+    // content; now either nesting reads as bad JSON and the next push is still parsed.
+    const std::string deepEnvelope = R"({"code":5,"guid":1,"x":)" + std::string(20000, '[') + std::string(20000, ']') + "}";
+    const std::string deepContent = kl_JSONString({{"code", 5},
+                                                   {"gid", 9},
+                                                   {"guid", kPeer},
+                                                   {"promsgid", "deep"},
+                                                   {"msgid", 2},
+                                                   {"content", std::string(20000, '[') + std::string(20000, ']')}});
+    auto capture = std::make_shared<LogCapture>();
+    fnd::Logger::shared().addOutput(capture, 31);
+    parseAll({deepEnvelope, deepContent, chatPush("after", 3, "still parsed")});
+    fnd::Logger::shared().flush();
+    fnd::Logger::shared().removeAllOutputs();
+
+    auto guids = storedGuids();
+    EXPECT_EQ(guids.back(), "after");
+    std::vector<std::string> errors;
+    for (auto& [level, line] : capture->lines)
+        if (level == fnd::LogLevel::Error) errors.push_back(line);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_LE(errors[0].size(), 512u);
+    EXPECT_EQ(errors[0].rfind("Message_Parser_Error = {\"code\":5", 0), 0u);
+    EXPECT_EQ(parser->parserState(), "1");
+}
+
 }  // namespace

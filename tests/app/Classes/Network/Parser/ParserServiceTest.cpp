@@ -2,6 +2,8 @@
 // database: the whole incoming path, including a lost link and its reconnect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KLFaceTimeManager.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "MessageTestSupport.h"
@@ -68,6 +70,21 @@ TEST_F(ParserServiceTest, PushedChatMessageIsStoredListedAndAnnouncedOnce) {
     EXPECT_EQ(row->nickname(), "Service desk");
     EXPECT_TRUE(recorder.allOnMain());
     EXPECT_EQ(recorder.last<KLMessageItem>(KLMessageCenterDidReceivedMessageNoti)->guid(), "g-2");
+}
+
+TEST_F(ParserServiceTest, DeepPushIsAcknowledgedAndSkippedAndTheNextOneIsStored) {
+    connectIM(parser);
+    const uint64_t deep = handlers->pushText(kUid, R"({"code":5,"content":)" + std::string(20000, '[') +
+                                                       std::string(20000, ']') + "}");
+    handlers->pushChat(kUid, chat("after-deep", 701, "still here"));
+    ASSERT_TRUE(waitForStored(1));
+    EXPECT_EQ(storedMessages().size(), 1u);
+    EXPECT_TRUE(KLMessageDBHelper::selectMessageWithGuid(std::string("after-deep")));
+    // Handled as far as the service is concerned: it is not sent again at the next start.
+    ASSERT_TRUE(waitFor([&] {
+        auto acked = service->ackedPushIds();
+        return std::find(acked.begin(), acked.end(), deep) != acked.end();
+    }));
 }
 
 TEST_F(ParserServiceTest, RecallsNoticesAndCallSignalsArriveOverTheLink) {

@@ -1,0 +1,46 @@
+#include "KLMessageTemplate3Cell.h"
+
+#include "UIColor+Theme.h"
+
+using ui::LayoutAttribute;
+
+KLMessageTemplate3Cell::KLMessageTemplate3Cell(ui::TableViewCellStyle style, std::string reuseIdentifier)
+    : KLBaseMessageCell(style, std::move(reuseIdentifier)) {
+    setupContainerViews();
+}
+
+void KLMessageTemplate3Cell::setupContainerViews() {
+    const auto& c = container();
+    titleLabel_ = makeLabel(gfx::Font::systemFont(17), UIColor::textBlackColor());
+    subTitleLabel_ = makeLabel(gfx::Font::systemFont(15), UIColor::textBlackColor(), 0);
+    tipLabel_ = makeLabel(gfx::Font::systemFont(14), UIColor::textBlackColor());
+    for (auto& l : {titleLabel_, subTitleLabel_, tipLabel_}) c->addSubview(l);
+    expend_ = makeExpendRow();
+
+    ui::Layout::make(titleLabel_, [&](ui::ConstraintMaker& m) {
+        m.leading().equalTo(14);
+        m.top().equalTo(15);
+        m.height().equalTo(23);
+        m.trailing().lessThanOrEqualTo(-14);
+    });
+    ui::Layout::make(subTitleLabel_, [&](ui::ConstraintMaker& m) {
+        m.leading().equalTo(14);
+        m.top().equalTo(titleLabel_, LayoutAttribute::Bottom).offset(15);
+        m.trailing().equalTo(-14);
+    });
+    ui::Layout::make(tipLabel_, [&](ui::ConstraintMaker& m) {
+        m.leading().equalTo(14);
+        m.trailing().equalTo(-14);
+        m.top().equalTo(subTitleLabel_, LayoutAttribute::Bottom).offset(15);
+    });
+    expendHeight_ = pinExpendRow(expend_, tipLabel_);
+}
+
+void KLMessageTemplate3Cell::configMessageTypeItem(const std::shared_ptr<KLNoticeMessageItem>& item) {
+    KLBaseMessageCell::configMessageTypeItem(item);
+    if (!item) return;
+    bindExpendRow(*item, expend_, *expendHeight_);
+    configValuesForLabelLineSpace(templateValue(*item, "key_1"), *titleLabel_, 0);
+    configValuesForLabelLineSpace(templateValue(*item, "key_2"), *subTitleLabel_, 3);
+    configValuesForLabelLineSpace(templateValue(*item, "key_3"), *tipLabel_, 0);
+}

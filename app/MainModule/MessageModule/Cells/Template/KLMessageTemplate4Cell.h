@@ -1,0 +1,24 @@
+#pragma once
+// Card of template "4": a title, a wrapping subtitle and the link row.
+#include "KLBaseMessageCell.h"
+
+class KLMessageTemplate4Cell : public KLBaseMessageCell {
+public:
+    explicit KLMessageTemplate4Cell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Default,
+                                    std::string reuseIdentifier = {});
+
+    void configMessageTypeItem(const std::shared_ptr<KLNoticeMessageItem>& item) override;
+    void configValuesForLabelLineSpace(const fnd::Json& values, ui::Label& label, double lineSpace) const {
+        bindValuesLineSpace(values, label, lineSpace);
+    }
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<ui::Label>& subTitleLabel() const { return subTitleLabel_; }
+    const std::shared_ptr<ui::View>& expendView() const { return expend_.view; }
+    const std::shared_ptr<ui::Label>& expendLabel() const { return expend_.label; }
+
+private:
+    void setupContainerViews();
+    std::shared_ptr<ui::Label> titleLabel_, subTitleLabel_;
+    ExpendRow expend_;
+    ui::ConstraintPtr expendHeight_;
+};

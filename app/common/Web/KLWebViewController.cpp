@@ -1,0 +1,254 @@
+#include "KLWebViewController.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "KLAccount.h"
+#include "KLAccountManager.h"
+#include "KLInterfaceConfig.h"
+#include "KLLoginHelper.h"
+#include "KLPageRegistry.h"
+#include "UIColor+Theme.h"
+#include "UIView+KLPlaceholderView.h"
+#include "foundation/Logger.h"
+#include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
+#include "net/Url.h"
+#include "ui/Application.h"
+#include "ui/BarItems.h"
+#include "ui/Button.h"
+#include "ui/Layout.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+bool isLoopbackHost(const std::string& host) {
+    return host == "127.0.0.1" || host == "localhost" || host == "::1";
+}
+
+std::string cookieScript(const std::string& sessionId) {
+    return "document.cookie='" + std::string(kKLWebSessionCookieName) + "=" + sessionId + "';";
+}
+
+bool isTelUrl(const std::string& url) { return lower(net::parseUrl(url).scheme) == "tel"; }
+
+}  // namespace
+
+bool KLWebViewController::isSessionHostUrl(const std::string& url) {
+    const net::UrlParts u = net::parseUrl(url);
+    const net::UrlParts home = net::parseUrl(KLInterfaceConfig::shared().hostUrl());
+    if (!u.hasAuthority || !home.hasAuthority) return false;
+    // User info in the address could make a foreign host look like ours to a sloppy reader.
+    if (u.authority.find('@') != std::string::npos) return false;
+    if (lower(u.authority) != lower(home.authority)) return false;
+    const std::string scheme = lower(u.scheme);
+    if (scheme == "https") return true;
+    return scheme == "http" && lower(home.scheme) == "http" && isLoopbackHost(lower(home.host()));
+}
+
+KLWebViewController::~KLWebViewController() {
+    if (webView_) {
+        for (uint64_t id : observers_) webView_->removeObserver(id);
+        webView_->setUIDelegate(nullptr);
+        webView_->setNavigationDelegate(nullptr);
+        webView_->scrollView()->setDelegate(nullptr);
+        webView_->configuration().userContentController->removeScriptMessageHandler(
+            ui::WebScriptBridge::kMessageHandlerName);
+    }
+}
+
+std::shared_ptr<ui::WebView> KLWebViewController::webView() {
+    if (webView_) return webView_;
+    ui::WebViewConfiguration configuration;
+    configuration.allowsInlineMediaPlayback = true;
+    configuration.userContentController = std::make_shared<ui::UserContentController>();
+    webView_ = std::make_shared<ui::WebView>(gfx::Rect{}, configuration);
+    auto self = sharedAs<KLWebViewController>();
+    webView_->scrollView()->setDelegate(self);
+    webView_->setNavigationDelegate(self);
+    webView_->setUIDelegate(self);
+    webView_->setAllowsBackForwardNavigationGestures(true);
+    return webView_;
+}
+
+std::shared_ptr<ui::ProgressView> KLWebViewController::topProgressView() {
+    if (topProgressView_) return topProgressView_;
+    topProgressView_ = std::make_shared<ui::ProgressView>();
+    topProgressView_->setProgressTintColor(UIColor::mainColor());
+    topProgressView_->setTrackTintColor(gfx::Color::clear());
+    return topProgressView_;
+}
+
+void KLWebViewController::viewDidLoad() {
+    auto self = sharedAs<KLWebViewController>();
+    std::weak_ptr<KLWebViewController> weak = self;
+
+    auto back = std::make_shared<ui::Button>(ui::ButtonType::Custom, gfx::Rect{0, 0, 40, 44});
+    back->setImage(gfx::Image::named("icon_nav_back_normal"), ui::ControlStateNormal);
+    back->setImage(gfx::Image::named("icon_nav_back_high"), ui::ControlStateHighlighted);
+    back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->navGoBack(); }, ui::TouchUpInside);
+    navigationItem()->setLeftBarButtonItem(ui::BarButtonItem::withCustomView(back));
+
+    auto web = webView();
+    auto bar = topProgressView();
+    view()->setBackgroundColor(gfx::Color::white());
+    view()->addSubview(web);
+    view()->addSubview(bar);
+    ui::Layout::make(web, [&](ui::ConstraintMaker& m) { m.edges().equalTo(view()); });
+    ui::Layout::make(bar, [&](ui::ConstraintMaker& m) {
+        m.top().left().right().equalTo(view());
+        m.height().equalTo(1);
+    });
+
+    observers_.push_back(web->addObserver(ui::WebView::kEstimatedProgressKey, [weak](ui::WebView& w, const std::string&) {
+        if (auto s = weak.lock()) s->progressChanged(w.estimatedProgress());
+    }));
+    observers_.push_back(web->addObserver(ui::WebView::kTitleKey, [weak](ui::WebView& w, const std::string&) {
+        if (auto s = weak.lock()) s->navigationItem()->setTitle(w.title());
+    }));
+
+    jsBridge_ = ui::WebScriptBridge::bridgeForWebView(web);
+    jsBridge_->setWebViewDelegate(self);
+    jsBridge_->registerHandler(kKLWebNavBackHandlerName,
+                               [weak](const fnd::Json& data, ui::WebScriptBridge::ResponseCallback respond) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (auto nav = s->navigationController()) nav->popViewController(true);
+        if (respond) respond(data);
+    });
+
+    auto account = KLAccountManager::currentAccount();
+    int32_t uid = 0;
+    if (account && account->uid() > 0) {
+        uid = account->uid();
+        sessionId_ = account->sessionId().value_or("");
+    }
+    // An empty session is no session: nothing is sent rather than an empty cookie.
+    if (sessionId_.empty()) uid = 0;
+    uid_ = uid;
+    KLLoginHelper::resetUseragentWithUidSession_idComplication(uid, sessionId_, [weak](const std::string& agent) {
+        // The page may have been closed before the agent was ready.
+        if (auto s = weak.lock()) s->userAgentReady(agent);
+    });
+}
+
+void KLWebViewController::userAgentReady(const std::string& sessionAgent) {
+    sessionAgent_ = sessionAgent;
+    const std::string suffix = KLLoginHelper::webUserAgentSuffix(uid_, sessionId_);
+    std::string base = sessionAgent;
+    if (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
+        base.resize(base.size() - suffix.size());
+    plainAgent_ = base + KLLoginHelper::webUserAgentSuffix(0, "");
+
+    net::HttpRequest req;
+    req.url = url_.value_or("");
+    applySessionFor(req.url);
+    if (!sessionId_.empty() && isSessionHostUrl(req.url))
+        req.setHeader("Cookie", std::string(kKLWebSessionCookieName) + "=" + sessionId_);
+    request_ = req;
+    webView_->load(req);
+    topProgressView_->setProgress(0.1, true);
+}
+
+void KLWebViewController::applySessionFor(const std::string& url) {
+    if (!webView_) return;
+    const bool session = !sessionId_.empty() && isSessionHostUrl(url);
+    auto& content = *webView_->configuration().userContentController;
+    content.removeAllUserScripts();
+    if (session) {
+        content.addUserScript({cookieScript(sessionId_), ui::UserScriptInjectionTime::AtDocumentStart, true});
+    }
+    if (!sessionAgent_.empty()) webView_->setCustomUserAgent(session ? sessionAgent_ : plainAgent_);
+}
+
+void KLWebViewController::progressChanged(double progress) {
+    if (progress <= 0.1) return;
+    if (progress < 1.0) {
+        topProgressView_->setProgress(progress, true);
+        return;
+    }
+    std::weak_ptr<KLWebViewController> weak = sharedAs<KLWebViewController>();
+    fnd::after(0.1, [weak] {
+        if (auto s = weak.lock()) s->topProgressView_->setProgress(0, false);
+    });
+}
+
+void KLWebViewController::decidePolicyForNavigationAction(ui::WebView& webView, const ui::NavigationAction& action,
+                                                          std::function<void(ui::NavigationActionPolicy)> decisionHandler) {
+    (void)webView;
+    const std::string& url = action.request.url;
+    if (isTelUrl(url)) {
+        // Everything after "tel:" as it stands, trimmed.
+        std::string number = url.substr(url.find(':') + 1);
+        while (!number.empty() && std::isspace(static_cast<unsigned char>(number.front()))) number.erase(0, 1);
+        while (!number.empty() && std::isspace(static_cast<unsigned char>(number.back()))) number.pop_back();
+        std::string prompt = "telprompt://" + number;
+        fnd::RunLoop::main().dispatch([prompt] { ui::Application::shared().openURL(prompt, fnd::Json::object()); });
+        decisionHandler(ui::NavigationActionPolicy::Cancel);
+        return;
+    }
+    // Only what will show in the main frame is worth retrying; an iframe's request would
+    // replace the page with the frame's content.
+    const bool mainFrame = action.targetFrame && action.targetFrame->isMainFrame;
+    if (mainFrame) {
+        request_ = action.request;
+        applySessionFor(url);
+    }
+    // A link asking for a new window is loaded here by createWebView (no second view).
+    decisionHandler(ui::NavigationActionPolicy::Allow);
+}
+
+std::shared_ptr<ui::WebView> KLWebViewController::createWebView(ui::WebView& webView,
+                                                                const ui::WebViewConfiguration& configuration,
+                                                                const ui::NavigationAction& action,
+                                                                const ui::WindowFeatures& features) {
+    (void)configuration; (void)features;
+    if (!action.targetFrame || !action.targetFrame->isMainFrame) webView.load(action.request);
+    return nullptr;
+}
+
+void KLWebViewController::didFailProvisionalNavigation(ui::WebView& webView, uint64_t navigation,
+                                                       const ui::WebError& error) {
+    (void)webView; (void)navigation;
+    showFailPlaceholderWithError(error);
+}
+
+void KLWebViewController::didFailNavigation(ui::WebView& webView, uint64_t navigation, const ui::WebError& error) {
+    (void)webView; (void)navigation;
+    showFailPlaceholderWithError(error);
+}
+
+void KLWebViewController::showFailPlaceholderWithError(const ui::WebError& error) {
+    if (error.code == -999) return;
+    if (error.domain == ui::kWebKitErrorDomain && error.code == 101) return;
+    topProgressView()->setProgress(0, false);
+    // The placeholder is see-through: what the failed page left behind stays hidden under it.
+    webView()->setHidden(true);
+    std::weak_ptr<KLWebViewController> weak = sharedAs<KLWebViewController>();
+    yf_showPlaceholderViewWithTypeTapHandle(view(), KLPlaceholderTypeNoNetwork, [weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        yf_removePlaceholderView(s->view());
+        s->webView_->setHidden(false);
+        if (s->request_ && s->webView_) s->webView_->load(*s->request_);
+        s->topProgressView_->setProgress(0.1, true);
+    });
+}
+
+void KLWebViewController::navGoBack() {
+    auto nav = navigationController();
+    if (presentingViewController() && nav && nav->viewControllers().size() == 1) {
+        presentingViewController()->dismiss(true);
+        return;
+    }
+    if (nav) nav->popViewController(true);
+}
+
+void KLWebViewController::registerPage() {
+    KLPageRegistry::registerPlain<KLWebViewController>("KLWebViewController");
+}
