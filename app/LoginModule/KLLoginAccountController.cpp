@@ -14,6 +14,7 @@
 #include "foundation/UserDefaults.h"
 #include "kits/KLLocalizedHelper.h"
 #include "ui/KeyboardManager.h"
+#include "ui/NavigationBar+KLBaseKit.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 #include "ui/View+KLProgressHUD.h"
@@ -56,7 +57,7 @@ bool KLLoginAccountController::isPhoneComplete() const {
 void KLLoginAccountController::viewDidLoad() {
     setPrefersNavigationBarHidden(true);
     setInteractivePopDisabled(true);
-    if (auto nav = navigationController()) nav->navigationBar()->mutableLook().hairlineHidden = true;
+    if (auto nav = navigationController()) ui::kl_hideBottomHairline(*nav->navigationBar());
     view()->setBackgroundColor(gfx::Color::white());
     auto placeholder = ui::Button::create(ui::ButtonType::Custom, gfx::Rect(0, 0, 40, 44));
     placeholder->setEnabled(false);
