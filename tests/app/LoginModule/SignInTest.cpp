@@ -7,6 +7,9 @@
 #include "KLAccountManager.h"
 #include "KLDatabaseManager.h"
 #include "KLGradientButton.h"
+#include "KLIMClientManager.h"
+#include "KLPrivacyPolicyAlertController.h"
+#include "KLTabBarController.h"
 #include "KLLoggerManager.h"
 #include "KLLoginAccountController.h"
 #include "KLNavigationController.h"
@@ -17,10 +20,12 @@
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/UserDefaults.h"
 #include "kits/KLLocalizedHelper.h"
 #include "service/AccountHandlers.h"
 #include "ui/Hud.h"
 #include "ui/Pasteboard.h"
+#include "ui/Testing.h"
 #include "ui/Window.h"
 
 namespace {
@@ -32,6 +37,7 @@ protected:
         KLAccountManager::exitAccount();
         KLDatabaseManager::commonTableOfAccount()->remove();
         useVirtualClock();
+        ui::resetForTesting();
         window = std::make_shared<ui::Window>();
         page = std::make_shared<KLLoginAccountController>();
         nav = std::make_shared<KLNavigationController>(page);
@@ -40,7 +46,10 @@ protected:
         window->layoutIfNeeded();
     }
     void TearDown() override {
+        fnd::RunLoop::main().drain();
+        KLIMClientManager::shared().logout();
         window.reset();
+        ui::resetForTesting();
         KLAccountManager::exitAccount();
         KLLocalizedHelper::shared().setCurrentLanguage("zh");
         vstest::ServiceTest::TearDown();
@@ -242,6 +251,13 @@ TEST_F(SignInTest, AutomaticLoginWrongCodeAndRetry) {
     EXPECT_EQ(logs.find("\"" + code + "\""), std::string::npos);
     token.remove();
     KLLoggerManager::stopServer();
+
+    // As start-up does on the notification: the main tab, whose IM sign-in presents the new
+    // session.
+    fnd::UserDefaults::standard().setBool(KLUserDefaultsOfPrivacyGuideAgree, true);
+    ASSERT_TRUE(KLAccountManager::configLoginAccount());
+    window->setRootViewController(std::make_shared<KLTabBarController>());
+    EXPECT_TRUE(waitFor([&] { return service->isSignedIn(10001); }));
 }
 
 TEST_F(SignInTest, AWithheldLoginReplyEndsAtTheDeadline) {

@@ -1,6 +1,7 @@
 #include "SignInFixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "KLAccount.h"
@@ -18,8 +19,14 @@ namespace appgallery {
 svc::LocalService& galleryService() {
     static svc::LocalService* service = [] {
         // The sign-in stores an account: never in the user's own home.
-        char dir[] = "/tmp/vs-app-gallery-XXXXXX";
-        if (::mkdtemp(dir)) fnd::AppHome::setRoot(dir);
+        static char dir[] = "/tmp/vs-app-gallery-XXXXXX";
+        if (::mkdtemp(dir)) {
+            fnd::AppHome::setRoot(dir);
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(dir, ec);
+            });
+        }
         auto* s = new svc::LocalService();
         s->start();
         im::ConfigApi::setServiceUrl(s->imUrl());
