@@ -29,34 +29,6 @@ Json readItems(const std::string& path) {
     return j.is_object() ? j : Json::object();
 }
 
-// Created 0600 from the start (never briefly readable by others), then renamed into place.
-bool writeItems(const std::string& path, const Json& items) {
-    const std::string text = dumpJson(items);
-    const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);  // an old temp file may have kept a wider mode
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
-    bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string KeyChain::filePath() { return AppHome::library() + "/keychain.json"; }
@@ -79,7 +51,9 @@ bool KeyChain::setPasswordForServiceAccount(const std::string& data, const std::
     Json items = readItems(path);
     if (!items[service].is_object()) items[service] = Json::object();
     items[service][account] = data;
-    return writeItems(path, items);
+    // Created 0600 from the start (never briefly readable by others) and synced: the
+    // device identifier must survive a crash.
+    return AppHome::writeFileAtomically(path, dumpJson(items), 0600, true);
 }
 
 }  // namespace fnd

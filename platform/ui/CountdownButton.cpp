@@ -20,11 +20,7 @@ void CountdownButton::startCountDownWithSecond(int64_t seconds) {
         finish();
         return;
     }
-    if (tickTitle_) {
-        std::string title = tickTitle_(remaining_);
-        setTitle(title, ControlStateNormal);
-        setTitle(title, ControlStateDisabled);
-    }
+    showTick();
     // The timer holds the button weakly: a page that goes away takes its count with it.
     std::weak_ptr<CountdownButton> weak = sharedAs<CountdownButton>();
     timer_ = fnd::Timer::schedule(1.0, true, [weak] {
@@ -39,11 +35,14 @@ void CountdownButton::tick() {
         finish();
         return;
     }
-    if (tickTitle_) {
-        std::string title = tickTitle_(remaining_);
-        setTitle(title, ControlStateNormal);
-        setTitle(title, ControlStateDisabled);
-    }
+    showTick();
+}
+
+void CountdownButton::showTick() {
+    if (!tickTitle_) return;
+    std::string title = tickTitle_(remaining_);
+    setTitle(title, ControlStateNormal);
+    setTitle(title, ControlStateDisabled);
 }
 
 void CountdownButton::stopCountDown() {

@@ -34,6 +34,7 @@ public:
 
 private:
     void tick();
+    void showTick();
     void finish();
     TickTitle tickTitle_;
     EndHandler endHandler_;

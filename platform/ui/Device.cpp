@@ -65,12 +65,7 @@ std::optional<std::string> Device::identifierForVendor() {
     }
     std::string id = newUpperUuid();
     if (!fnd::AppHome::ensureDirectory(fnd::AppHome::library())) return id;
-    const std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << id << '\n';
-    }
-    std::rename(tmp.c_str(), path.c_str());
+    fnd::AppHome::writeFileAtomically(path, id + "\n", 0600, true);
     return id;
 }
 
