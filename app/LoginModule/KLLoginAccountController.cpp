@@ -287,7 +287,9 @@ bool KLLoginAccountController::textFieldShouldChangeCharacters(ui::TextField& fi
 
 void KLLoginAccountController::applyPhoneRule() {
     auto button = countBtn();
-    if (!button || button->isCounting()) return;
+    if (!button) return;
+    // Also while counting: an edit then re-applies the rule to the button (a request made
+    // during the count is answered "too frequent" and counts again).
     const bool complete = isPhoneComplete();
     button->setEnabled(complete);
     button->setBorderColor(complete ? UIColor::buttonNormalBackgroundColor() : UIColor::tableViewSeparatorColor());
