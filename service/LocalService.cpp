@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "service/AccountHandlers.h"
 #include "foundation/Json.h"
 #include "service/HttpWsServer.h"
 
@@ -275,6 +276,8 @@ struct LocalService::Impl {
     std::set<std::string> openInterfaces{"translate.User.Login.mobileLogin", "translate.User.Login.smsCode",
                                          "wop.login.smsCode", "translate.UserPublic.getVersion"};
     std::map<std::string, LocalService::Handler> handlers;
+    std::map<std::string, LocalService::ControlHandler> controls;
+    std::shared_ptr<AccountHandlers> accounts;
     std::map<std::string, Script> scripts;
     RecordRing<RequestRecord> reqs;  // params are parsed again when read
     RecordRing<uint64_t> cancelled;
@@ -657,6 +660,15 @@ void LocalService::Impl::control(const HttpRequestView& req, const std::shared_p
         json(res, 200, extra);
     };
     auto bad = [&](const std::string& reason) { json(res, 400, {{"ok", false}, {"error", reason}}); };
+    LocalService::ControlHandler part;
+    {
+        std::lock_guard<std::mutex> lk(m);
+        if (auto it = controls.find(what); it != controls.end()) part = it->second;
+    }
+    if (part) {
+        auto [status, body] = part(req.method, req.body.empty() ? Json::object() : parseOrNull(req.body));
+        return json(res, status, body);
+    }
     if (req.method == "GET") {
         Json out = Json::array();
         if (what == "requests") {
@@ -761,6 +773,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
         addUser({10002, randomHex(32), "13800000002", "Somchai", ""});
         addUser({10003, randomHex(32), "13800000003", "Emma Hart", ""});
     }
+    impl_->accounts = std::make_shared<AccountHandlers>(*this, opt.seedUsers);
     registerShellHandlers(*this);
 }
 
@@ -873,6 +886,13 @@ std::optional<User> LocalService::user(uint64_t uid) const {
 }
 
 // ---- requests ----
+
+void LocalService::registerControl(const std::string& what, ControlHandler handler) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->controls[what] = std::move(handler);
+}
+
+AccountHandlers& LocalService::accounts() { return *impl_->accounts; }
 
 void LocalService::registerHandler(const std::string& interface, Handler handler) {
     std::lock_guard<std::mutex> lk(impl_->m);

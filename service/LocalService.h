@@ -37,6 +37,8 @@
 //   GET  /control/requests    -> [{"uid","interface","params","data","userAgent","cookie"}]
 //   GET  /control/logins      -> [{"uid","accepted","state","userAgent"}]
 //   GET  /control/users       -> [{"uid","mobile","nickname"}]
+//   GET  /control/sms-codes   -> [{"phone","code","expires"}]  (see AccountHandlers.h)
+//   POST /control/user        {"uid":N, profile fields..., "sellerInfo":{...}|null}
 //
 // Records (HTTP requests, link requests, logins, ...) keep the latest kMaxRecords each,
 // at most kMaxRecordBytes of them: the oldest go first.
@@ -55,6 +57,7 @@
 namespace svc {
 
 using Json = nlohmann::json;
+class AccountHandlers;
 
 struct HttpRecord {
     std::string method, target;
@@ -165,6 +168,12 @@ public:
     void withholdInterface(const std::string& interface, bool withhold);  // never reply
     void clearScripts();
     // Interfaces without handler or script: code 404 "unknown interface".
+
+    // Control routes of the service's parts: /control/<what> answers (status, body).
+    using ControlHandler = std::function<std::pair<int, Json>(const std::string& method, const Json& body)>;
+    void registerControl(const std::string& what, ControlHandler handler);
+    // The sign-in side: codes, sign-in, profiles.
+    AccountHandlers& accounts();
 
     std::vector<RequestRecord> requests() const;
     size_t requestCount(const std::string& interface = "") const;

@@ -1,6 +1,8 @@
 #include "foundation/AppHome.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -127,6 +129,33 @@ bool AppHome::contains(const std::string& path) {
         if (t == target.end() || *t != *h) return false;
     }
     return t != target.end();  // the home itself is no file inside it
+}
+
+bool AppHome::writeFileAtomically(const std::string& path, const std::string& content, unsigned mode, bool sync) {
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0) return false;
+    ::fchmod(fd, static_cast<mode_t>(mode));  // a temp file left from before may have kept another mode
+    const char* p = content.data();
+    size_t left = content.size();
+    bool ok = true;
+    while (left > 0) {
+        ssize_t w = ::write(fd, p, left);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        p += w;
+        left -= static_cast<size_t>(w);
+    }
+    if (ok && sync) ok = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace fnd

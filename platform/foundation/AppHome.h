@@ -29,6 +29,11 @@ public:
     // from stored or received data is checked with this before the app reads, uploads or
     // deletes it.
     static bool contains(const std::string& path);
+    // Writes `content` to a new file made with `mode` beside `path` and renames it over
+    // `path`, so a reader sees the old file or the new one, never half of one. `sync`
+    // flushes it to the disk before the rename.
+    static bool writeFileAtomically(const std::string& path, const std::string& content, unsigned mode = 0644,
+                                    bool sync = false);
 };
 
 }  // namespace fnd

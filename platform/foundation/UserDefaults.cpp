@@ -70,25 +70,6 @@ std::optional<std::vector<uint8_t>> base64Decode(const std::string& in) {
     return out;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& content) {
-    std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        ssize_t w = ::write(fd, p, left);
-        if (w < 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            return false;
-        }
-        p += w;
-        left -= static_cast<size_t>(w);
-    }
-    ::close(fd);
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
-}
 
 }  // namespace
 
@@ -120,7 +101,7 @@ struct UserDefaults::Impl {
         if (parsed && parsed->is_object()) values = std::move(*parsed);
     }
 
-    bool saveLocked() { return writeFileAtomically(path, dumpJson(values)); }
+    bool saveLocked() { return AppHome::writeFileAtomically(path, dumpJson(values), 0600); }
 
     const Json* lookupLocked(const std::string& key) {
         ensureLoaded();

@@ -421,10 +421,92 @@ ImageFormat Image::detectFormat(const uint8_t* data, size_t size) {
     return ImageFormat::Unknown;
 }
 
+namespace {
+
+// The stored pixels turned to how the EXIF orientation says they are shown. Takes the
+// surface; nullptr stays nullptr.
+cairo_surface_t* uprightSurface(cairo_surface_t* stored, int orientation) {
+    if (!stored || orientation < 2 || orientation > 8) return stored;
+    const int w = cairo_image_surface_get_width(stored), h = cairo_image_surface_get_height(stored);
+    const bool swap = orientation >= 5;
+    const int ow = swap ? h : w, oh = swap ? w : h;
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, ow, oh);
+    cairo_t* cr = cairo_create(out);
+    // Maps a stored pixel (x, y) to its shown place.
+    cairo_matrix_t m;
+    switch (orientation) {
+        case 2: cairo_matrix_init(&m, -1, 0, 0, 1, w, 0); break;        // mirrored
+        case 3: cairo_matrix_init(&m, -1, 0, 0, -1, w, h); break;       // turned 180°
+        case 4: cairo_matrix_init(&m, 1, 0, 0, -1, 0, h); break;        // mirrored vertically
+        case 5: cairo_matrix_init(&m, 0, 1, 1, 0, 0, 0); break;         // transposed
+        case 6: cairo_matrix_init(&m, 0, 1, -1, 0, h, 0); break;        // turned 90° clockwise
+        case 7: cairo_matrix_init(&m, 0, -1, -1, 0, h, w); break;       // transversed
+        default: cairo_matrix_init(&m, 0, -1, 1, 0, 0, w); break;       // 8: turned 90° anticlockwise
+    }
+    cairo_set_matrix(cr, &m);
+    cairo_set_source_surface(cr, stored, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(stored);
+    cairo_surface_flush(out);
+    return out;
+}
+
+}  // namespace
+
+int Image::jpegOrientation(const uint8_t* data, size_t size) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) return 1;
+    size_t pos = 2;
+    while (pos + 4 <= size && data[pos] == 0xFF) {
+        const uint8_t marker = data[pos + 1];
+        if (marker == 0xDA || marker == 0xD9) break;  // image data: no more headers
+        const size_t len = (static_cast<size_t>(data[pos + 2]) << 8) | data[pos + 3];
+        if (len < 2 || pos + 2 + len > size) break;
+        const uint8_t* seg = data + pos + 4;
+        const size_t segLen = len - 2;
+        if (marker == 0xE1 && segLen >= 14 && std::memcmp(seg, "Exif\0\0", 6) == 0) {
+            const uint8_t* tiff = seg + 6;
+            const size_t tiffLen = segLen - 6;
+            const bool le = tiff[0] == 'I' && tiff[1] == 'I';
+            if (!le && !(tiff[0] == 'M' && tiff[1] == 'M')) return 1;
+            auto u16 = [&](size_t at) -> uint32_t {
+                return le ? (tiff[at] | (tiff[at + 1] << 8)) : ((tiff[at] << 8) | tiff[at + 1]);
+            };
+            auto u32 = [&](size_t at) -> uint32_t { return le ? (u16(at) | (u16(at + 2) << 16)) : ((u16(at) << 16) | u16(at + 2)); };
+            const uint32_t ifd = u32(4);
+            if (ifd + 2 > tiffLen) return 1;
+            const uint32_t count = u16(ifd);
+            for (uint32_t i = 0; i < count; ++i) {
+                const size_t entry = ifd + 2 + 12 * static_cast<size_t>(i);
+                if (entry + 12 > tiffLen) return 1;
+                if (u16(entry) == 0x0112) {
+                    const uint32_t v = u16(entry + 8);
+                    return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+                }
+            }
+            return 1;
+        }
+        pos += 2 + len;
+    }
+    return 1;
+}
+
+ImagePtr Image::withUprightOrientation() const {
+    auto copy = clone();
+    if (copy) copy->orientation_ = 1;
+    return copy;
+}
+
 ImagePtr Image::decode(const uint8_t* data, size_t size, double scale) {
     switch (detectFormat(data, size)) {
         case ImageFormat::Png: return make(decodePng(data, size), scale);
-        case ImageFormat::Jpeg: return make(decodeJpeg(data, size), scale);
+        case ImageFormat::Jpeg: {
+            const int orientation = jpegOrientation(data, size);
+            auto image = make(uprightSurface(decodeJpeg(data, size), orientation), scale);
+            if (image) image->orientation_ = orientation;
+            return image;
+        }
         case ImageFormat::Gif: return ImageCodec::decodeGif(data, size, scale);
         case ImageFormat::Unknown: break;
     }

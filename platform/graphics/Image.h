@@ -61,6 +61,14 @@ public:
                                    Point end = {0, 1}, double scale = 1);
     static ImageFormat detectFormat(const uint8_t* data, size_t size);
 
+    // The EXIF orientation a JPEG was stored with (1 upright ... 8; other images 1). The
+    // pixels are kept as shown: size() and every drawing are already upright.
+    int imageOrientation() const { return orientation_; }
+    // A copy of the same pixels marked upright.
+    ImagePtr withUprightOrientation() const;
+    // The EXIF orientation in JPEG data (1 when absent or unreadable).
+    static int jpegOrientation(const uint8_t* data, size_t size);
+
     Size size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }
     double scale() const { return scale_; }
     int pixelWidth() const { return pixelWidth_; }
@@ -104,6 +112,7 @@ private:
     double scale_ = 1;
     std::vector<ImageFrame> frames_;
     int loopCount_ = 0;
+    int orientation_ = 1;
     bool resizable_ = false;
     EdgeInsets capInsets_;
     ResizingMode resizingMode_ = ResizingMode::Stretch;

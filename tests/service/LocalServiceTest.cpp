@@ -143,7 +143,7 @@ TEST_F(LocalServiceTest, UploadsByPostAndPutStayInsideTheFileHost) {
 
 TEST_F(LocalServiceTest, ControlApiOverHttp) {
     auto users = json::parse(controlFetch(service, "GET", "users").body);
-    ASSERT_EQ(users.size(), 3u);
+    ASSERT_EQ(users.size(), 4u);  // three Chinese numbers and one Thai
     EXPECT_FALSE(users[0].contains("session"));  // sessions are never served
     uint64_t uid = users[0]["uid"];
 

@@ -216,6 +216,29 @@ struct Picture {
     std::function<void(cairo_t*)> draw;
 };
 
+// The sign-in page's agreement toggle (a 14 pt ring in a 35 pt touch area): empty, and
+// filled with a tick.
+void drawAgreeNormal(cairo_t* cr) {
+    cairo_arc(cr, 17.5, 17.5, 6.5, 0, 2 * M_PI);
+    set(cr, kLine);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+}
+
+void drawAgreeSelected(cairo_t* cr) {
+    cairo_arc(cr, 17.5, 17.5, 7, 0, 2 * M_PI);
+    set(cr, kAccent);
+    cairo_fill(cr);
+    cairo_move_to(cr, 14.2, 17.6);
+    cairo_line_to(cr, 16.7, 20.0);
+    cairo_line_to(cr, 20.9, 15.1);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
 bool write(const std::string& dir, const Picture& p, int scale) {
     int w = static_cast<int>(std::ceil(p.width * scale)), h = static_cast<int>(std::ceil(p.height * scale));
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
@@ -671,6 +694,8 @@ int main(int argc, char** argv) {
         {"icon_placeholder_noNet", 120, 100, drawNoNet},
         {"icon_placeholder_noConnect_data", 120, 100, drawNoCalls},
         {"pic_placeholder_Logo", 72, 72, drawLogo},
+        {"icon_login_protocol_agree_normal", 35, 35, drawAgreeNormal},
+        {"icon_login_protocol_agree_selected", 35, 35, drawAgreeSelected},
         {"bg_notice_cell_white_normal", 32, 32, [](cairo_t* cr) { drawNoticeCard(cr, hex(0xffffff)); }},
         {"bg_notice_cell_white_pre", 32, 32, [](cairo_t* cr) { drawNoticeCard(cr, hex(0xf0f1f4)); }},
         {"btn_notice_cell_right_normal", 8, 13, drawNoticeArrow},

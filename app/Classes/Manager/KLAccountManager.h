@@ -6,11 +6,21 @@
 #include <memory>
 #include <mutex>
 
+#include "foundation/Json.h"
+
+// Posted (object nil) on the main thread after every successful refresh.
+inline constexpr const char* KLUserProfileDidChangedNotification = "KLUserProfileDidChangedNotification";
+// The fixed guid of the customer service's welcome message (one per user database).
+inline constexpr const char* KLWelcomeMessageGuid = "qwjkidhslbiweqwjkldsopemchdiemck";
+inline constexpr const char* KLWelcomeMessageKey =
+    "您好，欢迎使用Vesparin，我是您的专属客服，在使用过程中如有什么问题可随时与我进行沟通！";
+inline constexpr const char* kKLGetUserInfoInterface = "translate.Interpreter.User.getUserInfo";
+
+// YES when the refresh succeeded.
+using KLUserInfoCompletion = std::function<void(bool)>;
+
 class KLAccount;
 class KLAccountSellerItem;
-
-inline constexpr const char* KLUserProfileDidChangedNotification = "KLUserProfileDidChangedNotification";
-inline constexpr const char* kKLGetUserInfoInterface = "translate.Interpreter.User.getUserInfo";
 
 class KLAccountManager {
 public:
@@ -23,12 +33,6 @@ public:
     // The held account's seller info, nil when signed out or not set.
     static std::shared_ptr<KLAccountSellerItem> currentAccountSeller();
 
-    // Refreshes the signed-in interpreter's profile from the service
-    // ("translate.Interpreter.User.getUserInfo"): stores it, keeps the session, stores the
-    // customer-service contact, posts "KLUserProfileDidChangedNotification", then calls
-    // `block` (when given) with YES; NO when signed out or when the request fails. Main thread.
-    static void reqCurrentUserInfoComplicationBlock(std::function<void(bool)> block);
-
     std::shared_ptr<KLAccount> account() const;
     void setAccount(std::shared_ptr<KLAccount> account);
     // Sets the held account to nil.
@@ -39,6 +43,21 @@ public:
     // interpreter's own database and reported; the incoming parser stops; the per-user
     // database closes; the account is cleared.
     static void exitAccount();
+
+    // Restore at start: the stored row marked signed in becomes the held account (YES);
+    // none leaves everything as it is (NO).
+    static bool configLoginAccount();
+    // Set-up after sign-in from the sign-in reply's data. Data that gives no account with a
+    // uid above 0 holds and stores nothing (the error is logged with the data's keys only:
+    // its values carry the session).
+    static void setupAccountInfo(const fnd::Json& dict);
+    // Refresh from the service ("translate.Interpreter.User.getUserInfo", main thread): the
+    // profile is stored (the session, login flag and time kept), the customer-service
+    // contact and, the first time, its welcome message stored, then
+    // "KLUserProfileDidChangedNotification" and YES. Signed out: NO at once, nothing sent.
+    // A reply for another uid than the signed-in one, or none, is refused (NO, nothing
+    // changes). A request that gets no answer ends at the request deadline with NO.
+    static void reqCurrentUserInfoComplicationBlock(KLUserInfoCompletion completion);
 
 private:
     KLAccountManager();

@@ -10,17 +10,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
 
-#if __has_include("KLKeyChain.h")
 #include "KLKeyChain.h"
-#define KL_HAS_KEYCHAIN 1
-#endif
-
-namespace {
-
-[[maybe_unused]] std::string asText(const std::string& s) { return s; }
-[[maybe_unused]] std::string asText(const std::optional<std::string>& s) { return s.value_or(""); }
-
-}  // namespace
 
 KLIMClientManager& KLIMClientManager::shared() {
     // Lives until the process ends; never destroyed, so no exit-time teardown races the
@@ -78,11 +68,7 @@ void KLIMClientManager::outputLog(const std::string& line) {
 }
 
 std::string KLIMClientManager::deviceIdentifier() {
-#ifdef KL_HAS_KEYCHAIN
-    return asText(KLKeyChain::gen_uuid());
-#else
-    return "";
-#endif
+    return KLKeyChain::gen_uuid().value_or("");
 }
 
 std::string KLIMClientManager::loginText(int32_t uid, const std::string& sessionId) {

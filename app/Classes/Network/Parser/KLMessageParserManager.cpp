@@ -29,16 +29,6 @@ namespace {
 constexpr int64_t kUnreadAddOne = 1;
 constexpr int64_t kUnreadKeep = 3;
 
-// The profile refresh lives with the account manager; until it offers it, a refresh
-// command only announces itself.
-template <class Manager>
-concept CanRefreshUserInfo = requires { Manager::reqCurrentUserInfoComplicationBlock(std::function<void(bool)>()); };
-
-template <class Manager>
-void refreshCurrentUserInfo() {
-    if constexpr (CanRefreshUserInfo<Manager>) Manager::reqCurrentUserInfoComplicationBlock([](bool) {});
-}
-
 // Hands a post to the main thread without waiting for it.
 void postOnMainLater(const char* name, std::shared_ptr<void> object = nullptr) {
     fnd::RunLoop::main().post([name, object = std::move(object)] {
@@ -371,7 +361,7 @@ bool KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) 
         const int64_t page = pageValue ? fnd::jsonInt64(*pageValue) : 0;
         fnd::RunLoop::main().post([page] {
             if (page != 1 && page != 2) return;
-            refreshCurrentUserInfo<KLAccountManager>();
+            KLAccountManager::reqCurrentUserInfoComplicationBlock(nullptr);
             fnd::NotificationCenter::defaultCenter().post(KLMessageCenterOfRefreshUserInfo);
         });
     }

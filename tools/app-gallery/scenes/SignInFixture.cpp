@@ -1,0 +1,75 @@
+#include "SignInFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "KLAccount.h"
+#include "KLAccountManager.h"
+#include "KLUdpNetwork.h"
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "imlink/ConfigApi.h"
+#include "service/AccountHandlers.h"
+#include "service/LocalService.h"
+
+namespace appgallery {
+
+svc::LocalService& galleryService() {
+    static svc::LocalService* service = [] {
+        // The sign-in stores an account: never in the user's own home.
+        static char dir[] = "/tmp/vs-app-gallery-XXXXXX";
+        if (::mkdtemp(dir)) {
+            fnd::AppHome::setRoot(dir);
+            std::atexit([] {
+                std::error_code ec;
+                std::filesystem::remove_all(dir, ec);
+            });
+        }
+        auto* s = new svc::LocalService();
+        s->start();
+        im::ConfigApi::setServiceUrl(s->imUrl());
+        return s;
+    }();
+    return *service;
+}
+
+namespace {
+
+// One request through the app's channel, served until it answers.
+bool request(const std::string& interface, const fnd::Json& params, fnd::Json* data) {
+    bool done = false, ok = false;
+    KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
+        interface, params, [&](uint64_t state, int32_t, const std::string&, const fnd::Json& reply) {
+            done = true;
+            ok = state == 0;
+            if (data) *data = reply;
+        });
+    fnd::RunLoop::main().runUntil([&] { return done; }, 10);
+    return ok;
+}
+
+}  // namespace
+
+bool signInFixtureInterpreter(const std::string& mobile) {
+    auto& service = galleryService();
+    const bool thai = !mobile.empty() && mobile[0] == '0';
+    if (!request("translate.User.Login.smsCode", {{"phone", mobile}, {"country", thai ? "TH" : "CN"}}, nullptr)) {
+        // Asked again within the minute: let the service's clock move on and ask again.
+        fnd::Clock::advance(svc::AccountHandlers::kResendInterval);
+        if (!request("translate.User.Login.smsCode", {{"phone", mobile}, {"country", thai ? "TH" : "CN"}}, nullptr))
+            return false;
+    }
+    auto code = service.accounts().codeForPhone(mobile);
+    if (!code) return false;
+    fnd::Json account;
+    if (!request("translate.User.Login.mobileLogin", {{"phone", mobile}, {"verification_code", *code}}, &account))
+        return false;
+    KLAccountManager::exitAccount();
+    KLAccountManager::setupAccountInfo(account);
+    auto held = KLAccountManager::currentAccount();
+    return held && held->uid() > 0;
+}
+
+}  // namespace appgallery
