@@ -32,7 +32,7 @@ void KLBigTitleNavigationView::setupViews() {
     ui::Layout::make(label, [&](ui::ConstraintMaker& m) {
         m.centerX().equalToSuperview().offset(-8);
         m.width().lessThanOrEqualTo(screenWidth - 140);
-        m.top().equalToSuperview().offset(titleTop);
+        titleTop_ = m.top().equalToSuperview().offset(titleTop).constraint();
         m.height().equalTo(30);
     });
 
@@ -101,6 +101,13 @@ void KLBigTitleNavigationView::setupViews() {
         search->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->clickSearchBtn(); }, ui::TouchUpInside);
         searchButton_ = search;
     }
+}
+
+void KLBigTitleNavigationView::layoutSubviews() {
+    // The status bar is known once the header is on a window.
+    const double top = KLStatusBarHeight() + 7.0f;
+    if (titleTop_ && titleTop_->constant() != top) titleTop_->setConstant(top);
+    ui::View::layoutSubviews();
 }
 
 void KLBigTitleNavigationView::setTitle(const std::string& title) {

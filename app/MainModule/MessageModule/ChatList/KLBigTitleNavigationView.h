@@ -9,6 +9,7 @@
 
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/Layout.h"
 #include "ui/ProgressView.h"
 #include "ui/View.h"
 
@@ -29,6 +30,7 @@ public:
     void clearBtnClick();
     // Kept for a connection-state title; the header keeps the title it was given.
     void configTitleSyncSuc(const std::string& title, bool syncSuc);
+    void layoutSubviews() override;
 
     Callback didClickSearchBtnBlock, didClickScanBtnBlock, didClickClearBtnBlock;
 
@@ -49,4 +51,5 @@ private:
     std::weak_ptr<ui::Label> bigTitleLabel_;
     std::weak_ptr<ui::View> lineView_;
     std::weak_ptr<ui::Button> clearButton_, scanButton_, searchButton_;
+    ui::ConstraintPtr titleTop_;
 };

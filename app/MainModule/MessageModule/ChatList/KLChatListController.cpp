@@ -82,10 +82,9 @@ void KLChatListController::setupViews() {
     titleNavView_ = header;
     // The title sits 7 below the status bar and the buttons against the header's bottom,
     // so the header is the status bar plus a bar's height.
-    const double headerHeight = KLStatusBarHeight() + 44;
     ui::Layout::make(header, [&](ui::ConstraintMaker& m) {
         m.top().left().right().equalToSuperview();
-        m.height().equalTo(headerHeight);
+        headerHeight_ = m.height().equalTo(KLStatusBarHeight() + 44.0).constraint();
     });
 
     listTableView_ = std::make_shared<ui::TableView>(gfx::Rect{}, ui::TableViewStyle::Plain);
@@ -102,6 +101,12 @@ void KLChatListController::setupViews() {
         m.top().equalTo(header, ui::LayoutAttribute::Bottom);
         m.left().right().bottom().equalToSuperview();
     });
+}
+
+void KLChatListController::viewWillLayoutSubviews() {
+    // The status bar is known once the page is on a window.
+    const double h = KLStatusBarHeight() + 44.0;
+    if (headerHeight_ && headerHeight_->constant() != h) headerHeight_->setConstant(h);
 }
 
 void KLChatListController::registerObservers() {

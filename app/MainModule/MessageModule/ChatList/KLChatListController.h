@@ -11,6 +11,7 @@
 #include "KLChatListItem.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/DelayedCalls.h"
+#include "ui/Layout.h"
 #include "ui/SwipeTableCell.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
@@ -29,6 +30,7 @@ public:
     static void registerPage();
 
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
 
     void initData();
     void initDataSourceWithChechEnable();
@@ -74,6 +76,7 @@ private:
 
     std::weak_ptr<KLBigTitleNavigationView> titleNavView_;
     std::shared_ptr<ui::TableView> listTableView_;
+    ui::ConstraintPtr headerHeight_;
     KLChatList dataList_;
     std::weak_ptr<KLNoNetworkTipView> tipView_;
     bool isDragging_ = false, isTableScrolling_ = false, delayTableUpdateAfterScrolling_ = false;
