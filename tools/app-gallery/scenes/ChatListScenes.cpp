@@ -121,10 +121,18 @@ APP_GALLERY_SCENE("chat-list-bubble-loose", [](SceneContext& ctx) { dragBubble(c
 APP_GALLERY_SCENE("notice-list", [](SceneContext& ctx) {
     freshStore();
     const double now = fnd::Clock::now();
-    struct Card { const char* tpl; const char* title; double minutesAgo; };
+    auto value = [](const std::string& text, const std::string& color) {
+        return fnd::Json{{"text", text}, {"color", color}};
+    };
+    const std::string black = "#121813", grey = "#767977", red = "#da4a4a";
+    struct Card { const char* tpl; fnd::Json values; double minutesAgo; };
     const Card cards[] = {
-        {"1", "翻译订单已完成", 2}, {"3", "本周收入汇总", 4}, {"8", "服务协议更新", 30},
-        {"7", "新功能预告", 31}, {"4", "账户安全提醒", 200}, {"5", "评价提醒", 400},
+        {"4", {{"key_1", value("订单已完成", black)}, {"key_2", value("您与客户的 18 分钟语音口译已结束。", black)}}, 2},
+        {"8", {{"key_1", value("订单申诉结果", black)}, {"key_2", value("申诉已处理", black)},
+               {"key_3", value("订单费用已按实际时长结算。", grey)}, {"key_4", value("处理结果：申诉成立", red)}}, 4},
+        {"7", fnd::Json::object(), 30},
+        {"3", {{"key_1", value("资质审核通过", black)}, {"key_2", value("现在可以接听英语通话订单。", black)},
+               {"key_3", value("审核时间 2026-12-14 09:30", grey)}}, 200},
     };
     int64_t id = 100;
     for (const auto& c : cards) {
@@ -132,10 +140,10 @@ APP_GALLERY_SCENE("notice-list", [](SceneContext& ctx) {
         n->setMessageId(id--);
         n->setMsgType(1);
         n->setTplId(std::string(c.tpl));
-        n->setTitle(std::string(c.title));
+        n->setTplParamer(c.values);
         n->setTime(now - c.minutesAgo * 60);
         if (std::string(c.tpl) == "8")
-            n->setTplLinkList(fnd::Json::array({fnd::Json{{"title", {{"value", "查看协议"}}}, {"page", "KLWebViewController"}}}));
+            n->setTplLinkList(fnd::Json::array({fnd::Json{{"link_title", value("订单 202612140031", black)}}}));
         KLNoticeMessageDBHelper::insertMessage(n);
     }
     auto group = std::make_shared<KLChatListItem>();

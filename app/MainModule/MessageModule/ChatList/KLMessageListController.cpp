@@ -62,6 +62,7 @@ void KLMessageListController::viewDidLoad() {
     table->setBackgroundColor(gfx::Color::white());
     table->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
     table->setEstimatedRowHeight(100);
+    table->setRowHeight(ui::kTableViewAutomaticDimension);
     table->registerCellClass<KLMessageTemplate1Cell>(kCardIds[0]);
     table->registerCellClass<KLMessageTemplate2Cell>(kCardIds[1]);
     table->registerCellClass<KLMessageTemplate3Cell>(kCardIds[2]);
@@ -72,12 +73,34 @@ void KLMessageListController::viewDidLoad() {
     table->setDelegate(self());
     view()->addSubview(table);
     tableView_ = table;
-    const gfx::EdgeInsets safe = view()->safeAreaInsets();
-    ui::Layout::make(table, [&](ui::ConstraintMaker& m) { m.edges().equalToSuperview().insets(safe); });
+    table->setFrame(view()->bounds());
 
     loadMessages();
     registerNotification();
     readMessage();
+}
+
+gfx::EdgeInsets KLMessageListController::safeInsets() {
+    // The phone's safe area of a page under a visible navigation bar ends below the bar.
+    gfx::EdgeInsets safe = view()->safeAreaInsets();
+    auto nav = navigationController();
+    if (nav && !nav->isNavigationBarHidden() && view()->window()) {
+        auto bar = nav->navigationBar();
+        const gfx::Rect r = bar->convertRectTo(bar->bounds(), view().get());
+        safe.top = std::max(safe.top, r.maxY());
+    }
+    return safe;
+}
+
+void KLMessageListController::viewDidLayoutSubviews() {
+    // The table fills the safe area, which is known only once the page is on screen.
+    auto table = tableView();
+    if (!table) return;
+    const gfx::EdgeInsets safe = safeInsets();
+    const gfx::Rect b = view()->bounds();
+    const gfx::Rect frame{safe.left, safe.top, b.width() - safe.left - safe.right, b.height() - safe.top - safe.bottom};
+    if (table->frame() != frame) table->setFrame(frame);
+    if (tipBottom_) tipBottom_->setConstant(safe.top + (tipVisible_ ? kTipHeight : 0));
 }
 
 void KLMessageListController::loadMessages() {
@@ -167,7 +190,7 @@ void KLMessageListController::ensureTipView() {
     messageTipView_ = std::make_shared<ui::View>();
     messageTipView_->setBackgroundColor(UIColor::colorWithHexString("ffffff", 0.95));
     view()->addSubview(messageTipView_);
-    const gfx::EdgeInsets safe = view()->safeAreaInsets();
+    const gfx::EdgeInsets safe = safeInsets();
     ui::Layout::make(messageTipView_, [&](ui::ConstraintMaker& m) {
         m.left().equalToSuperview().offset(safe.left);
         m.right().equalToSuperview().offset(-safe.right);
@@ -191,7 +214,7 @@ void KLMessageListController::ensureTipView() {
 void KLMessageListController::configMessageTipVisible(bool visible) {
     ensureTipView();
     tipVisible_ = visible;
-    const double top = view()->safeAreaInsets().top;
+    const double top = safeInsets().top;
     ui::animate(0.5, [&] {
         tipBottom_->setConstant(top + (visible ? kTipHeight : 0));
         view()->layoutIfNeeded();

@@ -25,6 +25,7 @@ public:
     static void registerPage();
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
 
     void loadMessages();
     void refreshMoreMessageList();
@@ -54,6 +55,7 @@ private:
     std::shared_ptr<KLMessageListController> self();
     void openRoute(const fnd::Json& route);
     void ensureTipView();
+    gfx::EdgeInsets safeInsets();
 
     std::shared_ptr<KLChatListItem> groupItem_;
     std::weak_ptr<ui::TableView> tableView_;

@@ -4,6 +4,7 @@
 
 #include "KLChatListDBHelper.h"
 #include "KLMessageListController.h"
+#include "KLScreenMetrics.h"
 #include "KLMessageTemplate6Cell.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLPageRegistry.h"
@@ -109,8 +110,9 @@ TEST_F(NoticeListTest, NewNoticeAwayFromTheTopBringsTheStripAndATapScrollsUp) {
     EXPECT_DOUBLE_EQ(table->contentOffset().y, 250);
     advance(0.6);
     window_->layoutIfNeeded();
-    const double safeTop = page->view()->safeAreaInsets().top;
-    EXPECT_DOUBLE_EQ(page->messageTipView()->frame().maxY(), safeTop + 46);
+    // Below the navigation bar (the page's safe area ends there).
+    EXPECT_DOUBLE_EQ(page->messageTipView()->frame().maxY(), KLStatusBarHeight() + 44 + 46);
+    EXPECT_DOUBLE_EQ(table->frame().y(), KLStatusBarHeight() + 44);
     page->tipClickHandle();
     advance(1);
     EXPECT_FALSE(page->isMessageTipVisible());
