@@ -52,6 +52,15 @@ std::shared_ptr<KLMessageListController> KLMessageListController::self() {
         std::static_pointer_cast<ui::ViewController>(shared_from_this()));
 }
 
+void KLMessageListController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    if (auto nav = navigationController()) {
+        auto& look = nav->navigationBar()->mutableLook();
+        look.titleTextAttributes.color = UIColor::textBlackColor();
+        look.barTintColor = gfx::Color::white();
+    }
+}
+
 void KLMessageListController::viewDidLoad() {
     view()->setBackgroundColor(gfx::Color::white());
     const auto& name = groupItem_->nickname();

@@ -25,6 +25,7 @@ public:
     static void registerPage();
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     void loadMessages();

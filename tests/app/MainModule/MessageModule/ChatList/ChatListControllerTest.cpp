@@ -1,6 +1,8 @@
 // The conversation list page on the virtual clock, against the local service.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "KLBigTitleNavigationView.h"
 #include "KLChatListCell.h"
 #include "KLScreenMetrics.h"
@@ -116,6 +118,18 @@ TEST_F(ChatListControllerTest, ReloadsCoalescePerPageAndWaitForScrolling) {
     EXPECT_EQ(list->loadCount(), first + 1);
     advance(0.003);
     EXPECT_EQ(list->loadCount(), first + 2);
+}
+
+TEST_F(ChatListControllerTest, ReloadRequestsFromAnotherThreadJoinTheMainWindow) {
+    auto list = showList();
+    const int before = list->loadCount();
+    std::thread other([&] {
+        for (int i = 0; i < 10; ++i) list->delayUpdateTable();
+    });
+    other.join();
+    fnd::RunLoop::main().drain();
+    advance(0.25);
+    EXPECT_EQ(list->loadCount(), before + 1);
 }
 
 TEST_F(ChatListControllerTest, BubbleDragPostponesAndACancelReloadsAtOnce) {

@@ -7,7 +7,7 @@
 #include "KLScreenMetrics.h"
 #include "UIColor+Theme.h"
 #include "foundation/RunLoop.h"
-#include "support/TestSupport.h"
+#include "platform/ui/UiTest.h"
 #include "ui/Testing.h"
 #include "ui/TouchDriver.h"
 #include "ui/ViewController.h"
@@ -15,18 +15,8 @@
 
 namespace {
 
-class ChatListViewsTest : public vs::TestCase {
+class ChatListViewsTest : public uitest::UiTest {
 protected:
-    void SetUp() override {
-        vs::TestCase::SetUp();
-        useVirtualClock();
-        ui::resetForTesting();
-    }
-    void TearDown() override {
-        fnd::RunLoop::main().drain();
-        ui::resetForTesting();
-        vs::TestCase::TearDown();
-    }
     static KLChatListItem item(KLChatListCategoryType category, int32_t unread, bool mark,
                                KLMessageStatus status = KLMessageStatusSent) {
         KLChatListItem i;

@@ -5,6 +5,7 @@
 #include "KLChatListDBHelper.h"
 #include "KLMessageListController.h"
 #include "KLScreenMetrics.h"
+#include "UIColor+Theme.h"
 #include "KLMessageTemplate6Cell.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLPageRegistry.h"
@@ -56,6 +57,8 @@ TEST_F(NoticeListTest, TwentyStoredShowTheFooterAndAnEmptyNextPageHidesIt) {
     store(20, 3);
     auto page = showList(3);
     EXPECT_EQ(page->title(), "System");
+    EXPECT_EQ(nav_->navigationBar()->look().titleTextAttributes.color, std::optional(UIColor::textBlackColor()));
+    EXPECT_EQ(nav_->navigationBar()->look().barTintColor, std::optional(gfx::Color::white()));
     ASSERT_EQ(page->messageItems().size(), 20u);
     EXPECT_EQ(page->messageItems()[0]->messageId(), 20);  // newest first
     ASSERT_TRUE(page->footer());
