@@ -210,6 +210,89 @@ void drawNoticeArrow(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
+// The unread bubble's burst: frame i of five, a ring of drops flying apart and fading.
+void drawBomb(cairo_t* cr, int i, Rgb color) {
+    const double k = (i + 1) / 5.0;
+    for (int j = 0; j < 8; ++j) {
+        const double a = j * M_PI / 4 + i * 0.2;
+        const double dist = 4 + 11 * k, r = 4.5 * (1 - k) + 1;
+        set(cr, color, 1 - 0.6 * k);
+        cairo_arc(cr, 17 + dist * std::cos(a), 17 + dist * std::sin(a), r, 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+}
+
+// The conversation list's small icons.
+void drawCircleMark(cairo_t* cr, Rgb color, bool cross) {
+    set(cr, color);
+    cairo_arc(cr, 7.5, 7.5, 7, 0, 2 * M_PI);
+    cairo_fill(cr);
+    set(cr, hex(0xffffff));
+    cairo_set_line_width(cr, 1.6);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (cross) {
+        cairo_move_to(cr, 7.5, 3.5);
+        cairo_line_to(cr, 7.5, 8.5);
+        cairo_stroke(cr);
+        cairo_arc(cr, 7.5, 11, 1, 0, 2 * M_PI);
+        cairo_fill(cr);
+    } else {
+        cairo_move_to(cr, 7.5, 3.5);
+        cairo_line_to(cr, 7.5, 7.5);
+        cairo_line_to(cr, 10.5, 9.5);
+        cairo_stroke(cr);
+    }
+}
+
+void drawAvatar(cairo_t* cr, Rgb bg, bool bell) {
+    set(cr, bg);
+    roundedRect(cr, 0, 0, 48, 48, 6);
+    cairo_fill(cr);
+    set(cr, hex(0xffffff));
+    if (bell) {
+        cairo_move_to(cr, 14, 32);
+        cairo_curve_to(cr, 16, 28, 14, 14, 24, 13);
+        cairo_curve_to(cr, 34, 14, 32, 28, 34, 32);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_arc(cr, 24, 35, 3, 0, 2 * M_PI);
+        cairo_fill(cr);
+    } else {
+        cairo_arc(cr, 24, 19, 8, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_arc(cr, 24, 44, 15, M_PI, 2 * M_PI);
+        cairo_fill(cr);
+    }
+}
+
+void drawStrokeIcon(cairo_t* cr, Rgb color, int kind) {
+    set(cr, color);
+    cairo_set_line_width(cr, 1.8);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    if (kind == 0) {  // scan: four corners and a line
+        for (int c = 0; c < 4; ++c) {
+            const double x = c % 2 ? 18 : 4, y = c / 2 ? 18 : 4, sx = c % 2 ? -1 : 1, sy = c / 2 ? -1 : 1;
+            cairo_move_to(cr, x, y + 5 * sy);
+            cairo_line_to(cr, x, y);
+            cairo_line_to(cr, x + 5 * sx, y);
+        }
+        cairo_move_to(cr, 5, 11);
+        cairo_line_to(cr, 17, 11);
+    } else if (kind == 1) {  // search: a lens
+        cairo_arc(cr, 10, 10, 6, 0, 2 * M_PI);
+        cairo_move_to(cr, 14.5, 14.5);
+        cairo_line_to(cr, 19, 19);
+    } else {  // clear: a brush sweeping
+        cairo_move_to(cr, 6, 18);
+        cairo_line_to(cr, 16, 18);
+        cairo_move_to(cr, 8, 14);
+        cairo_line_to(cr, 14, 5);
+        cairo_move_to(cr, 5, 15);
+        cairo_line_to(cr, 13, 15);
+    }
+    cairo_stroke(cr);
+}
+
 struct Picture {
     std::string name;
     double width, height;
@@ -708,6 +791,20 @@ int main(int argc, char** argv) {
         pictures.push_back({"pic_placeholder_loading" + std::to_string(i + 1), 60, 16,
                             [i](cairo_t* cr) { drawLoading(cr, i); }});
     addChatPictures(pictures);
+    for (int i = 0; i < 5; ++i) {
+        pictures.push_back({"bomb" + std::to_string(i), 34, 34, [i](cairo_t* cr) { drawBomb(cr, i, hex(0xda4a4a)); }});
+        pictures.push_back({"bomb" + std::to_string(i) + "_blue", 34, 34,
+                            [i](cairo_t* cr) { drawBomb(cr, i, hex(0x3478f6)); }});
+    }
+    pictures.push_back({"icon_chatlist_message_status_fail", 15, 15, [](cairo_t* cr) { drawCircleMark(cr, hex(0xda4a4a), true); }});
+    pictures.push_back({"icon_chatlist_message_status_sending", 15, 15, [](cairo_t* cr) { drawCircleMark(cr, hex(0xcfd1cf), false); }});
+    pictures.push_back({"icon_common_warning", 20, 20, [](cairo_t* cr) { cairo_scale(cr, 20 / 15.0, 20 / 15.0); drawCircleMark(cr, hex(0xda4a4a), true); }});
+    pictures.push_back({"icon_avatar_notice", 48, 48, [](cairo_t* cr) { drawAvatar(cr, hex(0xffaa24), true); }});
+    pictures.push_back({"icon_nav_scan_normal", 22, 22, [](cairo_t* cr) { drawStrokeIcon(cr, hex(0x121813), 0); }});
+    pictures.push_back({"icon_nav_scan_high", 22, 22, [](cairo_t* cr) { drawStrokeIcon(cr, hex(0x999999), 0); }});
+    pictures.push_back({"icon_nav_search_normal", 22, 22, [](cairo_t* cr) { drawStrokeIcon(cr, hex(0x121813), 1); }});
+    pictures.push_back({"icon_nav_search_high", 22, 22, [](cairo_t* cr) { drawStrokeIcon(cr, hex(0x999999), 1); }});
+    pictures.push_back({"icon_nav_message_top_clear", 22, 22, [](cairo_t* cr) { drawStrokeIcon(cr, hex(0x121813), 2); }});
     bool ok = true;
     for (const auto& p : pictures)
         for (int scale : {1, 2, 3}) ok = write(out, p, scale) && ok;

@@ -342,6 +342,11 @@ bool KLChatListDBHelper::deleteChatListWithContact(const ContactPtr& contact) {
     return contact && deleteBothRowsOf(contact->groupId());
 }
 
+bool KLChatListDBHelper::deleteChatListItemWithGroupIdCategoryType(const std::shared_ptr<KLChatListItem>& item) {
+    auto table = item ? chatListTable() : nullptr;
+    return table && table->remove(rowKey(item->groupId(), item->categoryType()));
+}
+
 // ---- Batches
 
 bool KLChatListDBHelper::insertChatListItems(const KLChatList& items) {

@@ -70,6 +70,9 @@ public:
     // Deletes the conversation row and the notice row whose `groupId` equals the given one.
     static bool deleteChatListWithContact(const std::shared_ptr<KLChatListItem>& item);
     static bool deleteChatListWithContact(const ContactPtr& contact);
+    // Deletes only the row of the record's (`groupId`, `categoryType`): removing a
+    // conversation leaves a notice category that happens to share its id.
+    static bool deleteChatListItemWithGroupIdCategoryType(const std::shared_ptr<KLChatListItem>& item);
 
     // ---- Batches: one transaction each, all elements or none; an empty list succeeds.
     // Plain inserts (a stored key fails the batch).

@@ -3,7 +3,9 @@
 #include <map>
 #include <mutex>
 
+#include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
+#include "KLMessageListController.h"
 #include "KLWebViewController.h"
 
 namespace {
@@ -47,5 +49,7 @@ void KLRegisterAppPages() {
     std::call_once(flag, [] {
         KLWebViewController::registerPage();
         KLHomePageContainerController::registerPage();
+        KLChatListController::registerPage();
+        KLMessageListController::registerPage();
     });
 }

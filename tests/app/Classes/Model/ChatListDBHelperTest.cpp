@@ -423,3 +423,21 @@ TEST_F(ChatListDBHelperTest, SignedOutNothingIsReadOrWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ChatListDBHelperTest, DeleteByGroupAndCategoryLeavesTheOtherKind) {
+    ASSERT_TRUE(H::insertOrUpdateChatListItem(row(21, KLChatListCategoryChat, 1, 0, 0)));
+    ASSERT_TRUE(H::insertOrUpdateChatListItem(row(21, KLChatListCategoryNotice, 1, 0, 0)));
+    ASSERT_TRUE(H::insertOrUpdateChatListItem(row(22, KLChatListCategoryChat, 1, 0, 0)));
+
+    ASSERT_TRUE(H::deleteChatListItemWithGroupIdCategoryType(row(21, KLChatListCategoryChat)));
+    EXPECT_EQ(listedGroups(), (std::vector<int64_t>{211, 220}));
+    EXPECT_FALSE(H::deleteChatListItemWithGroupIdCategoryType(nullptr));
+    // The older operation still removes both kinds for its callers.
+    ASSERT_TRUE(H::insertOrUpdateChatListItem(row(21, KLChatListCategoryChat, 1, 0, 0)));
+    ASSERT_TRUE(H::deleteChatListWithContact(row(21, KLChatListCategoryChat)));
+    EXPECT_EQ(listedGroups(), (std::vector<int64_t>{220}));
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+#include "KLChatListController.h"
+
+#include "DVSendMessageManager.h"
+#include "KLBigTitleNavigationView.h"
+#include "KLChatListCell.h"
+#include "KLChatListDBHelper.h"
+#include "KLContactItem.h"
+#include "KLContactListDBHelper.h"
+#include "KLControllerPushHelper.h"
+#include "KLMessageDBHelper.h"
+#include "KLMessageItem.h"
+#include "KLMessageListController.h"
+#include "KLMessageReadManager.h"
+#include "KLNetworkReachabilityManager.h"
+#include "KLNoNetworkTipView.h"
+#include "KLPageRegistry.h"
+#include "KLScreenMetrics.h"
+#include "UIColor+Theme.h"
+#include "UIView+KLPlaceholderView.h"
+#include "foundation/RunLoop.h"
+#include "kits/KLLocalizedHelper.h"
+#include "ui/Layout.h"
+#include "ui/NavigationController.h"
+#include "ui/Screen.h"
+
+namespace {
+std::string L(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
+
+constexpr const char* kReloadNotifications[] = {
+    "KLMessageCenterDidSendMessageCallback",       "KLMessageCenterUpdateChatlistDataNoti",
+    "KLMessageCenterDidReceivedMessageNoti",       "DVNotificationRevokeMessage",
+    "KLMessageCenterDidMessageReadNotification",   "KLMessageCenterDidReceivedNoticeMessageNoti",
+    "KLMessageCenterSyncChatlistDataFinishNoti",   "KLContactOfUserInfoDidChangedNoti",
+    "KLMessageCenterMessageIsReadNoti",            "KLContactOfUserSyncDoneNoti",
+};
+constexpr const char* kUpdateUnReadCount = "KLMessageCenterUpdateUnReadCountNoti";
+constexpr const char* kDidMessageRead = "KLMessageCenterDidMessageReadNotification";
+
+void post(const char* name) { fnd::NotificationCenter::defaultCenter().post(name); }
+
+std::shared_ptr<KLContactItem> contactForRow(const KLChatListItem& item) {
+    if (auto c = KLContactListDBHelper::selectContactWithGroupIdContactId(item.groupId(), item.contactId())) return c;
+    auto c = std::make_shared<KLContactItem>();
+    c->setGroupId(item.groupId());
+    c->setNickname(item.nickname());
+    return c;
+}
+}  // namespace
+
+KLChatListController::KLChatListController() = default;
+
+KLChatListController::~KLChatListController() {
+    if (listTableView_) {
+        listTableView_->setDataSource(nullptr);
+        listTableView_->setDelegate(nullptr);
+    }
+}
+
+void KLChatListController::registerPage() {
+    KLPageRegistry::registerPlain<KLChatListController>("KLChatListController");
+}
+
+std::shared_ptr<KLChatListController> KLChatListController::self() {
+    return std::static_pointer_cast<KLChatListController>(std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+}
+
+void KLChatListController::viewDidLoad() {
+    setPrefersNavigationBarHidden(true);
+    view()->setBackgroundColor(UIColor::commonBackgroundColor());
+    setupViews();
+    initData();
+    networkChanged();
+    registerObservers();
+}
+
+void KLChatListController::setupViews() {
+    std::weak_ptr<KLChatListController> weak = self();
+    auto header = KLBigTitleNavigationView::initWithTitle(L("消息"), 0);
+    header->didClickClearBtnBlock = [weak] { if (auto s = weak.lock()) s->clearAllUnread(); };
+    header->didClickScanBtnBlock = [] {};
+    view()->addSubview(header);
+    titleNavView_ = header;
+    // The title sits 7 below the status bar and the buttons against the header's bottom,
+    // so the header is the status bar plus a bar's height.
+    ui::Layout::make(header, [&](ui::ConstraintMaker& m) {
+        m.top().left().right().equalToSuperview();
+        headerHeight_ = m.height().equalTo(KLStatusBarHeight() + 44.0).constraint();
+    });
+
+    listTableView_ = std::make_shared<ui::TableView>(gfx::Rect{}, ui::TableViewStyle::Plain);
+    listTableView_->setBackgroundColor(gfx::Color::clear());
+    listTableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::SingleLine);
+    listTableView_->setSeparatorColor(UIColor::tableViewSeparatorColor());
+    listTableView_->setSeparatorInset({0, 75, 0, 0});
+    listTableView_->setRowHeight(72);
+    listTableView_->setTableFooterView(std::make_shared<ui::View>());
+    listTableView_->setDataSource(self());
+    listTableView_->setDelegate(self());
+    view()->addSubview(listTableView_);
+    ui::Layout::make(listTableView_, [&](ui::ConstraintMaker& m) {
+        m.top().equalTo(header, ui::LayoutAttribute::Bottom);
+        m.left().right().bottom().equalToSuperview();
+    });
+}
+
+void KLChatListController::viewWillLayoutSubviews() {
+    // The status bar is known once the page is on a window.
+    const double h = KLStatusBarHeight() + 44.0;
+    if (headerHeight_ && headerHeight_->constant() != h) headerHeight_->setConstant(h);
+}
+
+void KLChatListController::registerObservers() {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    std::weak_ptr<KLChatListController> weak = self();
+    auto on = [&](const char* name, void (KLChatListController::*op)()) {
+        observers_.push_back(center.addObserver(name, [weak, op](const fnd::Notification&) {
+            if (auto s = weak.lock()) ((*s).*op)();
+        }));
+    };
+    for (const char* name : kReloadNotifications) on(name, &KLChatListController::delayUpdateTable);
+    on(KLNetworkingReachabilityDidChangeNotification, &KLChatListController::networkChanged);
+    on("KLIMClientNetworkDisableNotification", &KLChatListController::displayNoNetworkHeader);
+    on("KLIMClientNetworkEnableNotification", &KLChatListController::hideNoNetworkHeader);
+    on("KLUserDidLoginSuccessNotification", &KLChatListController::initDataSourceWithChechEnable);
+}
+
+void KLChatListController::initData() {
+    ++loadCount_;
+    auto rows = KLChatListDBHelper::selectChatList();
+    dataList_ = rows ? *rows : KLChatList{};
+    if (dataList_.empty()) {
+        yf_showPlaceholderViewWithTypeTitleTapHandle(listTableView_, 1, L("抱歉，您暂时还没有消息"), nullptr);
+        return;
+    }
+    yf_removePlaceholderView(listTableView_);
+    listTableView_->reloadData();
+}
+
+void KLChatListController::initDataSourceWithChechEnable() {
+    if (isTableScrolling_ || isDragging_) {
+        delayTableUpdateAfterScrolling_ = true;
+        return;
+    }
+    initData();
+}
+
+void KLChatListController::delayUpdateTable() {
+    if (!fnd::isMainThread()) {
+        std::weak_ptr<KLChatListController> weak = self();
+        fnd::RunLoop::main().post([weak] {
+            if (auto s = weak.lock()) s->delayUpdateTable();
+        });
+        return;
+    }
+    if (reloadScheduled_) return;
+    reloadScheduled_ = true;
+    delayed_.perform("delayInitDataMatched", 0.2, [this] { delayInitDataMatched(); });
+}
+
+void KLChatListController::delayInitDataMatched() {
+    reloadScheduled_ = false;
+    initDataSourceWithChechEnable();
+}
+
+void KLChatListController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    (void)scrollView;
+    delayed_.cancel("scrollViewDidEndScrollingAnimation");
+    delayed_.perform("scrollViewDidEndScrollingAnimation", 0.1,
+                     [this] { scrollViewDidEndScrollingAnimation(*listTableView_); });
+    isTableScrolling_ = true;
+}
+
+void KLChatListController::scrollViewDidEndScrollingAnimation(ui::ScrollView& scrollView) {
+    (void)scrollView;
+    delayed_.cancel("scrollViewDidEndScrollingAnimation");
+    isTableScrolling_ = false;
+    delayed_.cancel("didEndScrollUpdateIfNeeded");
+    delayed_.perform("didEndScrollUpdateIfNeeded", 0.1, [this] { didEndScrollUpdateIfNeeded(); });
+}
+
+void KLChatListController::didEndScrollUpdateIfNeeded() {
+    if (!delayTableUpdateAfterScrolling_) return;
+    delayTableUpdateAfterScrolling_ = false;
+    initDataSourceWithChechEnable();
+}
+
+std::shared_ptr<KLChatListItem> KLChatListController::itemAt(int64_t row) const {
+    if (row < 0 || row >= static_cast<int64_t>(dataList_.size())) return nullptr;
+    return dataList_[static_cast<size_t>(row)];
+}
+
+int64_t KLChatListController::numberOfRows(ui::TableView&, int64_t) { return static_cast<int64_t>(dataList_.size()); }
+
+std::shared_ptr<ui::TableViewCell> KLChatListController::cellForRow(ui::TableView& tableView,
+                                                                    const ui::IndexPath& indexPath) {
+    auto item = itemAt(indexPath.row);
+    if (!item) return std::make_shared<ui::TableViewCell>();
+    auto cell = std::dynamic_pointer_cast<KLChatListCell>(tableView.dequeueReusableCell("KLChatListCell"));
+    if (!cell) cell = KLChatListCell::initWithStyle(ui::TableViewCellStyle::Default, "KLChatListCell");
+    cell->setDelegate(self());
+    std::weak_ptr<KLChatListController> weak = self();
+    std::weak_ptr<KLChatListCell> weakCell = cell;
+    const ui::IndexPath configured = indexPath;
+    const auto& bubble = cell->bombButton();
+    bubble->dismissCallBackBlock = [weak, weakCell, configured](DVBubbleButton& b) {
+        auto s = weak.lock();
+        auto c = weakCell.lock();
+        if (!s || !c) return;
+        s->isDragging_ = false;
+        b.setBagdeNumber(0);
+        s->reloadRedPointWithTableViewCellIndexPath(*s->listTableView_, *c, configured);
+    };
+    bubble->moveBeginBlock = [weak](DVBubbleButton&) { if (auto s = weak.lock()) s->isDragging_ = true; };
+    bubble->moveCancelBlock = [weak](DVBubbleButton&) {
+        if (auto s = weak.lock()) {
+            s->isDragging_ = false;
+            s->initData();
+        }
+    };
+    cell->configForChatItem(*item);
+    return cell;
+}
+
+void KLChatListController::didSelectRow(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    tableView.deselectRow(indexPath, true);
+    auto item = itemAt(indexPath.row);
+    if (!item) return;
+    if (item->categoryType() == KLChatListCategoryNotice) {
+        auto page = KLMessageListController::initWithMessageGroup(item);
+        if (auto nav = navigationController()) nav->pushViewController(page, true);
+        return;
+    }
+    KLControllerPushHelper::chatViewCtlWithContactItemNavCtlRemoveCurrentCtl(contactForRow(*item),
+                                                                             navigationController(), false);
+}
+
+std::optional<int64_t> KLChatListController::currentRow(ui::SwipeTableCell& cell) {
+    auto path = listTableView_->indexPathForCell(cell);
+    if (!path || !itemAt(path->row)) return std::nullopt;
+    return path->row;
+}
+
+std::vector<std::shared_ptr<ui::SwipeButton>> KLChatListController::swipeTableCellSwipeButtons(
+    ui::SwipeTableCell& cell, ui::SwipeCellDirection direction, ui::SwipeSettings& settings) {
+    settings.transition = ui::SwipeTransition::Static;
+    if (direction != ui::SwipeCellDirection::RightToLeft) return {};
+    auto path = listTableView_->indexPathForCell(cell);
+    auto item = path ? itemAt(path->row) : nullptr;
+    if (!item) return {};
+    std::weak_ptr<KLChatListController> weak = self();
+    // Each action finds the row anew: rows may have moved since the buttons were made.
+    auto action = [weak](std::function<void(KLChatListController&, int64_t)> body) {
+        return [weak, body](ui::SwipeTableCell& c) {
+            auto s = weak.lock();
+            if (!s) return;
+            auto row = s->currentRow(c);
+            if (!row) return;
+            c.hideSwipe(true);
+            body(*s, *row);
+        };
+    };
+    auto del = ui::SwipeButton::buttonWithTitle(L("删除"), UIColor::textRedColor(), 66,
+                                                action([](KLChatListController& s, int64_t row) {
+                                                    KLChatListDBHelper::deleteChatListItemWithGroupIdCategoryType(
+                                                        s.itemAt(row));
+                                                    s.initData();
+                                                }));
+    const bool pinned = item->sort();
+    auto pin = ui::SwipeButton::buttonWithTitle(pinned ? L("取消置顶") : L("置顶"), gfx::Color::rgb(200, 199, 204),
+                                                pinned ? 103 : 66,
+                                                action([](KLChatListController& s, int64_t row) {
+                                                    auto it = s.itemAt(row);
+                                                    KLChatListDBHelper::updateChatlistSortContact(!it->sort(), it);
+                                                    s.initData();
+                                                }));
+    auto reply = [&](const char* title) {
+        return ui::SwipeButton::buttonWithTitle(L(title), gfx::Color::rgb(255, 156, 0), 103,
+                                                action([](KLChatListController& s, int64_t row) {
+                                                    s.replayChatUser(ui::IndexPath::forRow(row, 0));
+                                                }));
+    };
+    if (item->contactId() < 1) return {del, pin};
+    if (item->unReadCount() == 0 && !item->markUnRead()) return {del, reply("标为未读"), pin};
+    return {del, reply("回复:好的"), pin};
+}
+
+void KLChatListController::replayChatUser(const ui::IndexPath& indexPath) {
+    auto item = itemAt(indexPath.row);
+    if (!item) return;
+    if (item->unReadCount() > 0 || item->markUnRead()) {
+        auto contact = contactForRow(*item);
+        if (!item->isMyMsg()) {
+            auto m = KLMessageDBHelper::selectLocalMaxMessageIdWithChatId(static_cast<int32_t>(item->groupId()));
+            if (m && !m->isMyMsg()) KLMessageReadManager::shared().insertRecordForRead(m);
+        }
+        auto message = KLMessageItem::
+            factoryAndInsertMessageWithMsgTypeContactItemContentFilenameFilepathFilesizeWidthHeightLocalIdentifierIsOriginalRedPacketId(
+                KLMessageTypeText, contact, L("好的"), std::nullopt, std::nullopt, 0, 0, 0, std::nullopt, false,
+                std::nullopt);
+        if (message) DVSendMessageManager::shared().sendMessageSendMessageType(message, 1);
+        KLMessageReadManager::shared().clearChatUserReceivedMessageCountWithContactIdMessageIdCategoryType(
+            static_cast<int32_t>(item->groupId()), item->msgid(), 0);
+        post(kDidMessageRead);
+        post(kUpdateUnReadCount);
+    } else {
+        KLChatListDBHelper::updateChatlistMarkUnReadContact(true, item);
+        post(kUpdateUnReadCount);
+    }
+    initData();
+}
+
+void KLChatListController::reloadRedPointWithTableViewCellIndexPath(ui::TableView&, KLChatListCell&,
+                                                                    const ui::IndexPath& indexPath) {
+    auto item = itemAt(indexPath.row);
+    if (!item) return;
+    KLMessageReadManager::shared().clearChatUserReceivedMessageCountWithContactIdMessageIdCategoryType(
+        static_cast<int32_t>(item->groupId()), item->msgid(), static_cast<uint64_t>(item->categoryType()));
+    if (!item->isMyMsg()) {
+        auto m = KLMessageDBHelper::selectMessageWithGuid(item->guid());
+        // A voice message stays unplayed until it is played.
+        if (m && m->msgType() != KLMessageTypeVoice) KLMessageReadManager::shared().insertRecordForRead(m);
+    }
+}
+
+void KLChatListController::clearAllUnread() {
+    KLChatListDBHelper::updateAllChatlistUnReadCountZero();
+    delayUpdateTable();
+    post(kUpdateUnReadCount);
+}
+
+void KLChatListController::networkChanged() {
+    if (KLNetworkReachabilityManager::isReachable()) hideNoNetworkHeader();
+    else displayNoNetworkHeader();
+}
+
+void KLChatListController::displayNoNetworkHeader() {
+    if (auto old = tipView()) old->removeFromSuperview();
+    const double width = ui::Screen::main().bounds().width() - 30;
+    auto tip = KLNoNetworkTipView::initWithFrame({15, KLStatusBarHeight() + 6.0, width, 44});
+    view()->addSubview(tip);
+    tipView_ = tip;
+}
+
+void KLChatListController::hideNoNetworkHeader() {
+    if (auto tip = tipView()) tip->removeFromSuperview();
+}

@@ -1,0 +1,128 @@
+// The conversation list with 1,000 stored rows: `initData` (the store's select into
+// records) plus the table's reload and layout of the visible rows, beside a raw SQLite
+// select of the same rows in the same order reading every column. Prints the ratio.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchRatio.h"
+#include "KLAccount.h"
+#include "KLAccountManager.h"
+#include "KLChatListController.h"
+#include "KLChatListDBHelper.h"
+#include "KLDatabaseManager.h"
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "ui/NavigationController.h"
+#include "ui/Testing.h"
+#include "ui/Window.h"
+
+namespace {
+
+constexpr int kRows = 1000;
+
+std::string& benchDir() {
+    static std::string dir;
+    return dir;
+}
+
+void setUp() {
+    if (!benchDir().empty()) return;
+    std::string templ = (std::filesystem::temp_directory_path() / "vs-bench-chatlist-XXXXXX").string();
+    const char* made = ::mkdtemp(templ.data());
+    benchDir() = made ? made : templ;
+    fnd::AppHome::setRoot(benchDir());
+    fnd::RunLoop::main().bindToCurrentThread();
+    fnd::Clock::useVirtual();
+    auto account = std::make_shared<KLAccount>();
+    account->setUid(1);
+    KLAccountManager::sharedAccountManager().setAccount(account);
+    KLChatList rows;
+    for (int i = 0; i < kRows; ++i) {
+        auto r = std::make_shared<KLChatListItem>();
+        r->setGroupId(i + 1);
+        r->setContactId(i % 10 == 0 ? 0 : 5000 + i);
+        r->setCategoryType(i % 10 == 0 ? KLChatListCategoryNotice : KLChatListCategoryChat);
+        r->setNickname("Customer " + std::to_string(i));
+        r->setContent(std::string("The last message of this conversation, ") + std::to_string(i));
+        r->setLastMsgTime(1700000000 + i * 37 % 5000);
+        r->setUnReadCount(i % 7);
+        r->setSort(i % 50 == 0);
+        rows.push_back(r);
+    }
+    KLChatListDBHelper::insertChatListItems(rows);
+}
+
+void BM_ChatList_InitData(benchmark::State& state) {
+    setUp();
+    auto list = std::make_shared<KLChatListController>();
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::NavigationController>(list));
+    window->makeKeyAndVisible();
+    window->layoutIfNeeded();
+    for (auto _ : state) {
+        list->initData();
+        list->listTableView()->layoutIfNeeded();
+        benchmark::DoNotOptimize(list->dataList().size());
+    }
+    if (list->dataList().size() != kRows) state.SkipWithError("rows missing");
+    window.reset();
+    ui::resetForTesting();
+}
+
+void BM_ChatList_RawSelect(benchmark::State& state) {
+    setUp();
+    const std::string path = KLDatabaseManager::sharedManager().userDatabasePath();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        state.SkipWithError("cannot open");
+        return;
+    }
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT * FROM ChatListTable ORDER BY sort DESC, lastMsgTime DESC, contactId DESC", -1,
+                       &st, nullptr);
+    for (auto _ : state) {
+        int n = 0;
+        int64_t sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const int columns = sqlite3_column_count(st);
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
+                case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT: sum += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))).size(); break;
+                default: break;
+                }
+            }
+            ++n;
+        }
+        sqlite3_reset(st);
+        benchmark::DoNotOptimize(sum);
+        if (n != kRows) state.SkipWithError("rows missing");
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+BENCHMARK(BM_ChatList_InitData)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChatList_RawSelect)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::initializeWithFairDefaults(argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio("ChatList/1000", "initData+reload / raw select", "BM_ChatList_InitData",
+                        "BM_ChatList_RawSelect");
+    benchmark::Shutdown();
+    KLDatabaseManager::closeUserTableDatabase();
+    std::error_code ec;
+    if (!benchDir().empty()) std::filesystem::remove_all(benchDir(), ec);
+    return 0;
+}
