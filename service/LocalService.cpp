@@ -1,5 +1,6 @@
 #include "service/LocalService.h"
 #include "service/ShellHandlers.h"
+#include "service/HomeHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -648,6 +649,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
         addUser({10003, randomHex(32), "13800000003", "Emma Hart", ""});
     }
     registerShellHandlers(*this);
+    registerHomeHandlers(*this);
 }
 
 LocalService::~LocalService() { stop(); }

@@ -1,0 +1,42 @@
+#include "KLHomePageRequest.h"
+
+#include <memory>
+
+#include "foundation/Logger.h"
+#include "foundation/Queue.h"
+#include "imlink/ConfigApi.h"
+
+namespace KLHomePageRequest {
+
+double deadlineSeconds() { return im::ConfigApi::tuning().requestTimeout + kGraceSeconds; }
+
+int32_t send(const std::string& interface, const fnd::Json& paramer, KLUdpCompletionHandler completionHandler) {
+    KLUdpNetwork& net = KLUdpNetwork::shared();
+    // Main thread only (the reply and the deadline both run there).
+    struct Pending {
+        KLUdpCompletionHandler handler;
+        bool done = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->handler = std::move(completionHandler);
+    const int32_t id = net.reqWithInterfaceParamerCompletionHandler(
+        interface, paramer, [pending](uint64_t state, int32_t code, const std::string& msg, const fnd::Json& data) {
+            if (pending->done) return;
+            pending->done = true;
+            auto handler = std::move(pending->handler);
+            if (handler) handler(state, code, msg, data);
+        });
+    if (id == -1) return id;
+    std::weak_ptr<KLUdpNetwork> weakNet = net.weak_from_this();
+    fnd::after(deadlineSeconds(), [pending, weakNet, id, interface] {
+        if (pending->done) return;
+        pending->done = true;
+        if (auto n = weakNet.lock()) n->reqCancel(id);
+        KLLogWarn("request %s ended by its deadline", interface.c_str());
+        auto handler = std::move(pending->handler);
+        if (handler) handler(3, -1, kKLUdpMsgTimeout, nullptr);
+    });
+    return id;
+}
+
+}  // namespace KLHomePageRequest
