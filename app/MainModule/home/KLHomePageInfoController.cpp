@@ -64,10 +64,9 @@ void KLHomePageInfoController::setupViews() {
     auto content = std::make_shared<ui::View>();
     content->setBackgroundColor(gfx::Color::clear());
     scroll->addSubview(content);
-    ui::Layout::make(content, [&](ui::ConstraintMaker& m) {
-        m.edges().equalTo(scroll);
-        m.width().equalTo(ui::Screen::main().bounds().width());
-    });
+    // The content is as wide as the screen and as tall as its constraints need; its size is
+    // the scroll view's content size (set at each layout).
+    content_ = content;
 
     auto info = std::make_shared<KLHomePageInfoView>();
     info->setBackgroundColor(gfx::Color::clear());
@@ -113,6 +112,18 @@ void KLHomePageInfoController::setupViews() {
         m.bottom().equalTo(content).offset(-20);
     });
     startBtn_ = button;
+}
+
+void KLHomePageInfoController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    auto content = content_.lock();
+    auto scroll = scrollContainerView();
+    if (!content || !scroll) return;
+    const double width = ui::Screen::main().bounds().width();
+    const double height = ui::Layout::fittingSizeForWidth(*content, width).height;
+    content->setFrame({0, 0, width, height});
+    content->layoutIfNeeded();
+    scroll->setContentSize({width, height});
 }
 
 void KLHomePageInfoController::updateButtonTitle() {

@@ -28,6 +28,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
 
     void refreshData();
     void refreshUserInfo();
@@ -53,6 +54,7 @@ private:
     std::weak_ptr<KLHomePageInfoController> weakSelf();
 
     std::weak_ptr<ui::ScrollView> scrollContainerView_;
+    std::weak_ptr<ui::View> content_;
     std::weak_ptr<KLHomePageInfoView> infoView_;
     std::weak_ptr<KLHomePageContentView> contentView_;
     std::weak_ptr<ui::Button> startBtn_;

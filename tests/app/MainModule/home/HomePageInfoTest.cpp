@@ -133,7 +133,6 @@ TEST_F(Dashboard, SwitchAsksTheOppositeStateAndStoresTheReply) {
         EXPECT_EQ(page->startBtn()->title(), std::string(c.status == 1 ? "停止接单" : "开始接单"));
         const size_t before = service->requestCount(kKLSetInterpreterOrderInterface);
         ui::drive::tap(*page->startBtn());
-        EXPECT_TRUE(ui::Hud::current(*page->view())->showsActivity());
         ASSERT_TRUE(settleRequests());
         auto sent = service->requests();
         ASSERT_EQ(service->requestCount(kKLSetInterpreterOrderInterface), before + 1);
@@ -166,14 +165,17 @@ TEST_F(Dashboard, FailedOrUnansweredSwitchStoresNothing) {
     EXPECT_EQ(static_cast<uint64_t>(account()->serviceStatus()), 1u);
     EXPECT_EQ(page->startBtn()->title(), std::string("停止接单"));
 
-    // A reply that never comes ends at the deadline.
+    // A reply with a code the channel withholds from its handler ends at the deadline.
     advance(1.3);
     EXPECT_EQ(ui::Hud::current(*page->view()), nullptr);
     service->clearScripts();
-    service->withholdInterface(kKLSetInterpreterOrderInterface, true);
+    service->answerInterface(kKLSetInterpreterOrderInterface, svc::Reply::fail(10002, "withheld"));
     ui::drive::tap(*page->startBtn());
-    ASSERT_TRUE(waitFor([&] { return service->requestCount(kKLSetInterpreterOrderInterface) == 2; }));
-    advance(im::ConfigApi::tuning().requestTimeout + 5.1);
+    ASSERT_TRUE(settleRequests());
+    EXPECT_TRUE(ui::Hud::current(*page->view())->showsActivity());
+    advance(im::ConfigApi::tuning().requestTimeout + 4.9);
+    EXPECT_TRUE(ui::Hud::current(*page->view())->showsActivity()) << "still waiting";
+    advance(0.2);
     EXPECT_EQ(hudText(*page->view()), "请求超时，请稍后重试");
     EXPECT_EQ(static_cast<uint64_t>(account()->serviceStatus()), 1u);
     EXPECT_EQ(svc::storedOrderState(*service, msgtest::kUid), std::nullopt);
