@@ -1,4 +1,4 @@
-#include "kits/KLCalculateHelper.h"
+#include "KLCalculateHelper.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,15 +11,12 @@ std::string KLCalculateHelper::formatFloat(float value) {
     return buf;
 }
 
-float KLCalculateHelper::floatValueOfText(const std::string& text) {
+std::string KLCalculateHelper::formatFloat(const std::string& text) {
     const char* begin = text.c_str();
-    // Decimal only: no hexadecimal floats.
-    const char* p = begin;
-    while (*p == ' ' || *p == '\t' || *p == '\n') ++p;
-    if (*p == '+' || *p == '-') ++p;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return 0;
     char* end = nullptr;
     float v = std::strtof(begin, &end);
-    if (end == begin || !std::isfinite(v)) return 0;
-    return v;
+    // The whole text must be the number (surrounding spaces aside).
+    while (end && *end == ' ') ++end;
+    if (end == begin || (end && *end != '\0')) v = 0;
+    return formatFloat(v);
 }

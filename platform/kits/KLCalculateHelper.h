@@ -1,12 +1,11 @@
 #pragma once
-// Display texts of amounts.
+// The base kit's amount formatting.
 #include <string>
 
 class KLCalculateHelper {
 public:
     // Two decimals ("1234.50"); a value that is not finite shows "0.00".
     static std::string formatFloat(float value);
-    // The leading number of a text as a float, like a text's float value: "12.5元" is 12.5,
-    // "", "abc" and out-of-range texts are 0.
-    static float floatValueOfText(const std::string& text);
+    // An amount given as text; text that is not a number counts as 0.
+    static std::string formatFloat(const std::string& text);
 };

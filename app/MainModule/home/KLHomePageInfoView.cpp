@@ -30,8 +30,7 @@ gfx::AttributedString amountText(const std::optional<std::string>& text) {
     number.font = regularFont(19);
     gfx::TextAttributes unit;
     unit.font = boldFont(13);
-    gfx::AttributedString s(KLCalculateHelper::formatFloat(KLCalculateHelper::floatValueOfText(text.value_or(""))),
-                            number);
+    gfx::AttributedString s(KLCalculateHelper::formatFloat(text.value_or("")), number);
     s.append("CNY", unit);
     return s;
 }

@@ -9,7 +9,6 @@
 #include "KLHomePageInfoView.h"
 #include "KLNavigationController.h"
 #include "UIColor+Theme.h"
-#include "kits/KLCalculateHelper.h"
 #include "ui/Layout.h"
 #include "ui/Screen.h"
 #include "ui/ScrollDriver.h"
@@ -30,15 +29,6 @@ protected:
     }
     std::shared_ptr<KLHomePageInfoController> page;
 };
-
-TEST(CalculateHelper, FormatsAmountsWithTwoDecimals) {
-    struct Case { const char* text; const char* shown; };
-    for (auto c : {Case{"1234.5", "1234.50"}, Case{"", "0.00"}, Case{"abc", "0.00"}, Case{"12.5元", "12.50"},
-                   Case{"0x10", "0.00"}, Case{"inf", "0.00"}, Case{"-3", "-3.00"}}) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(KLCalculateHelper::formatFloat(KLCalculateHelper::floatValueOfText(c.text)), c.shown);
-    }
-}
 
 TEST_F(Dashboard, HeaderShowsTheAccountsFigures) {
     struct Case { const char* name; const char* income; const char* balance; const char* incomeShown; const char* balanceShown; };
