@@ -1,5 +1,6 @@
 #include "service/LocalService.h"
 #include "service/ShellHandlers.h"
+#include "service/HomeHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -775,6 +776,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     }
     impl_->accounts = std::make_shared<AccountHandlers>(*this, opt.seedUsers);
     registerShellHandlers(*this);
+    registerHomeHandlers(*this);
 }
 
 LocalService::~LocalService() { stop(); }

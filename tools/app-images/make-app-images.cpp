@@ -760,6 +760,71 @@ void drawHomeTab(cairo_t* cr, Rgb color, bool filled) {
     cairo_fill(cr);
 }
 
+// The default avatar: a head and shoulders on a soft green disc.
+void drawAvatarBoy(cairo_t* cr) {
+    set(cr, hex(0xd9f5de));
+    cairo_arc(cr, 50, 50, 50, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_save(cr);
+    cairo_arc(cr, 50, 50, 50, 0, 2 * M_PI);
+    cairo_clip(cr);
+    set(cr, kAccentDark);
+    cairo_arc(cr, 50, 40, 17, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_arc(cr, 50, 98, 34, M_PI, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+// The profile button of the home page: a person's outline.
+void drawNavProfile(cairo_t* cr) {
+    set(cr, hex(0x1a1a1a));
+    cairo_set_line_width(cr, 1.8);
+    cairo_arc(cr, 12, 8.5, 4.2, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_arc(cr, 12, 22, 8, M_PI * 1.05, M_PI * 1.95);
+    cairo_stroke(cr);
+}
+
+// The edit badge on the avatar: a pencil on a green disc with a white rim.
+void drawUserInfoEdit(cairo_t* cr) {
+    set(cr, hex(0xffffff));
+    cairo_arc(cr, 13, 13, 13, 0, 2 * M_PI);
+    cairo_fill(cr);
+    set(cr, kAccentDark);
+    cairo_arc(cr, 13, 13, 11, 0, 2 * M_PI);
+    cairo_fill(cr);
+    set(cr, hex(0xffffff));
+    cairo_set_line_width(cr, 3);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_move_to(cr, 8.5, 17.5);
+    cairo_line_to(cr, 16.5, 9.5);
+    cairo_stroke(cr);
+    cairo_move_to(cr, 7, 19);
+    cairo_line_to(cr, 7.6, 16.2);
+    cairo_line_to(cr, 9.8, 18.4);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// The order-taking button's background: a wide rounded plate in the main colour, darker
+// while pressed.
+void drawHomeButton(cairo_t* cr, bool pressed) {
+    const double w = 335, h = 111;
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, w, h);
+    Rgb a = pressed ? kAccentDark : kAccent, b = pressed ? hex(0x2f9f45) : kAccentDark;
+    cairo_pattern_add_color_stop_rgb(g, 0, a.r, a.g, a.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, b.r, b.g, b.b);
+    roundedRect(cr, 0, 0, w, h, 20);
+    cairo_set_source(cr, g);
+    cairo_fill(cr);
+    cairo_pattern_destroy(g);
+    set(cr, hex(0xffffff), 0.12);
+    cairo_arc(cr, w - 40, 20, 60, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -786,6 +851,11 @@ int main(int argc, char** argv) {
         {"icon_nav_back_high", 24, 24, [](cairo_t* cr) { drawBack(cr, hex(0x999999)); }},
         {"icon_tabbar_home_normal", 25, 25, [](cairo_t* cr) { drawHomeTab(cr, hex(0x999999), false); }},
         {"icon_tabbar_home_selected", 25, 25, [](cairo_t* cr) { drawHomeTab(cr, hex(0x43bf59), true); }},
+        {"icon_common_avatar_boy", 100, 100, drawAvatarBoy},
+        {"icon_nav_profile", 24, 24, drawNavProfile},
+        {"icon_mine_userinfo_edit", 26, 26, drawUserInfoEdit},
+        {"icon_home_page_btn_normal", 335, 111, [](cairo_t* cr) { drawHomeButton(cr, false); }},
+        {"icon_home_page_btn_high", 335, 111, [](cairo_t* cr) { drawHomeButton(cr, true); }},
     };
     for (int i = 0; i < 11; ++i)
         pictures.push_back({"pic_placeholder_loading" + std::to_string(i + 1), 60, 16,

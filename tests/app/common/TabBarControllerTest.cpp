@@ -74,12 +74,14 @@ TEST_F(MainTab, LoadsInOrderWithUnsentMessagesFailedBeforeTheIMSignIn) {
     EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(std::string("g-sending"))->status(), KLMessageStatusFailed);
     EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(std::string("g-queued"))->status(), KLMessageStatusFailed);
     EXPECT_EQ(KLMessageDBHelper::selectMessageWithGuid(std::string("g-sent"))->status(), KLMessageStatusSent);
-    // The IM sign-in with the account, then the profile and version requests.
-    ASSERT_TRUE(waitFor([&] { return service->isSignedIn(msgtest::kUid) && service->requestCount() == 2; }));
+    // The IM sign-in with the account, then the profile and version requests (and the
+    // home dashboard's own profile refresh as it appears).
+    ASSERT_TRUE(waitFor([&] { return service->isSignedIn(msgtest::kUid) && service->requestCount() == 3; }));
     // (The channel sends on a concurrent queue: their arrival order is not fixed.)
     std::multiset<std::string> asked;
     for (const auto& r : service->requests()) asked.insert(r.interface);
-    EXPECT_EQ(asked, (std::multiset<std::string>{kKLGetUserInfoInterface, kKLGetVersionInterface}));
+    EXPECT_EQ(asked, (std::multiset<std::string>{kKLGetUserInfoInterface, kKLGetUserInfoInterface,
+                                                  kKLGetVersionInterface}));
 
     // One hidden tab: the home container in a navigation controller, titled in the language.
     EXPECT_TRUE(tab->tabBar()->isHidden());

@@ -1,0 +1,3 @@
+#include "KLUserInfoSetController.h"
+
+void KLUserInfoSetController::viewDidLoad() { view()->setBackgroundColor(gfx::Color::white()); }

@@ -1,0 +1,3 @@
+#include "KLHomePageCallListController.h"
+
+void KLHomePageCallListController::viewDidLoad() { view()->setBackgroundColor(gfx::Color::clear()); }

@@ -1,0 +1,191 @@
+#include "KLHomePageInfoController.h"
+
+#include <string>
+
+#include "KLAccount.h"
+#include "KLAccountDBHelper.h"
+#include "KLAccountManager.h"
+#include "KLHomePageContentView.h"
+#include "KLHomePageInfoView.h"
+#include "KLRequestDeadline.h"
+#include "KLUserInfoSetController.h"
+#include "kits/KLLocalizedHelper.h"
+#include "ui/Layout.h"
+#include "ui/NavigationController.h"
+#include "ui/Screen.h"
+#include "ui/View+KLProgressHUD.h"
+
+namespace {
+
+using ui::LayoutAttribute;
+
+std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
+
+constexpr double kMessageSeconds = 1.2;
+
+}  // namespace
+
+std::weak_ptr<KLHomePageInfoController> KLHomePageInfoController::weakSelf() {
+    return std::static_pointer_cast<KLHomePageInfoController>(
+        std::static_pointer_cast<ui::ViewController>(shared_from_this()));
+}
+
+void KLHomePageInfoController::viewDidLoad() {
+    view()->setBackgroundColor(gfx::Color::clear());
+    setupViews();
+    if (auto info = infoView()) info->reloadData();
+    if (auto content = contentView()) content->reloadData();
+    updateButtonTitle();
+}
+
+void KLHomePageInfoController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    refreshUserInfo();
+}
+
+void KLHomePageInfoController::setupViews() {
+    auto root = view();
+    auto weak = weakSelf();
+
+    auto scroll = std::make_shared<ui::ScrollView>();
+    scroll->setDelegate(std::static_pointer_cast<KLHomePageInfoController>(weak.lock()));
+    scroll->setBackgroundColor(gfx::Color::clear());
+    scroll->setShowsVerticalScrollIndicator(false);
+    scroll->setShowsHorizontalScrollIndicator(false);
+    scroll->setContentInset({0, 0, 0, 0});
+    root->addSubview(scroll);
+    ui::Layout::make(scroll, [&](ui::ConstraintMaker& m) { m.edges().equalTo(root); });
+    scrollContainerView_ = scroll;
+
+    header_ = ui::RefreshHeader::attach(scroll, [weak] {
+        if (auto self = weak.lock()) self->refreshUserInfo();
+    });
+
+    auto content = std::make_shared<ui::View>();
+    content->setBackgroundColor(gfx::Color::clear());
+    scroll->addSubview(content);
+    // The content is as wide as the screen and as tall as its constraints need; its size is
+    // the scroll view's content size (set at each layout).
+    content_ = content;
+
+    auto info = std::make_shared<KLHomePageInfoView>();
+    info->setBackgroundColor(gfx::Color::clear());
+    info->editUserInfoBlock = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->navigationController()) return;
+        auto profile = std::make_shared<KLUserInfoSetController>();
+        profile->updateUserInfoBlock = [weak] {
+            if (auto page = weak.lock())
+                if (auto header = page->infoView()) header->reloadData();
+        };
+        self->navigationController()->pushViewController(profile, true);
+    };
+    content->addSubview(info);
+    ui::Layout::make(info, [&](ui::ConstraintMaker& m) {
+        m.top().equalTo(content);
+        m.left().right().equalTo(content);
+    });
+    infoView_ = info;
+
+    auto panel = std::make_shared<KLHomePageContentView>();
+    panel->setBackgroundColor(gfx::Color::clear());
+    content->addSubview(panel);
+    ui::Layout::make(panel, [&](ui::ConstraintMaker& m) {
+        m.top().equalTo(info, LayoutAttribute::Bottom);
+        m.left().right().equalTo(content);
+    });
+    contentView_ = panel;
+
+    auto button = ui::Button::create(ui::ButtonType::Custom);
+    button->setBackgroundImage(gfx::Image::named("icon_home_page_btn_normal"), ui::ControlStateNormal);
+    button->setBackgroundImage(gfx::Image::named("icon_home_page_btn_high"), ui::ControlStateHighlighted);
+    button->titleLabel()->setFont(gfx::Font::boldSystemFont(24));
+    button->addTarget([weak](ui::Control&) {
+        if (auto self = weak.lock()) self->clickStartBtn();
+    }, ui::TouchUpInside);
+    content->addSubview(button);
+    ui::Layout::make(button, [&](ui::ConstraintMaker& m) {
+        m.top().equalTo(panel, LayoutAttribute::Bottom).offset(29);
+        m.left().equalTo(content).offset(20);
+        m.right().equalTo(content).offset(-20);
+        m.height().equalTo(111.0);
+        m.bottom().equalTo(content).offset(-20);
+    });
+    startBtn_ = button;
+}
+
+void KLHomePageInfoController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    auto content = content_.lock();
+    auto scroll = scrollContainerView();
+    if (!content || !scroll) return;
+    const double width = ui::Screen::main().bounds().width();
+    const double height = ui::Layout::fittingSizeForWidth(*content, width).height;
+    content->setFrame({0, 0, width, height});
+    content->layoutIfNeeded();
+    scroll->setContentSize({width, height});
+}
+
+void KLHomePageInfoController::updateButtonTitle() {
+    auto button = startBtn();
+    if (!button) return;
+    auto account = KLAccountManager::currentAccount();
+    const bool taking = account && static_cast<uint64_t>(account->serviceStatus()) == 1;
+    button->setTitle(L(taking ? "停止接单" : "开始接单"), ui::ControlStateNormal);
+}
+
+void KLHomePageInfoController::refreshData() {
+    if (auto info = infoView()) info->reloadData();
+    refreshUserInfo();
+}
+
+void KLHomePageInfoController::refreshUserInfo() {
+    auto weak = weakSelf();
+    KLAccountManager::reqCurrentUserInfoComplicationBlock([weak](bool ok) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (ok) {
+            if (auto info = self->infoView()) info->reloadData();
+            if (auto content = self->contentView()) content->reloadData();
+            self->updateButtonTitle();
+        }
+        if (auto header = self->refreshHeader()) header->endRefreshing();
+    });
+}
+
+void KLHomePageInfoController::clickStartBtn() {
+    auto account = KLAccountManager::currentAccount();
+    const bool taking = account && static_cast<uint64_t>(account->serviceStatus()) == 1;
+    reqForServiceStatus(taking ? 2 : 1);
+}
+
+void KLHomePageInfoController::reqForServiceStatus(uint64_t status) {
+    ui::kl_showActivity(view());
+    auto sender = KLAccountManager::currentAccount();
+    const int64_t senderUid = sender ? sender->uid() : 0;
+    auto weak = weakSelf();
+    KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
+        kKLSetInterpreterOrderInterface, fnd::Json{{"order_state", std::to_string(status)}},
+        [weak, status, senderUid](uint64_t state, int32_t, const std::string& msg, const fnd::Json&) {
+            auto self = weak.lock();
+            if (state != 0) {
+                if (self) ui::kl_showErrorDuration(self->view(), msg, kMessageSeconds);
+                return;
+            }
+            if (self)
+                ui::kl_showMessageWithGestureEnableDuration(self->view(), status == 1 ? kStartedText : kStoppedText,
+                                                            kMessageSeconds);
+            // Only into the account that asked: another sign-in since must not take it.
+            auto account = KLAccountManager::currentAccount();
+            if (!account || senderUid < 1 || account->uid() != senderUid) return;
+            account->setServiceStatus(static_cast<KLServiceStatus>(status));
+            KLAccountDBHelper::updateAccountInfo(account);
+            if (!self) return;
+            if (auto content = self->contentView()) content->reloadData();
+            self->updateButtonTitle();
+        });
+}
+
+void KLHomePageInfoController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    if (scrollCallback) scrollCallback(scrollView);
+}
