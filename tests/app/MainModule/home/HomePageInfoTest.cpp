@@ -88,11 +88,7 @@ TEST_F(Dashboard, PanelShowsTheOrderState) {
     }
 }
 
-// Known fault, to be fixed before the home page is called done: since the account manager's
-// full profile refresh replaced the stand-in one, a pulled profile reaches the account but
-// the page's completion reports failure, so the labels keep the old values until the next
-// appearance.
-TEST_F(Dashboard, DISABLED_AppearanceAndPullRefreshTheAccountAndEndTheHeader) {
+TEST_F(Dashboard, AppearanceAndPullRefreshTheAccountAndEndTheHeader) {
     open();
     ASSERT_TRUE(settleRequests());
     EXPECT_EQ(service->requestCount(kKLGetUserInfoInterface), 1u) << "appearing refreshes";
@@ -104,7 +100,12 @@ TEST_F(Dashboard, DISABLED_AppearanceAndPullRefreshTheAccountAndEndTheHeader) {
         if (fails) service->answerInterface(kKLGetUserInfoInterface, svc::Reply::fail(500, "busy"));
         profile["nickname"] = fails ? "Ignored" : "Changed";
         const size_t before = service->requestCount(kKLGetUserInfoInterface);
-        ui::drive::pullToRefresh(*page->scrollContainerView(), 200);
+        // Release the pull, then let the reply arrive before the virtual clock runs the
+        // bounce-back on: the reply travels in real time, and a clock run ahead of it would
+        // time the request out.
+        ui::drive::ScrollDrag pull;
+        pull.restBeforeLift = 0.1;
+        ui::drive::dragScroll(*page->scrollContainerView(), {0, 200}, pull);
         ASSERT_TRUE(settleRequests());
         EXPECT_EQ(service->requestCount(kKLGetUserInfoInterface), before + 1) << "the pull refreshed";
         ui::drive::finishScrolling(*page->scrollContainerView());
