@@ -61,6 +61,10 @@ bool restoreLoginAccount() {
 
 bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& options) {
     (void)options;
+    // Incoming URLs: the wallet's "safepay" return goes to the payment manager.
+    app.setOpenURLHandler([](const std::string& url, const fnd::Json& urlOptions) {
+        return KLPayManager::handleOpenURL(url, urlOptions);
+    });
     step(KLStartupStep::Window);
     window_ = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     window_->setBackgroundColor(gfx::Color::white());
@@ -145,7 +149,6 @@ bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& opti
     }
 
     step(KLStartupStep::MakeVisible);
-    (void)app;
     window_->makeKeyAndVisible();
     return true;
 }
