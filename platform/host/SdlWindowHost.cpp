@@ -164,6 +164,7 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+        if (options.onFrame) options.onFrame(shown.data(), w, h, stride);
     }
     SDL_StopTextInput();
     SDL_DestroyTexture(texture);
