@@ -70,7 +70,10 @@ protected:
         a->setUid(static_cast<int32_t>(kUid));
         a->setSessionId(std::string(kSession));
         a->setIsLogin(1);
+        // Into this test's home: an earlier test of the process may have opened another.
+        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
         ASSERT_TRUE(KLAccountDBHelper::insertOrReplaceAccount(a));
+        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
     }
     // The guide's enter button, at the centre of its frame on the tall phone.
     static bool guideButtonShows(const gfx::Image& img) {
