@@ -1,5 +1,6 @@
 #include "service/LocalService.h"
 #include "service/ShellHandlers.h"
+#include "service/ShellKickHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -546,6 +547,7 @@ void LocalService::Impl::control(const HttpRequestView& req, const std::shared_p
         json(res, 200, extra);
     };
     auto bad = [&](const std::string& reason) { json(res, 400, {{"ok", false}, {"error", reason}}); };
+    if (what == "kick-out" && req.method == "POST") { auto [st, out] = kickOutControl(s, parseOrNull(req.body)); return json(res, st, out); }
     if (req.method == "GET") {
         Json out = Json::array();
         if (what == "requests") {

@@ -21,6 +21,7 @@
 #include "KLTabBarController.h"
 #include "KLUdpConfig.h"
 #include "app/common/ShellTestSupport.h"
+#include "service/TestHttp.h"
 #include "foundation/AppHome.h"
 #include "foundation/UserDefaults.h"
 #include "kits/AudioSession.h"
@@ -386,6 +387,30 @@ TEST_F(AppStart, IMTimeoutPausesTheParserAndKeepsWhatItReceived) {
     d->imClientDidTimeout();
     EXPECT_EQ(KLMessageParserManager::shared().parserState(), "2");
     KLMessageParserManager::shared().updateParserState(KLMessageParserStateStop);
+}
+
+TEST_F(AppStart, TheServiceKickOutControlSignsTheRunningAppOut) {
+    storeSignedInAccount();
+    auto d = launch();
+    ASSERT_TRUE(waitFor([&] { return service->isSignedIn(msgtest::kUid); }));
+    const std::string url = service->httpBase() + "/control/kick-out";
+    for (auto [body, status] : {std::pair{R"({"uid":0})", 400L}, std::pair{R"({"uid":424242})", 400L},
+                                std::pair{R"({"uid":10001,"code":5})", 400L}, std::pair{R"([1])", 400L}}) {
+        EXPECT_EQ(vs::httpFetch("POST", url, {}, body).status, status) << body;
+    }
+    EXPECT_TRUE(showsMainTab());
+    auto r = vs::httpFetch("POST", url, {}, fnd::Json{{"uid", msgtest::kUid}, {"code", 100010}}.dump());
+    EXPECT_EQ(r.status, 200) << r.body;
+    ASSERT_TRUE(waitFor([&] { return showsSignIn() && d->existAlertView(); }));
+    EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+    // The request code too: the next version check is answered 100010, and kicks out again.
+    int kicks = 0;
+    auto token = fnd::NotificationCenter::defaultCenter().addObserver(KLUserDidExistForReqErrorNotification,
+                                                                      [&](const fnd::Notification&) { ++kicks; });
+    KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler("translate.UserPublic.getVersion",
+                                                                    fnd::Json::object(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return kicks == 1; }));
+    EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
 }
 
 }  // namespace
