@@ -14,10 +14,12 @@
 #include <string>
 
 #include "AppDelegate.h"
-#include "KLInterfaceConfig.h"
+#include "KLAccountManager.h"
+#include "KLIMClientManager.h"
 #include "KLPageRegistry.h"
 #include "foundation/AppHome.h"
 #include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "host/SdlWindowHost.h"
@@ -96,8 +98,18 @@ std::optional<fnd::Json> readPayload(const std::string& path) {
     return j;
 }
 
+// Signed in: the first screen has settled once the IM link has signed in too (or given up).
+void waitForSignIn() {
+    bool linked = false;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    auto ok = center.addObserver(KLUserDidUDPLoginSuccessNotification, [&](const fnd::Notification&) { linked = true; });
+    auto out = center.addObserver(KLUserDidExistForReqErrorNotification, [&](const fnd::Notification&) { linked = true; });
+    fnd::RunLoop::main().runUntil([&] { return linked || !KLAccountManager::currentAccount(); }, 8.0);
+}
+
 // Start-up, the launch guide's delay and the first page's requests and animations.
 void settle() {
+    waitForSignIn();
     fnd::RunLoop::main().runUntil([] { return false; }, 1.2);
     ui::ViewController::finishRunningTransitions();
     fnd::RunLoop::main().runUntil([] { return false; }, 0.3);
@@ -171,7 +183,8 @@ int main(int argc, char** argv) {
     app.launch(delegate);
 
     if (push) {
-        fnd::RunLoop::main().runUntil([] { return false; }, 1.0);
+        waitForSignIn();
+        fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
         ui::ViewController::finishRunningTransitions();
         ui::UserNotificationCenter::current().deliverTap({"vesparin-push", *push});
     }
