@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
     app.setTerminateHook([&status](int s) {
         status = s;
         host::stopSdlWindowHost();
+        fnd::RunLoop::main().stop();
     });
     app.launch(delegate);
 

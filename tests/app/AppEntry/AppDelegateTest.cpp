@@ -10,6 +10,7 @@
 #include "KLAccountManager.h"
 #include "KLChatListDBHelper.h"
 #include "KLControllerPushHelper.h"
+#include "KLDatabaseManager.h"
 #include "KLFaceTimeManager.h"
 #include "KLLoggerManager.h"
 #include "KLLoginAccountController.h"
@@ -72,6 +73,18 @@ class AppStart : public shelltest::ShellServiceTest {
 protected:
     void SetUp() override {
         ShellServiceTest::SetUp();
+        // The shared IM wrapper's reports come in order: once this sign-out's report is in,
+        // none of an earlier test's link is left to sign this test's interpreter out.
+        {
+            bool settled = false;
+            auto& center = fnd::NotificationCenter::defaultCenter();
+            auto a = center.addObserver(KLUserDidUDPExistSuccessNotification, [&](const fnd::Notification&) { settled = true; });
+            auto b = center.addObserver(KLUserDidUDPExistFailNotification, [&](const fnd::Notification&) { settled = true; });
+            KLIMClientManager::shared().logout();
+            waitFor([&] { return settled; }, 3.0);
+        }
+        // The common database of this test's home, not one an earlier test opened.
+        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
         KLAccountManager::sharedAccountManager().clearAccountInfo();
         ui::UserNotificationCenter::current().resetForTesting();
         kits::AudioSession::sharedInstance().resetForTesting();
@@ -88,6 +101,7 @@ protected:
         ui::Screen::main().setProfile(ui::DeviceProfile::tall());
         KLLoggerManager::stopServer();
         ShellServiceTest::TearDown();
+        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
     }
     template <class D = AppDelegate>
     std::shared_ptr<D> launch() {
@@ -191,6 +205,7 @@ TEST_F(AppStart, CrashLoopRepairWipesOnlyItsKeysAndSetsNoRootUntilDone) {
     defaults.setBool(KLUserDefaultsOfPrivacyGuideAgree, true);
     defaults.setString(KLUserDefaultsKeyOfRemoteNotiToken, "abcd");
     defaults.setString("kUserDefaultsKeyOfLoginUserAgentCache", "UA");
+    storeSignedInAccount();
     // Three launches in a row ended early; this one is the fourth.
     writeCounter(3, true);
     auto d = launch();
@@ -202,7 +217,9 @@ TEST_F(AppStart, CrashLoopRepairWipesOnlyItsKeysAndSetsNoRootUntilDone) {
     // The device token arrives meanwhile; the wipe takes it too (it comes again later).
     repair->fixButton()->sendActionsForControlEvents(ui::TouchUpInside);
     settle();
-    EXPECT_TRUE(showsSignIn());
+    // The databases stay: the stored account comes back as the root.
+    EXPECT_TRUE(showsMainTab());
+    EXPECT_NE(KLAccountDBHelper::selectLoginAccount(), nullptr);
     for (auto key : {KLUserDefaultsOfLaunchGuideDisplayed, KLUserDefaultsOfPrivacyGuideAgree, KLUserDefaultsKeyOfRemoteNotiToken}) {
         EXPECT_FALSE(defaults.dictionaryRepresentation().contains(key)) << key;
     }
@@ -259,7 +276,9 @@ TEST_F(AppStart, RootSwitchFollowsTheStoredAccount) {
 TEST_F(AppStart, KickOutShowsOneWindowLevelAlertAndTheSignInPageAtOnce) {
     storeSignedInAccount();
     auto d = launch();
-    ASSERT_TRUE(showsMainTab());
+    ASSERT_TRUE(showsMainTab()) << (root() ? typeid(*root()).name() : "none") << " stored "
+                                << (KLAccountDBHelper::selectLoginAccount() != nullptr) << " alerts "
+                                << ui::AlertView::visibleAlerts().size();
     struct Case { const char* name; std::shared_ptr<std::string> object; std::string title; };
     for (const Case& c : {Case{"version too low", std::make_shared<std::string>(kKLVersionTooLowTitle), kKLVersionTooLowTitle},
                           Case{"no object", nullptr, L("您的账号已在其他设备登录")}}) {
