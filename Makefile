@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PRESET ?= debug
 
-.PHONY: deps configure build test run asan tsan fuzz bench gallery clean
+.PHONY: deps configure build test run gallery service asan tsan fuzz bench clean
 
 deps:
 	@scripts/install-deps
@@ -16,8 +16,17 @@ build: configure
 test: build
 	ctest --preset $(PRESET) -j $(JOBS) --timeout 300
 
+# The app in a window (or say how to run it headless); ARGS go to the program.
 run: build
-	scripts/run build/$(PRESET)
+	scripts/run build/$(PRESET) $(ARGS)
+
+# The UI layer's and the app's sample screens as PNGs in build/<preset>/gallery.
+gallery: build
+	scripts/run build/$(PRESET) gallery
+
+# The local stand-in service alone, in the foreground (127.0.0.1:8765; Ctrl-C stops it).
+service: build
+	scripts/run build/$(PRESET) service
 
 asan:
 	$(MAKE) test PRESET=asan

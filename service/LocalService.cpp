@@ -1,6 +1,7 @@
 #include "service/LocalService.h"
 #include "service/ShellHandlers.h"
 #include "service/HomeHandlers.h"
+#include "service/ShellKickHandlers.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -670,6 +671,7 @@ void LocalService::Impl::control(const HttpRequestView& req, const std::shared_p
         auto [status, body] = part(req.method, req.body.empty() ? Json::object() : parseOrNull(req.body));
         return json(res, status, body);
     }
+    if (what == "kick-out" && req.method == "POST") { auto [st, out] = kickOutControl(s, parseOrNull(req.body)); return json(res, st, out); }
     if (req.method == "GET") {
         Json out = Json::array();
         if (what == "requests") {

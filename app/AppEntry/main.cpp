@@ -1,0 +1,212 @@
+// vesparin: the app. With a display it runs in a window (SDL2, phone size at 2x); with
+// --headless it runs without one, and --screenshot renders the screen once start-up and
+// the first screen have settled.
+//   vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]
+//            [--screenshot FILE] [--push FILE]
+// Without --service it starts the local stand-in service embedded on a free loopback port,
+// with its fixture users.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "AppDelegate.h"
+#include "KLAccountManager.h"
+#include "KLIMClientManager.h"
+#include "KLPageRegistry.h"
+#include "foundation/AppHome.h"
+#include "foundation/Json.h"
+#include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "foundation/UserDefaults.h"
+#include "host/SdlWindowHost.h"
+#include "imlink/ConfigApi.h"
+#include "service/LocalService.h"
+#include "service/MessageHandlers.h"
+#include "service/SendHandlers.h"
+#include "ui/Application.h"
+#include "ui/Screen.h"
+#include "ui/Snapshot.h"
+#include "ui/UserNotificationCenter.h"
+#include "ui/ViewController.h"
+
+namespace {
+
+struct Options {
+    std::string home;
+    std::string service;
+    std::string profile = "812";
+    bool headless = false;
+    std::string screenshot;
+    std::string push;
+};
+
+void usage(FILE* to) {
+    std::fprintf(to,
+                 "usage: vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]\n"
+                 "                [--screenshot FILE] [--push FILE]\n");
+}
+
+std::optional<Options> parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (a == "--home") ok = value(o.home);
+        else if (a == "--service") ok = value(o.service);
+        else if (a == "--profile") ok = value(o.profile) && (o.profile == "812" || o.profile == "667");
+        else if (a == "--headless") o.headless = true;
+        else if (a == "--screenshot") ok = value(o.screenshot);
+        else if (a == "--push") ok = value(o.push);
+        else if (a == "--help" || a == "-h") { usage(stdout); std::exit(0); }
+        else ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "vesparin: bad argument '%s'\n", a.c_str());
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+// "http://127.0.0.1:8765" or "ws://127.0.0.1:8765/im" -> the IM link's address.
+std::optional<std::string> imUrlFor(const std::string& service) {
+    auto starts = [&](const char* p) { return service.rfind(p, 0) == 0; };
+    std::string base;
+    if (starts("ws://") || starts("wss://")) return service;
+    if (starts("http://")) base = "ws://" + service.substr(7);
+    else if (starts("https://")) base = "wss://" + service.substr(8);
+    else return std::nullopt;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/im";
+}
+
+std::optional<fnd::Json> readPayload(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    fnd::Json j = fnd::parseJson(ss.str());
+    if (!j.is_object()) return std::nullopt;
+    return j;
+}
+
+// Signed in: the first screen has settled once the IM link has signed in too (or given up).
+void waitForSignIn() {
+    bool linked = false;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    auto ok = center.addObserver(KLUserDidUDPLoginSuccessNotification, [&](const fnd::Notification&) { linked = true; });
+    auto out = center.addObserver(KLUserDidExistForReqErrorNotification, [&](const fnd::Notification&) { linked = true; });
+    fnd::RunLoop::main().runUntil([&] { return linked || !KLAccountManager::currentAccount(); }, 8.0);
+}
+
+// Start-up, the launch guide's delay and the first page's requests and animations.
+void settle() {
+    waitForSignIn();
+    fnd::RunLoop::main().runUntil([] { return false; }, 1.2);
+    ui::ViewController::finishRunningTransitions();
+    fnd::RunLoop::main().runUntil([] { return false; }, 0.3);
+    ui::ViewController::finishRunningTransitions();
+    fnd::RunLoop::main().drain();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto parsed = parse(argc, argv);
+    if (!parsed) {
+        usage(stderr);
+        return 2;
+    }
+    const Options opt = *parsed;
+    const bool headless = opt.headless || !opt.screenshot.empty();
+    if (!headless && !host::displayAvailable()) {
+        std::fprintf(stderr,
+                     "vesparin: no display; run headless: vesparin --headless --screenshot out.png "
+                     "(or under Xvfb: xvfb-run vesparin)\n");
+        return 1;
+    }
+    std::optional<fnd::Json> push;
+    if (!opt.push.empty()) {
+        push = readPayload(opt.push);
+        if (!push) {
+            std::fprintf(stderr, "vesparin: %s is not a JSON object\n", opt.push.c_str());
+            return 2;
+        }
+    }
+
+    fnd::RunLoop::main().bindToCurrentThread();
+    if (!opt.home.empty()) fnd::AppHome::setRoot(opt.home);
+    (void)fnd::AppHome::root();
+    fnd::UserDefaults::standard();
+    ui::Screen::main().setProfile(opt.profile == "667" ? ui::DeviceProfile::classic() : ui::DeviceProfile::tall());
+
+    std::unique_ptr<svc::LocalService> service;
+    std::unique_ptr<svc::MessageHandlers> messages;
+    if (opt.service.empty()) {
+        service = std::make_unique<svc::LocalService>();
+        if (!service->start()) {
+            std::fprintf(stderr, "vesparin: cannot start the local service\n");
+            return 1;
+        }
+        messages = std::make_unique<svc::MessageHandlers>(*service);
+        svc::registerSendHandlers(*service);
+        im::ConfigApi::setServiceUrl(service->imUrl());
+        std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(), service->httpBase().c_str(),
+                    service->controlToken().c_str());
+        for (auto& u : service->users())
+            std::printf("user:  uid %llu  mobile %s\n", static_cast<unsigned long long>(u.uid), u.mobile.c_str());
+        std::fflush(stdout);
+    } else {
+        auto url = imUrlFor(opt.service);
+        if (!url) {
+            std::fprintf(stderr, "vesparin: --service wants an http(s):// or ws(s):// address\n");
+            return 2;
+        }
+        im::ConfigApi::setServiceUrl(*url);
+    }
+
+    KLRegisterAppPages();
+    auto delegate = std::make_shared<AppDelegate>();
+    auto& app = ui::Application::shared();
+    int status = 0;
+    app.setTerminateHook([&status](int s) {
+        status = s;
+        host::stopSdlWindowHost();
+        fnd::RunLoop::main().stop();
+    });
+    app.launch(delegate);
+
+    if (push) {
+        waitForSignIn();
+        fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
+        ui::ViewController::finishRunningTransitions();
+        ui::UserNotificationCenter::current().deliverTap({"vesparin-push", *push});
+    }
+
+    if (headless) {
+        settle();
+        if (!opt.screenshot.empty()) {
+            if (!gfx::snapshotScreen(opt.screenshot, NAN, 2.0)) {
+                std::fprintf(stderr, "vesparin: cannot write %s\n", opt.screenshot.c_str());
+                status = 1;
+            }
+        } else {
+            fnd::RunLoop::main().run();
+        }
+    } else {
+        host::SdlWindowHostOptions hostOptions;
+        status = host::runSdlWindowHost(hostOptions);
+    }
+    delegate->willTerminate(app);
+    app.setDelegate(nullptr);
+    if (service) service->stop();
+    return status;
+}

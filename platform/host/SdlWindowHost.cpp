@@ -1,0 +1,177 @@
+#include "host/SdlWindowHost.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <cairo.h>
+
+#include "foundation/RunLoop.h"
+#include "graphics/Image.h"
+#include "ui/Application.h"
+#include "ui/Screen.h"
+#include "ui/ScrollView.h"
+#include "ui/Snapshot.h"
+#include "ui/TextInput.h"
+#include "ui/Window.h"
+
+namespace host {
+
+namespace {
+
+std::atomic<bool> gStop{false};
+constexpr uint64_t kMouseTouchId = 1;
+
+std::shared_ptr<ui::Window> frontWindowAt(gfx::Point p) {
+    auto windows = ui::Application::shared().windows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if ((*it)->frame().contains(p)) return *it;
+    }
+    return nullptr;
+}
+
+// The scroll view under the point, innermost first.
+std::shared_ptr<ui::ScrollView> scrollViewAt(gfx::Point p) {
+    auto window = frontWindowAt(p);
+    if (!window) return nullptr;
+    auto hit = window->hitTest(window->convertPointFromScreen(p), nullptr);
+    for (auto v = hit; v; v = v->superview()) {
+        if (auto s = std::dynamic_pointer_cast<ui::ScrollView>(v)) return s;
+    }
+    return nullptr;
+}
+
+ui::TextInput* focusedInput() {
+    auto key = ui::Application::shared().keyWindow();
+    if (!key) return nullptr;
+    return dynamic_cast<ui::TextInput*>(key->firstResponder().get());
+}
+
+void scrollBy(const std::shared_ptr<ui::ScrollView>& s, double dx, double dy) {
+    gfx::Point o = s->contentOffset();
+    const gfx::Size content = s->contentSize();
+    const gfx::Size box = s->bounds().size;
+    const auto inset = s->adjustedContentInset();
+    auto clamp = [](double v, double lo, double hi) { return hi < lo ? lo : std::fmin(std::fmax(v, lo), hi); };
+    o.x = clamp(o.x + dx, -inset.left, content.width + inset.right - box.width);
+    o.y = clamp(o.y + dy, -inset.top, content.height + inset.bottom - box.height);
+    s->setContentOffset(o, false);
+}
+
+}  // namespace
+
+bool displayAvailable() {
+    auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+void stopSdlWindowHost() { gStop = true; }
+
+int runSdlWindowHost(const SdlWindowHostOptions& options) {
+    gStop = false;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "vesparin: no window: %s\n", SDL_GetError());
+        return 1;
+    }
+    const gfx::Size size = ui::Screen::main().bounds().size;
+    const double scale = options.scale > 0 ? options.scale : 2.0;
+    const int pw = static_cast<int>(std::lround(size.width * scale));
+    const int ph = static_cast<int>(std::lround(size.height * scale));
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, 0);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph) : nullptr;
+    if (!texture) {
+        std::fprintf(stderr, "vesparin: no window: %s\n", SDL_GetError());
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+        return 1;
+    }
+    SDL_StartTextInput();
+
+    std::vector<uint8_t> shown;   // the pixels on screen, to draw only what changed
+    bool pressed = false;
+    auto toPoints = [&](int x, int y) { return gfx::Point{x / scale, y / scale}; };
+    while (!gStop) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+            case SDL_QUIT: gStop = true; break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT) {
+                    pressed = true;
+                    auto p = toPoints(e.button.x, e.button.y);
+                    ui::Application::shared().sendTouch(kMouseTouchId, ui::TouchPhase::Began, p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (pressed) {
+                    auto p = toPoints(e.motion.x, e.motion.y);
+                    ui::Application::shared().sendTouch(kMouseTouchId, ui::TouchPhase::Moved, p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && pressed) {
+                    pressed = false;
+                    auto p = toPoints(e.button.x, e.button.y);
+                    ui::Application::shared().sendTouch(kMouseTouchId, ui::TouchPhase::Ended, p.x, p.y);
+                }
+                break;
+            case SDL_MOUSEWHEEL: {
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                if (auto s = scrollViewAt(toPoints(mx, my))) scrollBy(s, -e.wheel.x * 40.0, -e.wheel.y * 40.0);
+                break;
+            }
+            case SDL_TEXTINPUT:
+                if (auto in = focusedInput()) in->insertText(e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                if (auto in = focusedInput()) {
+                    if (e.edit.text[0]) in->setMarkedText(e.edit.text);
+                    else if (in->hasMarkedText()) in->setMarkedText("");
+                }
+                break;
+            case SDL_KEYDOWN:
+                if (auto in = focusedInput()) {
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) in->deleteBackward();
+                    else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in->pressReturn();
+                }
+                break;
+            default: break;
+            }
+        }
+        if (options.onTurn) options.onTurn();
+        // The app's own work: the main queue, its timers and animations.
+        fnd::RunLoop::main().runUntil([] { return gStop.load(); }, 0.012);
+        auto image = gfx::snapshotScreenImage(NAN, scale);
+        if (!image || !image->surface()) continue;
+        cairo_surface_t* s = image->surface();
+        cairo_surface_flush(s);
+        const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const uint8_t* data = cairo_image_surface_get_data(s);
+        if (!data || w != pw || h != ph) continue;
+        const size_t bytes = static_cast<size_t>(stride) * h;
+        if (shown.size() == bytes && std::memcmp(shown.data(), data, bytes) == 0) continue;
+        shown.assign(data, data + bytes);
+        SDL_UpdateTexture(texture, nullptr, data, stride);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        if (options.onFrame) options.onFrame(shown.data(), w, h, stride);
+    }
+    SDL_StopTextInput();
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,44 @@
+#pragma once
+// The launch guide view: a full-screen pager of pictures (each over its background
+// picture, when given) with a page indicator and an enter button; tapping the button runs
+// the enter block.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/ProgressView.h"
+#include "ui/ScrollView.h"
+#include "ui/View.h"
+
+namespace ui {
+
+class Button;
+
+class IntroductionView : public View, public ScrollViewDelegate {
+public:
+    IntroductionView(gfx::Rect frame, std::vector<std::string> imageNames, std::vector<std::string> backgroundImageNames);
+    // Builds the pages (call once after making it; `create` does).
+    static std::shared_ptr<IntroductionView> create(gfx::Rect frame, std::vector<std::string> imageNames,
+                                                    std::vector<std::string> backgroundImageNames);
+
+    std::shared_ptr<PageControl> pageControl() const { return pageControl_; }
+    std::shared_ptr<ScrollView> pagingScrollView() const { return scroll_; }
+    std::shared_ptr<Button> enterButton() const { return enterButton_; }
+    // Takes the button into the last page's layer above the pager.
+    void setEnterButton(std::shared_ptr<Button> button);
+    void setDidSelectedEnter(std::function<void()> block) { enter_ = std::move(block); }
+    const std::vector<std::string>& imageNames() const { return images_; }
+
+    void scrollViewDidScroll(ScrollView& scrollView) override;
+
+private:
+    void build();
+    std::vector<std::string> images_, backgrounds_;
+    std::shared_ptr<ScrollView> scroll_;
+    std::shared_ptr<PageControl> pageControl_;
+    std::shared_ptr<Button> enterButton_;
+    std::function<void()> enter_;
+};
+
+}  // namespace ui

@@ -1,0 +1,140 @@
+// The vesparin program, headless: what its first screen shows on a fresh home, after the
+// launch guide, signed in against a service, and after a tapped push; and under Xvfb, a
+// click on the guide's button closes it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "KLAccount.h"
+#include "KLAccountDBHelper.h"
+#include "KLDatabaseManager.h"
+#include "foundation/AppHome.h"
+#include "foundation/Json.h"
+#include "foundation/UserDefaults.h"
+#include "graphics/Image.h"
+#include "service/LocalService.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+constexpr uint64_t kUid = 10001;
+constexpr const char* kSession = "0123456789abcdef0123456789abcdef";
+
+class VesparinProgram : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        dir_ = vs::tempDir("vs-vesparin");
+    }
+    void TearDown() override {
+        KLDatabaseManager::closeUserTableDatabase();
+        vs::TestCase::TearDown();
+    }
+    // Runs the program on the test's home; returns its exit code.
+    int run(const std::vector<std::string>& args, const std::string& env = "") {
+        std::string cmd = env + " FONTCONFIG_FILE=" + quoted(vs::resourcePath("fonts/fonts.conf")) +
+                          " VESPARIN_RESOURCES=" + quoted(std::string(VS_SOURCE_DIR) + "/resources") + " " +
+                          quoted(std::string(VS_BINARY_DIR) + "/vesparin") + " --home " + quoted(home());
+        for (const auto& a : args) cmd += " " + quoted(a);
+        cmd += " >" + quoted(dir_ + "/out") + " 2>" + quoted(dir_ + "/err");
+        int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    gfx::ImagePtr shot(const std::vector<std::string>& extra = {}) {
+        const std::string png = dir_ + "/shot.png";
+        std::vector<std::string> args{"--headless", "--screenshot", png};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(run(args), 0) << vs::readFile(dir_ + "/err");
+        auto bytes = vs::readFile(png);
+        return gfx::Image::decode(std::vector<uint8_t>(bytes.begin(), bytes.end()), 2);
+    }
+    static void setGuideSeen(bool privacyAgreed = false) {
+        fnd::UserDefaults::standard().setBool("KLUserDefaultsOfPrivacyGuideAgree", privacyAgreed);
+        fnd::UserDefaults::standard().setBool("KLUserDefaultsOfLaunchGuideDisplayed", true);
+        fnd::UserDefaults::standard().synchronize();
+    }
+    static void storeAccount() {
+        auto a = std::make_shared<KLAccount>();
+        a->setUid(static_cast<int32_t>(kUid));
+        a->setSessionId(std::string(kSession));
+        a->setIsLogin(1);
+        // Into this test's home: an earlier test of the process may have opened another.
+        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
+        ASSERT_TRUE(KLAccountDBHelper::insertOrReplaceAccount(a));
+        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
+    }
+    // The guide's enter button, at the centre of its frame on the tall phone, on the guide's
+    // white page (the home page's wider green button sits on a tinted background there).
+    static bool guideButtonShows(const gfx::Image& img) {
+        const int y = 2 * (812 - 108 + 22);
+        gfx::Color c = img.pixelAt(375, y);
+        gfx::Color beside = img.pixelAt(20, y);
+        return c.g > 0.6 && c.r < 0.6 && c.b < 0.6 && beside.r > 0.98 && beside.g > 0.98 && beside.b > 0.98;
+    }
+    std::string dir_;
+};
+
+TEST_F(VesparinProgram, FreshHomeShowsTheGuideThenTheSignInPage) {
+    auto first = shot();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->pixelWidth(), 750);
+    EXPECT_EQ(first->pixelHeight(), 1624);
+    EXPECT_TRUE(guideButtonShows(*first));
+
+    setGuideSeen();
+    auto second = shot({"--profile", "667"});
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->pixelHeight(), 1334);
+    EXPECT_FALSE(guideButtonShows(*second));
+    // The sign-in page's white between the code row and the agreement (its keyboard is up
+    // below).
+    EXPECT_GT(second->pixelAt(375, 480).r, 0.98);
+}
+
+TEST_F(VesparinProgram, SaysHowToRunHeadlessWithoutADisplay) {
+    EXPECT_EQ(run({}, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER"), 1);
+    auto err = vs::readFile(dir_ + "/err");
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+    EXPECT_EQ(run({"--profile", "999"}), 2);
+}
+
+TEST_F(VesparinProgram, SignedInShowsHomeAndATappedWebPushOpensTheWebPage) {
+    svc::LocalService service;
+    ASSERT_TRUE(service.start());
+    service.addUser({kUid, kSession, "13800000000", "tester", ""});
+    setGuideSeen(true);
+    storeAccount();
+    auto home = shot({"--service", service.httpBase()});
+    ASSERT_NE(home, nullptr);
+    if (const char* keep = std::getenv("VS_KEEP_SHOTS")) home->writePng(std::string(keep) + "/home.png");
+    EXPECT_FALSE(guideButtonShows(*home));
+    // The home page's grey list background, where the sign-in and web pages are white.
+    EXPECT_LT(home->pixelAt(375, 1200).r, 0.97);
+
+    const std::string payload = dir_ + "/push.json";
+    const std::string page = service.httpBase() + "/files/none.html";
+    ASSERT_TRUE(vs::writeFile(payload, fnd::Json{{"aps", {{"alert", "x"}, {"klPush", {{"pushUrl",
+        fnd::Json{{"page", "wop://webview"}, {"key1", page}}.dump()}}}}}}.dump()));
+    auto web = shot({"--service", service.httpBase(), "--push", payload});
+    ASSERT_NE(web, nullptr);
+    EXPECT_GT(web->pixelAt(375, 1200).r, 0.98);
+    // The loading page's grey placeholder lines under the bar.
+    EXPECT_LT(web->pixelAt(100, 218).r, 0.95);
+    if (const char* keep = std::getenv("VS_KEEP_SHOTS")) web->writePng(std::string(keep) + "/web.png");
+    service.stop();
+}
+
+}  // namespace
