@@ -257,6 +257,7 @@ TEST_F(ChatListControllerTest, ADismissalDuringTheDragLeavesThePostponedReloadFo
     EXPECT_FALSE(list->isDragging());
     EXPECT_TRUE(cell->bombButton()->isHidden());
     advance(0.3);
+    EXPECT_EQ(list->loadCount(), before);  // the dismissal itself reloads nothing
     const int afterDismissal = list->loadCount();
     EXPECT_TRUE(list->delayTableUpdateAfterScrolling());  // still owed
 
