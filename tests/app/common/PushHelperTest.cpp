@@ -5,6 +5,8 @@
 #include "DVMT_BaseChatController.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
+#include "KLChatListController.h"
+#include "KLChatListDBHelper.h"
 #include "KLContactItem.h"
 #include "KLContactListDBHelper.h"
 #include "KLControllerPushHelper.h"
@@ -332,6 +334,41 @@ TEST_F(VirtualPhone, AServiceThatNeverAnswersStillEndsTheIndicator) {
     }, 5.0));
     EXPECT_EQ(ui::Hud::current(*page->view())->kind(), ui::HudKind::Error);
     EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
+}
+
+// A push or notice route to the conversation list, under the main tab with a signed-in
+// interpreter and a real store behind the list.
+class ChatListRoute : public shelltest::ShellServiceTest {
+protected:
+    void SetUp() override {
+        ShellServiceTest::SetUp();
+        home = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<KLNavigationController>(home);
+        tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({nav});
+        showWindow(tabs);
+    }
+    std::shared_ptr<ui::ViewController> home;
+    std::shared_ptr<KLNavigationController> nav;
+    std::shared_ptr<ui::TabBarController> tabs;
+};
+
+TEST_F(ChatListRoute, ThePageRouteOpensTheConversationList) {
+    auto stored = std::make_shared<KLChatListItem>();
+    stored->setGroupId(5);
+    stored->setCategoryType(KLChatListCategoryChat);
+    stored->setContactId(50);
+    stored->setNickname(std::string("Ann"));
+    stored->setLastMsgTime(1000);
+    ASSERT_TRUE(KLChatListDBHelper::insertOrUpdateChatListItem(stored));
+
+    Router::pushControllerWithPushParamer({{"page", "KLChatListController"}});
+    settle();
+    auto list = std::dynamic_pointer_cast<KLChatListController>(nav->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(nav->viewControllers().front(), home);
+    EXPECT_EQ(list->listTableView()->numberOfRowsInSection(0), 1);
 }
 
 }  // namespace

@@ -237,6 +237,40 @@ TEST_F(ChatListControllerTest, MarkUnreadThenQuickReplySendsAndClears) {
     EXPECT_EQ(handlers->readIds(msgtest::kUid), (std::vector<int64_t>{5001}));
 }
 
+TEST_F(ChatListControllerTest, ADismissalDuringTheDragLeavesThePostponedReloadForTheNextScrollEnd) {
+    row(1, KLChatListCategoryChat, 11, 3);
+    auto list = showList();
+    auto cell = cellAt(*list, 0);
+    const gfx::Point c = ui::drive::centerOf(*cell->bombButton());
+    ui::drive::touchDown(c);
+    ui::drive::touchMove({c.x - 20, c.y});
+    ui::drive::touchMove({c.x - 21, c.y});
+    ASSERT_TRUE(list->isDragging());
+    const int before = list->loadCount();
+    list->delayUpdateTable();
+    advance(0.3);
+    EXPECT_EQ(list->loadCount(), before);
+    EXPECT_TRUE(list->delayTableUpdateAfterScrolling());
+
+    ui::drive::touchMove({c.x - 150, c.y + 40});
+    ui::drive::touchUp({c.x - 150, c.y + 40});  // beyond eight radii: dismissed
+    EXPECT_FALSE(list->isDragging());
+    EXPECT_TRUE(cell->bombButton()->isHidden());
+    advance(0.3);
+    EXPECT_EQ(list->loadCount(), before);  // the dismissal itself reloads nothing
+    const int afterDismissal = list->loadCount();
+    EXPECT_TRUE(list->delayTableUpdateAfterScrolling());  // still owed
+
+    list->scrollViewDidScroll(*list->listTableView());
+    advance(0.1);
+    EXPECT_FALSE(list->isTableScrolling());
+    EXPECT_EQ(list->loadCount(), afterDismissal);
+    advance(0.101);
+    EXPECT_EQ(list->loadCount(), afterDismissal + 1);
+    EXPECT_FALSE(list->delayTableUpdateAfterScrolling());
+    EXPECT_EQ(chatRow(1)->unReadCount(), 0);
+}
+
 TEST_F(ChatListControllerTest, BubbleDraggedOffAVoiceConversationLeavesItUnplayed) {
     row(msgtest::kPeer, KLChatListCategoryChat, msgtest::kPeer, 2);
     storedReceived(msgtest::kPeer, "g-voice", 6001, KLMessageTypeVoice);
