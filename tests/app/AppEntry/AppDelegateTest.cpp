@@ -12,8 +12,11 @@
 #include "KLControllerPushHelper.h"
 #include "KLDatabaseManager.h"
 #include "KLFaceTimeManager.h"
+#include "KLHomePageContainerController.h"
 #include "KLLoggerManager.h"
 #include "KLLoginAccountController.h"
+#include "DDCodeSplitInputView.h"
+#include "app/LoginModule/LoginTestSupport.h"
 #include "KLMessageParserManager.h"
 #include "KLNavigationController.h"
 #include "KLPageRegistry.h"
@@ -37,6 +40,8 @@
 #include "ui/IntroductionView.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
+#include "ui/Snapshot.h"
+#include "ui/TextField.h"
 #include "ui/UserNotificationCenter.h"
 
 namespace {
@@ -431,6 +436,54 @@ TEST_F(AppStart, TheServiceKickOutControlSignsTheRunningAppOut) {
                                                                     fnd::Json::object(), nullptr);
     EXPECT_TRUE(waitFor([&] { return kicks == 1; }));
     EXPECT_EQ(ui::AlertView::visibleAlerts().size(), 1u);
+}
+
+TEST_F(AppStart, AScriptedSignInAgainstTheServiceShowsTheHomePage) {
+    fnd::UserDefaults::standard().setBool(KLUserDefaultsOfLaunchGuideDisplayed, true);
+    auto d = launch();
+    advance(0.2);
+    EXPECT_EQ(d->introductionView(), nullptr);
+    ASSERT_TRUE(showsSignIn());
+    // The sign-in page is white above its keyboard.
+    auto before = gfx::snapshotImage(*d->window(), NAN, 2.0);
+    ASSERT_NE(before, nullptr);
+    if (const char* keep = std::getenv("VS_KEEP_SHOTS")) before->writePng(std::string(keep) + "/sign-in.png");
+    EXPECT_GT(before->pixelAt(375, 850).r, 0.98);
+
+    auto page = std::dynamic_pointer_cast<KLLoginAccountController>(topOfRoot());
+    const std::string phone = "13800000001";
+    page->phoneField()->becomeFirstResponder();
+    page->phoneField()->type(phone);
+    page->agreeBtn()->sendActionsForControlEvents(ui::TouchUpInside);
+    ASSERT_TRUE(page->countBtn()->isEnabled());
+    EXPECT_EQ(page->countBtn()->title().value_or(""), L("获取验证码"));
+    page->countBtn()->sendActionsForControlEvents(ui::TouchUpInside);
+    ASSERT_TRUE(waitFor([&] { return page->countBtn()->isCounting(); }));
+    const auto code = vstest::smsCodeFromControl(*service, phone);
+    ASSERT_EQ(code.size(), 4u);
+    page->codeView()->becomeResponder();
+    page->codeView()->textField()->type(code);
+
+    ASSERT_TRUE(waitFor([&] { return showsMainTab(); }));
+    settle();
+    auto account = KLAccountManager::currentAccount();
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->uid(), 10001);
+    auto tab = std::dynamic_pointer_cast<KLTabBarController>(root());
+    auto selected = tab->selectedViewController();
+    if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(selected)) selected = nav->topViewController();
+    EXPECT_NE(std::dynamic_pointer_cast<KLHomePageContainerController>(selected), nullptr)
+        << (selected ? typeid(*selected).name() : "none");
+    EXPECT_TRUE(ui::AlertView::visibleAlerts().empty());
+
+    auto after = gfx::snapshotImage(*d->window(), NAN, 2.0);
+    ASSERT_NE(after, nullptr);
+    if (const char* keep = std::getenv("VS_KEEP_SHOTS")) after->writePng(std::string(keep) + "/signed-in-home.png");
+    // The home page: its tinted background under the status card, and the green order switch.
+    EXPECT_LT(after->pixelAt(375, 1200).r, 0.97);
+    const gfx::Color button = after->pixelAt(150, 1340);
+    EXPECT_GT(button.g - button.r, 0.15) << button.r << "," << button.g << "," << button.b;
+    EXPECT_TRUE(waitFor([&] { return service->isSignedIn(10001); }));
 }
 
 }  // namespace
