@@ -28,7 +28,7 @@
 #include "foundation/UserDefaults.h"
 #include "graphics/Font.h"
 #include "kits/AudioSession.h"
-#include "kits/CrashReporter.h"
+#include "kits/KLCrashReporter.h"
 #include "kits/KLBootingProtection.h"
 #include "kits/KLLocalizedHelper.h"
 #include "ui/Alert.h"
@@ -61,8 +61,8 @@ bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& opti
 
     step(KLStartupStep::CrashReporter);
     const std::string version = fnd::Bundle::main().infoValue("CFBundleShortVersionString").value_or("");
-    kits::CrashReporter::shared().startWithAppId(kCrashReporterAppId);
-    kits::CrashReporter::shared().setAppVersion(version);
+    kits::KLCrashReporter::shared().startWithAppId(kCrashReporterAppId);
+    kits::KLCrashReporter::shared().setAppVersion(version);
 
     step(KLStartupStep::NavigationBarLook);
     auto& nav = KLNavigationConfig::shared();

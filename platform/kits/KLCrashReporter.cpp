@@ -6,7 +6,8 @@ namespace kits {
 
 struct KLCrashReporter::State {
     mutable std::mutex m;
-    std::string version, user;
+    bool started = false;
+    std::string appId, version, user;
 };
 
 KLCrashReporter::State& KLCrashReporter::state() const {
@@ -17,6 +18,30 @@ KLCrashReporter::State& KLCrashReporter::state() const {
 KLCrashReporter& KLCrashReporter::shared() {
     static KLCrashReporter reporter;
     return reporter;
+}
+
+void KLCrashReporter::startWithAppId(const std::string& appId) {
+    std::lock_guard<std::mutex> lock(state().m);
+    state().appId = appId;
+    state().started = true;
+}
+
+bool KLCrashReporter::isStarted() const {
+    std::lock_guard<std::mutex> lock(state().m);
+    return state().started;
+}
+
+std::string KLCrashReporter::appId() const {
+    std::lock_guard<std::mutex> lock(state().m);
+    return state().appId;
+}
+
+void KLCrashReporter::resetForTesting() {
+    std::lock_guard<std::mutex> lock(state().m);
+    state().started = false;
+    state().appId.clear();
+    state().version.clear();
+    state().user.clear();
 }
 
 void KLCrashReporter::setAppVersion(const std::string& version) {

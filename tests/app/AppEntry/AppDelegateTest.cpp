@@ -29,7 +29,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/UserDefaults.h"
 #include "kits/AudioSession.h"
-#include "kits/CrashReporter.h"
+#include "kits/KLCrashReporter.h"
 #include "kits/KLBootingProtection.h"
 #include "kits/KLLocalizedHelper.h"
 #include "kits/WalletPayKit.h"
@@ -93,7 +93,7 @@ protected:
         KLAccountManager::sharedAccountManager().clearAccountInfo();
         ui::UserNotificationCenter::current().resetForTesting();
         kits::AudioSession::sharedInstance().resetForTesting();
-        kits::CrashReporter::shared().resetForTesting();
+        kits::KLCrashReporter::shared().resetForTesting();
         fnd::UserDefaults::standard().setBool(KLUserDefaultsOfPrivacyGuideAgree, true);
     }
     void TearDown() override {
@@ -154,8 +154,8 @@ TEST_F(AppStart, RunsItsStepsInOrderWithDelegatesBeforeTheEditionAndObserversBef
     // while it shows.
     EXPECT_FALSE(ui::KeyboardManager::shared().isEnabled());
     EXPECT_TRUE(ui::KeyboardManager::shared().shouldResignOnTouchOutside());
-    EXPECT_EQ(kits::CrashReporter::shared().appId(), AppDelegate::kCrashReporterAppId);
-    EXPECT_FALSE(kits::CrashReporter::shared().appVersion().empty());
+    EXPECT_EQ(kits::KLCrashReporter::shared().appId(), AppDelegate::kCrashReporterAppId);
+    EXPECT_FALSE(kits::KLCrashReporter::shared().appVersion().empty());
     EXPECT_FALSE(KLNetworkConfig::sharedConfig().allowInvalidCertificates());
     // The HTTP layer's signature answer keeps GET arguments as they are.
     fnd::Json args{{"a", "1"}};
