@@ -12,21 +12,15 @@
 #include <string>
 #include <thread>
 
+#include "support/LoopbackListener.h"
+
 namespace vs {
 
 class RawHttpServer {
 public:
     explicit RawHttpServer(std::string response, int64_t fillerBytes = 0)
         : response_(std::move(response)), filler_(fillerBytes) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = listenOnLoopback(port_, 8);
         thread_ = std::thread([this] { serve(); });
     }
     ~RawHttpServer() {

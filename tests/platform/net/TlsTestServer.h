@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <thread>
 
+#include "support/LoopbackListener.h"
+
 namespace vs {
 
 class TlsTestServer {
@@ -32,16 +34,7 @@ public:
         SSL_CTX_use_certificate(ctx_, cert_);
         SSL_CTX_use_PrivateKey(ctx_, key_);
 
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 8);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = listenOnLoopback(port_, 8);
         thread_ = std::thread([this] { serve(); });
     }
 

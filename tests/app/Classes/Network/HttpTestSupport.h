@@ -21,6 +21,8 @@
 #include "service/LocalService.h"
 #include "support/TestSupport.h"
 
+#include "support/LoopbackListener.h"
+
 namespace vs {
 
 struct ScriptedRequest {
@@ -39,17 +41,7 @@ struct ScriptedReply {
 class ScriptedHttpServer {
 public:
     ScriptedHttpServer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(fd_, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        fd_ = listenOnLoopback(port_, 16);
         thread_ = std::thread([this] { serve(); });
     }
     ~ScriptedHttpServer() {
