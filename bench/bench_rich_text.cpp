@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "foundation/RunLoop.h"
 #include "graphics/TextLayout.h"
 #include "KLChatCache.h"
@@ -83,34 +84,16 @@ void BM_TextLayoutMeasure(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLayoutMeasure)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) times_[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        auto base = times_.find("BM_TextLayoutMeasure");
-        if (base == times_.end() || base->second <= 0) return;
-        for (const char* name : {"BM_SizeCacheCold", "BM_SizeCacheWarm"})
-            if (auto it = times_.find(name); it != times_.end())
-                GetOutputStream() << name << " / TextLayout::measure time ratio: " << it->second / base->second << "\n";
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     fnd::RunLoop::main().bindToCurrentThread();
     std::printf("fonts: %s\n", gfx::fontConfigPath().c_str());
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* name : {"BM_SizeCacheCold", "BM_SizeCacheWarm"})
+        reporter.printRatio(name, "/ TextLayout::measure time", name, "BM_TextLayoutMeasure");
     benchmark::Shutdown();
     return 0;
 }
