@@ -41,12 +41,8 @@ Counter readCounter() {
 void writeCounter(const Counter& c) {
     fnd::AppHome::ensureDirectory(fnd::AppHome::library() + "/KLBootingProtection");
     std::string path = KLBootingProtection::counterPath();
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::trunc);
-        out << fnd::dumpJson(fnd::Json{{"crashes", c.crashes}, {"launching", c.launching}});
-    }
-    std::rename(tmp.c_str(), path.c_str());
+    fnd::AppHome::writeFileAtomically(path, fnd::dumpJson(fnd::Json{{"crashes", c.crashes}, {"launching", c.launching}}),
+                                      0600);
     gLastCount = c.crashes;
 }
 

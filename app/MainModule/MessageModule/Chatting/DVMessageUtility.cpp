@@ -9,9 +9,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
+#include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "kits/KLFileManagerHelper.h"
@@ -91,28 +90,6 @@ std::string utf16Drop(const std::string& text, size_t count) {
     return u.size() <= count ? std::string() : gfx::utf16ToUtf8(u.substr(count));
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& data) {
-    const std::string tmp = path + ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) {
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
-}
-
 std::optional<std::string> savePicture(const std::string& folder, const std::vector<uint8_t>& data,
                                        const std::string& name) {
     auto safe = DVMessageUtility::safeFileName(name);
@@ -121,7 +98,7 @@ std::optional<std::string> savePicture(const std::string& folder, const std::vec
         return std::nullopt;
     }
     const std::string path = folder + "/" + *safe;
-    if (!writeFileAtomically(path, data)) {
+    if (!fnd::AppHome::writeFileAtomically(path, std::string(data.begin(), data.end()), 0600)) {
         KLLogWarn("图片保存失败 %s", safe->c_str());
         return std::nullopt;
     }
