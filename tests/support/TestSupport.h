@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "foundation/Logger.h"
 
 namespace vs {
 
@@ -27,6 +30,30 @@ protected:
 
 private:
     std::string home_;
+};
+
+// A logger output that keeps every message, for tests that check what was logged.
+class LogLines : public fnd::LogOutput {
+public:
+    void write(const fnd::LogEntry& e) override {
+        std::lock_guard<std::mutex> lock(m_);
+        messages_.push_back(e.message);
+    }
+    // The messages so far, after the logger's queue has been written out.
+    std::vector<std::string> messages() {
+        fnd::Logger::shared().flush();
+        std::lock_guard<std::mutex> lock(m_);
+        return messages_;
+    }
+    bool contains(const std::string& part) {
+        for (const auto& m : messages())
+            if (m.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> messages_;
 };
 
 // A new empty folder under the system temp folder (removed at process exit).

@@ -170,25 +170,11 @@ TEST_F(AttachmentsTest, TableAndCollectionFactoriesGetTheReuseIdentifier) {
 
 namespace {
 
-class Lines : public fnd::LogOutput {
-public:
-    void write(const fnd::LogEntry& e) override {
-        std::lock_guard lock(mutex);
-        messages.push_back(e.message);
-    }
-    std::vector<std::string> taken() {
-        std::lock_guard lock(mutex);
-        return messages;
-    }
-    std::mutex mutex;
-    std::vector<std::string> messages;
-};
-
 }  // namespace
 
 TEST_F(AttachmentsTest, RowAnimationsChangeAtOnceAndSaySoOnce) {
     ui::resetNotModelledForTesting();
-    auto lines = std::make_shared<Lines>();
+    auto lines = std::make_shared<vs::LogLines>();
     fnd::Logger::shared().addOutput(lines);
     auto table = std::make_shared<ui::TableView>(gfx::Rect{0, 0, 375, 300});
     table->registerCellClass<ui::TableViewCell>("row");
@@ -200,13 +186,13 @@ TEST_F(AttachmentsTest, RowAnimationsChangeAtOnceAndSaySoOnce) {
     table->reloadRows({{0, 2}}, ui::TableViewRowAnimation::None);
     fnd::Logger::shared().flush();
     size_t said = 0;
-    for (const auto& m : lines->taken())
+    for (const auto& m : lines->messages())
         if (m.find("table row animations") != std::string::npos) ++said;
     EXPECT_EQ(said, 1u);
     table->reloadRows({{0, 0}}, ui::TableViewRowAnimation::Fade);
     fnd::Logger::shared().flush();
     size_t after = 0;
-    for (const auto& m : lines->taken())
+    for (const auto& m : lines->messages())
         if (m.find("table row animations") != std::string::npos) ++after;
     EXPECT_EQ(after, said);
     EXPECT_NE(table->cellForRow({0, 0}), nullptr);

@@ -28,31 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ErrorLines : public fnd::LogOutput {
-public:
-    void write(const fnd::LogEntry& e) override {
-        std::lock_guard<std::mutex> lock(m_);
-        lines_.push_back(line(e));
-    }
-    bool any(const std::string& part) {
-        fnd::Logger::shared().flush();
-        std::lock_guard<std::mutex> lock(m_);
-        for (const auto& l : lines_)
-            if (l.find(part) != std::string::npos) return true;
-        return false;
-    }
-
-private:
-    std::mutex m_;
-    std::vector<std::string> lines_;
-};
-
 class DamagedStoreTest : public vs::TestCase {
 protected:
     void SetUp() override {
         vs::TestCase::SetUp();
         reset();
-        errors = std::make_shared<ErrorLines>();
+        errors = std::make_shared<vs::LogLines>();
         fnd::Logger::shared().addOutput(errors, 1);
     }
     void TearDown() override {
@@ -96,7 +77,7 @@ protected:
         reset();
     }
 
-    std::shared_ptr<ErrorLines> errors;
+    std::shared_ptr<vs::LogLines> errors;
 };
 
 struct Damage {
@@ -134,7 +115,7 @@ TEST_F(DamagedStoreTest, DamagedUserDatabaseIsMovedAsideUntouchedAndANewOneTakes
         auto moved = movedAside(path);
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_TRUE(vs::readFile(moved[0]) == damaged);
-        EXPECT_TRUE(errors->any(moved[0]));
+        EXPECT_TRUE(errors->contains(moved[0]));
         reset();
         // Opening again finds a healthy store: nothing more is moved, the new message stays.
         signIn(uid);

@@ -19,23 +19,6 @@ using fnd::Json;
 
 namespace {
 
-class LinesOutput : public fnd::LogOutput {
-public:
-    void write(const fnd::LogEntry& e) override {
-        std::lock_guard<std::mutex> lk(m_);
-        lines_.push_back(e.message);
-    }
-    std::vector<std::string> lines() {
-        fnd::Logger::shared().flush();
-        std::lock_guard<std::mutex> lk(m_);
-        return lines_;
-    }
-
-private:
-    std::mutex m_;
-    std::vector<std::string> lines_;
-};
-
 using Outcome = std::pair<bool, std::string>;
 
 class PayManagerTest : public vs::TestCase {
@@ -43,7 +26,7 @@ protected:
     void SetUp() override {
         vs::TestCase::SetUp();
         resetKits();
-        log_ = std::make_shared<LinesOutput>();
+        log_ = std::make_shared<vs::LogLines>();
         fnd::Logger::shared().addOutput(log_, 31);
         manager_ = KLPayManager::create();
     }
@@ -74,7 +57,7 @@ protected:
         EXPECT_FALSE(m.payCompletionHandler());
     }
 
-    std::shared_ptr<LinesOutput> log_;
+    std::shared_ptr<vs::LogLines> log_;
     std::shared_ptr<KLPayManager> manager_;
     std::vector<Outcome> outcomes_;
 };
@@ -253,7 +236,7 @@ TEST_F(PayManagerTest, ResultLogCarriesStatusAndOrderOnly) {
     manager_->aliPayCallback({{"resultStatus", "4000"},
                               {"memo", "memo-text-abc"},
                               {"result", "partner=\"2088\"&sign=\"signed-order-xyz\""}});
-    auto lines = log_->lines();
+    auto lines = log_->messages();
     bool statusLine = false;
     for (const auto& l : lines) {
         EXPECT_EQ(l.find("signed-order-xyz"), std::string::npos) << l;
@@ -270,7 +253,7 @@ TEST_F(PayManagerTest, SignatureUsesTheMerchantKeyFromTheBundleSettings) {
                   "wx5f17c2e90d6ea834", "1900000109", "wx201410272009395522657a690389285100", "Sign=WXPay",
                   "5K8264ILTKCH16CQ", 1700000000),
               "");
-    auto lines = log_->lines();
+    auto lines = log_->messages();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("signing key missing"), std::string::npos);
 
