@@ -42,6 +42,17 @@ public:
     }
 };
 
+// A centred, wrapping label across the dialog at `y`, 16 pt in from each side; returns
+// its height.
+double addCentredLabel(View& dialog, const std::shared_ptr<Label>& label, double width, double y) {
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    label->setNumberOfLines(0);
+    const double h = label->sizeThatFits({width - 32, 0}).height;
+    label->setFrame({16, y, width - 32, h});
+    dialog.addSubview(label);
+    return h;
+}
+
 }  // namespace
 
 std::shared_ptr<AlertAction> AlertAction::create(const std::string& title, AlertActionStyle style, Handler handler) {
@@ -195,24 +206,11 @@ void AlertController::buildDialog() {
             y = s.height;
         } else {
             y = 20;
-            if (!alertTitle_.empty()) {
-                auto t = Label::withText(alertTitle_, gfx::Font::systemFont(17, gfx::FontWeight::Semibold));
-                t->setTextAlignment(gfx::TextAlignment::Center);
-                t->setNumberOfLines(0);
-                double h = t->sizeThatFits({width - 32, 0}).height;
-                t->setFrame({16, y, width - 32, h});
-                dialog->addSubview(t);
-                y += h + 4;
-            }
-            if (!message_.empty()) {
-                auto m = Label::withText(message_, gfx::Font::systemFont(13));
-                m->setTextAlignment(gfx::TextAlignment::Center);
-                m->setNumberOfLines(0);
-                double h = m->sizeThatFits({width - 32, 0}).height;
-                m->setFrame({16, y, width - 32, h});
-                dialog->addSubview(m);
-                y += h;
-            }
+            if (!alertTitle_.empty())
+                y += addCentredLabel(*dialog, Label::withText(alertTitle_, gfx::Font::systemFont(17, gfx::FontWeight::Semibold)),
+                                     width, y) + 4;
+            if (!message_.empty())
+                y += addCentredLabel(*dialog, Label::withText(message_, gfx::Font::systemFont(13)), width, y);
             y += 20;
         }
         // Two actions of an alert side by side, else one per row.
@@ -306,25 +304,13 @@ void AlertView::build() {
     double y = 0;
     if (!title_.empty() || !message_.empty()) {
         y = 18;
-        if (!title_.empty()) {
-            auto t = Label::withText(title_, gfx::Font::systemFont(sheet_ ? 13 : 17, gfx::FontWeight::Semibold),
-                                     sheet_ ? gfx::Color::white(0.5) : gfx::Color::black());
-            t->setTextAlignment(gfx::TextAlignment::Center);
-            t->setNumberOfLines(0);
-            double h = t->sizeThatFits({width - 32, 0}).height;
-            t->setFrame({16, y, width - 32, h});
-            dialog->addSubview(t);
-            y += h + 4;
-        }
-        if (!message_.empty()) {
-            auto m = Label::withText(message_, gfx::Font::systemFont(13));
-            m->setTextAlignment(gfx::TextAlignment::Center);
-            m->setNumberOfLines(0);
-            double h = m->sizeThatFits({width - 32, 0}).height;
-            m->setFrame({16, y, width - 32, h});
-            dialog->addSubview(m);
-            y += h;
-        }
+        if (!title_.empty())
+            y += addCentredLabel(*dialog,
+                                 Label::withText(title_, gfx::Font::systemFont(sheet_ ? 13 : 17, gfx::FontWeight::Semibold),
+                                                 sheet_ ? gfx::Color::white(0.5) : gfx::Color::black()),
+                                 width, y) + 4;
+        if (!message_.empty())
+            y += addCentredLabel(*dialog, Label::withText(message_, gfx::Font::systemFont(13)), width, y);
         y += 18;
     }
     bool row = !sheet_ && buttons_.size() == 2;
