@@ -169,6 +169,19 @@ bool Application::hasEventHook(uint64_t id) const {
 double Application::statusBarHeight() const { return Screen::main().profile().statusBarHeight; }
 
 void Application::resetForTesting() {
+    // Touches still down end as cancelled, as when the screen is taken away mid-gesture:
+    // their recognisers reset and let go of the touches and views they hold, which would
+    // otherwise keep the old windows alive through them.
+    if (touches_) {
+        std::vector<TouchPtr> down;
+        for (auto& [id, t] : touches_->active) down.push_back(t);
+        for (auto& t : down) {
+            t->phase = TouchPhase::Cancelled;
+            deliverTouches({t}, TouchPhase::Cancelled);
+        }
+        touches_->active.clear();
+        GestureArena::settle();
+    }
     delegate_.reset();
     for (auto& w : windows_)
         if (auto s = w.lock()) s->View::setHidden(true);

@@ -255,3 +255,25 @@ TEST_F(Gestures, UnhandledTouchesGoUpTheResponderChain) {
     drive::tap(*inner);
     EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended}));
 }
+
+// A reset with a drag still down (a scene torn down mid-gesture) cancels it: the recogniser
+// and the view hear of it, and nothing keeps the old window alive through the touch.
+TEST_F(Gestures, ResetCancelsATouchStillDownAndFreesItsWindow) {
+    Recorder r;
+    auto pan = std::make_shared<PanGestureRecognizer>(r.action(host.get()));
+    pan->setCancelsTouchesInView(false);
+    host->addGestureRecognizer(pan);
+    const gfx::Point c = center();
+    drive::touchDown(c);
+    drive::touchMove({c.x + 30, c.y});
+    std::weak_ptr<Window> window = host->window();
+    ASSERT_FALSE(window.expired());
+    ui::resetForTesting();
+    EXPECT_EQ(r.states, (std::vector<S>{S::Began, S::Cancelled}));
+    EXPECT_EQ(host->log.back(), "cancelled");
+    EXPECT_EQ(pan->numberOfTouches(), 0u);
+    host.reset();
+    pan.reset();
+    window_.reset();
+    EXPECT_TRUE(window.expired());
+}
