@@ -73,6 +73,9 @@ void stopSdlWindowHost() { gStop = true; }
 
 int runSdlWindowHost(const SdlWindowHostOptions& options) {
     gStop = false;
+    // Every frame is drawn in software; without this SDL would load the GL stack just to
+    // hand the window's pixels over.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "vesparin: no window: %s\n", SDL_GetError());
         return 1;
