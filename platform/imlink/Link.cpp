@@ -127,7 +127,8 @@ struct Link::State {
     bool outageReported = false;
     bool logoutPending = false;
     bool background = false;
-    uint64_t sentGeneration = 0;
+    // The settings the service has: written here, read by the callers' fast lane.
+    std::atomic<uint64_t> sentGeneration{0};
 
     std::weak_ptr<Link> self;  // for acknowledgements that come after the link is gone
     // The service's run, from its sign-in answer: push ids start again with each run.
@@ -146,18 +147,33 @@ struct Link::State {
     struct Pending {
         std::weak_ptr<ReqSink> sink;
         int32_t callerId = 0;
-        std::string cmd, data;
+        std::string cmd, data;  // data only until the request is sent
         uint32_t wire = 0;
         bool sent = false;
         Deadline deadline;
     };
+
+    // The request tables are shared with the callers' threads, under `rm`: a request to an
+    // open link is written and recorded on the caller's thread (the fast lane, see
+    // requestNow), which saves waking this thread for every request. Everything else about
+    // requests still happens here. Lock order: rm, then the request client's lock, then the
+    // connection's.
+    std::mutex rm;
     std::map<uint64_t, Pending> reqs;              // by token
     // Every pending request's time-out, earliest first, served by one timer armed for the
-    // earliest of them (re-armed only when a new one comes earlier).
+    // earliest of them (re-armed only when a new one comes earlier; left armed when the
+    // request is answered, so a steady flow of requests never touches the timer).
     std::set<Deadline> deadlines;
-    std::shared_ptr<Reactor::Timer> deadlineTimer;
+    bool deadlineArmed = false;
     Clock::time_point deadlineArmedFor{};
     std::unordered_map<uint32_t, uint64_t> byWire;
+    // The open connection while requests may go straight out (nothing waits to be sent
+    // before them), and the address it was opened to.
+    std::shared_ptr<WsConnection> fastConn;
+    std::string fastUrl;
+    size_t slowRequests = 0;  // requests posted to this thread and not yet sent or queued: the fast lane waits for them
+    // Network thread only.
+    std::shared_ptr<Reactor::Timer> deadlineTimer;
     std::deque<uint64_t> unsent;                   // tokens waiting for the link, in order
     // Wire ids: unsigned, so the counter wraps from 2^32-1 to 0 as defined; 0 is skipped.
     std::atomic<uint32_t> wireCounter{0};
@@ -183,12 +199,16 @@ struct Link::State {
     }
 
     void respond(uint64_t token, uint32_t code, std::string data) {
-        auto it = reqs.find(token);
-        if (it == reqs.end()) return;
-        Pending p = std::move(it->second);
-        reqs.erase(it);
-        deadlines.erase(p.deadline);
-        if (p.sent) byWire.erase(p.wire);
+        Pending p;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            p = std::move(it->second);
+            reqs.erase(it);
+            deadlines.erase(p.deadline);
+            if (p.sent) byWire.erase(p.wire);
+        }
         auto sink = p.sink.lock();
         if (!sink) return;
         // A sink that hands its replies on by itself gets them here, one hop fewer; replies
@@ -209,36 +229,55 @@ struct Link::State {
         return Clock::now() + std::chrono::microseconds(static_cast<int64_t>(std::min(seconds, 1e9) * 1e6));
     }
 
-    void addDeadline(uint64_t token, Pending& p, Clock::time_point when) {
+    // With rm held. True when the timer must be armed again for this deadline.
+    bool addDeadlineLocked(uint64_t token, Pending& p, Clock::time_point when) {
         p.deadline = {when, token};
         deadlines.insert(p.deadline);
-        if (!deadlineTimer || p.deadline.first < deadlineArmedFor) armDeadlineTimer();
+        return !deadlineArmed || p.deadline.first < deadlineArmedFor;
     }
 
-    void armDeadlineTimer() {
+    // Network thread, with rm held.
+    void armDeadlineTimerLocked() {
         if (deadlineTimer) deadlineTimer->cancel();
         deadlineTimer.reset();
+        deadlineArmed = false;
         if (deadlines.empty()) return;
+        deadlineArmed = true;
         deadlineArmedFor = deadlines.begin()->first;
         const double wait = std::chrono::duration<double>(deadlineArmedFor - Clock::now()).count();
-        deadlineTimer = reactor.after(std::max(0.0, wait), [this] {
+        deadlineTimer = reactor.after(std::max(0.0, wait), [this] { deadlinesDue(); });
+    }
+
+    void deadlinesDue() {
+        std::vector<uint64_t> due;
+        {
+            std::lock_guard<std::mutex> lk(rm);
             deadlineTimer.reset();
+            deadlineArmed = false;
             const auto now = Clock::now();
             while (!deadlines.empty() && deadlines.begin()->first <= now) {
-                const uint64_t token = deadlines.begin()->second;
+                due.push_back(deadlines.begin()->second);
                 deadlines.erase(deadlines.begin());
-                timeOut(token);
             }
-            armDeadlineTimer();
-        });
+        }
+        for (uint64_t token : due) timeOut(token);
+        std::lock_guard<std::mutex> lk(rm);
+        if (!deadlineArmed) armDeadlineTimerLocked();
     }
 
     void timeOut(uint64_t token) {
-        auto it = reqs.find(token);
-        if (it == reqs.end()) return;
-        log(2, "request " + it->second.cmd + " timed out");
-        if (it->second.sent && phase == Phase::Open) send(Json{{"t", "cancel"}, {"id", it->second.wire}});
-        if (!it->second.sent) std::erase(unsent, token);
+        bool sent = false;
+        uint32_t wire = 0;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            log(2, "request " + it->second.cmd + " timed out");
+            sent = it->second.sent;
+            wire = it->second.wire;
+        }
+        if (sent && phase == Phase::Open) send(Json{{"t", "cancel"}, {"id", wire}});
+        if (!sent) std::erase(unsent, token);
         respond(token, kReqTimeout, "");
     }
 
@@ -250,7 +289,7 @@ struct Link::State {
     }
 
     Json configFrame(const char* type) {
-        sentGeneration = ConfigApi::generation();
+        sentGeneration.store(ConfigApi::generation());
         return Json{{"t", type},
                     {"v", 1},
                     {"project", ConfigApi::project()},
@@ -262,7 +301,14 @@ struct Link::State {
 
     // The service learns of new settings before the next frame that depends on them.
     void syncConfig() {
-        if (ConfigApi::generation() != sentGeneration) send(configFrame("config"));
+        if (ConfigApi::generation() != sentGeneration.load()) send(configFrame("config"));
+    }
+
+    // Opens or shuts the callers' fast lane after the link changed.
+    void refreshFastLane() {
+        std::lock_guard<std::mutex> lk(rm);
+        fastConn = phase == Phase::Open && unsent.empty() ? conn : nullptr;
+        fastUrl = connUrl;
     }
 
     void connectNow() {
@@ -316,6 +362,7 @@ struct Link::State {
             unsent.pop_front();
             sendRequest(token);
         }
+        refreshFastLane();
         schedulePing();
     }
 
@@ -331,6 +378,7 @@ struct Link::State {
 
     void linkDown(const std::string&) {
         phase = Phase::Down;
+        refreshFastLane();
         ++connGen;
         for (auto* t : {&pingTimer, &pongTimer, &loginTimer, &logoutTimer}) {
             if (*t) (*t)->cancel();
@@ -340,8 +388,11 @@ struct Link::State {
         signedIn = false;
         // Replies to requests already out cannot come over a new connection.
         std::vector<uint64_t> lost;
-        for (auto& [token, p] : reqs)
-            if (p.sent) lost.push_back(token);
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            for (auto& [token, p] : reqs)
+                if (p.sent) lost.push_back(token);
+        }
         for (uint64_t token : lost) respond(token, kReqLinkLost, "");
         if (logoutPending) {
             logoutPending = false;
@@ -455,6 +506,11 @@ struct Link::State {
     }
 
     // ---- requests ----
+    static std::string reqFrame(uint32_t wire, const std::string& cmd, const std::string& data) {
+        return dump(Json{{"t", "req"}, {"id", wire}, {"cmd", cmd}, {"data", data}});
+    }
+
+    // With rm held.
     uint32_t nextWire() {
         uint32_t v;
         do {
@@ -464,28 +520,72 @@ struct Link::State {
     }
 
     void sendRequest(uint64_t token) {
-        auto it = reqs.find(token);
-        if (it == reqs.end()) return;
         syncConfig();
-        Pending& p = it->second;
-        p.wire = nextWire();
+        std::string frame;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            Pending& p = it->second;
+            p.wire = nextWire();
+            p.sent = true;
+            byWire[p.wire] = token;
+            frame = reqFrame(p.wire, p.cmd, p.data);
+            p.data.clear();
+            if (logWanted(4)) log(4, "request #" + std::to_string(p.wire) + " " + p.cmd);
+        }
+        if (phase == Phase::Open && conn) conn->send(std::move(frame));
+    }
+
+    // The fast lane, on the caller's thread: when the link is open and nothing waits to go
+    // out before this request, it is written from here and recorded for its reply, all
+    // under rm, so that the reply (read on the network thread) always finds it. True when
+    // the request was dealt with: sent, or dropped because its caller has cancelled it
+    // already. False: nothing happened; post it to the network thread.
+    bool requestNow(const std::weak_ptr<ReqSink>& sink, int32_t callerId, uint64_t token, const std::string& cmd,
+                    const std::string& data, Clock::time_point due) {
+        std::unique_lock<std::mutex> lk(rm);
+        if (!fastConn || slowRequests != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
+        if (fastUrl != ConfigApi::serviceUrl()) return false;
+        auto strong = sink.lock();
+        if (!strong || !strong->stillWanted(callerId, token)) return true;
+        const uint32_t wire = nextWire();
+        if (!fastConn->sendFromAnyThread(reqFrame(wire, cmd, data))) return false;
+        Pending& p = reqs[token];
+        p.sink = sink;
+        p.callerId = callerId;
+        p.cmd = cmd;
+        p.wire = wire;
         p.sent = true;
-        byWire[p.wire] = token;
-        send(Json{{"t", "req"}, {"id", p.wire}, {"cmd", p.cmd}, {"data", p.data}});
-        if (logWanted(4)) log(4, "request #" + std::to_string(p.wire) + " " + p.cmd);
+        byWire[wire] = token;
+        if (logWanted(4)) log(4, "request #" + std::to_string(wire) + " " + cmd);
+        if (addDeadlineLocked(token, p, due)) {
+            // Only when no time-out is armed yet (the timer stays armed while requests
+            // keep coming): the one case where the fast lane wakes the network thread.
+            reactor.post([this] {
+                std::lock_guard<std::mutex> g(rm);
+                if (!deadlineArmed || (!deadlines.empty() && deadlines.begin()->first < deadlineArmedFor))
+                    armDeadlineTimerLocked();
+            });
+        }
+        return true;
     }
 
     void dropRequest(uint64_t token, bool tellService) {
-        auto it = reqs.find(token);
-        if (it == reqs.end()) return;
-        deadlines.erase(it->second.deadline);
-        if (it->second.sent) {
-            if (tellService) send(Json{{"t", "cancel"}, {"id", it->second.wire}});
-            byWire.erase(it->second.wire);
-        } else {
-            std::erase(unsent, token);
+        bool sent = false;
+        uint32_t wire = 0;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            deadlines.erase(it->second.deadline);
+            sent = it->second.sent;
+            wire = it->second.wire;
+            if (sent) byWire.erase(wire);
+            reqs.erase(it);
         }
-        reqs.erase(it);
+        if (sent && tellService) send(Json{{"t", "cancel"}, {"id", wire}});
+        if (!sent) std::erase(unsent, token);
     }
 
     // ---- frames from the service ----
@@ -504,9 +604,13 @@ struct Link::State {
         if (t == "resp") {
             uint64_t wire = u64Field(f, "id");
             if (wire > UINT32_MAX) return;
-            auto it = byWire.find(static_cast<uint32_t>(wire));
-            if (it == byWire.end()) return;  // answered already (time-out) or cancelled
-            uint64_t token = it->second;
+            uint64_t token = 0;
+            {
+                std::lock_guard<std::mutex> lk(rm);
+                auto it = byWire.find(static_cast<uint32_t>(wire));
+                if (it == byWire.end()) return;  // answered already (time-out) or cancelled
+                token = it->second;
+            }
             respond(token, kReqOk, strField(f, "data"));
         } else if (t == "push") {
             uint64_t pid = u64Field(f, "pid");
@@ -649,23 +753,41 @@ void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token
                    std::string data) {
     State* s = s_.get();
     const auto due = State::deadlineFromNow();
+    if (s->requestNow(sink, callerId, token, cmd, data, due)) return;
+    {
+        std::lock_guard<std::mutex> lk(s->rm);
+        ++s->slowRequests;
+    }
     s->reactor.post([s, sink = std::move(sink), callerId, token, due, cmd = std::move(cmd), data = std::move(data)]() mutable {
         // The caller's cancel is checked here, on the network thread, rather than before
         // the post: a request cancelled in between never goes out.
         auto strong = sink.lock();
-        if (!strong || !strong->stillWanted(callerId, token)) return;
-        State::Pending p;
-        p.sink = std::move(sink);
-        p.callerId = callerId;
-        p.cmd = std::move(cmd);
-        p.data = std::move(data);
-        s->addDeadline(token, s->reqs[token] = std::move(p), due);
-        if (s->phase == State::Phase::Open && s->connUrl == ConfigApi::serviceUrl()) {
-            s->sendRequest(token);
-        } else {
-            s->unsent.push_back(token);
-            s->ensureLink();
+        const bool wanted = strong && strong->stillWanted(callerId, token);
+        bool registered = false;
+        {
+            std::lock_guard<std::mutex> lk(s->rm);
+            if (wanted) {
+                State::Pending p;
+                p.sink = std::move(sink);
+                p.callerId = callerId;
+                p.cmd = std::move(cmd);
+                p.data = std::move(data);
+                if (s->addDeadlineLocked(token, s->reqs[token] = std::move(p), due)) s->armDeadlineTimerLocked();
+                registered = true;
+            }
         }
+        if (registered) {
+            if (s->phase == State::Phase::Open && s->connUrl == ConfigApi::serviceUrl()) {
+                s->sendRequest(token);
+            } else {
+                s->unsent.push_back(token);
+                s->refreshFastLane();
+                s->ensureLink();
+            }
+        }
+        // Only now, with this request on its way (or queued): the fast lane must not pass it.
+        std::lock_guard<std::mutex> lk(s->rm);
+        --s->slowRequests;
     });
 }
 
