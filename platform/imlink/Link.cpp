@@ -611,7 +611,10 @@ struct Link::State {
                 if (it == byWire.end()) return;  // answered already (time-out) or cancelled
                 token = it->second;
             }
-            respond(token, kReqOk, strField(f, "data"));
+            // The reply text is moved out of the parsed frame, not copied.
+            std::string data;
+            if (auto d = f.find("data"); d != f.end() && d->is_string()) data = std::move(d->get_ref<std::string&>());
+            respond(token, kReqOk, std::move(data));
         } else if (t == "push") {
             uint64_t pid = u64Field(f, "pid");
             std::string data = strField(f, "data");

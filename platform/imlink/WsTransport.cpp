@@ -195,7 +195,7 @@ public:
             if (!direct_.usable || direct_.writing || direct_.controlReply) return false;
             int queued = 0;
             if (::ioctl(direct_.fd, SIOCOUTQ, &queued) != 0 || queued != 0) return false;
-            const std::string frame = maskedTextFrame(text);
+            const std::string frame = maskedTextFrame(text, direct_.nextMaskKey());
             size_t sent = 0;
             auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             while (sent < frame.size()) {
@@ -250,6 +250,21 @@ private:
         bool usable = false;
         bool writing = false;
         bool controlReply = false;
+        // Masking keys, drawn from OpenSSL's generator a batch at a time (one draw per
+        // frame cost more than the rest of the frame).
+        unsigned char keys[256];
+        size_t used = sizeof keys;
+        const unsigned char* nextMaskKey() {
+            if (used + 4 > sizeof keys) {
+                if (RAND_bytes(keys, sizeof keys) != 1) {
+                    std::random_device rd;
+                    for (auto& k : keys) k = static_cast<unsigned char>(rd());
+                }
+                used = 0;
+            }
+            used += 4;
+            return keys + used - 4;
+        }
     };
 
     template <class F>
@@ -260,8 +275,8 @@ private:
         }
     }
 
-    // One client text frame: masked, as a client must, with a key from OpenSSL's generator.
-    static std::string maskedTextFrame(const std::string& text) {
+    // One client text frame, masked with `key` as a client must.
+    static std::string maskedTextFrame(const std::string& text, const unsigned char* key) {
         std::string f;
         f.reserve(text.size() + 14);
         f.push_back(static_cast<char>(0x81));  // final fragment, text
@@ -275,11 +290,6 @@ private:
         } else {
             f.push_back(static_cast<char>(0x80 | 127));
             for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>((static_cast<uint64_t>(n) >> (8 * i)) & 0xff));
-        }
-        unsigned char key[4];
-        if (RAND_bytes(key, sizeof key) != 1) {
-            std::random_device rd;
-            for (auto& k : key) k = static_cast<unsigned char>(rd());
         }
         f.append(reinterpret_cast<const char*>(key), 4);
         const size_t start = f.size();

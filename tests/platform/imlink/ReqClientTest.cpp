@@ -38,6 +38,49 @@ TEST_F(ImLinkTest, EveryRequestGetsExactlyOneReplyFromManyThreads) {
     EXPECT_FALSE(rec->anyOnThread(std::this_thread::get_id()));
 }
 
+// On an open link requests go out from their callers' threads, between frames that the
+// network thread writes itself (keep-alives, the settings after a change, requests that
+// had to wait for it): the service reads every frame whole, each thread's requests in the
+// order they were made, and each request gets one reply.
+TEST_F(ImLinkTest, RequestsFromCallersThreadsStayWholeAndInEachCallersOrder) {
+    presentSession();
+    service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
+    reqClient->requestWithIdCmdData(1, "test.echo", "{}");  // opens the link
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 1; }));
+    constexpr int kThreads = 4, kPerThread = 60;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                // Sizes from empty to several kilobytes, some past what one write may take.
+                const std::string pad(static_cast<size_t>((i * 997) % 12000), 'x');
+                reqClient->requestWithIdCmdData(100 + t * 1000 + i, "test.echo", json{{"t", t}, {"i", i}, {"pad", pad}}.dump());
+                if (i % 10 == 0) reqClient->keepAlive();
+                if (t == 0 && i == kPerThread / 2) im::ConfigApi::setUserAgent("agent after a change");
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 1 + kThreads * kPerThread; }, 20));
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kPerThread; ++i) {
+            auto r = rec->responsesFor(100 + t * 1000 + i);
+            ASSERT_EQ(r.size(), 1u) << t << "/" << i;
+            EXPECT_EQ(r[0].code, im::kReqOk);
+            EXPECT_EQ(json::parse(r[0].data, nullptr, false)["data"]["i"], i);
+        }
+    }
+    std::vector<int> next(kThreads, 0);
+    for (const auto& r : service.requests()) {
+        if (!r.params.contains("t")) continue;
+        const int t = r.params["t"].get<int>();
+        EXPECT_EQ(r.params["i"].get<int>(), next[t]) << "thread " << t;
+        next[t] = r.params["i"].get<int>() + 1;
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kPerThread));
+    EXPECT_EQ(service.requests().back().userAgent, "agent after a change");
+}
+
 TEST_F(ImLinkTest, RequestCarriesInterfaceParamsAndTheCurrentSettings) {
     svc::User u = signIn();
     reqClient->requestWithIdCmdData(1, "customer.visitor.msg.send", "{\n    \"app_type\": \"2\"\n}");
