@@ -171,7 +171,10 @@ struct Link::State {
     // before them), and the address it was opened to.
     std::shared_ptr<WsConnection> fastConn;
     std::string fastUrl;
-    size_t slowRequests = 0;  // requests posted to this thread and not yet sent or queued: the fast lane waits for them
+    // Calls of the library posted to this thread and not yet done (requests that had to
+    // wait, sign-in, presence, ...): the fast lane waits for them, so that the service
+    // gets a caller's frames in the order of the calls.
+    size_t postedCalls = 0;
     // Network thread only.
     std::shared_ptr<Reactor::Timer> deadlineTimer;
     std::deque<uint64_t> unsent;                   // tokens waiting for the link, in order
@@ -288,20 +291,38 @@ struct Link::State {
         if (phase == Phase::Open && conn) conn->send(dump(frame));
     }
 
-    Json configFrame(const char* type) {
-        sentGeneration.store(ConfigApi::generation());
-        return Json{{"t", type},
-                    {"v", 1},
-                    {"project", ConfigApi::project()},
-                    {"env", ConfigApi::env()},
-                    {"ua", ConfigApi::userAgent()},
-                    {"uid", ConfigApi::uid()},
-                    {"cookie", ConfigApi::cookie()}};
+    // The generation is read before the settings (a change after it is sent again) and
+    // published only once the frame is in the connection's queue, so that a caller's
+    // request written straight out never precedes the settings it relies on.
+    void sendConfig(const char* type) {
+        const uint64_t generation = ConfigApi::generation();
+        send(Json{{"t", type},
+                  {"v", 1},
+                  {"project", ConfigApi::project()},
+                  {"env", ConfigApi::env()},
+                  {"ua", ConfigApi::userAgent()},
+                  {"uid", ConfigApi::uid()},
+                  {"cookie", ConfigApi::cookie()}});
+        sentGeneration.store(generation);
     }
 
     // The service learns of new settings before the next frame that depends on them.
     void syncConfig() {
-        if (ConfigApi::generation() != sentGeneration.load()) send(configFrame("config"));
+        if (ConfigApi::generation() != sentGeneration.load()) sendConfig("config");
+    }
+
+    // Posts a caller's call to this thread; see postedCalls.
+    template <class F>
+    void postCall(F task) {
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            ++postedCalls;
+        }
+        reactor.post([this, task = std::move(task)]() mutable {
+            task();
+            std::lock_guard<std::mutex> lk(rm);
+            --postedCalls;
+        });
     }
 
     // Opens or shuts the callers' fast lane after the link changed.
@@ -354,7 +375,7 @@ struct Link::State {
         phase = Phase::Open;
         attempt = 0;
         log(3, "link open to " + connDisplay);
-        send(configFrame("hello"));
+        sendConfig("hello");
         send(Json{{"t", "presence"}, {"state", background ? "background" : "foreground"}});
         if (loginText) sendLogin();
         while (!unsent.empty()) {
@@ -545,7 +566,7 @@ struct Link::State {
     bool requestNow(const std::weak_ptr<ReqSink>& sink, int32_t callerId, uint64_t token, const std::string& cmd,
                     const std::string& data, Clock::time_point due) {
         std::unique_lock<std::mutex> lk(rm);
-        if (!fastConn || slowRequests != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
+        if (!fastConn || postedCalls != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
         if (fastUrl != ConfigApi::serviceUrl()) return false;
         auto strong = sink.lock();
         if (!strong || !strong->stillWanted(callerId, token)) return true;
@@ -677,12 +698,12 @@ Link::~Link() {
 
 void Link::addNetSink(std::weak_ptr<NetSink> sink) {
     State* s = s_.get();
-    s->reactor.post([s, sink] { s->sinks.push_back(sink); });
+    s->postCall([s, sink] { s->sinks.push_back(sink); });
 }
 
 void Link::login(std::string loginJson) {
     State* s = s_.get();
-    s->reactor.post([s, text = std::move(loginJson)] {
+    s->postCall([s, text = std::move(loginJson)] {
         s->loginText = text;
         s->log(3, "login");
         if (s->phase == State::Phase::Open) s->sendLogin();
@@ -692,7 +713,7 @@ void Link::login(std::string loginJson) {
 
 void Link::logout() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         if (s->phase != State::Phase::Open) {
             s->log(2, "logout while the link is down");
             s->reportState(kNetStatLogoutFailed);
@@ -714,7 +735,7 @@ void Link::logout() {
 
 void Link::enterBackground() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         s->background = true;
         if (s->pingTimer) s->pingTimer->cancel();
         s->pingTimer.reset();
@@ -724,7 +745,7 @@ void Link::enterBackground() {
 
 void Link::enterForeground() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         s->background = false;
         if (s->phase == State::Phase::Open) {
             s->send(Json{{"t", "presence"}, {"state", "foreground"}});
@@ -738,7 +759,7 @@ void Link::enterForeground() {
 
 void Link::networkChange() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         if (s->phase == State::Phase::Open) s->ping();
         else if (s->wantLink()) s->reconnectSoon();
     });
@@ -746,7 +767,7 @@ void Link::networkChange() {
 
 void Link::keepAlive() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         if (s->phase == State::Phase::Open) s->ping();
         else s->reconnectSoon();
     });
@@ -757,11 +778,7 @@ void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token
     State* s = s_.get();
     const auto due = State::deadlineFromNow();
     if (s->requestNow(sink, callerId, token, cmd, data, due)) return;
-    {
-        std::lock_guard<std::mutex> lk(s->rm);
-        ++s->slowRequests;
-    }
-    s->reactor.post([s, sink = std::move(sink), callerId, token, due, cmd = std::move(cmd), data = std::move(data)]() mutable {
+    s->postCall([s, sink = std::move(sink), callerId, token, due, cmd = std::move(cmd), data = std::move(data)]() mutable {
         // The caller's cancel is checked here, on the network thread, rather than before
         // the post: a request cancelled in between never goes out.
         auto strong = sink.lock();
@@ -788,20 +805,19 @@ void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token
                 s->ensureLink();
             }
         }
-        // Only now, with this request on its way (or queued): the fast lane must not pass it.
-        std::lock_guard<std::mutex> lk(s->rm);
-        --s->slowRequests;
+        // The fast lane opens again only after this, with the request on its way (or
+        // queued): no later request passes it.
     });
 }
 
 void Link::cancel(uint64_t token) {
     State* s = s_.get();
-    s->reactor.post([s, token] { s->dropRequest(token, true); });
+    s->postCall([s, token] { s->dropRequest(token, true); });
 }
 
 void Link::acknowledge(uint64_t epoch, uint64_t pid) {
     State* s = s_.get();
-    s->reactor.post([s, epoch, pid] {
+    s->postCall([s, epoch, pid] {
         auto it = s->pushes.find({epoch, pid});
         if (it != s->pushes.end()) it->second = true;
         // Only the run that sent the push knows its id; after a restart of the service the
