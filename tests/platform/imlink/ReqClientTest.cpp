@@ -44,6 +44,10 @@ TEST_F(ImLinkTest, EveryRequestGetsExactlyOneReplyFromManyThreads) {
 // order they were made, and each request gets one reply.
 TEST_F(ImLinkTest, RequestsFromCallersThreadsStayWholeAndInEachCallersOrder) {
     presentSession();
+    // A few hundred kilobytes through a sanitizer build: more than the fixture's second.
+    auto tuning = im::ConfigApi::tuning();
+    tuning.requestTimeout = 30;
+    im::ConfigApi::setTuning(tuning);
     service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
     reqClient->requestWithIdCmdData(1, "test.echo", "{}");  // opens the link
     ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 1; }));
@@ -61,7 +65,7 @@ TEST_F(ImLinkTest, RequestsFromCallersThreadsStayWholeAndInEachCallersOrder) {
         });
     }
     for (auto& th : threads) th.join();
-    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 1 + kThreads * kPerThread; }, 20));
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 1 + kThreads * kPerThread; }, 30));
     for (int t = 0; t < kThreads; ++t) {
         for (int i = 0; i < kPerThread; ++i) {
             auto r = rec->responsesFor(100 + t * 1000 + i);
