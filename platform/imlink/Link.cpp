@@ -28,6 +28,67 @@ namespace {
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+bool validUtf8(const std::string& s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if ((c & 0xe0) == 0xc0) len = 2, cp = c & 0x1f;
+        else if ((c & 0xf0) == 0xe0) len = 3, cp = c & 0x0f;
+        else if ((c & 0xf8) == 0xf0) len = 4, cp = c & 0x07;
+        else return false;
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// `s` as a JSON string. Written straight for valid UTF-8 (every request's text, in
+// practice); anything else goes through the JSON library, which replaces bad bytes.
+void appendJsonString(std::string& out, const std::string& s) {
+    if (!validUtf8(s)) {
+        out += dump(Json(s));
+        return;
+    }
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
 // Readers that never throw on a field of the wrong type.
 std::string strField(const Json& f, const char* key) {
     auto it = f.find(key);
@@ -527,8 +588,18 @@ struct Link::State {
     }
 
     // ---- requests ----
+    // Written straight: on the fast lane this runs on the caller's thread for every request.
     static std::string reqFrame(uint32_t wire, const std::string& cmd, const std::string& data) {
-        return dump(Json{{"t", "req"}, {"id", wire}, {"cmd", cmd}, {"data", data}});
+        std::string out;
+        out.reserve(cmd.size() + data.size() + data.size() / 8 + 48);
+        out += R"({"t":"req","id":)";
+        out += std::to_string(wire);
+        out += R"(,"cmd":)";
+        appendJsonString(out, cmd);
+        out += R"(,"data":)";
+        appendJsonString(out, data);
+        out += '}';
+        return out;
     }
 
     // With rm held.

@@ -85,6 +85,40 @@ TEST_F(ImLinkTest, RequestsFromCallersThreadsStayWholeAndInEachCallersOrder) {
     EXPECT_EQ(service.requests().back().userAgent, "agent after a change");
 }
 
+// The request frame is written by hand: every text reaches the service as sent, and text
+// that is not UTF-8 arrives as the JSON library would have written it (bad bytes replaced).
+TEST_F(ImLinkTest, RequestTextsReachTheServiceAsSent) {
+    presentSession();
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"plain", R"({"k":"v"})"},
+        {"quotes and backslashes", R"(say "hi" \ C:\path\)"},
+        {"control characters", std::string("a\x01" "b\x1f" "\n\t\r\b\f") + std::string(1, '\0') + "end"},
+        {"DEL and other scripts", "\x7f 中文 ภาษาไทย 😀"},
+        {"lone continuation byte", "a\x80" "b"},
+        {"cut sequence", "a\xe4\xb8"},
+        {"overlong slash", "\xc0\xaf"},
+        {"surrogate", "\xed\xa0\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80"},
+        {"empty", ""},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases) reqClient->requestWithIdCmdData(id++, "test.texts", c.data);
+    ASSERT_TRUE(waitFor([&] { return service.requestCount("test.texts") == std::size(cases); }));
+    auto reqs = service.requests();
+    ASSERT_EQ(reqs.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string expected =
+            json::parse(json(cases[i].data).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
+        EXPECT_EQ(reqs[i].data, expected) << cases[i].name;
+        EXPECT_EQ(reqs[i].interface, "test.texts") << cases[i].name;
+    }
+    EXPECT_EQ(reqs[3].data, cases[3].data);
+}
+
 TEST_F(ImLinkTest, RequestCarriesInterfaceParamsAndTheCurrentSettings) {
     svc::User u = signIn();
     reqClient->requestWithIdCmdData(1, "customer.visitor.msg.send", "{\n    \"app_type\": \"2\"\n}");
