@@ -58,8 +58,11 @@ TEST_F(ImLinkTest, RequestsFromCallersThreadsStayWholeAndInEachCallersOrder) {
             for (int i = 0; i < kPerThread; ++i) {
                 // Sizes from empty to several kilobytes, some past what one write may take.
                 const std::string pad(static_cast<size_t>((i * 997) % 12000), 'x');
-                reqClient->requestWithIdCmdData(100 + t * 1000 + i, "test.echo", json{{"t", t}, {"i", i}, {"pad", pad}}.dump());
+                const int32_t id = 100 + t * 1000 + i;
+                reqClient->requestWithIdCmdData(id, "test.echo", json{{"t", t}, {"i", i}, {"pad", pad}}.dump());
                 if (i % 10 == 0) reqClient->keepAlive();
+                // Now and then the link runs dry, so that later requests find it idle.
+                if (i % 4 == 3) waitFor([&] { return !rec->responsesFor(id).empty(); }, 30);
                 if (t == 0 && i == kPerThread / 2) im::ConfigApi::setUserAgent("agent after a change");
             }
         });
@@ -291,22 +294,29 @@ TEST_F(ImLinkTest, EachRequestTimesOutAtItsOwnDeadlineOnTheSharedTimer) {
     presentSession();
     service.withholdInterface("test.never", true);
     service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
-    reqClient->requestWithIdCmdData(1, "test.never", "");
-    // A later request with a shorter time-out is due first: the one timer moves earlier.
-    auto tuning = im::ConfigApi::tuning();
-    tuning.requestTimeout = 0.2;
-    im::ConfigApi::setTuning(tuning);
-    reqClient->requestWithIdCmdData(2, "test.never", "");
-    reqClient->requestWithIdCmdData(3, "test.echo", "{}");  // answered: leaves the others' deadlines alone
-    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(2).empty(); }));
-    EXPECT_TRUE(rec->responsesFor(1).empty());
-    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(1).empty(); }));
-    for (int32_t id : {1, 2}) {
-        ASSERT_EQ(rec->responsesFor(id).size(), 1u) << id;
-        EXPECT_EQ(rec->responsesFor(id)[0].code, im::kReqTimeout) << id;
+    const auto fixtureTuning = im::ConfigApi::tuning();
+    // First while the link is still closed (the requests wait for it on the network
+    // thread), then on the open link (they are written from this thread).
+    for (int32_t base : {0, 10}) {
+        SCOPED_TRACE(base == 0 ? "link closed" : "link open");
+        im::ConfigApi::setTuning(fixtureTuning);
+        reqClient->requestWithIdCmdData(base + 1, "test.never", "");
+        // A later request with a shorter time-out is due first: the one timer moves earlier.
+        auto tuning = fixtureTuning;
+        tuning.requestTimeout = 0.2;
+        im::ConfigApi::setTuning(tuning);
+        reqClient->requestWithIdCmdData(base + 2, "test.never", "");
+        reqClient->requestWithIdCmdData(base + 3, "test.echo", "{}");  // answered: leaves the others' deadlines alone
+        ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(base + 2).empty(); }));
+        EXPECT_TRUE(rec->responsesFor(base + 1).empty());
+        ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(base + 1).empty(); }));
+        for (int32_t id : {base + 1, base + 2}) {
+            ASSERT_EQ(rec->responsesFor(id).size(), 1u) << id;
+            EXPECT_EQ(rec->responsesFor(id)[0].code, im::kReqTimeout) << id;
+        }
+        ASSERT_EQ(rec->responsesFor(base + 3).size(), 1u);
+        EXPECT_EQ(rec->responsesFor(base + 3)[0].code, im::kReqOk);
     }
-    ASSERT_EQ(rec->responsesFor(3).size(), 1u);
-    EXPECT_EQ(rec->responsesFor(3)[0].code, im::kReqOk);
 }
 
 TEST_F(ImLinkTest, RepliesOnTheNetworkThreadReachTheDelegateOnceEach) {
