@@ -85,6 +85,9 @@ struct HttpWsServer::Impl : std::enable_shared_from_this<HttpWsServer::Impl> {
 
     void accept();
     void wsClosed(uint64_t conn);
+    void sweepIdleLinks();
+
+    std::optional<net::steady_timer> sweepTimer;
 
     // One open connection; the count drops when the last session holding it is gone.
     std::shared_ptr<void> takeSlot() {
@@ -101,12 +104,44 @@ public:
         : impl_(impl), id_(id), ws_(std::move(stream)), slot_(std::move(slot)) {}
 
     void accept(http::request<http::string_body> req) {
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        // Only the upgrade has a Beast timer. Beast's idle timer would be set again for
+        // every frame read (a timer syscall per request); idle links are found by the
+        // server's one periodic sweep instead (see sweep()).
+        websocket::stream_base::timeout opt{};
+        opt.handshake_timeout = clampedDuration(impl_->limits.wsHandshakeTimeoutSeconds);
+        opt.idle_timeout = websocket::stream_base::none();
+        opt.keep_alive_pings = false;
+        ws_.set_option(opt);
         ws_.read_message_max(16 * 1024 * 1024);
+        // Pings and pongs from the peer prove it alive, like any message.
+        ws_.control_callback([this](websocket::frame_type, beast::string_view) { ++reads_; });
         ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->finish();
+            self->open_ = true;
             self->read();
         });
+    }
+
+    // Called by the sweep on the network thread. A link counts as idle from the first
+    // sweep that saw no frame since the one before, so it is closed between `idle` and
+    // `idle` + one sweep period after its last frame, as Beast's own timer did to the
+    // precision of that period; after half of `idle` it gets one ping.
+    void sweep(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::duration idle) {
+        if (!open_ || closed_) return;
+        if (reads_ != seenReads_) {
+            seenReads_ = reads_;
+            quietSince_ = now;
+            pinged_ = false;
+            return;
+        }
+        const auto quiet = now - quietSince_;
+        if (quiet >= idle) return drop();
+        if (quiet >= idle / 2 && !pinged_) {
+            pinged_ = true;
+            ws_.async_ping({}, [self = shared_from_this()](beast::error_code ec) {
+                if (ec) self->drop();
+            });
+        }
     }
 
     void send(std::string text) {
@@ -134,6 +169,7 @@ private:
     void read() {
         ws_.async_read(buf_, [self = shared_from_this()](beast::error_code ec, size_t) {
             if (ec) return self->finish();
+            ++self->reads_;
             std::string text = beast::buffers_to_string(self->buf_.data());
             self->buf_.consume(self->buf_.size());
             if (!self->silent_ && !self->impl_->stopping && self->impl_->cb.onWsText)
@@ -171,8 +207,13 @@ private:
     std::deque<std::string> out_;
     size_t queued_ = 0;
     std::shared_ptr<void> slot_;
+    bool open_ = false;
     bool closed_ = false;
     bool silent_ = false;
+    // Idle watch, network thread only: frames read, as the last sweep saw them.
+    uint64_t reads_ = 0, seenReads_ = 0;
+    std::chrono::steady_clock::time_point quietSince_ = std::chrono::steady_clock::now();
+    bool pinged_ = false;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -378,7 +419,8 @@ private:
 // ---------------------------------------------------------------------------------------
 
 void HttpWsServer::Impl::accept() {
-    acceptor->async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
+    // One network thread: the sockets need no strand.
+    acceptor->async_accept(ioc, [this](beast::error_code ec, tcp::socket socket) {
         if (ec) {
             if (ec == net::error::operation_aborted || stopping) return;
         } else if (open >= limits.maxConnections) {
@@ -391,6 +433,26 @@ void HttpWsServer::Impl::accept() {
             s->start();
         }
         if (!stopping) accept();
+    });
+}
+
+// One timer for every link's idle watch, however many frames they carry.
+void HttpWsServer::Impl::sweepIdleLinks() {
+    const auto idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        clampedDuration(limits.wsIdleTimeoutSeconds));
+    const auto period = std::clamp<std::chrono::steady_clock::duration>(
+        idle / 8, std::chrono::milliseconds(10), std::chrono::seconds(15));
+    sweepTimer->expires_after(period);
+    sweepTimer->async_wait([this, idle](beast::error_code ec) {
+        if (ec || stopping) return;
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::shared_ptr<WsSession>> live;
+        live.reserve(ws.size());
+        for (auto& [id, w] : ws)
+            if (auto s = w.lock()) live.push_back(std::move(s));
+        // Dropping closes the socket only; the sessions leave the map when their read ends.
+        for (auto& s : live) s->sweep(now, idle);
+        sweepIdleLinks();
     });
 }
 
@@ -439,6 +501,8 @@ bool HttpWsServer::start(uint16_t port) {
     impl_->boundPort = impl_->acceptor->local_endpoint().port();
     impl_->work.emplace(impl_->ioc.get_executor());
     impl_->accept();
+    impl_->sweepTimer.emplace(impl_->ioc);
+    impl_->sweepIdleLinks();
     impl_->started = true;
     impl_->thread = std::thread([impl = impl_.get()] {
         impl->threadId = std::this_thread::get_id();
@@ -463,6 +527,7 @@ void HttpWsServer::stop() {
         for (auto& w : impl->timers)
             if (auto t = w.lock()) static_cast<TimerImpl*>(t.get())->timer.cancel();
         impl->timers.clear();
+        if (impl->sweepTimer) impl->sweepTimer->cancel();
         impl->work.reset();
     });
     if (std::this_thread::get_id() == impl->threadId) {
@@ -485,11 +550,14 @@ size_t HttpWsServer::openConnections() const { return impl_->open; }
 
 void HttpWsServer::wsSend(uint64_t conn, std::string text) {
     auto impl = impl_.get();
-    net::post(impl->ioc, [impl, conn, t = std::move(text)]() mutable {
+    auto sendNow = [impl, conn](std::string t) {
         auto it = impl->ws.find(conn);
         if (it == impl->ws.end()) return;
         if (auto s = it->second.lock()) s->send(std::move(t));
-    });
+    };
+    // On the network thread (a reply from a request handler) there is nothing to wait for.
+    if (onNetworkThread()) return sendNow(std::move(text));
+    net::post(impl->ioc, [sendNow, t = std::move(text)]() mutable { sendNow(std::move(t)); });
 }
 
 void HttpWsServer::wsDrop(uint64_t conn) {

@@ -49,6 +49,10 @@ public:
         double bodyTimeoutSeconds = 300;       // to send its body after the header
         double writeTimeoutSeconds = 60;       // for the peer to take each slice of an answer
         size_t maxWsQueuedBytes = 64u << 20;   // unsent WebSocket text; a link that lags more is cut
+        double wsHandshakeTimeoutSeconds = 30; // to finish the WebSocket upgrade
+        // A link that sends nothing for this long is closed; after half of it the service
+        // sends a WebSocket ping, which a live peer answers.
+        double wsIdleTimeoutSeconds = 300;
     };
     struct Callbacks {
         std::function<void(const HttpRequestView&, std::shared_ptr<HttpResponder>)> onHttp;

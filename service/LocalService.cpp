@@ -187,9 +187,44 @@ size_t recordBytes(const HttpRecord& r) {
     return n;
 }
 
-size_t recordBytes(const RequestRecord& r) {
-    return sizeof r + r.interface.size() + r.data.size() + r.userAgent.size() + r.cookie.size() + r.project.size() +
-           r.env.size();
+// What a link told of itself in its last hello/config. Every request record of the link
+// shares one copy, so a request copies none of these texts.
+struct LinkSettings {
+    std::string userAgent, cookie, project, env;
+};
+
+// A request as kept: RequestRecord without the parsed params and with the link's
+// settings shared.
+struct StoredRequest {
+    uint64_t connection = 0;
+    uint64_t uid = 0;
+    std::string interface;
+    std::string data;
+    std::shared_ptr<const LinkSettings> settings;
+};
+
+size_t recordBytes(const StoredRequest& r) {
+    // The settings are counted with the link, not per record: they are not copied.
+    return sizeof r + r.interface.size() + r.data.size();
+}
+
+// {"t":"resp","id":<id>,"data":"<text>"}, written straight rather than built as a JSON
+// value and dumped.
+std::string respFrame(uint64_t id, std::string text) {
+    std::string out = R"({"t":"resp","id":)";
+    out += std::to_string(id);
+    out += R"(,"data":)";
+    out += Json(std::move(text)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    out += '}';
+    return out;
+}
+
+std::string replyText(Reply r) {
+    Json body = Json::object();
+    body["code"] = std::move(r.code);
+    body["msg"] = std::move(r.msg);
+    body["data"] = std::move(r.data);
+    return dump(body);
 }
 
 std::string etagOf(const std::string& bytes) {
@@ -238,7 +273,7 @@ struct Script {
 struct Conn {
     bool echo = false;
     uint64_t uid = 0;  // from hello/config
-    std::string userAgent, cookie, project, env;
+    std::shared_ptr<const LinkSettings> settings = std::make_shared<const LinkSettings>();
     bool signedIn = false;
     uint64_t signedInUid = 0;
 };
@@ -277,11 +312,12 @@ struct LocalService::Impl {
     std::map<uint64_t, User> users;
     std::set<std::string> openInterfaces{"translate.User.Login.mobileLogin", "translate.User.Login.smsCode",
                                          "wop.login.smsCode", "translate.UserPublic.getVersion"};
-    std::map<std::string, LocalService::Handler> handlers;
+    // Shared so that a request takes its handler without copying the function.
+    std::map<std::string, std::shared_ptr<const LocalService::Handler>> handlers;
     std::map<std::string, LocalService::ControlHandler> controls;
     std::shared_ptr<AccountHandlers> accounts;
     std::map<std::string, Script> scripts;
-    RecordRing<RequestRecord> reqs;  // params are parsed again when read
+    RecordRing<StoredRequest> reqs;  // params are parsed again when read
     RecordRing<uint64_t> cancelled;
     std::map<std::pair<uint64_t, uint64_t>, std::shared_ptr<NetTimer>> delayed;  // (conn, wire id)
 
@@ -316,6 +352,7 @@ struct LocalService::Impl {
     std::string base() const { return "http://127.0.0.1:" + std::to_string(server->port()); }
 
     void send(uint64_t conn, const Json& frame) { server->wsSend(conn, dump(frame)); }
+    void sendText(uint64_t conn, std::string frameText) { server->wsSend(conn, std::move(frameText)); }
 
     // ---- link ----
     bool onWsOpen(uint64_t conn, const std::string& path) {
@@ -354,10 +391,8 @@ struct LocalService::Impl {
         Conn& c = cit->second;
         if (t == "hello" || t == "config") {
             c.uid = readU64(f.value("uid", Json()));
-            c.userAgent = stringOf(f, "ua");
-            c.cookie = stringOf(f, "cookie");
-            c.project = stringOf(f, "project");
-            c.env = stringOf(f, "env");
+            c.settings = std::make_shared<const LinkSettings>(
+                LinkSettings{stringOf(f, "ua"), stringOf(f, "cookie"), stringOf(f, "project"), stringOf(f, "env")});
         } else if (t == "ping") {
             if (answerPings) send(conn, {{"t", "pong"}});
         } else if (t == "presence") {
@@ -402,8 +437,8 @@ struct LocalService::Impl {
         rec.connection = conn;
         rec.record = parseOrNull(data);
         rec.uid = readU64(rec.record.is_object() ? rec.record.value("uid", Json()) : Json());
-        rec.userAgent = c.userAgent;
-        rec.cookie = c.cookie;
+        rec.userAgent = c.settings->userAgent;
+        rec.cookie = c.settings->cookie;
         uint32_t state = 0;
         if (refuseState != 0) {
             state = refuseState;
@@ -438,7 +473,13 @@ struct LocalService::Impl {
         if (c.uid == 0) return 0;
         auto u = users.find(c.uid);
         if (u == users.end() || u->second.session.empty()) return 0;
-        return c.cookie == "session_id=" + u->second.session ? c.uid : 0;
+        static constexpr std::string_view kPrefix = "session_id=";
+        const std::string& cookie = c.settings->cookie;
+        const std::string& session = u->second.session;
+        const bool matches = cookie.size() == kPrefix.size() + session.size() &&
+                             cookie.compare(0, kPrefix.size(), kPrefix) == 0 &&
+                             cookie.compare(kPrefix.size(), std::string::npos, session) == 0;
+        return matches ? c.uid : 0;
     }
 
     // Anonymous links reach only the sign-in interfaces; a link never acts for a uid it has
@@ -455,49 +496,47 @@ struct LocalService::Impl {
         Request req;
         req.connection = conn;
         req.uid = provenUid(c);
-        const bool refused = !mayAsk(c, stringOf(f, "cmd"));
         req.interface = stringOf(f, "cmd");
+        const bool refused = !mayAsk(c, req.interface);
         req.data = stringOf(f, "data");
         Json parsed = parseOrNull(req.data);
         req.params = parsed.is_object() ? std::move(parsed) : Json::object();
-        req.userAgent = c.userAgent;
-        req.cookie = c.cookie;
-        RequestRecord rec{conn, req.uid, req.interface, req.data, Json(), c.userAgent, c.cookie, c.project, c.env};
+        req.userAgent = c.settings->userAgent;
+        req.cookie = c.settings->cookie;
+        StoredRequest rec{conn, req.uid, req.interface, req.data, c.settings};
         const size_t bytes = recordBytes(rec);
         reqs.push(std::move(rec), bytes);
 
         if (refused) {
-            Reply r = Reply::fail(kSignInError, "请先登录");
-            send(conn, {{"t", "resp"}, {"id", id}, {"data", dump(Json{{"code", r.code}, {"msg", r.msg}, {"data", r.data}})}});
+            sendText(conn, respFrame(id, replyText(Reply::fail(kSignInError, "请先登录"))));
             return;
         }
-        Script script;
+        std::optional<Script> script;
         if (auto it = scripts.find(req.interface); it != scripts.end()) script = it->second;
-        if (script.withhold) return;
-        LocalService::Handler handler;
+        if (script && script->withhold) return;
+        std::shared_ptr<const LocalService::Handler> handler;
         if (auto it = handlers.find(req.interface); it != handlers.end()) handler = it->second;
 
         lk.unlock();
         std::string text;
-        if (script.raw) {
-            text = *script.raw;
+        if (script && script->raw) {
+            text = *script->raw;
         } else {
-            Reply r = script.answer ? *script.answer
-                      : handler     ? handler(req)
-                                    : Reply::fail(404, "unknown interface");
-            text = dump(Json{{"code", r.code}, {"msg", r.msg}, {"data", r.data}});
+            text = replyText(script && script->answer ? *script->answer
+                             : handler && *handler    ? (*handler)(req)
+                                                      : Reply::fail(404, "unknown interface"));
         }
-        Json frame = {{"t", "resp"}, {"id", id}, {"data", text}};
-        if (script.delay <= 0) {
-            send(conn, frame);
+        std::string frame = respFrame(id, std::move(text));
+        if (!script || script->delay <= 0) {
+            sendText(conn, std::move(frame));
             return;
         }
         lk.lock();
         auto key = std::make_pair(conn, id);
-        delayed[key] = server->after(script.delay, [this, key, frame] {
+        delayed[key] = server->after(script->delay, [this, key, frame = std::move(frame)] {
             std::lock_guard<std::mutex> g(m);
             if (!delayed.erase(key)) return;
-            send(key.first, frame);
+            sendText(key.first, frame);
         });
     }
 
@@ -900,7 +939,7 @@ AccountHandlers& LocalService::accounts() { return *impl_->accounts; }
 
 void LocalService::registerHandler(const std::string& interface, Handler handler) {
     std::lock_guard<std::mutex> lk(impl_->m);
-    impl_->handlers[interface] = std::move(handler);
+    impl_->handlers[interface] = std::make_shared<const Handler>(std::move(handler));
 }
 
 void LocalService::answerInterface(const std::string& interface, Reply reply) {
@@ -933,19 +972,26 @@ void LocalService::clearScripts() {
 }
 
 std::vector<RequestRecord> LocalService::requests() const {
-    std::vector<RequestRecord> out;
+    std::vector<StoredRequest> stored;
     {
         std::lock_guard<std::mutex> lk(impl_->m);
-        out = impl_->reqs.list();
+        stored = impl_->reqs.list();
     }
-    for (auto& r : out) r.params = parseOrNull(r.data);
+    std::vector<RequestRecord> out;
+    out.reserve(stored.size());
+    for (auto& r : stored) {
+        const LinkSettings& ls = *r.settings;
+        out.push_back(RequestRecord{r.connection, r.uid, std::move(r.interface), std::move(r.data), Json(), ls.userAgent,
+                                    ls.cookie, ls.project, ls.env});
+        out.back().params = parseOrNull(out.back().data);
+    }
     return out;
 }
 
 size_t LocalService::requestCount(const std::string& interface) const {
     std::lock_guard<std::mutex> lk(impl_->m);
     if (interface.empty()) return impl_->reqs.size();
-    return impl_->reqs.countIf([&](const RequestRecord& r) { return r.interface == interface; });
+    return impl_->reqs.countIf([&](const StoredRequest& r) { return r.interface == interface; });
 }
 
 std::vector<uint64_t> LocalService::cancelledWireIds() const {

@@ -28,6 +28,67 @@ namespace {
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+bool validUtf8(const std::string& s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if ((c & 0xe0) == 0xc0) len = 2, cp = c & 0x1f;
+        else if ((c & 0xf0) == 0xe0) len = 3, cp = c & 0x0f;
+        else if ((c & 0xf8) == 0xf0) len = 4, cp = c & 0x07;
+        else return false;
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// `s` as a JSON string. Written straight for valid UTF-8 (every request's text, in
+// practice); anything else goes through the JSON library, which replaces bad bytes.
+void appendJsonString(std::string& out, const std::string& s) {
+    if (!validUtf8(s)) {
+        out += dump(Json(s));
+        return;
+    }
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            if (c < 0x20) {
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            } else {
+                out += ch;
+            }
+        }
+    }
+    out += '"';
+}
+
 // Readers that never throw on a field of the wrong type.
 std::string strField(const Json& f, const char* key) {
     auto it = f.find(key);
@@ -127,7 +188,8 @@ struct Link::State {
     bool outageReported = false;
     bool logoutPending = false;
     bool background = false;
-    uint64_t sentGeneration = 0;
+    // The settings the service has: written here, read by the callers' fast lane.
+    std::atomic<uint64_t> sentGeneration{0};
 
     std::weak_ptr<Link> self;  // for acknowledgements that come after the link is gone
     // The service's run, from its sign-in answer: push ids start again with each run.
@@ -146,18 +208,36 @@ struct Link::State {
     struct Pending {
         std::weak_ptr<ReqSink> sink;
         int32_t callerId = 0;
-        std::string cmd, data;
+        std::string cmd, data;  // data only until the request is sent
         uint32_t wire = 0;
         bool sent = false;
         Deadline deadline;
     };
+
+    // The request tables are shared with the callers' threads, under `rm`: a request to an
+    // open link is written and recorded on the caller's thread (the fast lane, see
+    // requestNow), which saves waking this thread for every request. Everything else about
+    // requests still happens here. Lock order: rm, then the request client's lock, then the
+    // connection's.
+    std::mutex rm;
     std::map<uint64_t, Pending> reqs;              // by token
     // Every pending request's time-out, earliest first, served by one timer armed for the
-    // earliest of them (re-armed only when a new one comes earlier).
+    // earliest of them (re-armed only when a new one comes earlier; left armed when the
+    // request is answered, so a steady flow of requests never touches the timer).
     std::set<Deadline> deadlines;
-    std::shared_ptr<Reactor::Timer> deadlineTimer;
+    bool deadlineArmed = false;
     Clock::time_point deadlineArmedFor{};
     std::unordered_map<uint32_t, uint64_t> byWire;
+    // The open connection while requests may go straight out (nothing waits to be sent
+    // before them), and the address it was opened to.
+    std::shared_ptr<WsConnection> fastConn;
+    std::string fastUrl;
+    // Calls of the library posted to this thread and not yet done (requests that had to
+    // wait, sign-in, presence, ...): the fast lane waits for them, so that the service
+    // gets a caller's frames in the order of the calls.
+    size_t postedCalls = 0;
+    // Network thread only.
+    std::shared_ptr<Reactor::Timer> deadlineTimer;
     std::deque<uint64_t> unsent;                   // tokens waiting for the link, in order
     // Wire ids: unsigned, so the counter wraps from 2^32-1 to 0 as defined; 0 is skipped.
     std::atomic<uint32_t> wireCounter{0};
@@ -183,12 +263,16 @@ struct Link::State {
     }
 
     void respond(uint64_t token, uint32_t code, std::string data) {
-        auto it = reqs.find(token);
-        if (it == reqs.end()) return;
-        Pending p = std::move(it->second);
-        reqs.erase(it);
-        deadlines.erase(p.deadline);
-        if (p.sent) byWire.erase(p.wire);
+        Pending p;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            p = std::move(it->second);
+            reqs.erase(it);
+            deadlines.erase(p.deadline);
+            if (p.sent) byWire.erase(p.wire);
+        }
         auto sink = p.sink.lock();
         if (!sink) return;
         // A sink that hands its replies on by itself gets them here, one hop fewer; replies
@@ -209,36 +293,55 @@ struct Link::State {
         return Clock::now() + std::chrono::microseconds(static_cast<int64_t>(std::min(seconds, 1e9) * 1e6));
     }
 
-    void addDeadline(uint64_t token, Pending& p, Clock::time_point when) {
+    // With rm held. True when the timer must be armed again for this deadline.
+    bool addDeadlineLocked(uint64_t token, Pending& p, Clock::time_point when) {
         p.deadline = {when, token};
         deadlines.insert(p.deadline);
-        if (!deadlineTimer || p.deadline.first < deadlineArmedFor) armDeadlineTimer();
+        return !deadlineArmed || p.deadline.first < deadlineArmedFor;
     }
 
-    void armDeadlineTimer() {
+    // Network thread, with rm held.
+    void armDeadlineTimerLocked() {
         if (deadlineTimer) deadlineTimer->cancel();
         deadlineTimer.reset();
+        deadlineArmed = false;
         if (deadlines.empty()) return;
+        deadlineArmed = true;
         deadlineArmedFor = deadlines.begin()->first;
         const double wait = std::chrono::duration<double>(deadlineArmedFor - Clock::now()).count();
-        deadlineTimer = reactor.after(std::max(0.0, wait), [this] {
+        deadlineTimer = reactor.after(std::max(0.0, wait), [this] { deadlinesDue(); });
+    }
+
+    void deadlinesDue() {
+        std::vector<uint64_t> due;
+        {
+            std::lock_guard<std::mutex> lk(rm);
             deadlineTimer.reset();
+            deadlineArmed = false;
             const auto now = Clock::now();
             while (!deadlines.empty() && deadlines.begin()->first <= now) {
-                const uint64_t token = deadlines.begin()->second;
+                due.push_back(deadlines.begin()->second);
                 deadlines.erase(deadlines.begin());
-                timeOut(token);
             }
-            armDeadlineTimer();
-        });
+        }
+        for (uint64_t token : due) timeOut(token);
+        std::lock_guard<std::mutex> lk(rm);
+        if (!deadlineArmed) armDeadlineTimerLocked();
     }
 
     void timeOut(uint64_t token) {
-        auto it = reqs.find(token);
-        if (it == reqs.end()) return;
-        log(2, "request " + it->second.cmd + " timed out");
-        if (it->second.sent && phase == Phase::Open) send(Json{{"t", "cancel"}, {"id", it->second.wire}});
-        if (!it->second.sent) std::erase(unsent, token);
+        bool sent = false;
+        uint32_t wire = 0;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            log(2, "request " + it->second.cmd + " timed out");
+            sent = it->second.sent;
+            wire = it->second.wire;
+        }
+        if (sent && phase == Phase::Open) send(Json{{"t", "cancel"}, {"id", wire}});
+        if (!sent) std::erase(unsent, token);
         respond(token, kReqTimeout, "");
     }
 
@@ -249,20 +352,45 @@ struct Link::State {
         if (phase == Phase::Open && conn) conn->send(dump(frame));
     }
 
-    Json configFrame(const char* type) {
-        sentGeneration = ConfigApi::generation();
-        return Json{{"t", type},
-                    {"v", 1},
-                    {"project", ConfigApi::project()},
-                    {"env", ConfigApi::env()},
-                    {"ua", ConfigApi::userAgent()},
-                    {"uid", ConfigApi::uid()},
-                    {"cookie", ConfigApi::cookie()}};
+    // The generation is read before the settings (a change after it is sent again) and
+    // published only once the frame is in the connection's queue, so that a caller's
+    // request written straight out never precedes the settings it relies on.
+    void sendConfig(const char* type) {
+        const uint64_t generation = ConfigApi::generation();
+        send(Json{{"t", type},
+                  {"v", 1},
+                  {"project", ConfigApi::project()},
+                  {"env", ConfigApi::env()},
+                  {"ua", ConfigApi::userAgent()},
+                  {"uid", ConfigApi::uid()},
+                  {"cookie", ConfigApi::cookie()}});
+        sentGeneration.store(generation);
     }
 
     // The service learns of new settings before the next frame that depends on them.
     void syncConfig() {
-        if (ConfigApi::generation() != sentGeneration) send(configFrame("config"));
+        if (ConfigApi::generation() != sentGeneration.load()) sendConfig("config");
+    }
+
+    // Posts a caller's call to this thread; see postedCalls.
+    template <class F>
+    void postCall(F task) {
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            ++postedCalls;
+        }
+        reactor.post([this, task = std::move(task)]() mutable {
+            task();
+            std::lock_guard<std::mutex> lk(rm);
+            --postedCalls;
+        });
+    }
+
+    // Opens or shuts the callers' fast lane after the link changed.
+    void refreshFastLane() {
+        std::lock_guard<std::mutex> lk(rm);
+        fastConn = phase == Phase::Open && unsent.empty() ? conn : nullptr;
+        fastUrl = connUrl;
     }
 
     void connectNow() {
@@ -308,7 +436,7 @@ struct Link::State {
         phase = Phase::Open;
         attempt = 0;
         log(3, "link open to " + connDisplay);
-        send(configFrame("hello"));
+        sendConfig("hello");
         send(Json{{"t", "presence"}, {"state", background ? "background" : "foreground"}});
         if (loginText) sendLogin();
         while (!unsent.empty()) {
@@ -316,6 +444,7 @@ struct Link::State {
             unsent.pop_front();
             sendRequest(token);
         }
+        refreshFastLane();
         schedulePing();
     }
 
@@ -331,6 +460,7 @@ struct Link::State {
 
     void linkDown(const std::string&) {
         phase = Phase::Down;
+        refreshFastLane();
         ++connGen;
         for (auto* t : {&pingTimer, &pongTimer, &loginTimer, &logoutTimer}) {
             if (*t) (*t)->cancel();
@@ -340,8 +470,11 @@ struct Link::State {
         signedIn = false;
         // Replies to requests already out cannot come over a new connection.
         std::vector<uint64_t> lost;
-        for (auto& [token, p] : reqs)
-            if (p.sent) lost.push_back(token);
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            for (auto& [token, p] : reqs)
+                if (p.sent) lost.push_back(token);
+        }
         for (uint64_t token : lost) respond(token, kReqLinkLost, "");
         if (logoutPending) {
             logoutPending = false;
@@ -455,6 +588,21 @@ struct Link::State {
     }
 
     // ---- requests ----
+    // Written straight: on the fast lane this runs on the caller's thread for every request.
+    static std::string reqFrame(uint32_t wire, const std::string& cmd, const std::string& data) {
+        std::string out;
+        out.reserve(cmd.size() + data.size() + data.size() / 8 + 48);
+        out += R"({"t":"req","id":)";
+        out += std::to_string(wire);
+        out += R"(,"cmd":)";
+        appendJsonString(out, cmd);
+        out += R"(,"data":)";
+        appendJsonString(out, data);
+        out += '}';
+        return out;
+    }
+
+    // With rm held.
     uint32_t nextWire() {
         uint32_t v;
         do {
@@ -464,28 +612,72 @@ struct Link::State {
     }
 
     void sendRequest(uint64_t token) {
-        auto it = reqs.find(token);
-        if (it == reqs.end()) return;
         syncConfig();
-        Pending& p = it->second;
-        p.wire = nextWire();
+        std::string frame;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            Pending& p = it->second;
+            p.wire = nextWire();
+            p.sent = true;
+            byWire[p.wire] = token;
+            frame = reqFrame(p.wire, p.cmd, p.data);
+            p.data.clear();
+            if (logWanted(4)) log(4, "request #" + std::to_string(p.wire) + " " + p.cmd);
+        }
+        if (phase == Phase::Open && conn) conn->send(std::move(frame));
+    }
+
+    // The fast lane, on the caller's thread: when the link is open and nothing waits to go
+    // out before this request, it is written from here and recorded for its reply, all
+    // under rm, so that the reply (read on the network thread) always finds it. True when
+    // the request was dealt with: sent, or dropped because its caller has cancelled it
+    // already. False: nothing happened; post it to the network thread.
+    bool requestNow(const std::weak_ptr<ReqSink>& sink, int32_t callerId, uint64_t token, const std::string& cmd,
+                    const std::string& data, Clock::time_point due) {
+        std::unique_lock<std::mutex> lk(rm);
+        if (!fastConn || postedCalls != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
+        if (fastUrl != ConfigApi::serviceUrl()) return false;
+        auto strong = sink.lock();
+        if (!strong || !strong->stillWanted(callerId, token)) return true;
+        const uint32_t wire = nextWire();
+        if (!fastConn->sendFromAnyThread(reqFrame(wire, cmd, data))) return false;
+        Pending& p = reqs[token];
+        p.sink = sink;
+        p.callerId = callerId;
+        p.cmd = cmd;
+        p.wire = wire;
         p.sent = true;
-        byWire[p.wire] = token;
-        send(Json{{"t", "req"}, {"id", p.wire}, {"cmd", p.cmd}, {"data", p.data}});
-        if (logWanted(4)) log(4, "request #" + std::to_string(p.wire) + " " + p.cmd);
+        byWire[wire] = token;
+        if (logWanted(4)) log(4, "request #" + std::to_string(wire) + " " + cmd);
+        if (addDeadlineLocked(token, p, due)) {
+            // Only when no time-out is armed yet (the timer stays armed while requests
+            // keep coming): the one case where the fast lane wakes the network thread.
+            reactor.post([this] {
+                std::lock_guard<std::mutex> g(rm);
+                if (!deadlineArmed || (!deadlines.empty() && deadlines.begin()->first < deadlineArmedFor))
+                    armDeadlineTimerLocked();
+            });
+        }
+        return true;
     }
 
     void dropRequest(uint64_t token, bool tellService) {
-        auto it = reqs.find(token);
-        if (it == reqs.end()) return;
-        deadlines.erase(it->second.deadline);
-        if (it->second.sent) {
-            if (tellService) send(Json{{"t", "cancel"}, {"id", it->second.wire}});
-            byWire.erase(it->second.wire);
-        } else {
-            std::erase(unsent, token);
+        bool sent = false;
+        uint32_t wire = 0;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            deadlines.erase(it->second.deadline);
+            sent = it->second.sent;
+            wire = it->second.wire;
+            if (sent) byWire.erase(wire);
+            reqs.erase(it);
         }
-        reqs.erase(it);
+        if (sent && tellService) send(Json{{"t", "cancel"}, {"id", wire}});
+        if (!sent) std::erase(unsent, token);
     }
 
     // ---- frames from the service ----
@@ -504,10 +696,17 @@ struct Link::State {
         if (t == "resp") {
             uint64_t wire = u64Field(f, "id");
             if (wire > UINT32_MAX) return;
-            auto it = byWire.find(static_cast<uint32_t>(wire));
-            if (it == byWire.end()) return;  // answered already (time-out) or cancelled
-            uint64_t token = it->second;
-            respond(token, kReqOk, strField(f, "data"));
+            uint64_t token = 0;
+            {
+                std::lock_guard<std::mutex> lk(rm);
+                auto it = byWire.find(static_cast<uint32_t>(wire));
+                if (it == byWire.end()) return;  // answered already (time-out) or cancelled
+                token = it->second;
+            }
+            // The reply text is moved out of the parsed frame, not copied.
+            std::string data;
+            if (auto d = f.find("data"); d != f.end() && d->is_string()) data = std::move(d->get_ref<std::string&>());
+            respond(token, kReqOk, std::move(data));
         } else if (t == "push") {
             uint64_t pid = u64Field(f, "pid");
             std::string data = strField(f, "data");
@@ -570,12 +769,12 @@ Link::~Link() {
 
 void Link::addNetSink(std::weak_ptr<NetSink> sink) {
     State* s = s_.get();
-    s->reactor.post([s, sink] { s->sinks.push_back(sink); });
+    s->postCall([s, sink] { s->sinks.push_back(sink); });
 }
 
 void Link::login(std::string loginJson) {
     State* s = s_.get();
-    s->reactor.post([s, text = std::move(loginJson)] {
+    s->postCall([s, text = std::move(loginJson)] {
         s->loginText = text;
         s->log(3, "login");
         if (s->phase == State::Phase::Open) s->sendLogin();
@@ -585,7 +784,7 @@ void Link::login(std::string loginJson) {
 
 void Link::logout() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         if (s->phase != State::Phase::Open) {
             s->log(2, "logout while the link is down");
             s->reportState(kNetStatLogoutFailed);
@@ -607,7 +806,7 @@ void Link::logout() {
 
 void Link::enterBackground() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         s->background = true;
         if (s->pingTimer) s->pingTimer->cancel();
         s->pingTimer.reset();
@@ -617,7 +816,7 @@ void Link::enterBackground() {
 
 void Link::enterForeground() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         s->background = false;
         if (s->phase == State::Phase::Open) {
             s->send(Json{{"t", "presence"}, {"state", "foreground"}});
@@ -631,7 +830,7 @@ void Link::enterForeground() {
 
 void Link::networkChange() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         if (s->phase == State::Phase::Open) s->ping();
         else if (s->wantLink()) s->reconnectSoon();
     });
@@ -639,7 +838,7 @@ void Link::networkChange() {
 
 void Link::keepAlive() {
     State* s = s_.get();
-    s->reactor.post([s] {
+    s->postCall([s] {
         if (s->phase == State::Phase::Open) s->ping();
         else s->reconnectSoon();
     });
@@ -649,34 +848,47 @@ void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token
                    std::string data) {
     State* s = s_.get();
     const auto due = State::deadlineFromNow();
-    s->reactor.post([s, sink = std::move(sink), callerId, token, due, cmd = std::move(cmd), data = std::move(data)]() mutable {
+    if (s->requestNow(sink, callerId, token, cmd, data, due)) return;
+    s->postCall([s, sink = std::move(sink), callerId, token, due, cmd = std::move(cmd), data = std::move(data)]() mutable {
         // The caller's cancel is checked here, on the network thread, rather than before
         // the post: a request cancelled in between never goes out.
         auto strong = sink.lock();
-        if (!strong || !strong->stillWanted(callerId, token)) return;
-        State::Pending p;
-        p.sink = std::move(sink);
-        p.callerId = callerId;
-        p.cmd = std::move(cmd);
-        p.data = std::move(data);
-        s->addDeadline(token, s->reqs[token] = std::move(p), due);
-        if (s->phase == State::Phase::Open && s->connUrl == ConfigApi::serviceUrl()) {
-            s->sendRequest(token);
-        } else {
-            s->unsent.push_back(token);
-            s->ensureLink();
+        const bool wanted = strong && strong->stillWanted(callerId, token);
+        bool registered = false;
+        {
+            std::lock_guard<std::mutex> lk(s->rm);
+            if (wanted) {
+                State::Pending p;
+                p.sink = std::move(sink);
+                p.callerId = callerId;
+                p.cmd = std::move(cmd);
+                p.data = std::move(data);
+                if (s->addDeadlineLocked(token, s->reqs[token] = std::move(p), due)) s->armDeadlineTimerLocked();
+                registered = true;
+            }
         }
+        if (registered) {
+            if (s->phase == State::Phase::Open && s->connUrl == ConfigApi::serviceUrl()) {
+                s->sendRequest(token);
+            } else {
+                s->unsent.push_back(token);
+                s->refreshFastLane();
+                s->ensureLink();
+            }
+        }
+        // The fast lane opens again only after this, with the request on its way (or
+        // queued): no later request passes it.
     });
 }
 
 void Link::cancel(uint64_t token) {
     State* s = s_.get();
-    s->reactor.post([s, token] { s->dropRequest(token, true); });
+    s->postCall([s, token] { s->dropRequest(token, true); });
 }
 
 void Link::acknowledge(uint64_t epoch, uint64_t pid) {
     State* s = s_.get();
-    s->reactor.post([s, epoch, pid] {
+    s->postCall([s, epoch, pid] {
         auto it = s->pushes.find({epoch, pid});
         if (it != s->pushes.end()) it->second = true;
         // Only the run that sent the push knows its id; after a restart of the service the

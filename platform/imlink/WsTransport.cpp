@@ -3,7 +3,16 @@
 
 #include <atomic>
 #include <deque>
+#include <mutex>
+#include <random>
 #include <thread>
+
+#include <linux/sockios.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <openssl/rand.h>
 
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
@@ -162,9 +171,64 @@ public:
         if (out_.size() == 1) write();
     }
 
+    // The caller's fast lane (plain connections only). Beast's stream is never touched off
+    // the network thread: the frame is written with send(2) on the socket, under direct_.m,
+    // and only while Beast writes nothing, which the network thread states under the same
+    // lock before each write of its own:
+    //   - `writing` while a send() of the network thread is on its way (Beast's queue);
+    //   - `controlReply` from a ping or close of the service until the next message is
+    //     read: Beast answers those by itself (a pong, the close reply) inside its read, and
+    //     the read only completes once that answer is written;
+    //   - the socket is closed only under the lock, with `usable` cleared, so a caller
+    //     never writes to a descriptor that was closed (or reused) meanwhile.
+    // One exception cannot be announced: a service that breaks the protocol gets a close
+    // frame from Beast's read at once, which may then mix with a caller's frame on a link
+    // that is being torn down anyway.
+    // A frame goes out whole or the link is given up: it is small, and the socket holds
+    // nothing unsent when it is tried.
+    bool sendFromAnyThread(const std::string& text) override {
+        if constexpr (!std::is_same_v<Ws, PlainWs>) {
+            return false;  // one TLS session cannot be written from two threads
+        } else {
+            if (text.size() > kDirectMaxBytes) return false;
+            std::lock_guard<std::mutex> lk(direct_.m);
+            if (!direct_.usable || direct_.writing || direct_.controlReply) return false;
+            int queued = 0;
+            if (::ioctl(direct_.fd, SIOCOUTQ, &queued) != 0 || queued != 0) return false;
+            const std::string frame = maskedTextFrame(text, direct_.nextMaskKey());
+            size_t sent = 0;
+            auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            while (sent < frame.size()) {
+                ssize_t n = ::send(direct_.fd, frame.data() + sent, frame.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n > 0) {
+                    sent += static_cast<size_t>(n);
+                    continue;
+                }
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                    if (sent == 0) return false;  // nothing went out: the network thread sends it
+                    // Part of the frame is out: the rest must follow before any other byte.
+                    const auto left = giveUp - std::chrono::steady_clock::now();
+                    if (left > std::chrono::steady_clock::duration::zero()) {
+                        pollfd p{direct_.fd, POLLOUT, 0};
+                        ::poll(&p, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()) + 1);
+                        continue;
+                    }
+                }
+                // The socket failed, or would not take the rest of a frame: the link is
+                // useless now. The network thread finds out on its next read or write.
+                direct_.usable = false;
+                ::shutdown(direct_.fd, SHUT_RDWR);
+                return sent > 0;
+            }
+            return true;
+        }
+    }
+
     void close() override {
         if (done_) return;
         done_ = true;
+        setDirect([](Direct& d) { d.usable = false; });
         resolver_.cancel();
         if (!open_) return cut();
         auto self = this->shared_from_this();
@@ -178,6 +242,62 @@ public:
     }
 
 private:
+    static constexpr size_t kDirectMaxBytes = 8 * 1024;
+
+    struct Direct {
+        std::mutex m;
+        int fd = -1;
+        bool usable = false;
+        bool writing = false;
+        bool controlReply = false;
+        // Masking keys, drawn from OpenSSL's generator a batch at a time (one draw per
+        // frame cost more than the rest of the frame).
+        unsigned char keys[256];
+        size_t used = sizeof keys;
+        const unsigned char* nextMaskKey() {
+            if (used + 4 > sizeof keys) {
+                if (RAND_bytes(keys, sizeof keys) != 1) {
+                    std::random_device rd;
+                    for (auto& k : keys) k = static_cast<unsigned char>(rd());
+                }
+                used = 0;
+            }
+            used += 4;
+            return keys + used - 4;
+        }
+    };
+
+    template <class F>
+    void setDirect(F f) {
+        if constexpr (std::is_same_v<Ws, PlainWs>) {
+            std::lock_guard<std::mutex> lk(direct_.m);
+            f(direct_);
+        }
+    }
+
+    // One client text frame, masked with `key` as a client must.
+    static std::string maskedTextFrame(const std::string& text, const unsigned char* key) {
+        std::string f;
+        f.reserve(text.size() + 14);
+        f.push_back(static_cast<char>(0x81));  // final fragment, text
+        const size_t n = text.size();
+        if (n < 126) {
+            f.push_back(static_cast<char>(0x80 | n));
+        } else if (n <= 0xffff) {
+            f.push_back(static_cast<char>(0x80 | 126));
+            f.push_back(static_cast<char>(n >> 8));
+            f.push_back(static_cast<char>(n & 0xff));
+        } else {
+            f.push_back(static_cast<char>(0x80 | 127));
+            for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>((static_cast<uint64_t>(n) >> (8 * i)) & 0xff));
+        }
+        f.append(reinterpret_cast<const char*>(key), 4);
+        const size_t start = f.size();
+        f.append(text);
+        for (size_t i = 0; i < n; ++i) f[start + i] = static_cast<char>(f[start + i] ^ key[i & 3]);
+        return f;
+    }
+
     static Ws makeStream(net::io_context& ioc) {
         if constexpr (std::is_same_v<Ws, TlsWs>) return Ws(ioc, tlsContext());
         else return Ws(ioc);
@@ -213,6 +333,13 @@ private:
         opt.keep_alive_pings = false;  // the link runs its own keep-alive
         ws_.set_option(opt);
         ws_.read_message_max(16 * 1024 * 1024);
+        if constexpr (std::is_same_v<Ws, PlainWs>) {
+            // Beast answers a ping or a close by writing inside its read: the fast lane
+            // stays shut until that read completes.
+            ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+                if (kind != websocket::frame_type::pong) setDirect([](Direct& d) { d.controlReply = true; });
+            });
+        }
         ws_.set_option(websocket::stream_base::decorator([ua = ua_](websocket::request_type& req) {
             req.set(beast::http::field::user_agent, ua);
         }));
@@ -223,6 +350,10 @@ private:
             if (ec) return self->failOpen("handshake: " + ec.message());
             self->open_ = true;
             self->ws_.text(true);
+            self->setDirect([&](Direct& d) {
+                d.fd = beast::get_lowest_layer(self->ws_).socket().native_handle();
+                d.usable = true;
+            });
             if (self->h_.onOpen) self->h_.onOpen(true, {});
             if (!self->done_) self->read();
         });
@@ -233,6 +364,7 @@ private:
         ws_.async_read(buf_, [self](beast::error_code ec, size_t) {
             if (self->done_) return;
             if (ec) return self->lost(ec == websocket::error::closed ? "closed by the service" : ec.message());
+            self->setDirect([](Direct& d) { d.controlReply = false; });
             std::string text = beast::buffers_to_string(self->buf_.data());
             self->buf_.consume(self->buf_.size());
             if (self->h_.onText) self->h_.onText(std::move(text));
@@ -242,11 +374,13 @@ private:
 
     void write() {
         auto self = this->shared_from_this();
+        setDirect([](Direct& d) { d.writing = true; });
         ws_.async_write(net::buffer(out_.front()), [self](beast::error_code ec, size_t) {
             if (self->done_) return;
             if (ec) return self->lost("write: " + ec.message());
             self->out_.pop_front();
-            if (!self->out_.empty()) self->write();
+            if (!self->out_.empty()) return self->write();
+            self->setDirect([](Direct& d) { d.writing = false; });
         });
     }
 
@@ -267,6 +401,7 @@ private:
     }
 
     void cut() {
+        setDirect([](Direct& d) { d.usable = false; });
         beast::error_code ec;
         auto& sock = beast::get_lowest_layer(ws_).socket();
         if (sock.is_open()) {
@@ -286,6 +421,7 @@ private:
     std::deque<std::string> out_;
     bool open_ = false;
     bool done_ = false;
+    Direct direct_;  // plain connections only
 };
 
 }  // namespace

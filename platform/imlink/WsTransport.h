@@ -62,6 +62,10 @@ public:
                                                 Handlers handlers);
     virtual ~WsConnection() = default;
     virtual void send(std::string text) = 0;
+    // From any thread: writes `text` as one frame at once from the calling thread when the
+    // connection can take it without its network thread (see WsTransport.cpp); false when
+    // it cannot, and nothing was sent (use send() on the network thread then).
+    virtual bool sendFromAnyThread(const std::string& /*text*/) { return false; }
     virtual void close() = 0;   // polite close handshake, no further handlers
     virtual void abort() = 0;   // cut at once, no further handlers
 };

@@ -36,6 +36,13 @@ struct RawSocket {
     }
     ~RawSocket() { ::close(fd); }
     void send(const std::string& s) { ::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
+    // What has arrived so far, without waiting.
+    std::string readAvailable() {
+        std::string in;
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) in.append(buf, size_t(n));
+        return in;
+    }
     // True when the service ended the connection (nothing more to read).
     bool closedByPeer() {
         char buf[4096];
@@ -217,6 +224,41 @@ TEST_F(LimitedServiceTest, AHeaderThatNeverEndsTimesOut) {
     EXPECT_TRUE(waitFor([&] { return service->openConnections() == 3; }));
     EXPECT_TRUE(waitFor([&] { return service->openConnections() == 0; }));
     for (auto& s : idle) EXPECT_TRUE(s->closedByPeer());
+}
+
+// A link that goes quiet gets a WebSocket ping after half the idle time and is closed
+// after all of it, unless it answers: a peer that answers the pings stays.
+TEST_F(LimitedServiceTest, QuietLinksArePingedAndClosedUnlessTheyAnswer) {
+    svc::HttpWsServer::Limits limits;
+    limits.wsIdleTimeoutSeconds = 0.4;
+    start(limits);
+
+    im::detail::Reactor reactor("test.idle");
+    std::atomic<bool> open{false}, lost{false};
+    im::detail::WsConnection::Handlers h;
+    h.onOpen = [&](bool ok, const std::string&) { open = ok; };
+    h.onClose = [&](const std::string&) { lost = true; };
+    std::shared_ptr<im::detail::WsConnection> answering;
+    reactor.post([&] { answering = im::detail::WsConnection::create(reactor, *im::detail::parseWsUrl(service->imUrl()), 5, "ua", h); });
+    ASSERT_TRUE(waitFor([&] { return open.load(); }));
+
+    // Opened later than the answering link: if pongs did not count, that one would be
+    // closed first.
+    RawSocket silent(service->port());
+    silent.send("GET /im HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+    std::string in;
+    auto pinged = [&] {
+        in += silent.readAvailable();
+        const auto headerEnd = in.find("\r\n\r\n");
+        return headerEnd != std::string::npos && in.find('\x89', headerEnd) != std::string::npos;
+    };
+    ASSERT_TRUE(waitFor(pinged, 5));
+    EXPECT_EQ(in.rfind("HTTP/1.1 101", 0), 0u);
+    EXPECT_TRUE(waitFor([&] { return silent.closedByPeer(); }, 5));
+    EXPECT_TRUE(waitFor([&] { return service->connectionCount() == 1; }));
+    EXPECT_FALSE(lost.load());
+    reactor.post([&] { answering->abort(); });
 }
 
 // A downloader that stops reading is cut after the write time-out; the file it was

@@ -38,6 +38,90 @@ TEST_F(ImLinkTest, EveryRequestGetsExactlyOneReplyFromManyThreads) {
     EXPECT_FALSE(rec->anyOnThread(std::this_thread::get_id()));
 }
 
+// On an open link requests go out from their callers' threads, between frames that the
+// network thread writes itself (keep-alives, the settings after a change, requests that
+// had to wait for it): the service reads every frame whole, each thread's requests in the
+// order they were made, and each request gets one reply.
+TEST_F(ImLinkTest, RequestsFromCallersThreadsStayWholeAndInEachCallersOrder) {
+    presentSession();
+    // A few hundred kilobytes through a sanitizer build: more than the fixture's second.
+    auto tuning = im::ConfigApi::tuning();
+    tuning.requestTimeout = 30;
+    im::ConfigApi::setTuning(tuning);
+    service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
+    reqClient->requestWithIdCmdData(1, "test.echo", "{}");  // opens the link
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 1; }));
+    constexpr int kThreads = 4, kPerThread = 60;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                // Sizes from empty to several kilobytes, some past what one write may take.
+                const std::string pad(static_cast<size_t>((i * 997) % 12000), 'x');
+                const int32_t id = 100 + t * 1000 + i;
+                reqClient->requestWithIdCmdData(id, "test.echo", json{{"t", t}, {"i", i}, {"pad", pad}}.dump());
+                if (i % 10 == 0) reqClient->keepAlive();
+                // Now and then the link runs dry, so that later requests find it idle.
+                if (i % 4 == 3) waitFor([&] { return !rec->responsesFor(id).empty(); }, 30);
+                if (t == 0 && i == kPerThread / 2) im::ConfigApi::setUserAgent("agent after a change");
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 1 + kThreads * kPerThread; }, 30));
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kPerThread; ++i) {
+            auto r = rec->responsesFor(100 + t * 1000 + i);
+            ASSERT_EQ(r.size(), 1u) << t << "/" << i;
+            EXPECT_EQ(r[0].code, im::kReqOk);
+            EXPECT_EQ(json::parse(r[0].data, nullptr, false)["data"]["i"], i);
+        }
+    }
+    std::vector<int> next(kThreads, 0);
+    for (const auto& r : service.requests()) {
+        if (!r.params.contains("t")) continue;
+        const int t = r.params["t"].get<int>();
+        EXPECT_EQ(r.params["i"].get<int>(), next[t]) << "thread " << t;
+        next[t] = r.params["i"].get<int>() + 1;
+    }
+    EXPECT_EQ(next, std::vector<int>(kThreads, kPerThread));
+    EXPECT_EQ(service.requests().back().userAgent, "agent after a change");
+}
+
+// The request frame is written by hand: every text reaches the service as sent, and text
+// that is not UTF-8 arrives as the JSON library would have written it (bad bytes replaced).
+TEST_F(ImLinkTest, RequestTextsReachTheServiceAsSent) {
+    presentSession();
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"plain", R"({"k":"v"})"},
+        {"quotes and backslashes", R"(say "hi" \ C:\path\)"},
+        {"control characters", std::string("a\x01" "b\x1f" "\n\t\r\b\f") + std::string(1, '\0') + "end"},
+        {"DEL and other scripts", "\x7f 中文 ภาษาไทย 😀"},
+        {"lone continuation byte", "a\x80" "b"},
+        {"cut sequence", "a\xe4\xb8"},
+        {"overlong slash", "\xc0\xaf"},
+        {"surrogate", "\xed\xa0\x80"},
+        {"past U+10FFFF", "\xf4\x90\x80\x80"},
+        {"empty", ""},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases) reqClient->requestWithIdCmdData(id++, "test.texts", c.data);
+    ASSERT_TRUE(waitFor([&] { return service.requestCount("test.texts") == std::size(cases); }));
+    auto reqs = service.requests();
+    ASSERT_EQ(reqs.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string expected =
+            json::parse(json(cases[i].data).dump(-1, ' ', false, json::error_handler_t::replace)).get<std::string>();
+        EXPECT_EQ(reqs[i].data, expected) << cases[i].name;
+        EXPECT_EQ(reqs[i].interface, "test.texts") << cases[i].name;
+    }
+    EXPECT_EQ(reqs[3].data, cases[3].data);
+}
+
 TEST_F(ImLinkTest, RequestCarriesInterfaceParamsAndTheCurrentSettings) {
     svc::User u = signIn();
     reqClient->requestWithIdCmdData(1, "customer.visitor.msg.send", "{\n    \"app_type\": \"2\"\n}");
@@ -210,22 +294,29 @@ TEST_F(ImLinkTest, EachRequestTimesOutAtItsOwnDeadlineOnTheSharedTimer) {
     presentSession();
     service.withholdInterface("test.never", true);
     service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
-    reqClient->requestWithIdCmdData(1, "test.never", "");
-    // A later request with a shorter time-out is due first: the one timer moves earlier.
-    auto tuning = im::ConfigApi::tuning();
-    tuning.requestTimeout = 0.2;
-    im::ConfigApi::setTuning(tuning);
-    reqClient->requestWithIdCmdData(2, "test.never", "");
-    reqClient->requestWithIdCmdData(3, "test.echo", "{}");  // answered: leaves the others' deadlines alone
-    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(2).empty(); }));
-    EXPECT_TRUE(rec->responsesFor(1).empty());
-    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(1).empty(); }));
-    for (int32_t id : {1, 2}) {
-        ASSERT_EQ(rec->responsesFor(id).size(), 1u) << id;
-        EXPECT_EQ(rec->responsesFor(id)[0].code, im::kReqTimeout) << id;
+    const auto fixtureTuning = im::ConfigApi::tuning();
+    // First while the link is still closed (the requests wait for it on the network
+    // thread), then on the open link (they are written from this thread).
+    for (int32_t base : {0, 10}) {
+        SCOPED_TRACE(base == 0 ? "link closed" : "link open");
+        im::ConfigApi::setTuning(fixtureTuning);
+        reqClient->requestWithIdCmdData(base + 1, "test.never", "");
+        // A later request with a shorter time-out is due first: the one timer moves earlier.
+        auto tuning = fixtureTuning;
+        tuning.requestTimeout = 0.2;
+        im::ConfigApi::setTuning(tuning);
+        reqClient->requestWithIdCmdData(base + 2, "test.never", "");
+        reqClient->requestWithIdCmdData(base + 3, "test.echo", "{}");  // answered: leaves the others' deadlines alone
+        ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(base + 2).empty(); }));
+        EXPECT_TRUE(rec->responsesFor(base + 1).empty());
+        ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(base + 1).empty(); }));
+        for (int32_t id : {base + 1, base + 2}) {
+            ASSERT_EQ(rec->responsesFor(id).size(), 1u) << id;
+            EXPECT_EQ(rec->responsesFor(id)[0].code, im::kReqTimeout) << id;
+        }
+        ASSERT_EQ(rec->responsesFor(base + 3).size(), 1u);
+        EXPECT_EQ(rec->responsesFor(base + 3)[0].code, im::kReqOk);
     }
-    ASSERT_EQ(rec->responsesFor(3).size(), 1u);
-    EXPECT_EQ(rec->responsesFor(3)[0].code, im::kReqOk);
 }
 
 TEST_F(ImLinkTest, RepliesOnTheNetworkThreadReachTheDelegateOnceEach) {
