@@ -7,10 +7,12 @@
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <openssl/rand.h>
 
@@ -179,8 +181,10 @@ public:
     //   - `controlReply` from a ping or close of the service until the next message is
     //     read: Beast answers those by itself (a pong, the close reply) inside its read, and
     //     the read only completes once that answer is written;
-    //   - the socket is closed only under the lock, with `usable` cleared, so a caller
-    //     never writes to a descriptor that was closed (or reused) meanwhile.
+    //   - the lane writes through its own duplicate of the socket's descriptor, closed
+    //     only under the lock with `usable` cleared: Beast may close its descriptor by
+    //     itself (a close handshake, a broken frame), and that number may then be reused
+    //     by any other file or socket of the process before we hear of it.
     // One exception cannot be announced: a service that breaks the protocol gets a close
     // frame from Beast's read at once, which may then mix with a caller's frame on a link
     // that is being torn down anyway.
@@ -217,8 +221,8 @@ public:
                 }
                 // The socket failed, or would not take the rest of a frame: the link is
                 // useless now. The network thread finds out on its next read or write.
-                direct_.usable = false;
                 ::shutdown(direct_.fd, SHUT_RDWR);
+                direct_.retire();
                 return sent > 0;
             }
             return true;
@@ -228,7 +232,7 @@ public:
     void close() override {
         if (done_) return;
         done_ = true;
-        setDirect([](Direct& d) { d.usable = false; });
+        setDirect([](Direct& d) { d.retire(); });
         resolver_.cancel();
         if (!open_) return cut();
         auto self = this->shared_from_this();
@@ -250,6 +254,13 @@ private:
         bool usable = false;
         bool writing = false;
         bool controlReply = false;
+        ~Direct() { retire(); }
+        // Shuts the lane and lets go of its descriptor (with the lock held, or at the end).
+        void retire() {
+            usable = false;
+            if (fd >= 0) ::close(fd);
+            fd = -1;
+        }
         // Masking keys, drawn from OpenSSL's generator a batch at a time (one draw per
         // frame cost more than the rest of the frame).
         unsigned char keys[256];
@@ -351,8 +362,8 @@ private:
             self->open_ = true;
             self->ws_.text(true);
             self->setDirect([&](Direct& d) {
-                d.fd = beast::get_lowest_layer(self->ws_).socket().native_handle();
-                d.usable = true;
+                d.fd = ::fcntl(beast::get_lowest_layer(self->ws_).socket().native_handle(), F_DUPFD_CLOEXEC, 0);
+                d.usable = d.fd >= 0;
             });
             if (self->h_.onOpen) self->h_.onOpen(true, {});
             if (!self->done_) self->read();
@@ -401,7 +412,7 @@ private:
     }
 
     void cut() {
-        setDirect([](Direct& d) { d.usable = false; });
+        setDirect([](Direct& d) { d.retire(); });
         beast::error_code ec;
         auto& sock = beast::get_lowest_layer(ws_).socket();
         if (sock.is_open()) {
