@@ -2,7 +2,8 @@
 // stored with their conversation row and announced, per second (the pause between two
 // texts switched off), beside raw code doing the same parsing and the same statements in
 // the same transactions through sqlite3. Wall time: the parsing runs on the parser queue,
-// not on the benchmark thread. Prints the parser/raw time ratio at the end.
+// not on the benchmark thread. Prints the parser/raw time ratio at the end, and beside it
+// the ratio against the raw code run on the parser's queue (see below).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -261,8 +262,33 @@ void BM_PushedMessages_Raw(benchmark::State& state) {
     state.SetItemsProcessed(stored);
 }
 
+// The same raw code handed to the parser's queue once per burst. The parser has to work
+// on that queue, whose task runs on whichever thread of the worker pool is free, with caches
+// cold for the database's pages; the raw code above keeps the benchmark's own thread. This
+// second baseline shows how much of the gap is that hop rather than the parser's own work.
+// It is a reference only: the ratio against the raw code above stays the one that counts.
+void BM_PushedMessages_RawOnParserQueue(benchmark::State& state) {
+    setUpHome();
+    RawStore raw(KLDatabaseManager::sharedManager().userDatabasePath());
+    int64_t stored = 0;
+    bool ok = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto texts = burst("q-");
+        state.ResumeTiming();
+        KLMessageParserManager::parserQueue().async([&] {
+            for (const auto& t : texts) ok = raw.store1(t) && ok;
+        });
+        KLMessageParserManager::parserQueue().waitIdle();
+        stored += kBurst;
+    }
+    if (!ok) state.SkipWithError("raw store failed");
+    state.SetItemsProcessed(stored);
+}
+
 BENCHMARK(BM_PushedMessages_Parser)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PushedMessages_Raw)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PushedMessages_RawOnParserQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -272,6 +298,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("pushed messages", "parser/raw (" + std::to_string(kBurst) + " per burst)",
                         "BM_PushedMessages_Parser", "BM_PushedMessages_Raw");
+    reporter.printRatio("pushed messages", "parser/raw on the parser queue (reference)", "BM_PushedMessages_Parser",
+                        "BM_PushedMessages_RawOnParserQueue");
     benchmark::Shutdown();
     KLDatabaseManager::closeUserTableDatabase();
     std::error_code ec;

@@ -271,21 +271,24 @@ std::string jsonString(const Json& v, const std::string& fallback) {
 
 const Json* jsonPath(const Json& object, std::string_view dottedPath) {
     if (!object.is_object()) return nullptr;
-    // A key that itself contains dots is found as it is first.
-    auto direct = object.find(std::string(dottedPath));
+    // Keys are looked up as views (the object's comparator is transparent): no copy of a
+    // key per step. A key that itself contains dots is found as it is first.
+    auto direct = object.find(dottedPath);
     if (direct != object.end()) return &*direct;
+    size_t dot = dottedPath.find('.');
+    if (dot == std::string_view::npos) return nullptr;
     const Json* cur = &object;
     size_t pos = 0;
     for (;;) {
-        size_t dot = dottedPath.find('.', pos);
         std::string_view step =
             dottedPath.substr(pos, dot == std::string_view::npos ? std::string_view::npos : dot - pos);
         if (!cur->is_object()) return nullptr;
-        auto it = cur->find(std::string(step));
+        auto it = cur->find(step);
         if (it == cur->end()) return nullptr;
         cur = &*it;
         if (dot == std::string_view::npos) return cur;
         pos = dot + 1;
+        dot = dottedPath.find('.', pos);
     }
 }
 

@@ -90,6 +90,8 @@ namespace detail {
 
 // Only dictionaries and arrays are archived; anything else is stored as NULL.
 Value archiveJson(const nlohmann::json& v);
+// The archived bytes of a dictionary or array.
+std::string archivedJsonText(const nlohmann::json& v);
 // Empty or unreadable bytes give a null JSON value (nil).
 nlohmann::json unarchiveJson(std::string_view bytes);
 
@@ -142,6 +144,27 @@ V fromRow(const Row& row, int column) {
     }
 }
 
+// Binds the column's value as toValue would make it, without making it: texts of
+// `stable` properties (getters that return a reference into the record) are not copied.
+template <class V>
+bool bindColumn(Params& p, int i, const V& v, bool stable) {
+    if constexpr (std::is_same_v<V, bool>) {
+        return p.int64(i, v ? 1 : 0);
+    } else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) {
+        return p.int64(i, static_cast<int64_t>(v));
+    } else if constexpr (std::is_floating_point_v<V>) {
+        return p.real(i, static_cast<double>(v));
+    } else if constexpr (std::is_same_v<V, std::optional<std::string>>) {
+        return v ? p.text(i, *v, stable) : p.null(i);
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        return p.text(i, v, stable);
+    } else {
+        static_assert(std::is_same_v<V, nlohmann::json>, "unsupported column property type");
+        if (!v.is_object() && !v.is_array()) return p.null(i);
+        return p.blob(i, archivedJsonText(v), false);
+    }
+}
+
 }  // namespace detail
 
 template <class T>
@@ -187,6 +210,13 @@ public:
     }
 
     Value get(const T& obj, size_t index) const { return accessors_[index]->get(obj); }
+    // Binds every column's value, in binding order, to parameters 1...n.
+    bool bindAll(const T& obj, Params& params) const {
+        for (size_t i = 0; i < accessors_.size(); ++i) {
+            if (!accessors_[i]->bind(obj, params, static_cast<int>(i + 1))) return false;
+        }
+        return true;
+    }
     // Fills every property from the row, whose columns are in binding order.
     void read(T& obj, const Row& row) const {
         for (size_t i = 0; i < accessors_.size(); ++i) accessors_[i]->read(obj, row, static_cast<int>(i));
@@ -197,6 +227,7 @@ private:
         virtual ~Accessor() = default;
         virtual Value get(const T& obj) const = 0;
         virtual void read(T& obj, const Row& row, int column) const = 0;
+        virtual bool bind(const T& obj, Params& params, int parameter) const = 0;
     };
 
     template <class G, class S, class V>
@@ -205,6 +236,12 @@ private:
         Value get(const T& o) const override { return detail::toValue<V>(std::invoke(getter, o)); }
         void read(T& o, const Row& row, int column) const override {
             std::invoke(setter, o, detail::fromRow<V>(row, column));
+        }
+        bool bind(const T& o, Params& params, int parameter) const override {
+            // A getter that returns a reference reads the record's own field, which stays
+            // put while the statement runs; a value it returns is gone after this call.
+            constexpr bool stable = std::is_reference_v<std::invoke_result_t<const G&, const T&>>;
+            return detail::bindColumn<V>(params, parameter, std::invoke(getter, o), stable);
         }
         G getter;
         S setter;

@@ -18,24 +18,6 @@ std::string baseName(const std::string& path) {
     return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-bool bindValue(sqlite3_stmt* st, int i, const Value& v) {
-    const auto& s = v.storage();
-    switch (s.index()) {
-        case 0: return sqlite3_bind_null(st, i) == SQLITE_OK;
-        case 1: return sqlite3_bind_int64(st, i, std::get<int64_t>(s)) == SQLITE_OK;
-        case 2: return sqlite3_bind_double(st, i, std::get<double>(s)) == SQLITE_OK;
-        case 3: {
-            const auto& t = std::get<std::string>(s);
-            // The values outlive the step: the statement is reset before execute() returns.
-            return sqlite3_bind_text64(st, i, t.data(), t.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
-        }
-        case 4: {
-            const auto& b = std::get<Blob>(s);
-            return sqlite3_bind_blob64(st, i, b.data(), b.size(), SQLITE_STATIC) == SQLITE_OK;
-        }
-    }
-    return false;
-}
 }  // namespace
 
 // ---- Row
@@ -62,6 +44,56 @@ std::string_view Row::bytes(int column) const {
 }
 
 bool Row::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+// ---- Params
+// Without a statement the values are only recorded, for the statement observer.
+
+bool Params::null(int i) {
+    if (seen_) seen_->emplace_back();
+    return !stmt_ || sqlite3_bind_null(stmt_, i) == SQLITE_OK;
+}
+
+bool Params::int64(int i, int64_t v) {
+    if (seen_) seen_->emplace_back(v);
+    return !stmt_ || sqlite3_bind_int64(stmt_, i, v) == SQLITE_OK;
+}
+
+bool Params::real(int i, double v) {
+    if (seen_) seen_->emplace_back(v);
+    return !stmt_ || sqlite3_bind_double(stmt_, i, v) == SQLITE_OK;
+}
+
+bool Params::text(int i, std::string_view v, bool stable) {
+    if (seen_) seen_->emplace_back(v);
+    return !stmt_ ||
+           sqlite3_bind_text64(stmt_, i, v.data(), v.size(), stable ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8) ==
+               SQLITE_OK;
+}
+
+bool Params::blob(int i, std::string_view bytes, bool stable) {
+    if (seen_) seen_->emplace_back(Blob(bytes.begin(), bytes.end()));
+    return !stmt_ ||
+           sqlite3_bind_blob64(stmt_, i, bytes.data(), bytes.size(), stable ? SQLITE_STATIC : SQLITE_TRANSIENT) ==
+               SQLITE_OK;
+}
+
+namespace {
+bool bindValue(Params& p, int i, const Value& v) {
+    const auto& s = v.storage();
+    switch (s.index()) {
+        case 0: return p.null(i);
+        case 1: return p.int64(i, std::get<int64_t>(s));
+        case 2: return p.real(i, std::get<double>(s));
+        // The values outlive the step: the statement is reset before execute() returns.
+        case 3: return p.text(i, std::get<std::string>(s), true);
+        case 4: {
+            const auto& b = std::get<Blob>(s);
+            return p.blob(i, std::string_view(reinterpret_cast<const char*>(b.data()), b.size()), true);
+        }
+    }
+    return false;
+}
+}  // namespace
 
 // ---- Database
 
@@ -180,12 +212,32 @@ void Database::logFailure(const char* what, const std::string& sql, int rc) cons
 
 bool Database::execute(const std::string& sql, const std::vector<Value>& args, const RowHandler& onRow) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (db_ && observer_) observer_(sql, args);
+    return run(sql, static_cast<int>(args.size()), [&](Params& p) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (!bindValue(p, static_cast<int>(i + 1), args[i])) return false;
+        }
+        return true;
+    }, onRow);
+}
+
+bool Database::execute(const std::string& sql, int count, const Binder& bind, const RowHandler& onRow) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (db_ && observer_) {
+        std::vector<Value> seen;
+        seen.reserve(static_cast<size_t>(std::max(count, 0)));
+        Params recorder(nullptr, &seen);
+        bind(recorder);
+        observer_(sql, seen);
+    }
+    return run(sql, count, bind, onRow);
+}
+
+bool Database::run(const std::string& sql, int count, const Binder& bind, const RowHandler& onRow) {
     if (!db_) {
         KLLogError("[store] %s is closed: %s", baseName(path_).c_str(), sql.c_str());
         return false;
     }
-
-    if (observer_) observer_(sql, args);
 
     sqlite3_stmt* st = nullptr;
     CachedStatement* cached = nullptr;
@@ -217,12 +269,15 @@ bool Database::execute(const std::string& sql, const std::vector<Value>& args, c
 
     bool ok = true;
     int nparams = sqlite3_bind_parameter_count(st);
-    if (nparams != int(args.size())) {
-        KLLogError("[store] %d values for %d parameters: %s", int(args.size()), nparams, sql.c_str());
+    if (nparams != count) {
+        KLLogError("[store] %d values for %d parameters: %s", count, nparams, sql.c_str());
         ok = false;
     }
-    for (size_t i = 0; ok && i < args.size(); ++i) {
-        if (!bindValue(st, int(i + 1), args[i])) {
+    if (ok) {
+        // Every parameter is bound again on every run, so the bindings of the last run
+        // are never cleared.
+        Params params(st, nullptr);
+        if (!bind(params)) {
             logFailure("bind", sql, sqlite3_errcode(db_));
             ok = false;
         }
@@ -246,7 +301,6 @@ bool Database::execute(const std::string& sql, const std::vector<Value>& args, c
         sqlite3_finalize(st);
     } else if (cached) {
         sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
         cached->inUse = false;
     } else {
         sqlite3_finalize(st);

@@ -70,6 +70,11 @@ public:
     using RowHandler = std::function<bool(const Row&)>;
     bool execute(const std::string& sql, const std::vector<Value>& args = {},
                  const RowHandler& onRow = nullptr);
+    // The same with the values bound by `bind` straight from where they live: it must bind
+    // each of the statement's `count` parameters and return true (false fails the
+    // statement before it runs). Run for every statement, so cheap enough to use per row.
+    using Binder = std::function<bool(Params&)>;
+    bool execute(const std::string& sql, int count, const Binder& bind, const RowHandler& onRow = nullptr);
 
     // The names of a table's columns, in table order (empty when the table is missing).
     std::vector<std::string> columnNames(const std::string& table);
@@ -88,6 +93,7 @@ private:
         bool inUse = false;
     };
     void logFailure(const char* what, const std::string& sql, int rc) const;
+    bool run(const std::string& sql, int count, const Binder& bind, const RowHandler& onRow);
     void finalizeAll();
 
     const std::string path_;

@@ -51,9 +51,13 @@ const Blob& Value::blob() const {
 
 namespace detail {
 
+std::string archivedJsonText(const nlohmann::json& v) {
+    return v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 Value archiveJson(const nlohmann::json& v) {
     if (!v.is_object() && !v.is_array()) return Value();
-    std::string text = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string text = archivedJsonText(v);
     return Value(Blob(text.begin(), text.end()));
 }
 

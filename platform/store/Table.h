@@ -111,10 +111,8 @@ public:
 private:
     bool write(const T& obj, bool orReplace) {
         const auto& b = T::tableBinding();
-        std::vector<Value> args;
-        args.reserve(b.columns().size());
-        for (size_t i = 0; i < b.columns().size(); ++i) args.push_back(b.get(obj, i));
-        return db_->execute(b.insertSql(name_, orReplace), args);
+        return db_->execute(b.insertSql(name_, orReplace), static_cast<int>(b.columns().size()),
+                            [&](Params& p) { return b.bindAll(obj, p); });
     }
 
     bool writeAll(const List& objs, bool orReplace) {

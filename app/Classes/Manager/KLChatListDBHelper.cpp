@@ -191,34 +191,48 @@ void KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTy
                                                                                           int64_t unReadInsertType,
                                                                                           int32_t totalNum) {
     if (!message) return;
-    readChangeStore([&](store::Database& db, Table& table) {
-        auto row = selectRow(table, message->chatId(), KLChatListCategoryChat);
-        if (row) {
-            row->setUnReadCount(unreadAfter(unReadInsertType, row->unReadCount(), totalNum));
-            // A standing draft keeps its place on the row.
-            if (row->remindState() != KLChatUserRemindStateDraft) row->setContent(summaryOf(*message));
-            setLastMessage(*row, *message);
-            return storeRow(table, *row);
-        }
-        row = std::make_shared<KLChatListItem>();
-        auto contact = storedContact(db, message->chatId(), message->fromId());
-        if (contact) {
-            setContact(*row, contact.get());
-        } else {
-            row->setGroupId(message->chatId());
-            auto account = KLAccountManager::currentAccount();
-            auto seller = account ? account->sellerInfo() : nullptr;
-            if (seller) {
-                row->setContactId(leadingInt64(seller->serviceUid()));
-                row->setNickname(seller->serviceName());
-                row->setAvatarUrl(seller->serviceLogo());
-            }
-        }
-        row->setUnReadCount(unreadAfter(unReadInsertType, 0, totalNum));
-        row->setContent(summaryOf(*message));
-        setLastMessage(*row, *message);
-        return storeRow(table, *row);
+    readChangeStore([&](store::Database& db, Table&) {
+        return receivedMessageWithUpdateChatlistInTransaction(db, *message, unReadInsertType, totalNum);
     });
+}
+
+bool KLChatListDBHelper::receivedMessageWithUpdateChatlistInTransaction(store::Database& db, const KLMessageItem& message,
+                                                                        int64_t unReadInsertType, int32_t totalNum) {
+    // A message without a conversation id has no row to show it on (the key (0, 0) is
+    // never stored): nothing to do, which is no failure.
+    if (message.chatId() == 0) return true;
+    auto table = db.table<KLChatListItem>(KLDatabaseManager::kChatListTable);
+    if (!table) return false;
+    // A failed read is not taken for a missing row: storing a fresh row over the stored
+    // one would lose its unread count and its draft.
+    auto found = table->select(store::Query(rowKey(message.chatId(), KLChatListCategoryChat)).limit(1));
+    if (!found) return false;
+    Row row = found->empty() ? nullptr : std::move(found->front());
+    if (row) {
+        row->setUnReadCount(unreadAfter(unReadInsertType, row->unReadCount(), totalNum));
+        // A standing draft keeps its place on the row.
+        if (row->remindState() != KLChatUserRemindStateDraft) row->setContent(summaryOf(message));
+        setLastMessage(*row, message);
+        return table->insertOrReplace(*row);
+    }
+    row = std::make_shared<KLChatListItem>();
+    auto contact = storedContact(db, message.chatId(), message.fromId());
+    if (contact) {
+        setContact(*row, contact.get());
+    } else {
+        row->setGroupId(message.chatId());
+        auto account = KLAccountManager::currentAccount();
+        auto seller = account ? account->sellerInfo() : nullptr;
+        if (seller) {
+            row->setContactId(leadingInt64(seller->serviceUid()));
+            row->setNickname(seller->serviceName());
+            row->setAvatarUrl(seller->serviceLogo());
+        }
+    }
+    row->setUnReadCount(unreadAfter(unReadInsertType, 0, totalNum));
+    row->setContent(summaryOf(message));
+    setLastMessage(*row, message);
+    return table->insertOrReplace(*row);
 }
 
 void KLChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(

@@ -25,6 +25,9 @@ class KLContactProtocol;
 class KLContactItem;
 class KLMessageItem;
 class KLNoticeMessageItem;
+namespace store {
+class Database;
+}
 
 class KLChatListDBHelper {
 public:
@@ -46,6 +49,12 @@ public:
     static void receivedMessageWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(const MessagePtr& message,
                                                                                    int64_t unReadInsertType,
                                                                                    int32_t totalNum);
+    // The same change made inside a transaction the caller already holds on the per-user
+    // database `db`, so that the message and its row are committed together. False only
+    // when a statement failed (the caller then rolls back); a message without a
+    // conversation id changes nothing and succeeds.
+    static bool receivedMessageWithUpdateChatlistInTransaction(store::Database& db, const KLMessageItem& message,
+                                                               int64_t unReadInsertType, int32_t totalNum);
     // A received notice, on the notice row of its category (same unread rule).
     static void receivedNoticeWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(
         const std::shared_ptr<KLNoticeMessageItem>& notice, int64_t unReadInsertType, int32_t totalNum);

@@ -111,88 +111,108 @@ std::optional<std::string> KLMessageItem::goodsLink() const { return cardValue(g
 
 // ---- Wire reader
 
-const fnd::JsonMapping<KLMessageItem>& KLMessageItem::jsonMapping() {
+fnd::JsonMapping<KLMessageItem> KLMessageItem::makeWireMapping(bool withContentParamer) {
     using M = KLMessageItem;
-    static const fnd::JsonMapping<M> mapping = [] {
-        fnd::JsonMapping<M> m;
-        // Enumerations and unsigned codes go through the tolerant 64-bit reader, so a NaN,
-        // an infinity or an out-of-range number never reaches an integer cast.
-        auto u64 = [](auto M::*member) {
-            return [member](M& o, const fnd::Json& v) {
-                if (auto x = fnd::readInt64(v)) o.*member = static_cast<std::remove_reference_t<decltype(o.*member)>>(*x);
-            };
+    fnd::JsonMapping<M> m;
+    // Enumerations and unsigned codes go through the tolerant 64-bit reader, so a NaN,
+    // an infinity or an out-of-range number never reaches an integer cast.
+    auto u64 = [](auto M::*member) {
+        return [member](M& o, const fnd::Json& v) {
+            if (auto x = fnd::readInt64(v)) o.*member = static_cast<std::remove_reference_t<decltype(o.*member)>>(*x);
         };
-        auto textField = [&m](const char* name, std::optional<std::string> M::*member, const char* key = nullptr) {
-            m.optText(name, member, key ? std::vector<std::string>{key} : std::vector<std::string>{});
-        };
+    };
+    auto textField = [&m](const char* name, std::optional<std::string> M::*member, const char* key = nullptr) {
+        m.optText(name, member, key ? std::vector<std::string>{key} : std::vector<std::string>{});
+    };
 
-        // The fields that only this device knows are never read from server data: the
-        // local file path (a resend or forward would upload whatever it names), the
-        // photo-library id, who sent it (decided by the uid below), and the send, upload
-        // and recording states. They keep their initial values.
-        m.add("messageCode", {"code"}, u64(&M::messageCode_));
-        m.add("msgType", {"content.type"}, u64(&M::msgType_));
-        textField("guid", &M::guid_, "promsgid");
-        // The content object is kept as it is; only a dictionary is accepted.
+    // The fields that only this device knows are never read from server data: the
+    // local file path (a resend or forward would upload whatever it names), the
+    // photo-library id, who sent it (decided by the uid below), and the send, upload
+    // and recording states. They keep their initial values.
+    m.add("messageCode", {"code"}, u64(&M::messageCode_));
+    m.add("msgType", {"content.type"}, u64(&M::msgType_));
+    textField("guid", &M::guid_, "promsgid");
+    // The content object is kept as it is; only a dictionary is accepted.
+    if (withContentParamer) {
         m.add("contentParamer", {"content"}, [](M& o, const fnd::Json& v) {
             if (v.is_object()) o.contentParamer_ = v;
         });
-        textField("content", &M::content_, "content.content");
-        textField("filename", &M::filename_, "content.filename");
-        textField("fileurl", &M::fileurl_, "content.url");
-        m.boolean("isOriginal", &M::isOriginal_);
-        m.i64("filesize", &M::filesize_, {"content.size"});
-        m.i32("width", &M::width_, {"content.width"});
-        m.i32("height", &M::height_, {"content.height"});
-        m.dbl("duration", &M::duration_, {"content.duration"});
-        m.dbl("longitude", &M::longitude_, {"content.longitude"});
-        m.dbl("latitude", &M::latitude_, {"content.latitude"});
-        textField("redPacketId", &M::redPacketId_, "content.hb_id");
-        textField("giftId", &M::giftId_, "content.gift_id");
-        textField("getId", &M::getId_, "content.get_id");
-        textField("trafficId", &M::trafficId_, "content.coupon_id");
-        textField("amount", &M::amount_, "content.coupon_amount");
-        textField("subTime", &M::subTime_, "content.expire_time");
+    }
+    textField("content", &M::content_, "content.content");
+    textField("filename", &M::filename_, "content.filename");
+    textField("fileurl", &M::fileurl_, "content.url");
+    m.boolean("isOriginal", &M::isOriginal_);
+    m.i64("filesize", &M::filesize_, {"content.size"});
+    m.i32("width", &M::width_, {"content.width"});
+    m.i32("height", &M::height_, {"content.height"});
+    m.dbl("duration", &M::duration_, {"content.duration"});
+    m.dbl("longitude", &M::longitude_, {"content.longitude"});
+    m.dbl("latitude", &M::latitude_, {"content.latitude"});
+    textField("redPacketId", &M::redPacketId_, "content.hb_id");
+    textField("giftId", &M::giftId_, "content.gift_id");
+    textField("getId", &M::getId_, "content.get_id");
+    textField("trafficId", &M::trafficId_, "content.coupon_id");
+    textField("amount", &M::amount_, "content.coupon_amount");
+    textField("subTime", &M::subTime_, "content.expire_time");
 
-        m.i64("chatId", &M::chatId_, {"gid"});
-        m.i64("fromId", &M::fromId_, {"guid"});
-        m.i64("versionId", &M::versionId_, {"version"});
-        m.boolean("isRead", &M::isRead_, {"read_state"});
-        m.i64("readTime", &M::readTime_, {"read_time"});
-        m.boolean("viewed", &M::viewed_, {"state"});
-        m.i64("recordId", &M::recordId_);
-        m.i64("msgid", &M::msgid_, {"msgid"});
-        m.i64("msgTime", &M::msgTime_, {"time"});
-        textField("voiceTranslateText", &M::voiceTranslateText_);
-        m.add("voiceTranslateStatus", {}, u64(&M::voiceTranslateStatus_));
+    m.i64("chatId", &M::chatId_, {"gid"});
+    m.i64("fromId", &M::fromId_, {"guid"});
+    m.i64("versionId", &M::versionId_, {"version"});
+    m.boolean("isRead", &M::isRead_, {"read_state"});
+    m.i64("readTime", &M::readTime_, {"read_time"});
+    m.boolean("viewed", &M::viewed_, {"state"});
+    m.i64("recordId", &M::recordId_);
+    m.i64("msgid", &M::msgid_, {"msgid"});
+    m.i64("msgTime", &M::msgTime_, {"time"});
+    textField("voiceTranslateText", &M::voiceTranslateText_);
+    m.add("voiceTranslateStatus", {}, u64(&M::voiceTranslateStatus_));
 
-        // Properties without a server key are read under their own names when present.
-        m.add("categoryType", {}, u64(&M::categoryType_));
-        m.boolean("isSelectedWhenEditing", &M::isSelectedWhenEditing_);
-        textField("cardGetId", &M::cardGetId_);
-        textField("cardId", &M::cardId_);
-        textField("cardAmount", &M::cardAmount_);
-        textField("cardExpireTime", &M::cardExpireTime_);
-        textField("cardFullMoney", &M::cardFullMoney_);
-        textField("cardType", &M::cardType_);
-        textField("goodsName", &M::goodsName_);
-        textField("goodsDesc", &M::goodsDesc_);
-        textField("userName", &M::userName_);
-        textField("userPhone", &M::userPhone_);
-        textField("goodsLink", &M::goodsLink_);
-        return m;
-    }();
-    return mapping;
+    // Properties without a server key are read under their own names when present.
+    m.add("categoryType", {}, u64(&M::categoryType_));
+    m.boolean("isSelectedWhenEditing", &M::isSelectedWhenEditing_);
+    textField("cardGetId", &M::cardGetId_);
+    textField("cardId", &M::cardId_);
+    textField("cardAmount", &M::cardAmount_);
+    textField("cardExpireTime", &M::cardExpireTime_);
+    textField("cardFullMoney", &M::cardFullMoney_);
+    textField("cardType", &M::cardType_);
+    textField("goodsName", &M::goodsName_);
+    textField("goodsDesc", &M::goodsDesc_);
+    textField("userName", &M::userName_);
+    textField("userPhone", &M::userPhone_);
+    textField("goodsLink", &M::goodsLink_);
+    return m;
+}
+
+const fnd::JsonMapping<KLMessageItem>& KLMessageItem::jsonMapping() {
+    static const auto* mapping = new fnd::JsonMapping<KLMessageItem>(makeWireMapping(true));
+    return *mapping;
+}
+
+void KLMessageItem::markReceived() {
+    auto account = KLAccountManager::currentAccount();
+    const int64_t uid = account ? static_cast<int64_t>(account->uid()) : 0;
+    if (fromId_ == uid) isMyMsg_ = true;
+    status_ = KLMessageStatusSent;
 }
 
 std::shared_ptr<KLMessageItem> KLMessageItem::parserOnlineMessage(const fnd::Json& dict) {
     if (!dict.is_object()) return nullptr;
     auto item = std::make_shared<KLMessageItem>();
     jsonMapping().apply(*item, dict);
-    auto account = KLAccountManager::currentAccount();
-    const int64_t uid = account ? static_cast<int64_t>(account->uid()) : 0;
-    if (item->fromId_ == uid) item->isMyMsg_ = true;
-    item->status_ = KLMessageStatusSent;
+    item->markReceived();
+    return item;
+}
+
+std::shared_ptr<KLMessageItem> KLMessageItem::parserOnlineMessage(fnd::Json&& dict) {
+    if (!dict.is_object()) return nullptr;
+    auto item = std::make_shared<KLMessageItem>();
+    // Every other field first, while the content dictionary is still in place; then the
+    // dictionary itself, as the full mapping would have copied it.
+    static const auto* withoutContentParamer = new fnd::JsonMapping<KLMessageItem>(makeWireMapping(false));
+    withoutContentParamer->apply(*item, dict);
+    if (auto it = dict.find("content"); it != dict.end() && it->is_object()) item->contentParamer_ = std::move(*it);
+    item->markReceived();
     return item;
 }
 

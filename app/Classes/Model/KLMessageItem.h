@@ -216,6 +216,9 @@ public:
     // object. Nil for anything that is not a JSON object. Marks the interpreter's own
     // message (`fromId` = current uid) and sets the status to sent.
     static std::shared_ptr<KLMessageItem> parserOnlineMessage(const fnd::Json& dict);
+    // The same from a message the caller gives away: its content dictionary becomes
+    // `contentParamer` without a copy.
+    static std::shared_ptr<KLMessageItem> parserOnlineMessage(fnd::Json&& dict);
     // The server-key mapping.
     static const fnd::JsonMapping<KLMessageItem>& jsonMapping();
 
@@ -265,6 +268,12 @@ public:
     };
 
 private:
+    // The wire mapping; without `contentParamer` for a caller that moves the content
+    // dictionary in itself.
+    static fnd::JsonMapping<KLMessageItem> makeWireMapping(bool withContentParamer);
+    // Marks the interpreter's own message and sets the status to sent.
+    void markReceived();
+
     std::optional<std::string> cardValue(std::optional<std::string>& cache, const char* key) const;
 
     KLOnlineMessageCode messageCode_ = static_cast<KLOnlineMessageCode>(0);

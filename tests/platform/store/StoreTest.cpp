@@ -223,6 +223,60 @@ TEST_F(StoreTest, ColumnsAreReadInTheirDeclaredType) {
     }
 }
 
+// A record whose getters compute their values: the text of one getter call is gone when
+// the next is made, so a row written from it must not point at it.
+struct Computed {
+    int64_t id = 0;
+    static const store::Binding<Computed>& tableBinding() {
+        static const store::Binding<Computed>* b = [] {
+            auto* b = new store::Binding<Computed>();
+            b->int64("id", [](const Computed& c) { return c.id; }, [](Computed& c, int64_t v) { c.id = v; })
+                .text("name", [](const Computed& c) { return std::optional<std::string>(std::string(40, char('a' + c.id))); },
+                      [](Computed&, std::optional<std::string>) {})
+                .text("code", [](const Computed& c) { return std::string(40, char('A' + c.id)); },
+                      [](Computed&, std::string) {})
+                .blob("doc", [](const Computed& c) { return nlohmann::json{{"id", c.id}}; },
+                      [](Computed&, nlohmann::json) {})
+                .primaryKey("id");
+            return b;
+        }();
+        return *b;
+    }
+};
+
+TEST_F(StoreTest, RowsAreWrittenFromWhatTheGettersReturnAndObservedAsSuch) {
+    ASSERT_TRUE(db_->createTable<Computed>("Computed"));
+    auto computed = db_->table<Computed>("Computed");
+    std::vector<std::vector<store::Value>> seen;
+    db_->setStatementObserver([&](const std::string& sql, const std::vector<store::Value>& args) {
+        if (sql.rfind("INSERT", 0) == 0) seen.push_back(args);
+    });
+    for (int64_t id : {1, 2}) {
+        Computed c;
+        c.id = id;
+        ASSERT_TRUE(computed->insertOrReplace(c));
+    }
+    db_->setStatementObserver(nullptr);
+    std::vector<std::string> rows;
+    ASSERT_TRUE(db_->execute("SELECT id, name, code, CAST(doc AS TEXT), typeof(doc) FROM Computed ORDER BY id", {},
+                             [&](const store::Row& r) {
+                                 rows.push_back(std::to_string(r.int64(0)) + " " + r.text(1) + " " + r.text(2) + " " +
+                                                r.text(3) + " " + r.text(4));
+                                 return true;
+                             }));
+    EXPECT_EQ(rows, (std::vector<std::string>{"1 " + std::string(40, 'b') + " " + std::string(40, 'B') + " {\"id\":1} blob",
+                                              "2 " + std::string(40, 'c') + " " + std::string(40, 'C') + " {\"id\":2} blob"}));
+
+    // The observer sees each value as bound: integers, texts, the archived bytes.
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen[1].size(), 4u);
+    EXPECT_EQ(seen[1][0].asInt64(), 2);
+    EXPECT_EQ(seen[1][1].text(), std::string(40, 'c'));
+    EXPECT_EQ(seen[1][2].text(), std::string(40, 'C'));
+    const std::string doc = "{\"id\":2}";
+    EXPECT_EQ(seen[1][3].blob(), store::Blob(doc.begin(), doc.end()));
+}
+
 TEST_F(StoreTest, InsertRefusesAStoredKeyAndReplaceOverwritesEveryColumn) {
     ASSERT_TRUE(table_->insert(*note(1, 1, "first")));
     EXPECT_FALSE(table_->insert(*note(1, 1, "second")));

@@ -126,10 +126,12 @@ Stored storeReceivedMessage(const std::shared_ptr<KLMessageItem>& message, bool 
                                  : table->insert(*message);
         if (!saved) return false;
         // A received message counts as unread unless already seen; a recall of a known
-        // message leaves the count.
+        // message leaves the count. The row is changed in this same transaction: a row
+        // that cannot be stored takes the message back with it.
         const bool keepUnread = known || (!recall && message->viewed());
-        KLChatListDBHelper::receivedMessageWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(
-            message, keepUnread ? kUnreadKeep : kUnreadAddOne, 0);
+        if (!KLChatListDBHelper::receivedMessageWithUpdateChatlistInTransaction(
+                *db, *message, keepUnread ? kUnreadKeep : kUnreadAddOne, 0))
+            return false;
         outcome = known ? Stored::Revoked : Stored::Inserted;
         return true;
     });
@@ -346,7 +348,7 @@ bool KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) 
     }
 
     if (type == kKLCommandTypeRecall) {
-        auto message = KLMessageItem::parserOnlineMessage(envelope);
+        auto message = KLMessageItem::parserOnlineMessage(std::move(envelope));
         if (!message) return true;
         const bool own = message->fromId() == currentUid();
         message->setContent(KLLocalizedHelper::shared().localizedStringForKey(own ? "你撤回了一条消息" : "对方撤回了一条消息"));

@@ -275,6 +275,36 @@ TEST_F(KLMessageItemTest, ParserReadsTheWireForm) {
         EXPECT_FALSE(KLMessageItem::parserOnlineMessage(notAnObject)) << notAnObject.dump();
 }
 
+// The parser gives its envelope away so that the content dictionary is taken over rather
+// than copied: the record must be the same as the one read from a kept envelope.
+TEST_F(KLMessageItemTest, GivenAwayWireReadsAsTheKeptOne) {
+    signIn(77);
+    const Json wires[] = {
+        {{"code", 5}, {"gid", 9}, {"guid", 77}, {"promsgid", "g"}, {"msgid", 4}, {"time", 1700000000}, {"state", 1},
+         {"content", {{"type", 3}, {"content", "hi"}, {"url", "http://h/a.png"}, {"size", 9}, {"coupon_id", "c"}}}},
+        {{"guid", 1}, {"content", "{not json"}, {"cardId", "own name"}},
+        {{"guid", 2}, {"content", nullptr}},
+        {{"guid", 3}, {"content", Json::array({1, 2})}},
+        {{"guid", 4}, {"content.content", "a dotted key"}, {"content", {{"content", "nested"}}}},
+        Json::object(),
+    };
+    const auto& binding = KLMessageItem::tableBinding();
+    for (const Json& wire : wires) {
+        SCOPED_TRACE(wire.dump());
+        auto kept = KLMessageItem::parserOnlineMessage(wire);
+        auto given = KLMessageItem::parserOnlineMessage(Json(wire));
+        ASSERT_TRUE(kept && given);
+        EXPECT_EQ(given->contentParamer(), kept->contentParamer());
+        EXPECT_EQ(given->cardId(), kept->cardId());
+        EXPECT_EQ(given->categoryType(), kept->categoryType());
+        for (size_t i = 0; i < binding.columns().size(); ++i) {
+            const store::Value a = binding.get(*given, i), b = binding.get(*kept, i);
+            EXPECT_TRUE(a.storage() == b.storage()) << binding.columns()[i].name();
+        }
+    }
+    EXPECT_FALSE(KLMessageItem::parserOnlineMessage(Json(Json::array({1}))));
+}
+
 TEST_F(KLMessageItemTest, WireTextNestedPastTheLimitNeverBecomesARecord) {
     // The content object is copied into the record: a text nested deeper than the limit
     // must be refused before that copy, one at the limit maps as usual.

@@ -224,6 +224,25 @@ TEST_F(MessageParserTest, MessageThatCannotBeStoredIsNotAnnounced) {
     EXPECT_EQ(recorder.last<KLMessageItem>(KLMessageCenterDidReceivedMessageNoti)->guid(), "good");
 }
 
+TEST_F(MessageParserTest, ConversationRowThatCannotBeStoredTakesItsMessageBack) {
+    ASSERT_TRUE(KLDatabaseManager::userDatabaseForTransactionUse()->execute(
+        "CREATE TRIGGER fail_row BEFORE INSERT ON ChatListTable WHEN NEW.groupId = 9 "
+        "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    int acks[2] = {0, 0};
+    parser->updateParserState(KLMessageParserStateRunning);
+    parser->receivedOnlineMessage(chatPush("lost", 1, "lost"), [&] { ++acks[0]; });
+    parser->receivedOnlineMessage(chatPush("kept", 2, "kept", 10), [&] { ++acks[1]; });
+    settle();
+    // Nothing of the first one is kept, announced or acknowledged: it comes again.
+    EXPECT_EQ(storedGuids(), std::vector<std::string>{"kept"});
+    EXPECT_FALSE(KLChatListDBHelper::selectChatListItemWithContactId(9));
+    EXPECT_TRUE(KLChatListDBHelper::selectChatListItemWithContactId(10));
+    ASSERT_EQ(recorder.count(KLMessageCenterDidReceivedMessageNoti), 1u);
+    EXPECT_EQ(recorder.last<KLMessageItem>(KLMessageCenterDidReceivedMessageNoti)->guid(), "kept");
+    EXPECT_EQ(acks[0], 0);
+    EXPECT_EQ(acks[1], 1);
+}
+
 TEST_F(MessageParserTest, NoticeIsStoredOnce) {
     parseAll({noticePush(31)});
     parseAll({noticePush(31)});
