@@ -246,45 +246,37 @@ struct RawStore {
     }
 };
 
-void BM_PushedMessages_Raw(benchmark::State& state) {
+// The raw code on the benchmark's own thread, or handed to the parser's queue once per
+// burst. The parser has to work on that queue, whose task runs on whichever thread of the
+// worker pool is free, with caches cold for the database's pages; the queue variant shows
+// how much of the gap is that hop rather than the parser's own work. It is a reference
+// only: the ratio against the raw code on the benchmark's thread stays the one that counts.
+void runRaw(benchmark::State& state, const char* tag, bool onParserQueue) {
     setUpHome();
     RawStore raw(KLDatabaseManager::sharedManager().userDatabasePath());
     int64_t stored = 0;
     bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
-        auto texts = burst("r-");
+        auto texts = burst(tag);
         state.ResumeTiming();
-        for (const auto& t : texts) ok = raw.store1(t) && ok;
+        auto work = [&] {
+            for (const auto& t : texts) ok = raw.store1(t) && ok;
+        };
+        if (onParserQueue) {
+            KLMessageParserManager::parserQueue().async(work);
+            KLMessageParserManager::parserQueue().waitIdle();
+        } else {
+            work();
+        }
         stored += kBurst;
     }
     if (!ok) state.SkipWithError("raw store failed");
     state.SetItemsProcessed(stored);
 }
 
-// The same raw code handed to the parser's queue once per burst. The parser has to work
-// on that queue, whose task runs on whichever thread of the worker pool is free, with caches
-// cold for the database's pages; the raw code above keeps the benchmark's own thread. This
-// second baseline shows how much of the gap is that hop rather than the parser's own work.
-// It is a reference only: the ratio against the raw code above stays the one that counts.
-void BM_PushedMessages_RawOnParserQueue(benchmark::State& state) {
-    setUpHome();
-    RawStore raw(KLDatabaseManager::sharedManager().userDatabasePath());
-    int64_t stored = 0;
-    bool ok = true;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto texts = burst("q-");
-        state.ResumeTiming();
-        KLMessageParserManager::parserQueue().async([&] {
-            for (const auto& t : texts) ok = raw.store1(t) && ok;
-        });
-        KLMessageParserManager::parserQueue().waitIdle();
-        stored += kBurst;
-    }
-    if (!ok) state.SkipWithError("raw store failed");
-    state.SetItemsProcessed(stored);
-}
+void BM_PushedMessages_Raw(benchmark::State& state) { runRaw(state, "r-", false); }
+void BM_PushedMessages_RawOnParserQueue(benchmark::State& state) { runRaw(state, "q-", true); }
 
 BENCHMARK(BM_PushedMessages_Parser)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PushedMessages_Raw)->Unit(benchmark::kMillisecond)->UseRealTime();
