@@ -98,7 +98,7 @@ TEST_F(Dashboard, AppearanceAndPullRefreshTheAccountAndEndTheHeader) {
     for (bool fails : {false, true}) {
         SCOPED_TRACE(fails);
         if (fails) service->answerInterface(kKLGetUserInfoInterface, svc::Reply::fail(500, "busy"));
-        profile["nickname"] = fails ? "Ignored" : "Changed";
+        setProfileField("nickname", fails ? "Ignored" : "Changed");
         const size_t before = service->requestCount(kKLGetUserInfoInterface);
         // Release the pull, then let the reply arrive before the virtual clock runs the
         // bounce-back on: the reply travels in real time, and a clock run ahead of it would
@@ -120,7 +120,7 @@ TEST_F(Dashboard, SwitchAsksTheOppositeStateAndStoresTheReply) {
     for (auto c : {Case{1, "2", "已停止接单", "停止接单", "开始接单"}, Case{2, "1", "已开始接单", "正在接单", "停止接单"},
                    Case{0, "1", "已开始接单", "正在接单", "停止接单"}, Case{7, "1", "已开始接单", "正在接单", "停止接单"}}) {
         SCOPED_TRACE(c.status);
-        profile["order_state"] = c.status;
+        setProfileField("order_state", c.status);
         reportStoredOrderState = false;
         open();
         ASSERT_TRUE(settleRequests());

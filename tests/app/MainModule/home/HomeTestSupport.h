@@ -2,7 +2,10 @@
 // The home page tests: the signed-in interpreter (uid 4242) with the IM link up, and a
 // service that answers the profile from `profile` (its order state from what the switch
 // stored, when it stored one).
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 
 #include "KLAccount.h"
 #include "KLAccountDBHelper.h"
@@ -23,7 +26,11 @@ protected:
                    {"service_duration", "1520"}, {"service_income", "3260"}, {"order_state", 1}};
         service->registerHandler(kKLGetUserInfoInterface, [this](const svc::Request& r) -> svc::Reply {
             if (r.uid == 0) return svc::Reply::fail(401, "请先登录");
-            fnd::Json p = profile;
+            fnd::Json p;
+            {
+                std::lock_guard<std::mutex> lk(profileMutex);
+                p = profile;
+            }
             if (auto stored = svc::storedOrderState(*service, r.uid); stored && reportStoredOrderState)
                 p["order_state"] = *stored;
             return svc::Reply::ok(p);
@@ -42,8 +49,15 @@ protected:
         auto hud = ui::Hud::current(host);
         return hud ? hud->text() : "";
     }
+    // A test changes the profile between requests while the service's thread reads it; the
+    // socket orders the two, which the thread checker cannot see, so both sides lock.
+    void setProfileField(const std::string& key, fnd::Json value) {
+        std::lock_guard<std::mutex> lk(profileMutex);
+        profile[key] = std::move(value);
+    }
+    std::mutex profileMutex;
     fnd::Json profile;
-    bool reportStoredOrderState = true;
+    std::atomic<bool> reportStoredOrderState{true};
 };
 
 }  // namespace hometest
