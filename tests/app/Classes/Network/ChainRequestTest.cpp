@@ -48,7 +48,9 @@ TEST_F(ChainRequestTest, RunsRequestsOneAfterAnother) {
             EXPECT_EQ(done, requests[i]);
             listener->events.push_back("callback " + std::to_string(i));
             // The next request has not started yet.
-            if (i + 1 < requests.size()) EXPECT_FALSE(requests[i + 1]->requestTask());
+            if (i + 1 < requests.size()) {
+                EXPECT_FALSE(requests[i + 1]->requestTask());
+            }
         });
     }
     chain->start();

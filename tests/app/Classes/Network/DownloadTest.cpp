@@ -158,7 +158,9 @@ TEST_F(DownloadTest, ErrorStatusFailsAndLeavesTheTargetAlone) {
     for (bool targetExists : {false, true}) {
         SCOPED_TRACE(targetExists ? "existing target" : "no target");
         std::string path = target(targetExists ? "kept.aac" : "none.aac");
-        if (targetExists) ASSERT_TRUE(vs::writeFile(path, "the earlier voice file"));
+        if (targetExists) {
+            ASSERT_TRUE(vs::writeFile(path, "the earlier voice file"));
+        }
         Result r;
         download(url, path, r);
         ASSERT_TRUE(waitFor([&] { return r.called; }));

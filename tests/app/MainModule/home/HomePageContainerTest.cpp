@@ -74,7 +74,9 @@ TEST_F(Container, OnePagePerSwipe) {
         ui::drive::finishScrolling(pager());
         EXPECT_EQ(pager().contentOffset().x, c.offset);
         EXPECT_EQ(home->categoryView()->selectedIndex(), c.index);
-        if (c.drag >= 375) EXPECT_EQ(home->currentIndex(), 1);
+        if (c.drag >= 375) {
+            EXPECT_EQ(home->currentIndex(), 1);
+        }
         if (c.index == 1) EXPECT_TRUE(std::dynamic_pointer_cast<KLHomePageCallListController>(home->children().at(1)));
     }
 }

@@ -61,7 +61,9 @@ TEST_F(ChatListViewsTest, UnreadIndicationAndOffsetsTable) {
         SCOPED_TRACE(c.name);
         cell->configForChatItem(item(c.category, c.unread, c.mark, c.status));
         EXPECT_EQ(!cell->bombButton()->isHidden(), c.bubble);
-        if (c.bubble) EXPECT_EQ(cell->bombButton()->bagdeNumLabel()->text(), c.bubbleText);
+        if (c.bubble) {
+            EXPECT_EQ(cell->bombButton()->bagdeNumLabel()->text(), c.bubbleText);
+        }
         EXPECT_EQ(!cell->redPointView()->isHidden(), c.dot);
         EXPECT_EQ(!cell->sendStateView()->isHidden(), c.icon);
         EXPECT_DOUBLE_EQ(cell->contentLeadingOffset(), c.leading);
