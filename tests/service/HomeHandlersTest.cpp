@@ -35,7 +35,9 @@ TEST_F(HomeHandlers, StoresOnlyOneOrTwoForTheSignedInUid) {
         SCOPED_TRACE(c.name);
         auto [state, msg] = ask(c.params);
         EXPECT_EQ(state == 0, c.accepted) << msg;
-        if (!c.accepted) EXPECT_EQ(msg, "order_state must be 1 or 2");
+        if (!c.accepted) {
+            EXPECT_EQ(msg, "order_state must be 1 or 2");
+        }
         EXPECT_EQ(svc::storedOrderState(*service, msgtest::kUid), c.stored);
     }
     EXPECT_EQ(svc::storedOrderState(*service, 10001), std::nullopt) << "other interpreters keep theirs";

@@ -65,7 +65,9 @@ TEST_F(Placeholders, EachTypeHasItsPictureTextColourAndButton) {
         EXPECT_EQ(p->titleLabel()->text(), c.text);
         EXPECT_EQ(p->titleLabel()->textColor(), c.color);
         EXPECT_EQ(p->expandBtn()->isHidden(), c.button == nullptr);
-        if (c.button) EXPECT_EQ(p->expandBtn()->title(), c.button);
+        if (c.button) {
+            EXPECT_EQ(p->expandBtn()->title(), c.button);
+        }
         EXPECT_EQ(p->animationView()->isHidden(), c.type != 0);
         EXPECT_EQ(p->animationTopContraint()->isActive(), c.type == 0);
         EXPECT_EQ(p->expandTopContraint()->isActive(), c.type != 0);

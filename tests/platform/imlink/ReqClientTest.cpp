@@ -277,8 +277,12 @@ TEST_F(ImLinkTest, ServiceAnswersOnlyForTheUidTheLinkProved) {
         c.arrange();
         json reply = ask(c.cmd);
         EXPECT_EQ(reply["code"], c.code) << c.name;
-        if (c.code == refused) EXPECT_EQ(reply["msg"], "请先登录") << c.name;
-        if (c.code == 0 && c.cmd == "test.who") EXPECT_EQ(reply["data"]["uid"], me.uid) << c.name;
+        if (c.code == refused) {
+            EXPECT_EQ(reply["msg"], "请先登录") << c.name;
+        }
+        if (c.code == 0 && c.cmd == "test.who") {
+            EXPECT_EQ(reply["data"]["uid"], me.uid) << c.name;
+        }
     }
 
     // Signed in over the link, settings that then claim another uid act for nobody.

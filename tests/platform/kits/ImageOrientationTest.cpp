@@ -62,7 +62,9 @@ TEST(ImageOrientationTest, AJpegShowsUprightAndFixesToItself) {
         EXPECT_EQ(reddish(image->pixelAt(0, 0)), c.redFirst);
         auto upright = kl_fixOrientation(image);
         EXPECT_EQ(upright->imageOrientation(), 1);
-        if (c.orientation == 1) EXPECT_EQ(upright, image);
+        if (c.orientation == 1) {
+            EXPECT_EQ(upright, image);
+        }
         EXPECT_EQ(upright->size().width, c.w);
         EXPECT_EQ(reddish(upright->pixelAt(0, 0)), c.redFirst);
     }
@@ -70,7 +72,9 @@ TEST(ImageOrientationTest, AJpegShowsUprightAndFixesToItself) {
     auto truncated = withOrientation(jpeg, 6);
     truncated[4 + 1] = 0x09;  // APP1 length far too short for its TIFF data
     auto image = gfx::Image::decode(truncated);
-    if (image) EXPECT_EQ(image->imageOrientation(), 1);
+    if (image) {
+        EXPECT_EQ(image->imageOrientation(), 1);
+    }
 }
 
 TEST(ImageOrientationTest, ResizeByContentMode) {

@@ -77,7 +77,9 @@ TEST_F(Container, OnePagePerSwipe) {
         if (c.drag >= 375) {
             EXPECT_EQ(home->currentIndex(), 1);
         }
-        if (c.index == 1) EXPECT_TRUE(std::dynamic_pointer_cast<KLHomePageCallListController>(home->children().at(1)));
+        if (c.index == 1) {
+            EXPECT_TRUE(std::dynamic_pointer_cast<KLHomePageCallListController>(home->children().at(1)));
+        }
     }
 }
 
