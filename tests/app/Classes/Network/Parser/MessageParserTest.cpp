@@ -9,6 +9,7 @@
 #include "KLFaceTimeManager.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLNoticeMessageItem.h"
+#include "KLUdpNetwork.h"
 #include "MessageTestSupport.h"
 #include "foundation/Logger.h"
 #include "kits/KLStringHelpers.h"
@@ -325,9 +326,15 @@ TEST_F(MessageParserTest, VoiceCallAndNumericRecordId) {
 }
 
 TEST_F(MessageParserTest, RefreshCommandOnlyForProfilePages) {
+    auto& channel = KLUdpNetwork::shared();
+    const int32_t lastBefore = channel.reqGuid();
     parseAll({commandPush({{"type", 1}, {"command", {{"page", 1}}}}), commandPush({{"type", 1}, {"command", {{"page", "2"}}}}),
               commandPush({{"type", 1}, {"command", {{"page", 3}}}}), commandPush({{"type", 1}})});
     EXPECT_EQ(recorder.count(KLMessageCenterOfRefreshUserInfo), 2u);
+    // No service answers the two profile refreshes here; left waiting, they would go out to
+    // the next test's service and change its account.
+    EXPECT_EQ(channel.reqGuid() - lastBefore, 2);
+    for (int32_t id = lastBefore + 1; id <= channel.reqGuid(); ++id) channel.reqCancel(id);
 }
 
 TEST_F(MessageParserTest, MalformedTextsAreSkippedAndBadJsonIsLogged) {
