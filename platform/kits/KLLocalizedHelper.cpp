@@ -1,6 +1,9 @@
 #include "kits/KLLocalizedHelper.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 #include <sstream>
 
 #include "foundation/Bundle.h"
@@ -38,8 +41,19 @@ const std::map<std::string, std::string>& KLLocalizedHelper::tableLocked(const s
     auto it = tables_.find(lang);
     if (it != tables_.end()) return it->second;
     std::map<std::string, std::string> table;
-    std::ifstream in(root + "/Localizable/" + lang + ".json", std::ios::binary);
-    if (in) {
+    // The language's main table, then each area's own table in Localizable/<lang>/ (in name
+    // order), so that areas add their texts without editing one shared file.
+    std::vector<std::filesystem::path> files{root + "/Localizable/" + lang + ".json"};
+    std::error_code ec;
+    std::vector<std::filesystem::path> areas;
+    for (const auto& e : std::filesystem::directory_iterator(root + "/Localizable/" + lang, ec)) {
+        if (e.path().extension() == ".json") areas.push_back(e.path());
+    }
+    std::sort(areas.begin(), areas.end());
+    files.insert(files.end(), areas.begin(), areas.end());
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) continue;
         std::stringstream ss;
         ss << in.rdbuf();
         auto parsed = fnd::tryParseJson(ss.str());

@@ -1,6 +1,7 @@
 #pragma once
 // The base kit's localisation: the Chinese text is the key; tables for "zh", "en" and
-// "th" are resources/Localizable/<lang>.json. A key missing from the current table gives
+// "th" are resources/Localizable/<lang>.json, plus each area's resources/Localizable/<lang>/*.json
+// (the first file that has a key wins). A key missing from the current table gives
 // the key itself. The current language is kept in user defaults
 // ("KLLocalizedCurrentLanguage", default "zh"); a change posts
 // "KLLocalizedChangedNotification" (userInfo {"language": lang}) on the calling thread.

@@ -2,6 +2,8 @@
 // of the loading animation and the notice cards' pictures, each at 1x, 2x and 3x:
 //   make-app-images --out DIR
 // The build runs it into resources/images; the bundle finds the pictures by name.
+#include "AppImages.h"
+
 #include <cairo.h>
 
 #include <cmath>
@@ -12,47 +14,7 @@
 #include <vector>
 
 namespace {
-
-struct Rgb {
-    double r, g, b;
-};
-constexpr Rgb hex(unsigned v) { return {((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0}; }
-
-const Rgb kLine = hex(0xc4c7c5);   // outlines of the empty-state pictures
-const Rgb kFill = hex(0xeef0ee);   // their soft fills
-const Rgb kAccent = hex(0x66dc79); // the app's main colour
-const Rgb kAccentDark = hex(0x43bf59);
-
-void set(cairo_t* cr, Rgb c, double a = 1) { cairo_set_source_rgba(cr, c.r, c.g, c.b, a); }
-
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
-void fillStroke(cairo_t* cr, double lineWidth = 3) {
-    set(cr, kFill);
-    cairo_fill_preserve(cr);
-    set(cr, kLine);
-    cairo_set_line_width(cr, lineWidth);
-    cairo_stroke(cr);
-}
-
-// A soft ground shadow under each picture.
-void ground(cairo_t* cr, double cx, double y, double w) {
-    cairo_save(cr);
-    cairo_translate(cr, cx, y);
-    cairo_scale(cr, w / 2, 4);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-    set(cr, kFill);
-    cairo_fill(cr);
-}
-
+using namespace appimages;
 void drawNoData(cairo_t* cr) {
     ground(cr, 60, 92, 80);
     roundedRect(cr, 30, 10, 60, 76, 8);
@@ -338,11 +300,7 @@ void drawStrokeIcon(cairo_t* cr, Rgb color, int kind) {
     cairo_stroke(cr);
 }
 
-struct Picture {
-    std::string name;
-    double width, height;
-    std::function<void(cairo_t*)> draw;
-};
+
 
 // The sign-in page's agreement toggle (a 14 pt ring in a 35 pt touch area): empty, and
 // filled with a tick.
@@ -872,6 +830,13 @@ void drawHomeButton(cairo_t* cr, bool pressed) {
 
 }  // namespace
 
+namespace appimages {
+std::vector<PictureAdder>& pictureAdders() {
+    static std::vector<PictureAdder> adders;
+    return adders;
+}
+}  // namespace appimages
+
 int main(int argc, char** argv) {
     std::string out;
     for (int i = 1; i < argc; ++i)
@@ -910,6 +875,7 @@ int main(int argc, char** argv) {
         pictures.push_back({"pic_placeholder_loading" + std::to_string(i + 1), 60, 16,
                             [i](cairo_t* cr) { drawLoading(cr, i); }});
     addChatPictures(pictures);
+    for (auto add : appimages::pictureAdders()) add(pictures);
     for (int i = 0; i < 5; ++i) {
         pictures.push_back({"bomb" + std::to_string(i), 34, 34, [i](cairo_t* cr) { drawBomb(cr, i, hex(0xda4a4a)); }});
         pictures.push_back({"bomb" + std::to_string(i) + "_blue", 34, 34,
