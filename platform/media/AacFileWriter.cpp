@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 }
 
 namespace media {
@@ -27,6 +29,9 @@ Error AacFileWriter::failure(const std::string& what, int code) const {
 }
 
 bool AacFileWriter::open(const std::string& path, int sampleRate, int bitRate, Error* error) {
+    // The encoder's statistics on every close are noise in the app's output.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
     abandon();
     path_ = path;
     sampleRate_ = sampleRate;
