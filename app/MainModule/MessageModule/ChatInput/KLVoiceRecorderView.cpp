@@ -32,6 +32,7 @@ std::shared_ptr<ui::ImageView> imageView(const std::string& name) {
 KLVoiceRecorderView::KLVoiceRecorderView(gfx::Rect frame) : ui::View(frame) { build(); }
 
 KLVoiceRecorderView::~KLVoiceRecorderView() {
+    handle_.reset();
     if (hudShadowView_) hudShadowView_->removeFromSuperview();
 }
 
@@ -66,10 +67,15 @@ void KLVoiceRecorderView::build() {
     addSubview(rubishView_);
     addSubview(stateView_);
 
-    // The recognisers live in this panel's own tree, so they never outlive it.
-    tapGes_ = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { didTapRecordView(); });
-    longPressGes_ = std::make_shared<ui::LongPressGestureRecognizer>(
-        [this](ui::GestureRecognizer& g) { didLongPressRecordView(g); });
+    // A recogniser can outlive the panel (a touch still in progress holds it), so its
+    // actions reach the panel only while it lives.
+    std::weak_ptr<KLVoiceRecorderView*> weak = handle_;
+    tapGes_ = std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) (*self)->didTapRecordView();
+    });
+    longPressGes_ = std::make_shared<ui::LongPressGestureRecognizer>([weak](ui::GestureRecognizer& g) {
+        if (auto self = weak.lock()) (*self)->didLongPressRecordView(g);
+    });
     longPressGes_->setMinimumPressDuration(kMinimumPressDuration);
     recordView_->addGestureRecognizer(tapGes_);
     recordView_->addGestureRecognizer(longPressGes_);
@@ -133,8 +139,10 @@ void KLVoiceRecorderView::ensureTapRubishView() {
     tapRubishView_->setUserInteractionEnabled(true);
     tapRubishCenterView_ = imageView(kRubishIcon);
     tapRubishView_->addSubview(tapRubishCenterView_);
-    tapRubishView_->addGestureRecognizer(
-        std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { didTapRubishView(); }));
+    std::weak_ptr<KLVoiceRecorderView*> weak = handle_;
+    tapRubishView_->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>([weak](ui::GestureRecognizer&) {
+        if (auto self = weak.lock()) (*self)->didTapRubishView();
+    }));
     addSubview(tapRubishView_);
     setNeedsLayout();
     layoutIfNeeded();

@@ -101,6 +101,8 @@ private:
     void updateTappingState();
     std::shared_ptr<ui::View> applicationWindowView() const;
 
+    // What the recognisers' actions hold: gone with the panel.
+    std::shared_ptr<KLVoiceRecorderView*> handle_ = std::make_shared<KLVoiceRecorderView*>(this);
     int64_t voiceRecordState_ = 0;
     bool isTapping_ = false;
     uint64_t tapGeneration_ = 0;

@@ -21,7 +21,15 @@ fnd::DispatchQueue& sessionQueue() {
 
 }  // namespace
 
-KLVoiceRecorder::~KLVoiceRecorder() { interruptionObserver_.remove(); }
+KLVoiceRecorder::~KLVoiceRecorder() {
+    interruptionObserver_.remove();
+    // Dropped mid-recording (its panel went without cancelling): nobody will receive the
+    // file, and the session must not stay in play-and-record.
+    if (recorder_ || preparing_) {
+        endRecording(false);
+        resetSession(0);
+    }
+}
 
 media::Error KLVoiceRecorder::recorderError() {
     return media::Error{kErrorDomain, kErrorCode, KLLocalizedString("录音出现错误,请重试")};
