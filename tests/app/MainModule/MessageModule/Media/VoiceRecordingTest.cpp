@@ -289,6 +289,7 @@ TEST_F(VoiceRecordingTest, SessionFailuresReachTheDelegate) {
         advance(1);
         recorder->stopVoiceRecorder();
         EXPECT_EQ(reports->outcomes().back(), "finish 1");
+        fnd::RunLoop::main().runUntilIdle();  // the reset's own session calls are done
     }
 }
 
