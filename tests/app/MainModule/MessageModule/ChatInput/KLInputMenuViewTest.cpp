@@ -39,7 +39,9 @@ TEST_F(InputBarTest, MenuStripShowsOnlyWithItems) {
         EXPECT_TRUE(bar_->giftView()->isHidden());
         EXPECT_EQ(bar_->textViewContainer()->frame().y(), r.shown ? 40 : 0);
         EXPECT_EQ(bar_->textViewContainer()->frame().x(), 48);  // the horizontal rule stays
-        if (r.shown) EXPECT_EQ(bar_->topMenuView()->mCollectionView()->numberOfItemsInSection(0), 3);
+        if (r.shown) {
+            EXPECT_EQ(bar_->topMenuView()->mCollectionView()->numberOfItemsInSection(0), 3);
+        }
     }
 }
 
