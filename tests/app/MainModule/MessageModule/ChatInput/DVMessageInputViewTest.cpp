@@ -17,6 +17,14 @@ namespace {
 using Calls = std::vector<std::string>;
 constexpr size_t kEnd = gfx::TextRange::NotFound;
 
+// Words, so that the layout finds places to wrap (a single 8000-letter word is slow to lay
+// out and no one writes one).
+std::string words(size_t units) {
+    std::string s;
+    for (size_t i = 0; i < units; ++i) s += (i % 2) ? ' ' : 'a';
+    return s;
+}
+
 bool validUtf16(const std::u16string& s) {
     for (size_t i = 0; i < s.size(); ++i) {
         if (s[i] >= 0xD800 && s[i] <= 0xDBFF) {
@@ -42,8 +50,8 @@ TEST_F(InputBarTest, KeysOnTheTextView) {
         size_t expectCaret;
         Calls calls;
     };
-    const std::string longA(7999, 'a');
-    const std::string longB(7998, 'b');
+    const std::string longA = words(7999);
+    const std::string longB = words(7998);
     const Row rows[] = {
         {"return on empty", "", kEnd, Key::Return, "", false, false, false, "", 0, {}},
         {"return sends", "hi", kEnd, Key::Return, "", false, false, false, "hi", 2, {"send(hi)"}},
@@ -387,10 +395,10 @@ TEST_F(InputBarTest, EditActionsReachingTheBar) {
 
 TEST_F(InputBarTest, PastingPastTheCapThroughTheBar) {
     placeBar();
-    bar_->inputTextView()->setText(std::string(7999, 'a'));
+    bar_->inputTextView()->setText(words(7999));
     ui::Pasteboard::general().setString("e\xCC\x81😀");  // e + combining acute, then an emoji
     bar_->performAction("paste:", nullptr);
-    EXPECT_EQ(text(), std::string(7999, 'a'));
+    EXPECT_EQ(text(), words(7999));
 }
 
 }  // namespace
