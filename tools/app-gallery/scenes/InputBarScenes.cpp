@@ -24,6 +24,7 @@ constexpr double kBarHeight = 53;
 struct BarScene {
     std::shared_ptr<ui::View> page;
     std::shared_ptr<DVMessageInputView> bar;
+    std::shared_ptr<ui::View> footer;  // the bar's colour under it, down to the screen's edge
 };
 
 // A chat page with the bar at its foot, above the home indicator; the menu strip hidden as
@@ -31,11 +32,14 @@ struct BarScene {
 BarScene chatWithBar(SceneContext& ctx) {
     auto page = ctx.board("Alice");
     page->setBackgroundColor(UIColor::chatCellBackgroundColor());
+    auto footer = std::make_shared<ui::View>();
+    footer->setBackgroundColor(UIColor::chatBackgroundColor());
+    page->addSubview(footer);
     auto bar = DVMessageInputView::initWithFrame({});
     page->addSubview(bar);
     bar->configInputTopMenuList(std::nullopt);
     ctx.window->layoutIfNeeded();
-    return {page, bar};
+    return {page, bar, footer};
 }
 
 // Places the bar on the page `height` high, its bottom on the safe area.
@@ -43,7 +47,11 @@ void placeBar(SceneContext& ctx, const BarScene& s, double height) {
     const gfx::Rect bounds = s.page->bounds();
     const double bottom = bounds.height() - ctx.window->safeAreaInsets().bottom;
     s.bar->setFrame({0, bottom - height, bounds.width(), height});
+    s.footer->setFrame({0, bottom, bounds.width(), bounds.height() - bottom});
     ctx.window->layoutIfNeeded();
+    // The chat grows the bar with its text, so the whole text shows from its first line.
+    auto tv = s.bar->inputTextView();
+    tv->setContentOffset({0, -tv->contentInset().top}, false);
 }
 
 // The height the chat gives the bar for its text: the text view's content plus the 13
@@ -63,11 +71,9 @@ APP_GALLERY_SCENE("input-bar-three-lines", [](SceneContext& ctx) {
     auto s = chatWithBar(ctx);
     placeBar(ctx, s, kBarHeight);
     auto tv = s.bar->inputTextView();
-    tv->setText("The customer asks whether the appointment can move to Thursday morning, "
-                "and whether the clinic has parking.");
+    tv->setText("The customer asks whether the appointment can move to Thursday morning.");
     s.bar->textViewDidChange(*tv);
     placeBar(ctx, s, heightForText(s, 0));
-    s.bar->textViewDidChange(*tv);
 });
 
 APP_GALLERY_SCENE("input-bar-reply", [](SceneContext& ctx) {
@@ -95,6 +101,7 @@ APP_GALLERY_SCENE("input-bar-full-screen", [](SceneContext& ctx) {
     const double keyboard = ui::Keyboard::shared().height();
     s.bar->setFrame({0, top, bounds.width(), bounds.height() - keyboard - top});
     ctx.window->layoutIfNeeded();
+    tv->setContentOffset({0, -tv->contentInset().top}, false);
 });
 
 APP_GALLERY_SCENE("input-bar-menu-strip", [](SceneContext& ctx) {

@@ -419,8 +419,15 @@ void DVMessageInputView::configComposeApplyMessageStateHeightConstraint(bool sho
     if (show == isReplyMessageState_) return;
     isReplyMessageState_ = show;
     const double atLeast = show ? height + kReplyStripHeightChange : height - kReplyStripHeightChange;
-    auto self = std::dynamic_pointer_cast<ui::View>(sharedSelf());
-    if (self) ui::Layout::update(self, [atLeast](ui::ConstraintMaker& m) { m.height().greaterThanOrEqualTo(atLeast); });
+    // Only the chat screen's own at-least height changes: a bar placed by its frame alone
+    // gets no constraint it would then be laid out by.
+    for (const auto& c : constraints()) {
+        if (c->isActive() && c->firstAttribute() == ui::LayoutAttribute::Height &&
+            c->relation() == ui::LayoutRelation::GreaterOrEqual && !c->secondView()) {
+            c->setConstant(atLeast);
+            break;
+        }
+    }
 }
 
 void DVMessageInputView::configInputTopMenuList(const std::optional<std::vector<std::shared_ptr<KLInputMenuItem>>>& list) {

@@ -93,7 +93,8 @@ public:
     void deleteLastText();
     void resetAllButtonSelectStates();
     void resetFullScreenInputStatus();
-    // Shows or hides the reply strip; `height` is the bar's current height.
+    // Shows or hides the reply strip; on a change of state the at-least height constraint
+    // that the chat keeps on the bar becomes `height` (the bar's current height) ± 34.
     void configComposeApplyMessageStateHeightConstraint(bool show, double height);
     // Items show the strip; none (or nullopt) hide it.
     void configInputTopMenuList(const std::optional<std::vector<std::shared_ptr<KLInputMenuItem>>>& list);

@@ -241,6 +241,10 @@ TEST_F(InputBarTest, LineFeedHintHidesAfterFiveSecondsUnlessFullScreenEnds) {
 
 TEST_F(InputBarTest, ReplyStripChangesTheAtLeastHeightOnlyOnAChange) {
     placeBar();
+    // A bar placed by its frame alone is not given a constraint to be laid out by.
+    bar_->configComposeApplyMessageStateHeightConstraint(true, kBarHeight);
+    bar_->configComposeApplyMessageStateHeightConstraint(false, kBarHeight + 34);
+    EXPECT_TRUE(bar_->constraints().empty());
     ui::Layout::make(bar_, [](ui::ConstraintMaker& m) { m.height().greaterThanOrEqualTo(kBarHeight); });
     auto atLeast = [&] {
         for (const auto& c : bar_->constraints())
