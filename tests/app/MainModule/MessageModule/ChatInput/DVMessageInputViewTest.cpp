@@ -323,6 +323,16 @@ TEST_F(InputBarTest, ControlsByOptions) {
             EXPECT_EQ(bar_->fullScreenBtn()->frame(), (gfx::Rect{centreX - 14.5, above - 6 - 29, 29, 29}));
             EXPECT_EQ(bar_->lineFeedBtn()->frame(), (gfx::Rect{centreX - 14.5, above - 6 - 29 - 6 - 29, 375 - (centreX - 14.5), 29}));
         }
+        // Back to front as built: the line, the strip, the buttons, the text, the small buttons.
+        std::vector<std::shared_ptr<ui::View>> order{bar_->topLineView(), bar_->topMenuView(), bar_->moreBtn()};
+        if (r.voice) order.push_back(bar_->audioBtn());
+        if (r.face) order.push_back(bar_->faceBtn());
+        order.push_back(bar_->textViewContainer());
+        if (r.smallButtons) {
+            order.push_back(bar_->fullScreenBtn());
+            order.push_back(bar_->lineFeedBtn());
+        }
+        EXPECT_EQ(bar_->subviews(), order);
         auto tv = bar_->inputTextView();
         EXPECT_EQ(tv->frame(), (gfx::Rect{6, 7, container.width() - 12, kBarHeight - 13}));
         EXPECT_EQ(tv->contentInset(), (gfx::EdgeInsets{3, 0, 0, 0}));
