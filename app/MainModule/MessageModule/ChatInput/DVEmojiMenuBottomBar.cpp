@@ -4,6 +4,7 @@
 #include "KLLocalizedString.h"
 #include "UIColor+Theme.h"
 #include "graphics/Font.h"
+#include "ui/Label.h"
 
 DVEmojiMenuBottomBar::DVEmojiMenuBottomBar() : DVEmojiMenuBottomBar(gfx::Rect{}) {}
 

@@ -6,6 +6,7 @@
 #include "KLLocalizedString.h"
 #include "UIColor+Theme.h"
 #include "graphics/Font.h"
+#include "ui/Label.h"
 #include "ui/Screen.h"
 
 namespace {
