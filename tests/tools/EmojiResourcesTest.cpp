@@ -19,6 +19,8 @@ TEST(EmojiResourcesTest, EmojiListHasDecimalKeysAndEveryEmojiHasAGlyph) {
     size_t multiCodePoint = 0;
     ui::Label label({0, 0, 400, 60});
     label.setFont(gfx::Font::systemFont(35));
+    label.setText("\xF3\xB0\x80\x80");  // a private-use character no font has: the check can fail
+    ASSERT_TRUE(label.hasMissingGlyphs());
     for (size_t k = 1; k <= n; ++k) {
         const std::string key = std::to_string(k);
         ASSERT_TRUE(list->contains(key)) << key;

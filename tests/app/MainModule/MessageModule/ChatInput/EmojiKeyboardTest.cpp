@@ -126,13 +126,17 @@ TEST_F(EmojiKeyboardTest, FaceGridHasSevenColumnsOnEveryPhone) {
         EXPECT_EQ(grid->frame().size, (gfx::Size{c.profile.size.width, 203}));
         EXPECT_EQ(page->insetForSection(*grid, 0), (gfx::EdgeInsets{0, c.inset, 0, c.inset}));
         EXPECT_EQ(page->minimumInteritemSpacingForSection(*grid, 0), c.spacing);
-        // The recent row of seven fills one row; the eighth face starts the next.
-        const auto first = grid->frameForItem({0, 0}), seventh = grid->frameForItem({0, 6});
-        ASSERT_TRUE(first && seventh);
-        EXPECT_EQ(first->y(), seventh->y());
-        EXPECT_EQ(first->x(), c.inset);
-        EXPECT_EQ(seventh->maxX(), c.profile.size.width - c.inset);
+        // The recent row of seven fills one row; the faces' full first row spans the insets,
+        // and the eighth face starts the next row.
+        for (int64_t section : {0, 1}) {
+            const auto first = grid->frameForItem({section, 0}), seventh = grid->frameForItem({section, 6});
+            ASSERT_TRUE(first && seventh);
+            EXPECT_EQ(first->y(), seventh->y());
+            EXPECT_EQ(first->x(), c.inset);
+        }
+        EXPECT_EQ(grid->frameForItem({1, 6})->maxX(), c.profile.size.width - c.inset);
         EXPECT_GT(grid->frameForItem({1, 7})->y(), grid->frameForItem({1, 6})->y());
+        const auto first = grid->frameForItem({0, 0});
         EXPECT_EQ(first->size, (gfx::Size{45, 45}));
         keyboard_->removeFromSuperview();
     }

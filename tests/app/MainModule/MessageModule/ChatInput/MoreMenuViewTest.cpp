@@ -71,7 +71,8 @@ TEST_F(MoreMenuViewTest, GridGeometry) {
     EXPECT_FALSE(cv->scrollsToTop());
     // (375 − 24) / 4 = 87.75: the columns of a page after a 12-point header, 0.5 apart.
     EXPECT_EQ(cv->frameForItem({0, 0}), (gfx::Rect{12, 0, 87.75, 96}));
-    EXPECT_EQ(cv->frameForItem({0, 1}), (gfx::Rect{12, 96, 87.75, 96}));
+    // Two rows of 96 in the 194 points inside the insets: the column spreads them 2 apart.
+    EXPECT_EQ(cv->frameForItem({0, 1}), (gfx::Rect{12, 98, 87.75, 96}));
     EXPECT_EQ(cv->frameForItem({0, 2}), (gfx::Rect{100.25, 0, 87.75, 96}));
     EXPECT_EQ(menu_->pageControl()->frame().y(), 215);
     EXPECT_EQ(menu_->pageControl()->center().x, 187.5);
