@@ -28,6 +28,8 @@ const std::shared_ptr<ui::CollectionView>& DVEmojiMenuBottomBar::collectionView(
         layout->footerReferenceSize = {90, kTabHeight};
         collectionView_ = std::make_shared<ui::CollectionView>(gfx::Rect{}, layout);
         collectionView_->setContentInset({0, 10, 0, 10});
+        // The first tab starts inside the inset, as the phone first shows it.
+        collectionView_->setContentOffset(collectionView_->minimumContentOffset());
         collectionView_->setBackgroundColor(gfx::Color::clear());
         collectionView_->setShowsHorizontalScrollIndicator(false);
         collectionView_->setScrollsToTop(false);

@@ -37,6 +37,8 @@ const std::shared_ptr<ui::CollectionView>& DVMoreMenuView::collectionView() {
         collectionView_ = std::make_shared<ui::CollectionView>(gfx::Rect{0, 0, w, kGridHeight}, layout);
         collectionView_->setBackgroundColor(UIColor::chatBackgroundColor());
         collectionView_->setContentInset({4, 0, 12, 0});
+        // The content starts inside the inset, as the phone first shows it.
+        collectionView_->setContentOffset(collectionView_->minimumContentOffset());
         collectionView_->setPagingEnabled(true);
         collectionView_->setShowsHorizontalScrollIndicator(false);
         collectionView_->setScrollsToTop(false);
