@@ -158,7 +158,9 @@ TEST_F(EmojiKeyboardTest, SectionTitlesAndTheFooterUnderTheLastSectionOnly) {
         titles.push_back(head->titleS());
         const auto footer = grid->collectionViewLayout()->frameForSupplementary(ui::kCollectionElementKindSectionFooter, {s, 0});
         EXPECT_EQ(footer.has_value(), s == 2) << s;
-        if (footer) EXPECT_EQ(footer->height(), 44);
+        if (footer) {
+            EXPECT_EQ(footer->height(), 44);
+        }
     }
     EXPECT_EQ(titles, (std::vector<std::string>{"常用表情", "全部表情", "emoji表情"}));
 }
