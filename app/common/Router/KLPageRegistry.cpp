@@ -7,6 +7,8 @@
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
 #include "KLWebViewController.h"
+#include "KLLocationSearchController.h"
+#include "KLMapNavigateController.h"
 
 namespace {
 
@@ -51,5 +53,7 @@ void KLRegisterAppPages() {
         KLHomePageContainerController::registerPage();
         KLChatListController::registerPage();
         KLMessageListController::registerPage();
+        KLLocationSearchController::registerPage();
+        KLMapNavigateController::registerPage();
     });
 }
