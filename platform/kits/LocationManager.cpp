@@ -5,6 +5,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
 
 namespace kits {
 

@@ -8,6 +8,8 @@
 
 namespace {
 
+using vs::httpFetch;
+
 TEST(LocationHandlersTest, StaticMapIsAPngOfTheAskedSizeAndABadCentreIs400) {
     svc::LocalService service;
     ASSERT_TRUE(service.start());

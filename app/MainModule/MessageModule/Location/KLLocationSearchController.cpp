@@ -426,6 +426,10 @@ void KLLocationSearchController::searchTipsWithKey(const std::string& key) {
 }
 
 void KLLocationSearchController::onGetPoiResult(kits::PlaceSearch&, const kits::PlaceSearchResult& result, int) {
+    // A result that comes after the text was cleared (or search mode left) would fill the
+    // list for a search no longer asked for.
+    auto bar = searchBar();
+    if (!searchViewDisplayed_ || !bar || bar->text().empty()) return;
     if (!result.poiInfoList.empty()) {
         tips_ = result.poiInfoList;
         reloadMyTable();

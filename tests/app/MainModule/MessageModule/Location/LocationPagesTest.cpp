@@ -14,6 +14,7 @@
 #include "platform/ui/UiTest.h"
 #include "ui/Alert.h"
 #include "ui/Hud.h"
+#include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 #include "ui/TouchDriver.h"
@@ -154,9 +155,9 @@ protected:
 
 TEST_F(LocationPages, PickerLayoutOnAPhone375WideWithAStatusBarOf20) {
     ui::Screen::main().setProfile(ui::DeviceProfile::classic());
-    ASSERT_EQ(KLStatusBarHeight(), 20);
     useFixture(kBeijingFix);
     auto picker = pushPicker();
+    ASSERT_EQ(KLStatusBarHeight(), 20);
     EXPECT_EQ(picker->topOriginY(), 194.0f);
     EXPECT_EQ(picker->bottomOriginY(), 460.0f);
     EXPECT_EQ(picker->mapViewHeight(), 470.0);
@@ -211,11 +212,15 @@ TEST_F(LocationPages, LocatingFailuresStillListTheMapCentre) {
         } else {
             EXPECT_FALSE(hud && hud->isShowing()) << "the locating HUD is hidden on every path";
         }
-        EXPECT_EQ(titles(picker->presentedViewController()),
-                  c.alert ? std::vector<std::string>{"取消", "去设置"} : std::vector<std::string>{});
+        const std::vector<std::string> expected =
+            c.alert ? std::vector<std::string>{"取消", "去设置"} : std::vector<std::string>{};
+        EXPECT_EQ(titles(picker->presentedViewController()), expected);
         if (c.alert) {
             auto alert = std::dynamic_pointer_cast<ui::AlertController>(picker->presentedViewController());
-            EXPECT_NE(alert->message().find("并允许Vesparin使用定位服务"), std::string::npos) << alert->message();
+            auto label = std::dynamic_pointer_cast<ui::Label>(alert->customHeaderView()->subviews().at(0));
+            ASSERT_TRUE(label && label->attributedText());
+            const std::string message = label->attributedText()->string();
+            EXPECT_NE(message.find("并允许Vesparin使用定位服务"), std::string::npos) << message;
             alert->tapActionWithTitle("取消");
             advance(0.5);
         }
@@ -230,6 +235,7 @@ TEST_F(LocationPages, AnAuthorisationChangeOtherThanDeniedLocatesAgain) {
     auto picker = pushPicker();
     EXPECT_EQ(kits::LocationManager::requestCount(), 1);
     kits::LocationManager::setAuthorizationStatus(kits::LocationAuthorizationStatus::AuthorizedWhenInUse);
+    drain();
     advance(0.2);
     EXPECT_EQ(kits::LocationManager::requestCount(), 2);
     ASSERT_TRUE(picker->userLocation());
