@@ -86,7 +86,7 @@ void registerLocationHandlers(LocalService& service) {
         const auto zoom = dimension("zoom", 18, 3, 21);
         if (!width || !height || !zoom) return bad("width and height must be 1..2048, zoom 3..21");
         auto png = kits::renderMapPng({*lat, *lng}, *zoom, static_cast<int>(*width), static_cast<int>(*height), *places,
-                                      true);
+                                      true, 3);
         return {200, {{"Content-Type", "image/png"}, {"Cache-Control", "max-age=86400"}},
                 std::string(png.begin(), png.end())};
     });

@@ -45,16 +45,11 @@ void label(gfx::Canvas& canvas, const std::string& s, gfx::Point at, double size
     canvas.drawTextLayout(layout, at);
 }
 
-void pin(gfx::Canvas& canvas, gfx::Point tip) {
-    const gfx::Color red = gfx::Color::rgb(0xF2, 0x4E, 0x3E);
-    gfx::Path p;
-    p.moveTo(tip);
-    p.curveTo({tip.x - 4, tip.y - 10}, {tip.x - 11, tip.y - 16}, {tip.x - 11, tip.y - 24});
-    p.arc({tip.x, tip.y - 24}, 11, M_PI, 2 * M_PI, true);
-    p.curveTo({tip.x + 11, tip.y - 16}, {tip.x + 4, tip.y - 10}, tip);
-    p.close();
-    canvas.fillPath(p, red);
-    canvas.fillEllipse({tip.x - 4.5, tip.y - 28.5, 9, 9}, gfx::Color::white());
+// The centre of a static picture: a ring the app's own pin may sit on.
+void centreMark(gfx::Canvas& canvas, gfx::Point at) {
+    canvas.fillEllipse({at.x - 5, at.y - 5, 10, 10}, gfx::Color::white());
+    canvas.fillEllipse({at.x - 3.5, at.y - 3.5, 7, 7}, gfx::Color::rgb(0xF2, 0x4E, 0x3E));
+    canvas.fillEllipse({at.x - 1.5, at.y - 1.5, 3, 3}, gfx::Color::white());
 }
 
 }  // namespace
@@ -135,15 +130,16 @@ void drawMap(gfx::Canvas& canvas, const gfx::Rect& area, Coordinate center, doub
         canvas.fillEllipse({at.x - 3.5, at.y - 3.5, 7, 7}, dot);
         label(canvas, p.name, {at.x + 7, at.y - 8}, 11, name);
     }
-    if (markCenter) pin(canvas, {size.width / 2, size.height / 2});
+    if (markCenter) centreMark(canvas, {size.width / 2, size.height / 2});
     canvas.restore();
 }
 
 std::vector<uint8_t> renderMapPng(Coordinate center, double zoom, int width, int height,
-                                  const std::vector<GeoPlace>& places, bool markCenter) {
-    gfx::Surface surface(width, height, 1);
-    drawMap(surface.canvas(), {0, 0, static_cast<double>(width), static_cast<double>(height)}, center, zoom, places,
-            markCenter);
+                                  const std::vector<GeoPlace>& places, bool markCenter, int scale) {
+    if (scale < 1 || width % scale != 0 || height % scale != 0) scale = 1;
+    const double w = width / scale, h = height / scale;
+    gfx::Surface surface(w, h, scale);
+    drawMap(surface.canvas(), {0, 0, w, h}, center, zoom, places, markCenter);
     return surface.pngData();
 }
 

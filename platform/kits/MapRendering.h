@@ -1,7 +1,7 @@
 #pragma once
 // The one drawing of the map, shared by the kit's map view and the local service's static
 // map pictures: a plain ground, a BD-09 graticule with degree labels, the fixture's places
-// as labelled dots and, when asked, a pin on the centre. Web Mercator on a world of
+// as labelled dots and, when asked, a small red ring on the centre. Web Mercator on a world of
 // 256 × 2^zoom points, so zoom levels mean what they mean on a phone's map.
 #include <cstdint>
 #include <vector>
@@ -35,8 +35,10 @@ private:
 void drawMap(gfx::Canvas& canvas, const gfx::Rect& area, Coordinate center, double zoom,
              const std::vector<GeoPlace>& places, bool markCenter);
 
-// The area drawn into a PNG of width × height pixels (one point per pixel).
+// The area drawn into a PNG of width × height pixels, `scale` pixels per point (a phone
+// asks for its screen's pixels: 669 × 240 fills a 223 × 80 point slot at 3x). A scale that
+// does not divide both sizes draws one point per pixel.
 std::vector<uint8_t> renderMapPng(Coordinate center, double zoom, int width, int height,
-                                  const std::vector<GeoPlace>& places, bool markCenter);
+                                  const std::vector<GeoPlace>& places, bool markCenter, int scale = 1);
 
 }  // namespace kits

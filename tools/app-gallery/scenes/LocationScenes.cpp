@@ -6,6 +6,7 @@
 
 #include "AppGallery.h"
 #include "DVMessageOfMapCell.h"
+#include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"

@@ -8,6 +8,8 @@
 
 KLLocationSearchCell::KLLocationSearchCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier) {
+    // The list lies over the map: rows are opaque white, as the platform's cells are.
+    setBackgroundColor(gfx::Color::white());
     auto name = std::make_shared<ui::Label>();
     name->setFont(gfx::Font::systemFont(16));
     name->setTextColor(UIColor::textBlackColor());
