@@ -168,6 +168,8 @@ uint64_t ImageLoader::loadImage(const std::string& url, Completion completion, b
                         ImageCache::shared().storeImageAndData(image, std::move(data), url);
                         failed_.erase(url);
                     } else if (error && !transient(*error)) {
+                        // Bounded: a list of many broken addresses must not grow without end.
+                        if (failed_.size() >= kMaxFailedURLs && !failed_.count(url)) failed_.erase(failed_.begin());
                         failed_[url] = *error;
                     }
                     finish(image, error, ImageCacheType::None);

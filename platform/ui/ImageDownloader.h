@@ -75,6 +75,7 @@ private:
         uint64_t download = 0;
     };
     std::map<uint64_t, std::shared_ptr<Load>> loads_;
+    static constexpr size_t kMaxFailedURLs = 1000;
     std::map<std::string, net::Error> failed_;
     uint64_t next_ = 1;
 };
