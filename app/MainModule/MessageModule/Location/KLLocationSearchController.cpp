@@ -338,11 +338,16 @@ void KLLocationSearchController::presentPermissionAlert() {
     const std::string app = fnd::Bundle::main().infoValue("CFBundleDisplayName").value_or("");
     if (auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, app);
     auto alert = AlertController::factoryCommonAlertCtl(message);
-    alert->addAction(ui::AlertAction::create("取消", ui::AlertActionStyle::Default));
-    alert->addAction(ui::AlertAction::create("去设置", ui::AlertActionStyle::Default, [](ui::AlertAction&) {
+    auto cancel = ui::AlertAction::create("取消", ui::AlertActionStyle::Default);
+    auto settings = ui::AlertAction::create("去设置", ui::AlertActionStyle::Default, [](ui::AlertAction&) {
         auto& app = ui::Application::shared();
         if (app.canOpenURL(kSettingsURL)) app.openURL(kSettingsURL, fnd::Json::object());
-    }));
+    });
+    for (const auto& action : {cancel, settings}) {
+        action->setTitleColor(gfx::colorWithHexString("5B6A91"));
+        action->setTitleFont(gfx::Font::boldSystemFont(16));
+        alert->addAction(action);
+    }
     present(alert, true);
 }
 

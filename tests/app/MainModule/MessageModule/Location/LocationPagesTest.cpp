@@ -221,8 +221,11 @@ TEST_F(LocationPages, LocatingFailuresStillListTheMapCentre) {
             ASSERT_TRUE(label && label->attributedText());
             const std::string message = label->attributedText()->string();
             EXPECT_NE(message.find("并允许Vesparin使用定位服务"), std::string::npos) << message;
-            alert->tapActionWithTitle("取消");
+            EXPECT_EQ(alert->actions()[1]->titleColor(), gfx::colorWithHexString("5B6A91"));
+            ui::Application::shared().setInstalledSchemes({"app-settings"});
+            alert->tapActionWithTitle("去设置");
             advance(0.5);
+            EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"app-settings:"});
         }
         nav_.reset();
         window_.reset();
