@@ -363,7 +363,7 @@ void KLLocationSearchController::clickRelocateBtn() { requestLocation(); }
 void KLLocationSearchController::searchPoiByCenterCoordinate(kits::Coordinate c) {
     if (!regeocodeRequest_) regeocodeRequest_.emplace();
     regeocodeRequest_->location = c;
-    search_ ? (void)search_->reverseGeoCode(*regeocodeRequest_) : (void)0;
+    if (search_) search_->reverseGeoCode(*regeocodeRequest_);
 }
 
 void KLLocationSearchController::onGetReverseGeoCodeResult(kits::ReverseGeocoder&, const kits::ReverseGeoCodeResult& result,
