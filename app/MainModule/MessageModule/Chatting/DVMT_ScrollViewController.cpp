@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "DVAttributedTextView.h"
 #include "DVBaseMessageCell.h"
 #include "DVEmojiDataManager.h"
 #include "DVEmojiMenuView.h"
@@ -21,6 +22,7 @@
 #include "foundation/UserDefaults.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
+#include "ui/Keyboard.h"
 #include "ui/KeyboardManager.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
@@ -58,7 +60,14 @@ DVMT_ScrollViewController::~DVMT_ScrollViewController() {
     bool open = tableViewContainer_ && tableViewContainer_->contentOffset().x != kChatListWidth;
     fnd::UserDefaults::standard().setBool(kDVUserDefaultsKeyOfOpenChatSliderView, open);
     fnd::UserDefaults::standard().synchronize();
-    if (messageInputView_) messageInputView_->removeFromSuperview();
+    if (messageInputView_) {
+        // The keyboard must not outlive its text view as the input.
+        if (auto tv = messageInputView_->inputTextView()) {
+            if (tv->isFirstResponder()) tv->resignFirstResponder();
+            if (ui::Keyboard::shared().activeResponder().get() == tv.get()) ui::Keyboard::shared().hide(tv.get());
+        }
+        messageInputView_->removeFromSuperview();
+    }
     messageInputView_.reset();
     if (voiceRecordView_) {
         voiceRecordView_->cancelRecordVoice();

@@ -3,6 +3,7 @@
 // subclass plays the upper layers: it keeps rows of given heights and logs what reaches it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,9 @@ protected:
         window_->layoutIfNeeded();
     }
     void TearDown() override {
+        // A window torn down with a focused text view over-releases it (a stand-in fault
+        // outside this screen), so the input lets go first.
+        if (auto bar = chat_->messageInputView()) bar->inputTextView()->resignFirstResponder();
         chat_.reset();
         nav_.reset();
         ShellServiceTest::TearDown();
@@ -143,9 +147,10 @@ TEST_F(ChatFrameTest, NearTopDragStartsOneLoadOnlyTowardsOlderMessages) {
     // More scrolling while the load runs starts nothing.
     ui::drive::dragScroll(table(), {0, 20}, still);
     EXPECT_EQ(chat_->loads, 1);
-    chat_->hideFreshView();
+    chat_->getMoreMsgDoneWithNeedRemeberContentOffset(false);
 
     chat_->loads = 0;
+    chat_->start_y = 0;
     table().setContentOffset({0, 280});
     ui::drive::dragScroll(table(), {0, -20}, still);
     EXPECT_EQ(chat_->loads, 0);
@@ -313,16 +318,25 @@ TEST_F(ChatFrameTest, FullScreenInputOnAndOff) {
 }
 
 TEST_F(ChatFrameTest, BannerStaysFiveSecondsAfterItsLastSlideIn) {
+    // Small steps, so each completion runs when it is due (within a step) and schedules
+    // from then.
+    auto run = [](double seconds) {
+        for (long i = 0; i < std::lround(seconds / 0.01); ++i) advance(0.01);
+    };
+    auto banner = chat_->mChatReminderView();
     chat_->showChatReminderView(gfx::AttributedString("新消息"));
-    advance(3);
+    run(3);
     chat_->showChatReminderView(gfx::AttributedString("又一条"));
-    advance(5.49);
-    EXPECT_FALSE(chat_->mChatReminderView()->isHidden());
-    EXPECT_EQ(chat_->mChatReminderView()->frame().y(), 0);
-    advance(0.02);
-    EXPECT_EQ(chat_->mChatReminderView()->frame().y(), -44) << "the slide-out begins 5.5 s after the second call";
-    advance(0.5);
-    EXPECT_TRUE(chat_->mChatReminderView()->isHidden());
+    run(5.45);
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_EQ(banner->frame().y(), 0);
+    run(0.1);
+    EXPECT_EQ(banner->frame().y(), -44) << "the slide-out begins 5.5 s after the second call";
+    EXPECT_FALSE(banner->isHidden());
+    run(0.4);
+    EXPECT_FALSE(banner->isHidden());
+    run(0.2);
+    EXPECT_TRUE(banner->isHidden());
 }
 
 TEST_F(ChatFrameTest, RecordingsHandOverTheirRowByLength) {
