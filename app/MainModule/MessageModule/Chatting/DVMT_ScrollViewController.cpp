@@ -60,20 +60,11 @@ DVMT_ScrollViewController::~DVMT_ScrollViewController() {
     bool open = tableViewContainer_ && tableViewContainer_->contentOffset().x != kChatListWidth;
     fnd::UserDefaults::standard().setBool(kDVUserDefaultsKeyOfOpenChatSliderView, open);
     fnd::UserDefaults::standard().synchronize();
-    if (messageInputView_) {
-        // The keyboard must not outlive its text view as the input.
-        if (auto tv = messageInputView_->inputTextView()) {
-            if (tv->isFirstResponder()) tv->resignFirstResponder();
-            if (ui::Keyboard::shared().activeResponder().get() == tv.get()) ui::Keyboard::shared().hide(tv.get());
-        }
-        messageInputView_->removeFromSuperview();
-    }
+    // The views go with the root view. Nothing here touches the view tree: the controller
+    // may be going with its window, which cannot be asked about its first responder then.
     messageInputView_.reset();
-    if (voiceRecordView_) {
-        voiceRecordView_->cancelRecordVoice();
-        voiceRecordView_->removeFromSuperview();
-        voiceRecordView_.reset();
-    }
+    if (voiceRecordView_ && voiceRecordView_->voiceRecordState() != 0) voiceRecordView_->cancelRecordVoice();
+    voiceRecordView_.reset();
 }
 
 void DVMT_ScrollViewController::scrollCtlCommonInit() {

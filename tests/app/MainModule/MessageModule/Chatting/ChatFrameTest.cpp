@@ -94,9 +94,6 @@ protected:
         window_->layoutIfNeeded();
     }
     void TearDown() override {
-        // A window torn down with a focused text view over-releases it (a stand-in fault
-        // outside this screen), so the input lets go first.
-        if (auto bar = chat_->messageInputView()) bar->inputTextView()->resignFirstResponder();
         chat_.reset();
         nav_.reset();
         ShellServiceTest::TearDown();
