@@ -91,7 +91,7 @@ APP_GALLERY_SCENE("chat-frame-reminders", [](SceneContext& ctx) {
     button->setTitle(std::string("3"));
     button->setHidden(false);
     auto suggestion = chat->sendImageForecastBackground();
-    chat->sendImageForecastImageView()->setImage(gfx::Image::named("icon_chat_more_photo"));
+    chat->sendImageForecastImageView()->setImage(gfx::Image::named("icon_launch_guide_01"));
     suggestion->setHidden(false);
     suggestion->setAlpha(1);
     settle(0.6);

@@ -348,7 +348,7 @@ bool DVMT_InputBarController::inputTextViewDidFullScreenInputChanged(bool on) {
         fullScreenInputViewTopConstraint.reset();
         layoutChatViews();
         fullScreenStatusView()->setHidden(true);
-        statusBarStyle_ = ui::StatusBarStyle::LightContent;
+        statusBarStyle_ = ui::StatusBarStyle::Default;
         std::weak_ptr<ui::Responder> weak = weak_from_this();
         delayedCalls().cancel(kCallFullScreenOff);
         delayedCalls().perform(kCallFullScreenOff, kSwitchDuration, [this, weak] {

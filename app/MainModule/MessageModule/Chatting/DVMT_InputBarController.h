@@ -143,5 +143,6 @@ private:
     fnd::ObserverToken statusBarToken_;
     std::vector<fnd::ObserverToken> lifeTokens_;
     uint64_t contentSizeObserver_ = 0;
-    ui::StatusBarStyle statusBarStyle_ = ui::StatusBarStyle::LightContent;
+    // The app's bars are light, so the status bar stays dark outside full-screen input too.
+    ui::StatusBarStyle statusBarStyle_ = ui::StatusBarStyle::Default;
 };

@@ -295,10 +295,14 @@ void DVMT_ScrollViewController::layoutChatViews() {
     if (!isViewLoaded() || !tableViewContainer_) return;
     const auto b = view()->bounds();
     const double W = b.width(), H = b.height();
-    tableViewContainer_->setFrame({0, 0, W, H});
+    // The content starts below the bars (no extended edges), the input bar stays pinned to
+    // the foot.
+    const double top = contentTop();
+    tableViewContainer_->setFrame({0, top, W, H - top});
     tableViewContainer_->setContentSize({W + kChatListWidth, 0});
-    chatlistTableView_->setFrame({0, 0, kChatListWidth, H});
-    messageTableView_->setFrame({kChatListWidth, 0, W, H});
+    chatlistTableView_->setFrame({0, 0, kChatListWidth, H - top});
+    messageTableView_->setFrame({kChatListWidth, 0, W, H - top});
+
     const double area = bottomArea();
     if (messageInputView_ && messageInputView_->superview()) {
         double bottom = H - inputViewBottomLayoutConstraint - area;
@@ -319,6 +323,10 @@ void DVMT_ScrollViewController::layoutChatViews() {
         noRunToBottomMessageButton_->setFrame({W - 16 - 36, messageInputView_->frame().maxY() - 67 - 33, 36, 33});
     if (sendImageForecastBackground_ && messageInputView_)
         sendImageForecastBackground_->setFrame({W - 10 - 70, messageInputView_->frame().maxY() - 56 - 105, 70, 105});
+}
+
+double DVMT_ScrollViewController::contentTop() {
+    return isViewLoaded() ? view()->safeAreaInsets().top : 0;
 }
 
 void DVMT_ScrollViewController::viewWillAppear(bool animated) {
@@ -688,7 +696,7 @@ void DVMT_ScrollViewController::showChatReminderView(const gfx::AttributedString
     mChatReminderLabel()->setFont(gfx::Font::systemFont(14));
     std::weak_ptr<ui::Responder> weak = weak_from_this();
     ui::animate(
-        kBannerSlide, [banner] { banner->setFrame({0, 0, banner->frame().width(), kBannerHeight}); },
+        kBannerSlide, [banner, top = contentTop()] { banner->setFrame({0, top, banner->frame().width(), kBannerHeight}); },
         [this, weak](bool) {
             if (!weak.lock()) return;
             // A later show restarts the five seconds.
@@ -703,18 +711,18 @@ void DVMT_ScrollViewController::hideChatReminderView() {
     auto banner = mChatReminderView();
     std::weak_ptr<ui::Button> weakBanner = banner;
     ui::animate(
-        kBannerSlide, [banner] { banner->setFrame({0, -kBannerHeight, banner->frame().width(), kBannerHeight}); },
-        [weakBanner](bool) {
+        kBannerSlide, [banner, top = contentTop()] { banner->setFrame({0, top - kBannerHeight, banner->frame().width(), kBannerHeight}); },
+        [weakBanner, top = contentTop()](bool) {
             auto b = weakBanner.lock();
             // A show during the slide-out keeps the banner.
-            if (b && b->frame().y() <= -kBannerHeight) b->setHidden(true);
+            if (b && b->frame().y() <= top - kBannerHeight) b->setHidden(true);
         });
 }
 
 void DVMT_ScrollViewController::hideChatReminderViewDirect() {
     delayed_.cancel(kCallHideBanner);
     auto banner = mChatReminderView();
-    banner->setFrame({0, -kBannerHeight, banner->frame().width(), kBannerHeight});
+    banner->setFrame({0, contentTop() - kBannerHeight, banner->frame().width(), kBannerHeight});
     banner->setHidden(true);
 }
 

@@ -247,6 +247,8 @@ protected:
     // The views that hang off the input bar's place, after the bar or the offset moved.
     virtual void layoutChatViews();
     double bottomArea() const;
+    // Where the content begins: below the status and navigation bars.
+    double contentTop();
     void placePanel(ui::View& panel, bool shown);
 
 private:

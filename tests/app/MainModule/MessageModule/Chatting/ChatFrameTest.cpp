@@ -326,9 +326,10 @@ TEST_F(ChatFrameTest, BannerStaysFiveSecondsAfterItsLastSlideIn) {
     chat_->showChatReminderView(gfx::AttributedString("又一条"));
     run(5.45);
     EXPECT_FALSE(banner->isHidden());
-    EXPECT_EQ(banner->frame().y(), 0);
+    const double top = chat_->view()->safeAreaInsets().top;
+    EXPECT_EQ(banner->frame().y(), top);
     run(0.1);
-    EXPECT_EQ(banner->frame().y(), -44) << "the slide-out begins 5.5 s after the second call";
+    EXPECT_EQ(banner->frame().y(), top - 44) << "the slide-out begins 5.5 s after the second call";
     EXPECT_FALSE(banner->isHidden());
     run(0.4);
     EXPECT_FALSE(banner->isHidden());
