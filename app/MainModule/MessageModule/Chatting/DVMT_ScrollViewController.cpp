@@ -326,7 +326,14 @@ void DVMT_ScrollViewController::layoutChatViews() {
 }
 
 double DVMT_ScrollViewController::contentTop() {
-    return isViewLoaded() ? view()->safeAreaInsets().top : 0;
+    if (!isViewLoaded()) return 0;
+    double top = view()->safeAreaInsets().top;
+    auto nav = navigationController();
+    if (nav && !nav->isNavigationBarHidden() && view()->window()) {
+        auto bar = nav->navigationBar();
+        top = std::max(top, bar->convertRectTo(bar->bounds(), view().get()).maxY());
+    }
+    return top;
 }
 
 void DVMT_ScrollViewController::viewWillAppear(bool animated) {

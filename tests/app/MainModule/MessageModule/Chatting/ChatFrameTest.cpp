@@ -326,7 +326,7 @@ TEST_F(ChatFrameTest, BannerStaysFiveSecondsAfterItsLastSlideIn) {
     chat_->showChatReminderView(gfx::AttributedString("又一条"));
     run(5.45);
     EXPECT_FALSE(banner->isHidden());
-    const double top = chat_->view()->safeAreaInsets().top;
+    const double top = 44 + 44;  // status and navigation bars
     EXPECT_EQ(banner->frame().y(), top);
     run(0.1);
     EXPECT_EQ(banner->frame().y(), top - 44) << "the slide-out begins 5.5 s after the second call";
