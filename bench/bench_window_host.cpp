@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -62,7 +63,7 @@ std::shared_ptr<ui::Window> showRoot(std::shared_ptr<ui::ViewController> root) {
 }
 
 // Runs the host for kSeconds with `turn` called every loop turn; reports CPU per second.
-void runHost(benchmark::State& state, const std::function<void()>& turn) {
+void runHost(benchmark::State& state, const char* what, const std::function<void()>& turn) {
     double cpu = 0, wall = 0;
     int frames = 0;
     for (auto _ : state) {
@@ -84,7 +85,7 @@ void runHost(benchmark::State& state, const std::function<void()>& turn) {
     }
     state.counters["cpu_per_s"] = cpu / wall;
     state.counters["frames_per_s"] = frames / wall;
-    std::printf("%s: %.1f%% of a core, %.1f frames/s\n", state.name().c_str(), 100 * cpu / wall, frames / wall);
+    std::printf("window host %s: %.1f%% of a core, %.1f frames/s\n", what, 100 * cpu / wall, frames / wall);
 }
 
 void BM_WindowHostIdleOnHome(benchmark::State& state) {
@@ -96,7 +97,7 @@ void BM_WindowHostIdleOnHome(benchmark::State& state) {
     auto window = showRoot(std::make_shared<KLHomePageContainerController>());
     // Whatever the page starts (requests that go nowhere here, their time-outs) settles first.
     fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
-    runHost(state, nullptr);
+    runHost(state, "idle on the home page", nullptr);
 }
 BENCHMARK(BM_WindowHostIdleOnHome)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -110,7 +111,7 @@ void BM_WindowHostScrollingAList(benchmark::State& state) {
     table->setFrame(page->view()->bounds());
     table->reloadData();
     double y = 0, step = 4;
-    runHost(state, [&] {
+    runHost(state, "scrolling a list", [&] {
         const double end = table->contentSize().height - table->bounds().height();
         y += step;
         if (y > end || y < 0) {

@@ -26,6 +26,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "foundation/Clock.h"
+#include "foundation/MainQueueActivity.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 
@@ -445,7 +446,7 @@ void RunLoop::bindToCurrentThread() {
     l.thread = std::this_thread::get_id();
 }
 
-uint64_t RunLoop::tasksRun() const { return mainLoop().tasksRun.load(std::memory_order_relaxed); }
+uint64_t mainQueueTasksRun() { return mainLoop().tasksRun.load(std::memory_order_relaxed); }
 
 bool RunLoop::isCurrentThread() const { return mainLoop().boundThread() == std::this_thread::get_id(); }
 

@@ -2,7 +2,6 @@
 // The main run loop: one main queue served on the thread that runs the app (in tests,
 // the test's own thread). Every screen, caller callback and main-thread notification
 // goes through it.
-#include <cstdint>
 #include <functional>
 
 namespace fnd {
@@ -33,10 +32,6 @@ public:
 
     // runUntil, drain and runUntilIdle serve the main queue only on the main thread;
     // elsewhere they only wait (runUntil polls pred; drain does nothing).
-
-    // How many tasks the main queue has run (timers' and posted work alike): a host that
-    // draws only when something changed compares it between frames. Any thread.
-    uint64_t tasksRun() const;
 
     // Binds the main queue to the calling thread (the test fixture and main() call it).
     void bindToCurrentThread();

@@ -16,6 +16,7 @@
 #include <set>
 
 #include "foundation/Bundle.h"
+#include "graphics/MissingPictures.h"
 #include "graphics/Surface.h"
 
 namespace gfx {
@@ -533,14 +534,16 @@ std::set<std::string>& missing() {
     return names;
 }
 
+ImagePtr namedIn(const std::string& dir, const std::string& name);
+
 }  // namespace
 
-std::vector<std::string> Image::missingNames() {
+std::vector<std::string> missingPictureNames() {
     std::lock_guard lock(missingMutex());
     return {missing().begin(), missing().end()};
 }
 
-void Image::clearMissingNames() {
+void clearMissingPictureNames() {
     std::lock_guard lock(missingMutex());
     missing().clear();
 }
@@ -556,7 +559,9 @@ ImagePtr Image::named(const std::string& name) {
     return nullptr;
 }
 
-ImagePtr Image::namedIn(const std::string& dir, const std::string& name) {
+namespace {
+
+ImagePtr namedIn(const std::string& dir, const std::string& name) {
     static std::mutex mutex;
     static std::map<std::string, ImagePtr> cache;  // by file, so every spelling of a name shares it
 
@@ -574,13 +579,15 @@ ImagePtr Image::namedIn(const std::string& dir, const std::string& name) {
             std::lock_guard lock(mutex);
             if (auto it = cache.find(path); it != cache.end()) return it->second;
             if (!fileExists(path)) continue;
-            ImagePtr img = fromFile(path);
+            ImagePtr img = Image::fromFile(path);
             if (img) cache[path] = img;
             return img;
         }
     }
     return nullptr;
 }
+
+}  // namespace
 
 ImagePtr Image::solidColor(Color color, Size size, double scale) {
     if (scale <= 0) scale = 1;

@@ -52,20 +52,9 @@ public:
     static ImagePtr decode(const std::vector<uint8_t>& data, double scale = 1) { return decode(data.data(), data.size(), scale); }
     // A file; the scale comes from an "@2x"/"@3x" suffix of the name.
     static ImagePtr fromFile(const std::string& path);
-    // images/<name> of the bundle's generated root, then of its resource root, with or
-    // without extension (.png, .jpg, .jpeg, .gif) and with the best "@3x"/"@2x" variant;
-    // nullptr when there is none (the name is then kept in missingNames()). Found images
-    // are cached.
+    // resources/images/<name> with or without extension (.png, .jpg, .jpeg, .gif) and with the
+    // best "@3x"/"@2x" variant; nullptr when there is none. Found images are cached.
     static ImagePtr named(const std::string& name);
-    // The names named() found no picture for, since the start or the last clear (for tools
-    // that must fail on a missing picture rather than draw a gap).
-    static std::vector<std::string> missingNames();
-    static void clearMissingNames();
-
-private:
-    static ImagePtr namedIn(const std::string& dir, const std::string& name);
-
-public:
     static ImagePtr solidColor(Color color, Size size = {1, 1}, double scale = 1);
     // Gradient along start → end given in unit coordinates of the image (0,0 top left, 1,1 bottom right).
     static ImagePtr linearGradient(Size size, const std::vector<GradientStop>& stops, Point start = {0, 0},

@@ -11,6 +11,7 @@
 #include <cairo.h>
 
 #include "foundation/Clock.h"
+#include "foundation/MainQueueActivity.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Image.h"
 #include "ui/Application.h"
@@ -113,7 +114,12 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
     while (!gStop) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            if (e.type != SDL_WINDOWEVENT) dirty = true;
+            // Input is handed to the app at once (not through the main queue): it marks the
+            // screen itself. A mouse moving with no button down changes nothing.
+            const bool input = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+                               (e.type == SDL_MOUSEMOTION && pressed) || e.type == SDL_MOUSEWHEEL ||
+                               e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING || e.type == SDL_KEYDOWN;
+            if (input) dirty = true;
             switch (e.type) {
             case SDL_QUIT: gStop = true; break;
             case SDL_WINDOWEVENT:
@@ -169,8 +175,7 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         if (options.onTurn) options.onTurn();
         // The app's own work: the main queue, its timers and animations.
         fnd::RunLoop::main().runUntil([] { return gStop.load(); }, 0.012);
-        auto& loop = fnd::RunLoop::main();
-        dirty = dirty || loop.tasksRun() != drawnTasks || ui::ScreenUpdates::generation() != drawnGeneration ||
+        dirty = dirty || fnd::mainQueueTasksRun() != drawnTasks || ui::ScreenUpdates::generation() != drawnGeneration ||
                 minuteNow() != drawnMinute || ui::ScreenUpdates::somethingMoves();
         if (!dirty) {
             if (exposed && !shown.empty()) {
@@ -185,7 +190,7 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         dirty = false;
         auto image = gfx::snapshotScreenImage(NAN, scale);
         // What drawing itself set off (a layout pass) is in this frame already.
-        drawnTasks = loop.tasksRun();
+        drawnTasks = fnd::mainQueueTasksRun();
         drawnGeneration = ui::ScreenUpdates::generation();
         drawnMinute = minuteNow();
         if (!image || !image->surface()) continue;

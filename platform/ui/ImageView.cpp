@@ -51,12 +51,6 @@ bool ImageView::isAnimating() const {
     return mediaTime() - animationStart_ < cycleDuration() * animationRepeatCount_;
 }
 
-bool ImageView::changesWithTime() const {
-    if (isAnimating()) return true;
-    const gfx::ImagePtr& shown = (highlighted_ && highlightedImage_) ? highlightedImage_ : image_;
-    return (shown && shown->isAnimated()) || View::changesWithTime();
-}
-
 int ImageView::animationFrameIndexAt(double time) const {
     if (!animating_ || animationImages_.empty()) return -1;
     double d = cycleDuration();

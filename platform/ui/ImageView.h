@@ -34,7 +34,6 @@ public:
     void stopAnimating();
     // True while started and not yet through its repeat count.
     bool isAnimating() const;
-    bool changesWithTime() const override;
 
     // The picture shown at `time` (animation clock): an animation frame, a GIF frame, the
     // highlighted image or the image.

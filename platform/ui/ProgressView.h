@@ -66,7 +66,6 @@ public:
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating_; }
-    bool changesWithTime() const override { return animating_ || View::changesWithTime(); }
     // Hidden while stopped (the default).
     bool hidesWhenStopped() const { return hidesWhenStopped_; }
     void setHidesWhenStopped(bool h);

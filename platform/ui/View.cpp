@@ -9,6 +9,7 @@
 #include "ui/AnimationSystem.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Layout.h"
+#include "ui/ScreenUpdates.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -573,20 +574,6 @@ void View::removeAllAnimations() {
     auto all = std::move(animations_);
     animations_.clear();
     for (auto& e : all) e.animation->stop(false);
-}
-
-bool View::changesWithTime() const {
-    if (animations_.empty()) return false;
-    const double now = mediaTime();
-    const double local = localTime(now);
-    // A paused layer (speed 0 up the chain) shows the same frame until it is resumed.
-    if (localTime(now + 1) == local) return false;
-    for (const auto& e : animations_) {
-        const auto& a = *e.animation;
-        if (a.stopped_) continue;
-        if (local < a.beginTime + a.activeDuration()) return true;
-    }
-    return false;
 }
 
 std::vector<std::string> View::animationKeys() const {

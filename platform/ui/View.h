@@ -13,7 +13,6 @@
 #include "graphics/Geometry.h"
 #include "ui/AnimValue.h"
 #include "ui/Responder.h"
-#include "ui/ScreenUpdates.h"
 #include "ui/Transform.h"
 
 namespace ui {
@@ -179,14 +178,7 @@ public:
     bool hasActiveConstraints() const;
 
     // --- Drawing.
-    void setNeedsDisplay() {
-        needsDisplay_ = true;
-        ScreenUpdates::setNeedsRedraw();
-    }
-    // Whether what this view draws changes with time by itself now (an animation that has
-    // not ended, a spinner, a moving picture): a host that draws only changed screens keeps
-    // drawing while it does.
-    virtual bool changesWithTime() const;
+    void setNeedsDisplay() { needsDisplay_ = true; }
     bool needsDisplay() const { return needsDisplay_; }
     // The view's own content over its background, in its bounds coordinates (the Canvas
     // is already transformed and clipped). Subclasses draw here.

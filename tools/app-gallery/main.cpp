@@ -19,6 +19,7 @@
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Image.h"
+#include "graphics/MissingPictures.h"
 #include "ui/Snapshot.h"
 #include "ui/Animation.h"
 #include "ui/Screen.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
             ctx.window = std::make_shared<ui::Window>();
             ctx.window->setBackgroundColor(gfx::Color::white());
             ctx.window->makeKeyAndVisible();
-            gfx::Image::clearMissingNames();
+            gfx::clearMissingPictureNames();
             scene.build(ctx);
             fnd::RunLoop::main().drain();
             ctx.window->layoutIfNeeded();
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
                 ok = false;
                 continue;
             }
-            for (const auto& name : gfx::Image::missingNames()) {
+            for (const auto& name : gfx::missingPictureNames()) {
                 std::fprintf(stderr, "%s: missing picture \"%s\"\n", path.c_str(), name.c_str());
                 ok = false;
             }
