@@ -1,6 +1,7 @@
 // The window host's cost: the process's CPU time per second of wall time while the host
 // shows the home page and nothing happens, and while a list of 500 rows scrolls by 4 points
-// every turn (as a wheel or a drag would move it). Each run lasts 3 s of real time. Runs in
+// every turn (as a wheel or a drag would move it). Each run measures 3 s of real time once
+// the first frame is on screen. Runs in
 // a real window when there is a display, else on SDL's dummy driver (the same drawing and
 // hand-over in software). Prints "cpu_per_s" (1.0 = one core busy) and frames per second.
 #include <benchmark/benchmark.h>
@@ -62,26 +63,47 @@ std::shared_ptr<ui::Window> showRoot(std::shared_ptr<ui::ViewController> root) {
     return window;
 }
 
-// Runs the host for kSeconds with `turn` called every loop turn; reports CPU per second.
+// Runs the host until its first frame is on screen and 0.5 s more (window set-up and the
+// first drawing are not what is measured), then kSeconds with `turn` called every loop
+// turn; reports the CPU per second of those kSeconds.
 void runHost(benchmark::State& state, const char* what, const std::function<void()>& turn) {
+    using Clock = std::chrono::steady_clock;
     double cpu = 0, wall = 0;
     int frames = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = cpuSeconds();
+        bool firstFrame = false, measuring = false;
+        Clock::time_point shown, start;
+        double cpuStart = 0;
+        int framesAtStart = 0, framesSeen = 0;
         host::SdlWindowHostOptions options;
         options.onTurn = [&] {
+            const auto now = Clock::now();
+            if (!measuring) {
+                if (firstFrame && std::chrono::duration<double>(now - shown).count() >= 0.5) {
+                    measuring = true;
+                    start = now;
+                    cpuStart = cpuSeconds();
+                    framesAtStart = framesSeen;
+                }
+                return;
+            }
             if (turn) turn();
-            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= kSeconds)
-                host::stopSdlWindowHost();
+            if (std::chrono::duration<double>(now - start).count() >= kSeconds) host::stopSdlWindowHost();
         };
-        options.onFrame = [&](const uint8_t*, int, int, int) { ++frames; };
-        if (host::runSdlWindowHost(options) != 0) {
+        options.onFrame = [&](const uint8_t*, int, int, int) {
+            ++framesSeen;
+            if (!firstFrame) {
+                firstFrame = true;
+                shown = Clock::now();
+            }
+        };
+        if (host::runSdlWindowHost(options) != 0 || !measuring) {
             state.SkipWithError("no window");
             return;
         }
         cpu += cpuSeconds() - cpuStart;
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
+        frames += framesSeen - framesAtStart;
     }
     state.counters["cpu_per_s"] = cpu / wall;
     state.counters["frames_per_s"] = frames / wall;
@@ -105,6 +127,7 @@ void BM_WindowHostScrollingAList(benchmark::State& state) {
     auto page = std::make_shared<ui::ViewController>();
     auto rows = std::make_shared<Rows>();
     auto table = std::make_shared<ui::TableView>(page->view()->bounds());
+    table->registerCellClass<ui::TableViewCell>("row");
     table->setDataSource(rows);
     page->view()->addSubview(table);
     auto window = showRoot(page);

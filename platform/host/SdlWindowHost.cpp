@@ -110,6 +110,10 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
     uint64_t drawnTasks = 0, drawnGeneration = 0;
     long drawnMinute = 0;
     bool dirty = true, exposed = false;
+    // Nothing starts to move without code running: the view tree is walked for moving
+    // content only after work ran, or while something was moving at the last look.
+    uint64_t lookedTasks = ~uint64_t(0), lookedGeneration = ~uint64_t(0);
+    bool moving = false;
     auto minuteNow = [] { return static_cast<long>(std::floor(fnd::Clock::now() / 60)); };
     while (!gStop) {
         SDL_Event e;
@@ -175,8 +179,13 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         if (options.onTurn) options.onTurn();
         // The app's own work: the main queue, its timers and animations.
         fnd::RunLoop::main().runUntil([] { return gStop.load(); }, 0.012);
-        dirty = dirty || fnd::mainQueueTasksRun() != drawnTasks || ui::ScreenUpdates::generation() != drawnGeneration ||
-                minuteNow() != drawnMinute || ui::ScreenUpdates::somethingMoves();
+        const uint64_t tasks = fnd::mainQueueTasksRun(), generation = ui::ScreenUpdates::generation();
+        if (moving || dirty || tasks != lookedTasks || generation != lookedGeneration) {
+            moving = ui::ScreenUpdates::somethingMoves();
+            lookedTasks = tasks;
+            lookedGeneration = generation;
+        }
+        dirty = dirty || moving || tasks != drawnTasks || generation != drawnGeneration || minuteNow() != drawnMinute;
         if (!dirty) {
             if (exposed && !shown.empty()) {
                 // The texture still holds the last frame: hand it over again.
