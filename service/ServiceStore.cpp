@@ -32,16 +32,21 @@ std::shared_ptr<ServiceStore> ServiceStore::open(const std::string& dir, std::st
         return nullptr;
     };
     if (dir.empty()) return fail("no data folder given");
+    namespace fs = std::filesystem;
     std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec || !std::filesystem::is_directory(dir, ec)) return fail("cannot create the data folder " + dir);
-    const std::string path = (std::filesystem::path(dir) / "service.sqlite").string();
+    const bool made = fs::create_directories(dir, ec);
+    if (ec || !fs::is_directory(dir, ec)) return fail("cannot create the data folder " + dir);
+    // The store holds every interpreter's session: readable by its owner only.
+    if (made) fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace, ec);
+    const std::string path = (fs::path(dir) / "service.sqlite").string();
     auto db = store::Database::open(path);
     if (!db || !db->isOpen()) return fail("cannot open " + path);
     if (db->quickCheck() != store::Database::Health::Ok) return fail(path + " is not a readable database");
     for (const char* sql : kSchema) {
         if (!db->execute(sql)) return fail("cannot set up the tables of " + path);
     }
+    // SQLite gives its journal the file's own permissions.
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
     return std::shared_ptr<ServiceStore>(new ServiceStore(dir, std::move(db)));
 }
 

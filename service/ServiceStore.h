@@ -2,7 +2,8 @@
 // Where the stand-in service keeps what must outlive its process: users with their
 // sessions, profiles, hosted files, the messages and notices kept for the offline sync,
 // the counters that hand out message ids and versions, and a few settings (the last
-// bound port). One SQLite file, <dir>/service.sqlite; the folder is created when missing.
+// bound port). One SQLite file, <dir>/service.sqlite, readable by its owner only (it holds
+// the sessions); the folder is created when missing (owner only too).
 //
 // The service works from its own memory and writes each change through here at once, so a
 // process that ends at any moment loses nothing already answered. A service without a

@@ -2,6 +2,7 @@
 // knows; and file addresses carry the port the service is bound to.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "foundation/Json.h"
@@ -71,6 +72,10 @@ TEST_F(ServiceData, ALaterRunOnTheSameFolderGoesOnWhereTheLastStopped) {
         lastMsgid = envelope["msgid"].get<int64_t>();
         first.stop();
     }
+    // It holds the sessions: nobody but its owner reads it.
+    namespace fs = std::filesystem;
+    const auto perms = fs::status(dir + "/service.sqlite").permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
     svc::LocalService second(options());
     ASSERT_TRUE(second.start());
     svc::MessageHandlers messages(second);
