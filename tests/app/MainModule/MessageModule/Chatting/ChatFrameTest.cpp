@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -373,6 +374,38 @@ TEST_F(ChatFrameTest, RecordingsHandOverTheirRowByLength) {
     EXPECT_EQ(chat_->ended[0]->status(), KLMessageStatusSending);
     EXPECT_EQ(chat_->ended[0]->duration(), 3);
     EXPECT_FALSE(chat_->isRecordingVoice);
+}
+
+TEST_F(ChatFrameTest, ARecordingStopsPlaybackAndASentOneSoundsItsCue) {
+    int stops = 0;
+    std::string soundPath;
+    std::vector<uint32_t> played;
+    DVMT_ScrollViewController::stopAudioHook() = [&] { ++stops; };
+    DVMT_ScrollViewController::createSoundHook() = [&](const std::string& path) {
+        soundPath = path;
+        return 7u;
+    };
+    DVMT_ScrollViewController::playSoundHook() = [&](uint32_t id) { played.push_back(id); };
+    DVMT_ScrollViewController::registerVoice();
+    // The cue is the project's own WAV in the bundle.
+    ASSERT_FALSE(soundPath.empty());
+    std::ifstream wav(soundPath, std::ios::binary);
+    char head[12] = {};
+    wav.read(head, sizeof head);
+    EXPECT_EQ(std::string(head, 4), "RIFF");
+    EXPECT_EQ(std::string(head + 8, 4), "WAVE");
+
+    auto panel = chat_->voiceRecordView();
+    panel->preparebeginRecordBlock();
+    EXPECT_EQ(stops, 1);
+    panel->beginRecordBlock();
+    advance(1);
+    EXPECT_TRUE(played.empty());
+    panel->finishRecordBlock("/tmp/cue.aac", 1);
+    EXPECT_EQ(played, std::vector<uint32_t>{7u});
+    DVMT_ScrollViewController::stopAudioHook() = nullptr;
+    DVMT_ScrollViewController::playSoundHook() = nullptr;
+    DVMT_ScrollViewController::createSoundHook() = nullptr;
 }
 
 TEST_F(ChatFrameTest, AFinishBeforeTheDelayedRowStillSendsAFreshRecord) {
