@@ -18,6 +18,7 @@
 
 #include "service/AccountHandlers.h"
 #include "service/ServiceStore.h"
+#include "service/SecretSource.h"
 #include "foundation/Json.h"
 #include "service/HttpWsServer.h"
 
@@ -121,13 +122,9 @@ std::string queryValue(const std::string& query, const std::string& key) {
     return {};
 }
 
-std::string randomHex(size_t n) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s.push_back(digits[rng() & 15]);
-    return s;
-}
+// `n` hexadecimal digits (n even) of a secret such as a session id; "" when the system's
+// generator fails, a session nobody can present.
+std::string randomHex(size_t n) { return SecretSource().hex(n / 2).value_or(""); }
 
 // A secret for the control API, from the system's random source.
 std::string newControlToken() {
@@ -275,6 +272,7 @@ struct Script {
 
 struct Conn {
     bool echo = false;
+    std::string address;  // the peer's IP address
     uint64_t uid = 0;  // from hello/config
     std::shared_ptr<const LinkSettings> settings = std::make_shared<const LinkSettings>();
     bool signedIn = false;
@@ -361,11 +359,12 @@ struct LocalService::Impl {
     void sendText(uint64_t conn, std::string frameText) { server->wsSend(conn, std::move(frameText)); }
 
     // ---- link ----
-    bool onWsOpen(uint64_t conn, const std::string& path) {
+    bool onWsOpen(uint64_t conn, const std::string& path, const std::string& address) {
         if (path != "/im" && path != "/echo") return false;
         std::lock_guard<std::mutex> lk(m);
         Conn c;
         c.echo = path == "/echo";
+        c.address = address;
         conns[conn] = c;
         if (!c.echo) ++accepted;
         return true;
@@ -501,6 +500,7 @@ struct LocalService::Impl {
         uint64_t id = readU64(f.value("id", Json()));
         Request req;
         req.connection = conn;
+        req.address = c.address;
         req.uid = provenUid(c);
         req.interface = stringOf(f, "cmd");
         const bool refused = !mayAsk(c, req.interface);
@@ -828,7 +828,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     Impl* impl = impl_.get();
     HttpWsServer::Callbacks cb;
     cb.onHttp = [impl](const HttpRequestView& r, std::shared_ptr<HttpResponder> res) { impl->onHttp(r, std::move(res)); };
-    cb.onWsOpen = [impl](uint64_t c, const std::string& p) { return impl->onWsOpen(c, p); };
+    cb.onWsOpen = [impl](uint64_t c, const std::string& p, const std::string& a) { return impl->onWsOpen(c, p, a); };
     cb.onWsText = [impl](uint64_t c, std::string t) { impl->onWsText(c, std::move(t)); };
     cb.onWsClose = [impl](uint64_t c) { impl->onWsClose(c); };
     impl_->server = std::make_unique<HttpWsServer>(std::move(cb), impl_->maxUpload);
