@@ -314,7 +314,9 @@ void KLLoginAccountController::phoneNumberFormat() {
         if (!(c >= u'0' && c <= u'9')) ++removedBefore;
     }
     cursor -= removedBefore;
-    if (digits.size() > maxDigits(country(), digits)) {
+    // Only an edit that adds digits past the maximum is undone: after a switch to a
+    // country with shorter numbers, deleting must still shorten the number.
+    if (digits.size() > maxDigits(country(), digits) && digits.size() > digitsOf(previousText_).size()) {
         field->setText(previousText_);
         field->setSelectedRange(previousSelection_);
         return;

@@ -32,8 +32,8 @@ protected:
 
 TEST_F(Dashboard, HeaderShowsTheAccountsFigures) {
     struct Case { const char* name; const char* income; const char* balance; const char* incomeShown; const char* balanceShown; };
-    for (auto c : {Case{"numbers", "1234.5", "80", "1234.50CNY", "80.00CNY"},
-                   Case{"empty and not numbers", "", "abc", "0.00CNY", "0.00CNY"}}) {
+    for (auto c : {Case{"numbers", "1234.5", "80", "1234.5CNY", "80CNY"},
+                   Case{"empty and not numbers", "", "abc", "0CNY", "0CNY"}}) {
         SCOPED_TRACE(c.name);
         auto a = account();
         a->setNickname(std::nullopt);
@@ -72,6 +72,28 @@ TEST_F(Dashboard, FigureCellsQuarterTheScreenRoundedUp) {
         EXPECT_EQ(header->frame().height(), 17 + 100 + 14 + 27 + 7 + 20 + 18 + 71 + 10);
     }
     EXPECT_EQ(KLHomePageInfoView::figureCellWidth(375), 94) << "the fourth cell ends at 376";
+}
+
+TEST_F(Dashboard, ALongAmountShrinksToFitItsCellWithEveryDigit) {
+    auto a = account();
+    a->setServiceIncome(std::string("123456.78"));
+    a->setBalance(std::string("1280.5"));
+    ui::Screen::main().setProfile(ui::DeviceProfile::classic());
+    auto header = std::make_shared<KLHomePageInfoView>(gfx::Rect{0, 0, 375, 0});
+    auto host = ui::View::make(gfx::Rect{0, 0, 375, 600});
+    host->addSubview(header);
+    ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
+    header->reloadData();
+    host->layoutIfNeeded();
+    for (const auto& label : {header->serviceEarnLabel(), header->balanceLabel()}) {
+        const auto layout = label->layoutInBounds();
+        SCOPED_TRACE(layout.text().string());
+        EXPECT_FALSE(layout.isTruncated());
+        ASSERT_EQ(layout.lines().size(), 1u);
+        EXPECT_FALSE(layout.lines()[0].truncated);
+        EXPECT_LE(layout.size().width, label->bounds().width());
+    }
+    EXPECT_LT(header->serviceEarnLabel()->fontScaleInBounds(), 1.0);
 }
 
 TEST_F(Dashboard, PanelShowsTheOrderState) {
