@@ -229,7 +229,9 @@ TEST(LocalisationTables, EveryKeyTheCodeLocalisesHasChineseEnglishAndThai) {
         if (key.find("%d") != std::string::npos) {
             for (const auto* t : {&en, &th}) {
                 auto it = t->find(key);
-                if (it != t->end()) EXPECT_NE(it->second.find("%d"), std::string::npos) << key;
+                if (it != t->end()) {
+                    EXPECT_NE(it->second.find("%d"), std::string::npos) << key;
+                }
             }
         }
     }

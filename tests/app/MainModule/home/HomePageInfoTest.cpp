@@ -96,6 +96,25 @@ TEST_F(Dashboard, ALongAmountShrinksToFitItsCellWithEveryDigit) {
     EXPECT_LT(header->serviceEarnLabel()->fontScaleInBounds(), 1.0);
 }
 
+TEST_F(Dashboard, TheOrderButtonAndItsTitleShowWithoutScrollingOnBothPhones) {
+    for (auto profile : {ui::DeviceProfile::tall(), ui::DeviceProfile::classic()}) {
+        SCOPED_TRACE(profile.name);
+        ui::Screen::main().setProfile(profile);
+        open();
+        auto scroll = page->scrollContainerView();
+        auto button = page->startBtn();
+        const gfx::Rect shown = button->convertRectTo(button->bounds(), scroll.get());
+        EXPECT_LE(shown.maxY(), scroll->bounds().maxY()) << "the button ends below the screen";
+        const gfx::Rect title = button->titleLabel()->convertRectTo(button->titleLabel()->bounds(), button.get());
+        EXPECT_GE(title.y(), 0);
+        EXPECT_LE(title.maxY(), button->bounds().height());
+        EXPECT_GE(button->bounds().height(), 60);
+        if (profile.size.height > 800) {
+            EXPECT_EQ(button->bounds().height(), 111) << "a tall phone keeps the full button";
+        }
+    }
+}
+
 TEST_F(Dashboard, PanelShowsTheOrderState) {
     struct Case { uint64_t status; const char* text; gfx::Color color; };
     for (auto c : {Case{1, "正在接单", UIColor::buttonNormalBackgroundColor()}, Case{2, "停止接单", UIColor::textRedColor()},
