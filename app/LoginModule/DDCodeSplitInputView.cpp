@@ -144,7 +144,8 @@ void DDCodeSplitInputView::layoutSubviews() {
     if (!showCursor_ || static_cast<int64_t>(gfx::utf16Length(inputStr_)) > length_) return;
     const double H = bounds().height();
     const double w = boxWidth();
-    const double h = gfx::TextLayout::measure(styled(inputStr_, font_, textColor_)).height;
+    // Nothing typed yet: the height a digit will have, so the cursor stands where it goes.
+    const double h = gfx::TextLayout::measure(styled(inputStr_.empty() ? "0" : inputStr_, font_, textColor_)).height;
     const int64_t n = static_cast<int64_t>(gfx::utf16Length(inputStr_));
     // Over the placeholder the cursor stands at its start, as in a text field, so that it
     // never runs through the placeholder's words.

@@ -14,9 +14,9 @@ struct GuidePage {
 };
 
 const GuidePage kPages[3] = {
-    {"你的语言，连接世界", "中文、英语、泰语，在一个应用里为客户做口译"},
-    {"一键接单，随时通话", "打开接单开关，客户的语音和视频来电直接找到你"},
-    {"服务与收入，一目了然", "服务人数、时长、收入和余额，首页随时查看"},
+    {"你的语言，连接世界", "中文、英语、泰语，随时为客户口译"},
+    {"一键接单，随时通话", "打开接单，客户的来电直接找到你"},
+    {"服务记录，随时查看", "人数、时长、收入和余额一目了然"},
 };
 
 // `text` centred on x = 150 with its top at `top`, wrapped within `width`.
@@ -85,7 +85,7 @@ void drawGuide(cairo_t* cr, int page) {
         }
     }
     drawWords(cr, kPages[page].headline, "Noto Sans CJK SC Bold 22px", hex(0x1a1a1a), 250, 280);
-    drawWords(cr, kPages[page].line, "Noto Sans CJK SC 15px", hex(0x808080), 294, 240);
+    drawWords(cr, kPages[page].line, "Noto Sans CJK SC 15px", hex(0x808080), 294, 270);
 }
 
 void addGuidePictures(std::vector<Picture>& pictures) {

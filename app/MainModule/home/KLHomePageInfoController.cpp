@@ -128,22 +128,29 @@ void KLHomePageInfoController::viewDidLayoutSubviews() {
     if (!content || !scroll) return;
     const double width = ui::Screen::main().bounds().width();
     auto fittingHeight = [&] { return ui::Layout::fittingSizeForWidth(*content, width).height; };
-    if (buttonTop_ && buttonHeight_ && buttonBottom_) {
-        buttonTop_->setConstant(kButtonGap);
-        buttonHeight_->setConstant(kButtonHeight);
-        buttonBottom_->setConstant(-kButtonBottom);
-    }
     double height = fittingHeight();
-    const double visible = scroll->bounds().height();
-    if (buttonTop_ && buttonHeight_ && buttonBottom_ && visible > 0 && height > visible) {
-        // A short screen (375 x 667): tighter gaps and a lower button, never below a
-        // comfortable tap height, so the page's main action is seen with its title at once.
-        const double tightened = (kButtonGap - kCompactGap) + (kButtonBottom - kCompactGap);
-        const double buttonHeight = std::max(kCompactButtonHeight, kButtonHeight - std::max(0.0, height - visible - tightened));
-        buttonTop_->setConstant(kCompactGap);
-        buttonHeight_->setConstant(buttonHeight);
-        buttonBottom_->setConstant(-kCompactGap);
-        height = fittingHeight();
+    if (buttonTop_ && buttonHeight_ && buttonBottom_) {
+        // The height the page has with the regular button, whatever the button has now.
+        const double regular = height + (kButtonGap - buttonTop_->constant()) +
+                               (kButtonHeight - buttonHeight_->constant()) +
+                               (kButtonBottom + buttonBottom_->constant());
+        const double visible = scroll->bounds().height();
+        double top = kButtonGap, button = kButtonHeight, bottom = kButtonBottom;
+        if (visible > 0 && regular > visible) {
+            // A short screen (375 x 667): tighter gaps and a lower button, never below a
+            // comfortable tap height, so the page's main action shows with its title at once.
+            const double tightened = (kButtonGap - kCompactGap) + (kButtonBottom - kCompactGap);
+            top = bottom = kCompactGap;
+            button = std::max(kCompactButtonHeight, kButtonHeight - std::max(0.0, regular - visible - tightened));
+        }
+        // Constants change only when they must, so this layout does not ask for another.
+        if (buttonTop_->constant() != top || buttonHeight_->constant() != button ||
+            buttonBottom_->constant() != -bottom) {
+            buttonTop_->setConstant(top);
+            buttonHeight_->setConstant(button);
+            buttonBottom_->setConstant(-bottom);
+            height = fittingHeight();
+        }
     }
     content->setFrame({0, 0, width, height});
     content->layoutIfNeeded();

@@ -108,13 +108,27 @@ std::vector<std::string> initialiserLiterals(const Source& s, const std::string&
     return out;
 }
 
-// The first literal argument of calls to a local lambda that localises its first parameter
-// `param` ("auto reply = [&](const char* title) { ... L(title) ... };", "reply("标为未读")").
-std::vector<std::string> forwardedLiterals(const Source& s, const std::string& param) {
+// The end of the braced block that opens at `open` (literals skipped).
+size_t closingBrace(const Source& s, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < s.code.size(); ++i) {
+        if (insideLiteral(s, i)) continue;
+        if (s.code[i] == '{') ++depth;
+        if (s.code[i] == '}' && --depth == 0) return i;
+    }
+    return s.code.size();
+}
+
+// The first literal argument of calls to the local lambda, holding the localiser call at
+// `callAt`, that localises its first parameter `param`
+// ("auto reply = [&](const char* title) { ... L(title) ... };" and "reply("标为未读")").
+std::vector<std::string> forwardedLiterals(const Source& s, const std::string& param, size_t callAt) {
     std::vector<std::string> out;
     const std::regex lambda("auto\\s+(\\w+)\\s*=\\s*\\[[^\\]]*\\]\\s*\\(\\s*const\\s+(char\\s*\\*|std::string\\s*&)\\s*" +
                             param + "\\s*[,)]");
     for (std::sregex_iterator it(s.code.begin(), s.code.end(), lambda), e; it != e; ++it) {
+        const size_t bodyOpen = s.code.find('{', static_cast<size_t>(it->position(0)));
+        if (bodyOpen == std::string::npos || callAt < bodyOpen || callAt > closingBrace(s, bodyOpen)) continue;
         const std::regex call("\\b" + (*it)[1].str() + "\\s*\\(\\s*\"");
         for (std::sregex_iterator c(s.code.begin(), s.code.end(), call); c != e; ++c) {
             const size_t open = static_cast<size_t>(c->position(0));
@@ -172,7 +186,7 @@ std::map<std::string, std::string> keysOfTheCode() {
                 if (declared.empty() && ext == ".cpp" && fs::exists(header))
                     declared = initialiserLiterals(readSource(header), m[1].str());
                 for (const auto& key : declared) add(key);
-                for (const auto& key : forwardedLiterals(s, m[1].str())) add(key);
+                for (const auto& key : forwardedLiterals(s, m[1].str(), at)) add(key);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "AlertController+CommonStyle.h"
 #include "AppDelegate.h"
 #include "AppGallery.h"
+#include "DDCodeSplitInputView.h"
 #include "KLLoginAccountController.h"
 #include "KLNavigationController.h"
 #include "SignInFixture.h"
@@ -54,6 +55,14 @@ APP_GALLERY_SCENE("launch-guide", [](SceneContext& ctx) { guide(ctx, 0); });
 APP_GALLERY_SCENE("launch-guide-last", [](SceneContext& ctx) { guide(ctx, 2); });
 
 APP_GALLERY_SCENE("signin-typing", [](SceneContext& ctx) { signInTyping(ctx, "1381234"); });
+
+// The code boxes focused and empty: the cursor stands before the placeholder's words.
+APP_GALLERY_SCENE("signin-code-empty", [](SceneContext& ctx) {
+    auto page = signInTyping(ctx, "13800000001");
+    page->codeView()->becomeResponder();
+    fnd::RunLoop::main().drain();
+    ctx.window->layoutIfNeeded();
+});
 
 APP_GALLERY_SCENE("signin-alert-over-keyboard", [](SceneContext& ctx) {
     auto page = signInTyping(ctx, "1381234");

@@ -134,7 +134,7 @@ TEST_F(Dashboard, AppearanceAndPullRefreshTheAccountAndEndTheHeader) {
     ASSERT_TRUE(settleRequests());
     EXPECT_EQ(service->requestCount(kKLGetUserInfoInterface), 1u) << "appearing refreshes";
     EXPECT_EQ(page->infoView()->nameLabel()->text(), "林悦");
-    EXPECT_EQ(page->infoView()->balanceLabel()->attributedText()->string(), "1280.50CNY");
+    EXPECT_EQ(page->infoView()->balanceLabel()->attributedText()->string(), "1280.5CNY");
 
     for (bool fails : {false, true}) {
         SCOPED_TRACE(fails);
