@@ -2,7 +2,7 @@
 // --headless it runs without one, and --screenshot renders the screen once start-up and
 // the first screen have settled.
 //   vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]
-//            [--screenshot FILE] [--push FILE]
+//            [--screenshot FILE] [--push FILE] [--mic FILE]
 // Without --service it starts the local stand-in service embedded on a free loopback port,
 // with its fixture users.
 #include <cstdio>
@@ -24,6 +24,7 @@
 #include "foundation/UserDefaults.h"
 #include "host/SdlWindowHost.h"
 #include "imlink/ConfigApi.h"
+#include "media/Microphone.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
@@ -42,12 +43,13 @@ struct Options {
     bool headless = false;
     std::string screenshot;
     std::string push;
+    std::string mic;  // what the microphone hears: a WAV/AAC file, or "speech", "tone:HZ", "silence"
 };
 
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]\n"
-                 "                [--screenshot FILE] [--push FILE]\n");
+                 "                [--screenshot FILE] [--push FILE] [--mic FILE]\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -66,6 +68,7 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--headless") o.headless = true;
         else if (a == "--screenshot") ok = value(o.screenshot);
         else if (a == "--push") ok = value(o.push);
+        else if (a == "--mic") ok = value(o.mic);
         else if (a == "--help" || a == "-h") { usage(stdout); std::exit(0); }
         else ok = false;
         if (!ok) {
@@ -140,6 +143,17 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vesparin: %s is not a JSON object\n", opt.push.c_str());
             return 2;
         }
+    }
+
+    if (!opt.mic.empty()) {
+        // Checked here, so that a wrong path is said at once and not at the first recording.
+        auto spec = media::AudioSourceSpec::parse(opt.mic);
+        media::Error error;
+        if (!media::makeAudioSource(spec, 16000, &error)) {
+            std::fprintf(stderr, "vesparin: --mic: %s\n", error.localizedDescription.c_str());
+            return 2;
+        }
+        media::Microphone::setDefaultSource(spec);
     }
 
     fnd::RunLoop::main().bindToCurrentThread();

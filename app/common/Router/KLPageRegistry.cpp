@@ -6,6 +6,7 @@
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
+#include "KLVoiceRecorderController.h"
 #include "KLWebViewController.h"
 
 namespace {
@@ -51,5 +52,6 @@ void KLRegisterAppPages() {
         KLHomePageContainerController::registerPage();
         KLChatListController::registerPage();
         KLMessageListController::registerPage();
+        KLVoiceRecorderController::registerPage();
     });
 }

@@ -18,6 +18,26 @@ bool KLRegularExpression::matches(const std::string& pattern, const std::string&
     return U_SUCCESS(status) && found;
 }
 
+std::vector<std::pair<size_t, size_t>> KLRegularExpression::matchRanges(const std::string& pattern,
+                                                                        const std::u16string& text,
+                                                                        bool caseInsensitive) {
+    std::vector<std::pair<size_t, size_t>> out;
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
+        icu::UnicodeString::fromUTF8(pattern), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+    if (U_FAILURE(status) || !compiled) return out;
+    icu::UnicodeString input(text.data(), static_cast<int32_t>(text.size()));
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
+    if (U_FAILURE(status) || !matcher) return out;
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        int32_t start = matcher->start(status), end = matcher->end(status);
+        if (U_FAILURE(status)) break;
+        out.emplace_back(static_cast<size_t>(start), static_cast<size_t>(end - start));
+    }
+    return out;
+}
+
 namespace {
 bool check(const char* pattern, const std::string& text) {
     return !text.empty() && KLRegularExpression::matches(pattern, text);

@@ -6,6 +6,8 @@
 // that begins with 15 digits or ends with 18 is accepted). An empty text is rejected by
 // every check but detectionIsAllNumber; a pattern that does not compile gives no.
 #include <string>
+#include <utility>
+#include <vector>
 
 class KLRegularExpression {
 public:
@@ -23,4 +25,8 @@ public:
 
     // Whether `pattern` matches anywhere in `text`; false when it does not compile.
     static bool matches(const std::string& pattern, const std::string& text);
+    // Every match of `pattern` in `text` as (start, length) in UTF-16 units, in order; empty
+    // when the pattern does not compile.
+    static std::vector<std::pair<size_t, size_t>> matchRanges(const std::string& pattern, const std::u16string& text,
+                                                               bool caseInsensitive = false);
 };
