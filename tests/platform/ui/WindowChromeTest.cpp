@@ -2,8 +2,11 @@
 // the keyboard while it is up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "UiTest.h"
 #include "graphics/Image.h"
+#include "ui/Alert.h"
 #include "ui/InputTesting.h"
 #include "ui/Keyboard.h"
 #include "ui/NavigationController.h"
@@ -142,4 +145,30 @@ TEST_F(WindowChrome, KeyboardFollowsTheInputsKeyboardType) {
         input->removeFromSuperview();
         drain();
     }
+}
+
+TEST_F(WindowChrome, AnAlertDimsTheKeyboardAndTheKeyboardStaysUnderIt) {
+    auto page = std::make_shared<ViewController>();
+    showWindow(page);
+    page->view()->setBackgroundColor(gfx::Color::white());
+    auto input = std::make_shared<TextView>(gfx::Rect{20, 100, 300, 100});
+    page->view()->addSubview(input);
+    ASSERT_TRUE(input->becomeFirstResponder());
+    const gfx::Rect kb = Keyboard::shared().frame();
+    auto boardRed = [&] { return gfx::snapshotImage(*window_, NAN, 1)->pixelAt(2, static_cast<int>(kb.y()) + 2).r; };
+    EXPECT_NEAR(boardRed(), 209 / 255.0, 0.02);
+    // The keyboard's letters are drawn beneath the alert, not over its dialog.
+    auto alert = AlertController::create("标题", "内容", AlertStyle::Alert);
+    alert->addAction(AlertAction::create("确定", AlertActionStyle::Default));
+    page->present(alert, false);
+    drain();
+    EXPECT_LT(boardRed(), 0.7) << "the alert's dimming covers the keyboard";
+    gfx::SnapshotReport report;
+    gfx::snapshotImage(*window_, NAN, 1, &report);
+    const auto& t = report.texts;
+    const auto letter = std::find(t.begin(), t.end(), "q");
+    const auto action = std::find(t.begin(), t.end(), "确定");
+    ASSERT_NE(letter, t.end());
+    ASSERT_NE(action, t.end());
+    EXPECT_LT(letter, action);
 }
