@@ -8,6 +8,8 @@
 #include "KLMessageListController.h"
 #include "KLVoiceRecorderController.h"
 #include "KLWebViewController.h"
+#include "KLLocationSearchController.h"
+#include "KLMapNavigateController.h"
 
 namespace {
 
@@ -53,5 +55,7 @@ void KLRegisterAppPages() {
         KLChatListController::registerPage();
         KLMessageListController::registerPage();
         KLVoiceRecorderController::registerPage();
+        KLLocationSearchController::registerPage();
+        KLMapNavigateController::registerPage();
     });
 }
