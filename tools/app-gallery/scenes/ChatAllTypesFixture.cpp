@@ -123,8 +123,11 @@ ChatAllTypes make() {
     // Own media kept in the app home, as after sending from this phone.
     const std::string docs = KLFileManagerHelper::pathForDocumentsDirectory();
     std::filesystem::create_directories(docs);
-    const std::string localPicture = docs + "/outbox-cake.png";
-    { std::ofstream(localPicture, std::ios::binary) << picturePng(1000, 750, gfx::Color::rgb(255, 235, 240), gfx::Color::rgb(230, 150, 170)); }
+    std::filesystem::create_directories(KLFileManagerHelper::imageDirectoryPathOfCurrentUser());
+    std::filesystem::create_directories(KLFileManagerHelper::thumbnailDirectoryPathOfCurrentUser());
+    const auto cake = picturePng(1000, 750, gfx::Color::rgb(255, 235, 240), gfx::Color::rgb(230, 150, 170));
+    const std::string localPicture =
+        DVMessageUtility::saveImageDataName(std::vector<uint8_t>(cake.begin(), cake.end()), "outbox-cake.png").value_or("");
     const std::string localVoice = docs + "/outbox-voice.aac";
     { std::ofstream(localVoice, std::ios::binary) << "aac"; }
     const auto coverPng = picturePng(640, 360, gfx::Color::rgb(40, 60, 90), gfx::Color::rgb(80, 120, 160));

@@ -141,9 +141,11 @@ TEST_F(DVMessageOfImageCellTest, GifSources) {
     auto cell = bind<DVMessageOfGifImageCell>(m);
     ASSERT_TRUE(waitFor([&] { return cell->msgImageView()->image() != nullptr; }, 10)) << "loaded from the file";
     EXPECT_FALSE(cell->loadIndicatorView()->isAnimating());
-    // A service name that climbs out of the folder is never joined into a path.
+    // A service name that climbs out of the folder is cut to its last component.
     m->setFilename(std::string("../../face.gif"));
-    EXPECT_EQ(DVMessageOfGifImageCell::remoteURLForMessage(*m).rfind("file://", 0), std::string::npos);
+    EXPECT_EQ(DVMessageOfGifImageCell::remoteURLForMessage(*m), "file://" + folder + "/face.gif");
+    m->setFilename(std::string(".."));
+    EXPECT_EQ(DVMessageOfGifImageCell::remoteURLForMessage(*m), url);
 }
 
 TEST_F(DVMessageOfImageCellTest, ALocalGifPlaysWithoutNetworkAndIsDecodedOnce) {

@@ -118,7 +118,7 @@ TEST_F(DVMessageOfVideoCellTest, PiePixelsAtNothingAndAll) {
 TEST_F(DVMessageOfVideoCellTest, CoverFromTheLocalFileOffTheMainThreadElseTheServiceCover) {
     auto remote = video(KLMessageStatusSent, "http://127.0.0.1:9/files/v.mp4");
     auto cell = bind(remote);
-    EXPECT_EQ(ui::imageURL(*cell->videoImageView()), "http://127.0.0.1:9/files/v.mp4_165x92.jpg");
+    EXPECT_EQ(ui::imageURL(*cell->videoImageView()), "http://127.0.0.1:9/files/v.mp4_187x105.jpg");
 
     // A still of a real file at 0.1 s, made with the system's encoder.
     const auto path = fnd::AppHome::documents() + "/clip.mp4";

@@ -146,17 +146,10 @@ TEST_F(DVMessageOfVoiceCellTest, TranslatePanelStates) {
     EXPECT_LE(cell->translateContainerView()->frame().width(), 375 - 121);
     EXPECT_GT(cell->translateStatusLabel()->frame().y(), cell->translateLabel()->frame().maxY());
     // A phone number in the text dials without its spaces.
-    std::string opened;
-    ui::Application::shared().setOpenURLHandler([&](const std::string& url, const fnd::Json&) {
-        opened = url;
-        return true;
-    });
+    ui::Application::shared().clearOpenedURLs();
     cell->mlEmojiLabelDidSelectLinkWithType(*cell->translateLabel(), "138 0013 8000", MLEmojiLinkKindPhoneNumber);
-    EXPECT_EQ(opened, "tel://13800138000");
-    opened.clear();
     cell->mlEmojiLabelDidSelectLinkWithType(*cell->translateLabel(), "http://a.b", MLEmojiLinkKindURL);
-    EXPECT_EQ(opened, "");
-    ui::Application::shared().setOpenURLHandler(nullptr);
+    EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"tel://13800138000"});
 
     // Back to none: the panel goes.
     m->setVoiceTranslateStatus(DVVoiceMessageTranslateStatusNone);
