@@ -1,7 +1,7 @@
 // The "chat-all-rows" scenes: the shared all-types conversation drawn with the chat's own
 // rows, each cell chosen and each row sized by the cell utility, as the chat table does.
 // The conversation is taller than a phone, so "chat-all-rows" shows its start and
-// "chat-all-rows-2" / "chat-all-rows-3" the screens that follow, as after scrolling.
+// "chat-all-rows-2" to "chat-all-rows-5" the screens that follow, as after scrolling.
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,3 +105,5 @@ void chatAllRows(SceneContext& ctx, int page) {
 APP_GALLERY_SCENE("chat-all-rows", [](SceneContext& ctx) { chatAllRows(ctx, 0); });
 APP_GALLERY_SCENE("chat-all-rows-2", [](SceneContext& ctx) { chatAllRows(ctx, 1); });
 APP_GALLERY_SCENE("chat-all-rows-3", [](SceneContext& ctx) { chatAllRows(ctx, 2); });
+APP_GALLERY_SCENE("chat-all-rows-4", [](SceneContext& ctx) { chatAllRows(ctx, 3); });
+APP_GALLERY_SCENE("chat-all-rows-5", [](SceneContext& ctx) { chatAllRows(ctx, 4); });

@@ -36,11 +36,11 @@ std::string picturePng(int w, int h, gfx::Color sky, gfx::Color hill) {
     return std::string(png.begin(), png.end());
 }
 
-// Four 16 × 16 frames of a dot going round (uncompressed-style LZW with clear codes).
+// Four 48 × 48 frames of a dot going round (uncompressed-style LZW with clear codes).
 std::string spinnerGif() {
     std::string g = "GIF89a";
     auto u16 = [&](int v) { g += char(v & 0xFF); g += char(v >> 8); };
-    u16(16); u16(16);
+    u16(48); u16(48);
     g += char(0x81); g += char(0); g += char(0);  // 4-colour table
     const unsigned char table[] = {0xFF, 0xFF, 0xFF, 0x66, 0xDC, 0x79, 0x43, 0xBF, 0x59, 0xDD, 0xDD, 0xDD};
     g.append(reinterpret_cast<const char*>(table), sizeof table);
@@ -50,15 +50,15 @@ std::string spinnerGif() {
     for (int f = 0; f < 4; ++f) {
         const unsigned char gce[] = {0x21, 0xF9, 4, 0, 15, 0, 0, 0};
         g.append(reinterpret_cast<const char*>(gce), sizeof gce);
-        g += char(0x2C); u16(0); u16(0); u16(16); u16(16); g += char(0);
+        g += char(0x2C); u16(0); u16(0); u16(48); u16(48); g += char(0);
         // Pixels, each code 3 bits wide, a clear code before each so the width never grows.
-        const int cx = f == 0 || f == 3 ? 4 : 11, cy = f < 2 ? 4 : 11;
+        const int cx = f == 0 || f == 3 ? 14 : 33, cy = f < 2 ? 14 : 33;
         std::vector<int> codes;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x) {
                 const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
                 codes.push_back(4);
-                codes.push_back(d <= 9 ? 1 : (d <= 16 ? 2 : 3));
+                codes.push_back(d <= 64 ? 1 : (d <= 100 ? 2 : 3));
             }
         codes.push_back(5);
         std::string data;
@@ -191,7 +191,7 @@ ChatAllTypes make() {
     }
     picture(false, missing, 800, 600);
     {
-        auto m = picture(false, gif, 16, 16);
+        auto m = picture(false, gif, 240, 240);
         m->setFilename(std::string("spinner.gif"));
         m->setContent(DVMessageUtility::imageJsonDataSizeWithWightImageHeight(120, 120));
     }
