@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "CellTestSupport.h"
 #include "DVMediaDecodeCache.h"
@@ -136,6 +137,9 @@ TEST_F(DVMessageOfVideoCellTest, CoverFromTheLocalFileOffTheMainThreadElseTheSer
     EXPECT_EQ(local->thumbnailForCell(), image);
 
     EXPECT_FALSE(DVMessageOfVideoCell::stillImageOfVideo(fnd::AppHome::documents() + "/none.mp4", 0.1));
+    const auto junk = fnd::AppHome::documents() + "/junk.mp4";
+    std::ofstream(junk) << "not a video at all";
+    EXPECT_FALSE(DVMessageOfVideoCell::stillImageOfVideo(junk, 0.1));
 }
 
 }  // namespace
