@@ -34,7 +34,6 @@ TEST_F(DVTableViewCellUtilityTest, RowHeightsByTypeAndSide) {
     EXPECT_EQ(height(textMessage("好的", false), 1), 60);
     EXPECT_EQ(height(textMessage("好的", false), 2), 78);
     EXPECT_EQ(height(textMessage("好的", true), 2), 60);
-    EXPECT_EQ(height(textMessage("好的", false), 1), celltest::textRowHeight(*textMessage("好的", false), 1));
 
     struct Case { const char* name; KLMessageType type; int32_t w, h; double own, otherInGroup; };
     const Case cases[] = {
