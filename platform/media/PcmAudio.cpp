@@ -71,7 +71,9 @@ bool decodeOpened(AVFormatContext* fmt, PcmAudio& out, int rate, int channels, s
     auto convert = [&](AVFrame* f) -> bool {
         if (!swr) {
             if (outRate <= 0) outRate = f->sample_rate;
-            if (outChannels <= 0) outChannels = f->ch_layout.nb_channels;
+            // Mono is folded below by averaging: the resampler's downmix adds 3 dB to a
+            // voice recorded the same on both channels.
+            if (outChannels <= 0 || outChannels == 1) outChannels = f->ch_layout.nb_channels;
             if (outRate <= 0 || outChannels <= 0) return false;
             av_channel_layout_default(&layout, outChannels);
             if (swr_alloc_set_opts2(&swr, &layout, AV_SAMPLE_FMT_FLT, outRate, &f->ch_layout,
@@ -110,6 +112,16 @@ bool decodeOpened(AVFormatContext* fmt, PcmAudio& out, int rate, int channels, s
     }
     if (ok && swr) ok = convert(nullptr);  // the resampler's own tail
     if (ok && samples.empty()) ok = false, why = "no samples";
+    if (ok && channels == 1 && outChannels > 1) {
+        size_t frames = samples.size() / size_t(outChannels);
+        for (size_t i = 0; i < frames; ++i) {
+            float sum = 0;
+            for (int c = 0; c < outChannels; ++c) sum += samples[i * size_t(outChannels) + size_t(c)];
+            samples[i] = sum / float(outChannels);
+        }
+        samples.resize(frames);
+        outChannels = 1;
+    }
     swr_free(&swr);
     av_channel_layout_uninit(&layout);
     av_frame_free(&frame);
