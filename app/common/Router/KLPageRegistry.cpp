@@ -6,6 +6,7 @@
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
+#include "KLAudioPlayController.h"
 #include "KLVoiceRecorderController.h"
 #include "KLWebViewController.h"
 
@@ -53,5 +54,6 @@ void KLRegisterAppPages() {
         KLChatListController::registerPage();
         KLMessageListController::registerPage();
         KLVoiceRecorderController::registerPage();
+        KLAudioPlayController::registerPage();
     });
 }
