@@ -22,8 +22,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "host/SdlAudioOutput.h"
 #include "host/SdlWindowHost.h"
 #include "imlink/ConfigApi.h"
+#include "media/AudioOutput.h"
 #include "media/Microphone.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
@@ -217,7 +219,9 @@ int main(int argc, char** argv) {
         }
     } else {
         host::SdlWindowHostOptions hostOptions;
+        media::AudioOutput::install(host::makeSdlAudioOutput());
         status = host::runSdlWindowHost(hostOptions);
+        media::AudioOutput::install(nullptr);
     }
     delegate->willTerminate(app);
     app.setDelegate(nullptr);
