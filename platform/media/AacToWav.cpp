@@ -27,7 +27,9 @@ int convert(const char* in, const char* out, int rate, int channels) {
         if (n <= 0) break;
         done += size_t(n);
     }
-    bool ok = done == bytes.size() && ::fsync(fd) == 0;
+    // No fsync: the WAV can always be made again from its source, and the rename alone
+    // already keeps a half-written file from ever standing at `out`.
+    bool ok = done == bytes.size();
     ok = ::close(fd) == 0 && ok;
     // mkstemp makes the file private; a WAV is as readable as any other file the app writes.
     ok = ok && ::chmod(temp.c_str(), 0644) == 0;

@@ -219,9 +219,14 @@ std::vector<uint8_t> wavBytes(const PcmAudio& pcm) {
     u16(16);
     tag("data");
     u32(dataBytes);
+    size_t at = out.size();
+    out.resize(at + pcm.samples.size() * 2);
+    uint8_t* p = out.data() + at;
     for (float s : pcm.samples) {
-        long v = std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f);
-        u16(uint16_t(int16_t(v)));
+        float scaled = std::clamp(s, -1.0f, 1.0f) * 32767.0f;
+        auto v = uint16_t(int16_t(scaled < 0 ? scaled - 0.5f : scaled + 0.5f));
+        *p++ = uint8_t(v);
+        *p++ = uint8_t(v >> 8);
     }
     return out;
 }
