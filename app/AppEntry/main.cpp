@@ -2,7 +2,7 @@
 // --headless it runs without one, and --screenshot renders the screen once start-up and
 // the first screen have settled.
 //   vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]
-//            [--screenshot FILE] [--push FILE] [--mic FILE]
+//            [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE]
 // Without --service it starts the local stand-in service embedded on a free loopback port,
 // with its fixture users.
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "DVMessageOfMapCell.h"
 #include "KLAccountManager.h"
 #include "KLIMClientManager.h"
 #include "KLPageRegistry.h"
@@ -27,6 +28,7 @@
 #include "imlink/ConfigApi.h"
 #include "media/AudioOutput.h"
 #include "media/Microphone.h"
+#include "kits/GeoFixture.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
@@ -46,12 +48,13 @@ struct Options {
     std::string screenshot;
     std::string push;
     std::string mic;  // what the microphone hears: a WAV/AAC file, or "speech", "tone:HZ", "silence"
+    std::string geo;
 };
 
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]\n"
-                 "                [--screenshot FILE] [--push FILE] [--mic FILE]\n");
+                 "                [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE]\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -71,6 +74,7 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--screenshot") ok = value(o.screenshot);
         else if (a == "--push") ok = value(o.push);
         else if (a == "--mic") ok = value(o.mic);
+        else if (a == "--geo") ok = value(o.geo);
         else if (a == "--help" || a == "-h") { usage(stdout); std::exit(0); }
         else ok = false;
         if (!ok) {
@@ -79,6 +83,20 @@ std::optional<Options> parse(int argc, char** argv) {
         }
     }
     return o;
+}
+
+// "ws://127.0.0.1:8765/im" or "http://127.0.0.1:8765/" -> "http://127.0.0.1:8765": where the
+// service's static map pictures are.
+std::string httpBaseFor(const std::string& service) {
+    std::string base = service;
+    if (base.rfind("ws://", 0) == 0) base = "http://" + base.substr(5);
+    else if (base.rfind("wss://", 0) == 0) base = "https://" + base.substr(6);
+    const size_t scheme = base.find("://");
+    if (scheme != std::string::npos) {
+        const size_t path = base.find('/', scheme + 3);
+        if (path != std::string::npos) base.erase(path);
+    }
+    return base;
 }
 
 // "http://127.0.0.1:8765" or "ws://127.0.0.1:8765/im" -> the IM link's address.
@@ -175,6 +193,7 @@ int main(int argc, char** argv) {
         messages = std::make_unique<svc::MessageHandlers>(*service);
         svc::registerSendHandlers(*service);
         im::ConfigApi::setServiceUrl(service->imUrl());
+        DVMessageOfMapCell::setStaticMapHost(service->httpBase());
         std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(), service->httpBase().c_str(),
                     service->controlToken().c_str());
         for (auto& u : service->users())
@@ -187,6 +206,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         im::ConfigApi::setServiceUrl(*url);
+        DVMessageOfMapCell::setStaticMapHost(httpBaseFor(opt.service));
+    }
+
+    // The map kit's world: the bundle's unless a fixture is given. A bad fixture is named
+    // and leaves the kit without places; the app still runs.
+    if (!opt.geo.empty()) {
+        auto loaded = kits::GeoFixture::load(opt.geo);
+        if (!loaded.fixture) std::fprintf(stderr, "vesparin: %s\n", loaded.error.c_str());
+        kits::GeoFixture::setCurrent(loaded.fixture.value_or(kits::GeoFixture{}));
     }
 
     KLRegisterAppPages();

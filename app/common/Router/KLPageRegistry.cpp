@@ -9,6 +9,8 @@
 #include "KLAudioPlayController.h"
 #include "KLVoiceRecorderController.h"
 #include "KLWebViewController.h"
+#include "KLLocationSearchController.h"
+#include "KLMapNavigateController.h"
 
 namespace {
 
@@ -55,5 +57,7 @@ void KLRegisterAppPages() {
         KLMessageListController::registerPage();
         KLVoiceRecorderController::registerPage();
         KLAudioPlayController::registerPage();
+        KLLocationSearchController::registerPage();
+        KLMapNavigateController::registerPage();
     });
 }
