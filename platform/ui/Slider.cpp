@@ -75,10 +75,12 @@ bool Slider::beginTracking(const Touch& touch, const Event&) {
     if (!grab.contains(p)) return false;
     grabOffset_ = p.x - thumb.x();
     moved_ = false;
+    dragging_ = true;
     return true;
 }
 
 bool Slider::continueTracking(const Touch& touch, const Event&) {
+    if (!dragging_) return false;
     double v = valueForX(touch.locationInView(this).x - grabOffset_);
     if (v != value_) {
         value_ = v;
@@ -90,9 +92,16 @@ bool Slider::continueTracking(const Touch& touch, const Event&) {
 }
 
 void Slider::endTracking(const Touch* touch, const Event* event) {
+    if (!dragging_) return;
     if (touch && event) continueTracking(*touch, *event);
     if (!continuous_ && moved_) sendActionsForControlEvents(ValueChanged);
     moved_ = false;
+    dragging_ = false;
+}
+
+void Slider::cancelTracking(const Event*) {
+    // The thumb stays where the finger left it, so a non-continuous slider reports it.
+    endTracking(nullptr, nullptr);
 }
 
 void Slider::drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) {

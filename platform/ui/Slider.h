@@ -5,7 +5,7 @@
 // thumbRectForBounds, which drawing and hit-testing both use.
 //
 // A touch that lands on the thumb (10 pt of slop) drags it: TouchDown, then ValueChanged on
-// every move while continuous (once at the end otherwise), then TouchUpInside, TouchUpOutside
+// every move while continuous (once at the end or cancel otherwise), then TouchUpInside, TouchUpOutside
 // or TouchCancel. setValue clamps and sends nothing.
 #include <map>
 
@@ -42,6 +42,7 @@ public:
     bool beginTracking(const Touch& touch, const Event& event) override;
     bool continueTracking(const Touch& touch, const Event& event) override;
     void endTracking(const Touch* touch, const Event* event) override;
+    void cancelTracking(const Event* event) override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
 
 private:
@@ -50,6 +51,7 @@ private:
     double value_ = 0, min_ = 0, max_ = 1;
     bool continuous_ = true;
     bool moved_ = false;
+    bool dragging_ = false;  // a touch took the thumb
     double grabOffset_ = 0;  // where in the thumb the finger took it
     gfx::Color minTint_ = gfx::Color::rgb(0x00, 0x7a, 0xff);
     gfx::Color maxTint_ = gfx::Color::rgb(0xe5, 0xe5, 0xea);
