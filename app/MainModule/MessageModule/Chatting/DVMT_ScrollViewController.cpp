@@ -8,6 +8,8 @@
 #include "DVEmojiDataManager.h"
 #include "DVEmojiMenuView.h"
 #include "DVMessageInputView.h"
+#include "DVMessageOfVoiceCell.h"
+#include "KLAudioPlayer.h"
 #include "KLChatListItem.h"
 #include "KLMenuCtlView.h"
 #include "KLMessageDBHelper.h"
@@ -20,6 +22,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "media/SystemSound.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/Keyboard.h"
@@ -550,7 +553,12 @@ void DVMT_ScrollViewController::reqForReadChatUserAllMessage(int64_t messageId) 
 // Voice-to-text hint
 
 std::function<void(DVBaseMessageCell&, bool)>& DVMT_ScrollViewController::translateHintHook() {
-    static std::function<void(DVBaseMessageCell&, bool)> hook;
+    static std::function<void(DVBaseMessageCell&, bool)> hook = [](DVBaseMessageCell& cell, bool shown) {
+        auto* voice = dynamic_cast<DVMessageOfVoiceCell*>(&cell);
+        if (!voice) return;
+        if (shown) voice->showTranslateStatusView();
+        else voice->hideTranslateStatusView();
+    };
     return hook;
 }
 
@@ -591,17 +599,19 @@ void DVMT_ScrollViewController::calcuteCurrentUnReadTopAudioCell() {
 // Recording
 
 std::function<void()>& DVMT_ScrollViewController::stopAudioHook() {
-    static std::function<void()> hook;
+    static std::function<void()> hook = [] { KLAudioPlayer::stopAudio(); };
     return hook;
 }
 
 std::function<uint32_t(const std::string&)>& DVMT_ScrollViewController::createSoundHook() {
-    static std::function<uint32_t(const std::string&)> hook;
+    static std::function<uint32_t(const std::string&)> hook = [](const std::string& path) {
+        return media::SystemSound::create(path);
+    };
     return hook;
 }
 
 std::function<void(uint32_t)>& DVMT_ScrollViewController::playSoundHook() {
-    static std::function<void(uint32_t)> hook;
+    static std::function<void(uint32_t)> hook = [](uint32_t id) { media::SystemSound::play(id); };
     return hook;
 }
 

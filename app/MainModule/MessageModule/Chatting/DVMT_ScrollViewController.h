@@ -210,12 +210,13 @@ public:
 
     // ---- Voice-to-text hint.
     void calcuteCurrentUnReadTopAudioCell();
-    // How the hint is shown on a voice cell (set by the voice cell's owner).
+    // How the hint is shown on a voice cell (the voice cell's own; replaceable in tests).
     static std::function<void(DVBaseMessageCell& cell, bool shown)>& translateHintHook();
 
     // ---- Recording hand-off.
     static void registerVoice();
-    // The process-wide sound of a sent recording (0: none), and how it is played.
+    // The process-wide sound of a sent recording (0: none); stopping playback, creating and
+    // playing the sound go through the player and the system sounds (replaceable in tests).
     static uint32_t sendDoneSound();
     static std::function<void()>& stopAudioHook();
     static std::function<uint32_t(const std::string& path)>& createSoundHook();

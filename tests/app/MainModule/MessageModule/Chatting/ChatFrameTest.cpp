@@ -15,6 +15,7 @@
 #include "DVMessageInputView.h"
 #include "DVMoreMenuItem.h"
 #include "DVTextAttachment.h"
+#include "KLAudioPlayer.h"
 #include "KLContactItem.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
@@ -22,6 +23,7 @@
 #include "KLVoiceRecorderView.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
+#include "media/SystemSound.h"
 #include "ui/Application.h"
 #include "ui/Keyboard.h"
 #include "ui/KeyboardManager.h"
@@ -403,9 +405,10 @@ TEST_F(ChatFrameTest, ARecordingStopsPlaybackAndASentOneSoundsItsCue) {
     EXPECT_TRUE(played.empty());
     panel->finishRecordBlock("/tmp/cue.aac", 1);
     EXPECT_EQ(played, std::vector<uint32_t>{7u});
-    DVMT_ScrollViewController::stopAudioHook() = nullptr;
-    DVMT_ScrollViewController::playSoundHook() = nullptr;
-    DVMT_ScrollViewController::createSoundHook() = nullptr;
+    // The real player and system sounds again.
+    DVMT_ScrollViewController::stopAudioHook() = [] { KLAudioPlayer::stopAudio(); };
+    DVMT_ScrollViewController::createSoundHook() = [](const std::string& p) { return media::SystemSound::create(p); };
+    DVMT_ScrollViewController::playSoundHook() = [](uint32_t id) { media::SystemSound::play(id); };
 }
 
 TEST_F(ChatFrameTest, AFinishBeforeTheDelayedRowStillSendsAFreshRecord) {
