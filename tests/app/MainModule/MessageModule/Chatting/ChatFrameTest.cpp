@@ -21,6 +21,7 @@
 #include "KLMessageItem.h"
 #include "KLMessageReadManager.h"
 #include "KLVoiceRecorderView.h"
+#include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "media/SystemSound.h"
@@ -380,22 +381,19 @@ TEST_F(ChatFrameTest, RecordingsHandOverTheirRowByLength) {
 
 TEST_F(ChatFrameTest, ARecordingStopsPlaybackAndASentOneSoundsItsCue) {
     int stops = 0;
-    std::string soundPath;
     std::vector<uint32_t> played;
     DVMT_ScrollViewController::stopAudioHook() = [&] { ++stops; };
-    DVMT_ScrollViewController::createSoundHook() = [&](const std::string& path) {
-        soundPath = path;
-        return 7u;
-    };
     DVMT_ScrollViewController::playSoundHook() = [&](uint32_t id) { played.push_back(id); };
-    DVMT_ScrollViewController::registerVoice();
-    // The cue is the project's own WAV in the bundle.
-    ASSERT_FALSE(soundPath.empty());
-    std::ifstream wav(soundPath, std::ios::binary);
+    // The cue is the project's own WAV in the bundle, made a system sound with the panel.
+    auto soundPath = fnd::Bundle::main().pathForResource("voice_messageSend_done", "wav");
+    ASSERT_TRUE(soundPath);
+    std::ifstream wav(*soundPath, std::ios::binary);
     char head[12] = {};
     wav.read(head, sizeof head);
     EXPECT_EQ(std::string(head, 4), "RIFF");
     EXPECT_EQ(std::string(head + 8, 4), "WAVE");
+    const uint32_t sound = DVMT_ScrollViewController::sendDoneSound();
+    EXPECT_NE(sound, 0u);
 
     auto panel = chat_->voiceRecordView();
     panel->preparebeginRecordBlock();
@@ -404,7 +402,7 @@ TEST_F(ChatFrameTest, ARecordingStopsPlaybackAndASentOneSoundsItsCue) {
     advance(1);
     EXPECT_TRUE(played.empty());
     panel->finishRecordBlock("/tmp/cue.aac", 1);
-    EXPECT_EQ(played, std::vector<uint32_t>{7u});
+    EXPECT_EQ(played, std::vector<uint32_t>{sound});
     // The real player and system sounds again.
     DVMT_ScrollViewController::stopAudioHook() = [] { KLAudioPlayer::stopAudio(); };
     DVMT_ScrollViewController::createSoundHook() = [](const std::string& p) { return media::SystemSound::create(p); };
