@@ -22,6 +22,7 @@ inline constexpr int64_t CannotCreateFile = -12; // missing folder, no rights, d
 inline constexpr int64_t EncoderFailed = -13;
 inline constexpr int64_t NotPrepared = -14;
 inline constexpr int64_t SourceUnreadable = -15; // the microphone's file cannot be read
+inline constexpr int64_t NotAuthorized = -16;    // the user refused access to the device
 }  // namespace ErrorCode
 
 }  // namespace media
