@@ -1,5 +1,7 @@
 #include "media/CaptureDataOutput.h"
 
+#include "media/CaptureSession.h"
+
 namespace media {
 
 CaptureDataOutput::CaptureDataOutput(MediaType type)
@@ -40,6 +42,15 @@ void CaptureDataOutput::sessionDidCapture(const SampleBufferPtr& buffer, const C
         if (auto d = delegate.lock()) d->captureOutputDidOutputSampleBuffer(*self, buffer, connection);
         if (video) --self->inFlight_;
     });
+}
+
+AudioSettings CaptureDataOutput::recommendedAudioSettingsForAssetWriter() const {
+    AudioSettings settings;
+    settings.formatID = kAudioFormatMPEG4AAC;
+    settings.sampleRate = kCaptureMicrophoneSampleRate;
+    settings.channels = 1;
+    settings.bitRate = 64000;
+    return settings;
 }
 
 }  // namespace media

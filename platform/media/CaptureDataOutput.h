@@ -8,6 +8,7 @@
 #include "foundation/Queue.h"
 #include "media/CaptureOutput.h"
 #include "media/CaptureSampleBufferDelegate.h"
+#include "media/WriterSettings.h"
 
 namespace media {
 
@@ -21,6 +22,8 @@ public:
                                  std::shared_ptr<fnd::DispatchQueue> queue);
     bool alwaysDiscardsLateVideoFrames() const { return discardsLate_; }
     void setAlwaysDiscardsLateVideoFrames(bool discards) { discardsLate_ = discards; }
+    // What an audio output suggests for writing its buffers into an MPEG-4 file.
+    AudioSettings recommendedAudioSettingsForAssetWriter() const;
     // Buffers dropped as late so far.
     int64_t droppedFrames() const { return dropped_; }
 

@@ -7,10 +7,6 @@
 
 namespace media {
 
-namespace {
-constexpr int kMicrophoneRate = 44100;
-}
-
 std::shared_ptr<CaptureSession> CaptureSession::make() {
     auto session = std::shared_ptr<CaptureSession>(new CaptureSession());
     session->captureQueue_ = std::make_shared<fnd::SerialQueue>("media.capturesession.capture");
@@ -183,7 +179,7 @@ void CaptureSession::tick() {
         }
         if (mic) {
             if (!microphone_) {
-                microphone_ = std::make_unique<Microphone>(kMicrophoneRate);
+                microphone_ = std::make_unique<Microphone>(kCaptureMicrophoneSampleRate);
                 if (!microphone_->start()) microphone_.reset();
                 microphoneStart_ = now;
             }
@@ -192,8 +188,8 @@ void CaptureSession::tick() {
                 std::vector<float> samples;
                 microphone_->capture(samples);
                 if (!samples.empty())
-                    sound = SampleBuffer::makeAudio(std::move(samples), kMicrophoneRate,
-                                                    MediaTime::fromSeconds(microphoneStart_ + double(before) / kMicrophoneRate));
+                    sound = SampleBuffer::makeAudio(std::move(samples), kCaptureMicrophoneSampleRate,
+                                                    MediaTime::fromSeconds(microphoneStart_ + double(before) / kCaptureMicrophoneSampleRate));
             }
         } else if (microphone_) {
             microphone_->stop();

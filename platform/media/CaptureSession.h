@@ -16,6 +16,9 @@
 
 namespace media {
 
+// The rate the session hears the microphone at.
+inline constexpr int32_t kCaptureMicrophoneSampleRate = 44100;
+
 inline constexpr const char* kCaptureSessionPresetHigh = "AVCaptureSessionPresetHigh";
 inline constexpr const char* kCaptureSessionPresetMedium = "AVCaptureSessionPresetMedium";
 inline constexpr const char* kCaptureSessionPresetLow = "AVCaptureSessionPresetLow";

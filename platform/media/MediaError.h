@@ -10,6 +10,7 @@ struct Error {
     std::string domain;
     int64_t code = 0;
     std::string localizedDescription;
+    std::string localizedFailureReason = {};  // why, where the platform gives one
 
     explicit operator bool() const { return !domain.empty(); }
 };
