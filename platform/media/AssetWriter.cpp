@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/display.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -51,6 +52,9 @@ std::shared_ptr<AssetWriter> AssetWriter::make(const std::string& path, const st
     if (path.empty() || fs::exists(p, ec)) return refuse("The file already exists: " + path);
     auto parent = p.parent_path();
     if (!parent.empty() && !fs::is_directory(parent, ec)) return refuse("The folder does not exist: " + parent.string());
+    // The encoders' statistics are not for the app's output.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR); });
     auto writer = std::shared_ptr<AssetWriter>(new AssetWriter());
     writer->path_ = path;
     writer->queue_ = std::make_shared<fnd::SerialQueue>("media.assetwriter.finish");

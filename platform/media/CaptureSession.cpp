@@ -122,7 +122,12 @@ void CaptureSession::startRunning() {
     if (running_) return;
     running_ = true;
     frameIndex_ = 0;
+    // Frames are stamped by their number at the device's rate, and the microphone hears
+    // from this moment on, so both share one timeline however late the queue runs.
+    runStart_ = fnd::Clock::monotonic();
     microphone_.reset();
+    if (std::any_of(inputs_.begin(), inputs_.end(), [](auto& i) { return i->device()->mediaType() == MediaType::Audio; }))
+        startMicrophoneLocked();
     double rate = std::max(1.0, CaptureDevice::setup().frameRate);
     std::weak_ptr<CaptureSession> weak = weak_from_this();
     timer_ = fnd::Timer::schedule(1.0 / rate, true, [weak] {
@@ -150,6 +155,16 @@ SampleBufferPtr CaptureSession::latestVideoFrame() const {
     return latest_;
 }
 
+void CaptureSession::startMicrophoneLocked() {
+    microphone_ = std::make_unique<Microphone>(kCaptureMicrophoneSampleRate);
+    microphoneStart_ = fnd::Clock::monotonic();
+    Error error;
+    if (!microphone_->start(&error)) {
+        fnd::Logger::shared().log(fnd::LogLevel::Error, "microphone: " + error.localizedDescription);
+        microphone_.reset();
+    }
+}
+
 void CaptureSession::tick() {
     std::vector<CaptureOutputPtr> outputs;
     SampleBufferPtr frame, sound;
@@ -159,7 +174,6 @@ void CaptureSession::tick() {
         outputs = outputs_;
         std::shared_ptr<CaptureDevice> camera, mic;
         for (auto& i : inputs_) (i->device()->mediaType() == MediaType::Video ? camera : mic) = i->device();
-        double now = fnd::Clock::monotonic();
         if (camera) {
             auto size = frameSizeLocked();
             if (!source_ || sourceDevice_ != camera || sourceSize_ != size) {
@@ -173,16 +187,14 @@ void CaptureSession::tick() {
                 sourceDevice_ = camera;
                 sourceSize_ = size;
             }
+            double rate = std::max(1.0, CaptureDevice::setup().frameRate);
+            double at = runStart_ + double(frameIndex_) / rate;
             frame = SampleBuffer::makeVideo(size.first, size.second, source_->frame(frameIndex_++), size.first * 4,
-                                            MediaTime::fromSeconds(now));
+                                            MediaTime::fromSeconds(at));
             latest_ = frame;
         }
         if (mic) {
-            if (!microphone_) {
-                microphone_ = std::make_unique<Microphone>(kCaptureMicrophoneSampleRate);
-                if (!microphone_->start()) microphone_.reset();
-                microphoneStart_ = now;
-            }
+            if (!microphone_) startMicrophoneLocked();
             if (microphone_) {
                 int64_t before = microphone_->samplesTaken();
                 std::vector<float> samples;

@@ -59,6 +59,7 @@ public:
 private:
     CaptureSession() = default;
     void tick();
+    void startMicrophoneLocked();
     void reattach();
     std::pair<int32_t, int32_t> frameSizeLocked() const;
 
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<CaptureDevice> sourceDevice_;
     std::pair<int32_t, int32_t> sourceSize_{0, 0};
     int64_t frameIndex_ = 0;
+    double runStart_ = 0;
     std::unique_ptr<Microphone> microphone_;
     double microphoneStart_ = 0;
     SampleBufferPtr latest_;
