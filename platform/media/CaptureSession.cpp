@@ -20,7 +20,7 @@ CaptureSession::~CaptureSession() {
 bool CaptureSession::canAddInput(const CaptureDeviceInputPtr& input) const {
     if (!input) return false;
     std::lock_guard lock(mutex_);
-    if (refusesInputs_) return false;
+    if (refusedDevice_ && input->device() == refusedDevice_) return false;
     // One device of each kind at a time.
     return std::none_of(inputs_.begin(), inputs_.end(), [&](const CaptureDeviceInputPtr& i) {
         return i == input || i->device()->mediaType() == input->device()->mediaType();
@@ -68,9 +68,9 @@ std::vector<CaptureOutputPtr> CaptureSession::outputs() const {
     return outputs_;
 }
 
-void CaptureSession::setRefusesNewInputs(bool refuses) {
+void CaptureSession::setRefusedDevice(std::shared_ptr<CaptureDevice> device) {
     std::lock_guard lock(mutex_);
-    refusesInputs_ = refuses;
+    refusedDevice_ = std::move(device);
 }
 
 void CaptureSession::reattach() {

@@ -36,8 +36,8 @@ public:
     void addOutput(const CaptureOutputPtr& output);
     void removeOutput(const CaptureOutputPtr& output);
     std::vector<CaptureOutputPtr> outputs() const;
-    // Tests: a session that takes no further input (the phone refusing a camera).
-    void setRefusesNewInputs(bool refuses);
+    // Tests: a session that will not take this device (the phone refusing a camera).
+    void setRefusedDevice(std::shared_ptr<CaptureDevice> device);
 
     bool canSetSessionPreset(const std::string& preset) const;
     void setSessionPreset(const std::string& preset);
@@ -68,7 +68,7 @@ private:
     std::vector<CaptureOutputPtr> outputs_;
     std::string preset_ = kCaptureSessionPresetHigh;
     int configurationDepth_ = 0;
-    bool refusesInputs_ = false;
+    std::shared_ptr<CaptureDevice> refusedDevice_;
     bool running_ = false;
     std::shared_ptr<fnd::SerialQueue> captureQueue_;
     std::shared_ptr<fnd::Timer> timer_;

@@ -33,6 +33,7 @@ public:
     static std::shared_ptr<DVAssetWriterCoordinator> initWithURL(const std::string& url);
 
     const std::string& URL() const { return url_; }
+    const std::shared_ptr<fnd::SerialQueue>& writingQueue() const { return writingQueue_; }
     int64_t status() const;
 
     void addVideoTrackWithSourceFormatDescriptionSettings(media::FormatDescriptionPtr description,
