@@ -144,6 +144,8 @@ bool AssetWriter::startWriting() {
             c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
             av_opt_set(c->priv_data, "preset", "veryfast", 0);
             av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+            // The expected rate is a hint: the bit rate is spent by the frames' own times.
+            av_opt_set(c->priv_data, "x264-params", "force-cfr=0", 0);
             if (s.profileLevel == kVideoProfileLevelH264BaselineAutoLevel) av_opt_set(c->priv_data, "profile", "baseline", 0);
         } else {
             const auto& s = input->audioSettings();

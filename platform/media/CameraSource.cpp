@@ -54,8 +54,20 @@ public:
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
+        // A real sensor's picture is never clean: a little noise, different in every frame,
+        // makes the encoder work as it does on camera pictures (and spend their bit rate).
         // RGB24 leaves the unused byte undefined; the frames are opaque.
-        for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xff;
+        uint32_t state = uint32_t(index) * 2654435761u + 1u;
+        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            for (int c = 0; c < 3; ++c) {
+                int v = pixels[i + size_t(c)] + int((state >> (8 * c)) & 3) - 2;
+                pixels[i + size_t(c)] = uint8_t(std::clamp(v, 0, 255));
+            }
+            pixels[i + 3] = 0xff;
+        }
         if (stride != width_ * 4) {
             std::vector<uint8_t> packed(size_t(width_) * 4 * height_);
             for (int y = 0; y < height_; ++y)
