@@ -141,6 +141,23 @@ TEST_F(CaptureTest, WriterKeepsAMirrorAndReadsBackWithoutOne) {
     auto videos = media::UrlAsset::make(path)->tracksWithMediaType(media::MediaType::Video);
     ASSERT_EQ(videos.size(), 1u);
     EXPECT_EQ(videos[0].preferredTransform, (media::AffineTransform{0, 1, 1, 0, 0, 0}));
+    // The same file as what the camera sees: its pictures, scaled to the camera's frame.
+    media::CaptureDeviceSetup setup = media::CaptureDevice::setup();
+    setup.videoFile = path;
+    media::CaptureDevice::configure(setup);
+    auto session = media::CaptureSession::make();
+    session->addInput(media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Video)));
+    session->startRunning();
+    fnd::Clock::advance(0.1);
+    fnd::RunLoop::main().runUntilIdle();
+    session->stopRunning();
+    auto seen = session->latestVideoFrame();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(seen->formatDescription()->width, 64);
+    const uint8_t* left = &seen->pixels()[size_t(24) * seen->stride()];  // BGRA, row 24, column 0
+    EXPECT_GT(left[2], 150);  // red, where the pattern has grey bars
+    EXPECT_LT(left[0], 100);
+
     auto none = media::UrlAsset::make(home() + "/missing.mp4");
     EXPECT_TRUE(none->tracks().empty());
     EXPECT_FALSE(none->isPlayable());

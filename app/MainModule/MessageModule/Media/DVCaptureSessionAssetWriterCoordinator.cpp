@@ -18,7 +18,7 @@ DVCaptureSessionAssetWriterCoordinator::~DVCaptureSessionAssetWriterCoordinator(
 void DVCaptureSessionAssetWriterCoordinator::initialize() {
     DVCaptureSessionCoordinator::initialize();
     // The platform lets this queue target the high-priority global queue; the stand-in's
-    // serial queues have their own thread, so nothing else delays the frames.
+    // serial queues share one generous worker pool and have no target queues.
     videoDataOutputQueue_ = std::make_shared<fnd::SerialQueue>(kDVCaptureVideoDataQueueLabel);
     audioDataOutputQueue_ = std::make_shared<fnd::SerialQueue>(kDVCaptureAudioDataQueueLabel);
     addDataOutputsToCaptureSession(captureSession());
