@@ -4,6 +4,7 @@
 #include <random>
 
 #include "foundation/Clock.h"
+#include "service/ServiceStore.h"
 
 namespace svc {
 namespace {
@@ -120,23 +121,26 @@ const char* const kIntegerFields[] = {"sex", "service_number", "order_state"};
 }  // namespace
 
 AccountHandlers::AccountHandlers(LocalService& service, bool seedUsers) : service_(service) {
+    if (auto store = service_.store()) profiles_ = store->profiles();
     if (seedUsers) {
         service_.addUser({kThaiUid, randomSession(), "0812345678", "Nok", ""});
-        const std::string serviceLogo = service_.putFile("avatar-service.png", solidPng(64, 0x66, 0xdc, 0x79));
+        // Files are kept by path: the address is made when a profile is handed out, from
+        // the port the service is bound to then.
+        const std::string serviceLogo = service_.hostFile("avatar-service.png", solidPng(64, 0x66, 0xdc, 0x79));
         const uint8_t shades[][3] = {{0xe8, 0x9a, 0x5b}, {0x5b, 0x8d, 0xe8}, {0xc2, 0x5b, 0xe8}, {0xe8, 0x5b, 0x7a}};
         size_t i = 0;
         for (const auto& u : service_.users()) {
             const uint8_t* c = shades[i++ % 4];
             Json p = {{"sex", i % 2 ? 2 : 1},
-                      {"profile_photo", service_.putFile("avatar-" + std::to_string(u.uid) + ".png",
-                                                         solidPng(96, c[0], c[1], c[2]))},
+                      {"profile_photo", service_.hostFile("avatar-" + std::to_string(u.uid) + ".png",
+                                                          solidPng(96, c[0], c[1], c[2]))},
                       {"balance", "1280.50"},
                       {"service_number", 36},
                       {"service_duration", "1520"},
                       {"service_income", "3260.00"},
                       {"order_state", 1},
                       {"sellerInfo", sellerInfo(serviceLogo)}};
-            profiles_[u.uid] = std::move(p);
+            saveProfileLocked(u.uid, std::move(p));
         }
     }
     service_.registerHandler("translate.User.Login.smsCode", [this](const Request& r) { return onSmsCode(r, true); });
@@ -215,10 +219,22 @@ Reply AccountHandlers::onGetUserInfo(const Request& r) {
     return Reply::ok(std::move(*data));
 }
 
+void AccountHandlers::saveProfileLocked(uint64_t uid, Json profile) {
+    if (auto store = service_.store()) store->saveProfile(uid, profile);
+    profiles_[uid] = std::move(profile);
+}
+
 Json AccountHandlers::profileLocked(uint64_t uid) const {
     auto user = service_.user(uid);
     Json data = Json::object();
     if (auto it = profiles_.find(uid); it != profiles_.end()) data = it->second;
+    // Hosted files are kept as paths; the address carries the port bound now.
+    if (auto photo = data.find("profile_photo"); photo != data.end() && photo->is_string())
+        *photo = service_.fileUrl(photo->get<std::string>());
+    if (auto seller = data.find("sellerInfo"); seller != data.end() && seller->is_object()) {
+        if (auto img = seller->find("service_img"); img != seller->end() && img->is_string())
+            *img = service_.fileUrl(img->get<std::string>());
+    }
     data["user_id"] = uid;
     if (user) {
         if (!data.contains("nickname")) data["nickname"] = user->nickname;
@@ -275,7 +291,7 @@ std::string AccountHandlers::editUser(const Json& body) {
         }
     }
     std::lock_guard<std::mutex> lk(m_);
-    Json& p = profiles_[uid];
+    Json p = profiles_[uid];
     if (!p.is_object()) p = Json::object();
     for (auto it = body.begin(); it != body.end(); ++it) {
         if (it.key() == "uid") continue;
@@ -284,6 +300,7 @@ std::string AccountHandlers::editUser(const Json& body) {
         else
             p[it.key()] = *it;
     }
+    saveProfileLocked(uid, std::move(p));
     if (body.contains("phone") || body.contains("nickname")) {
         User u = *user;
         if (body.contains("phone")) u.mobile = body["phone"].get<std::string>();

@@ -69,6 +69,8 @@ private:
     Reply onMobileLogin(const Request& r);
     Reply onGetUserInfo(const Request& r);
     Json profileLocked(uint64_t uid) const;
+    // Keeps the profile in memory and, with a data folder, in the service's store.
+    void saveProfileLocked(uint64_t uid, Json profile);
 
     struct Code {
         std::string code;
