@@ -2,6 +2,7 @@
 // pace on the virtual clock, photos, the cameras' settings and the preview's geometry.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -94,9 +95,9 @@ protected:
             EXPECT_TRUE(video->appendSampleBuffer(frame(48, 32, 10 + i / 30.0)));
             EXPECT_TRUE(audio->appendSampleBuffer(tone(10.01 + i / 30.0, 1470)));
         }
-        bool done = false;
+        std::atomic<bool> done{false};
         writer->finishWriting([&] { done = true; });
-        EXPECT_TRUE(waitFor([&] { return done; }));
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
         EXPECT_EQ(writer->status(), media::AssetWriterStatus::Completed) << writer->error().localizedDescription;
         return path;
     }
@@ -122,10 +123,10 @@ TEST_F(CaptureTest, WriterMakesBaselineH264AndAacFromTheSessionStart) {
     EXPECT_EQ(videos[0].preferredTransform, (media::AffineTransform{0, 1, -1, 0, 0, 0}));
     EXPECT_EQ(asset->tracksWithMediaType(media::MediaType::Audio).size(), 1u);
     EXPECT_NEAR(asset->duration().seconds(), 1.0, 0.1);
-    bool answered = false, playable = false;
+    std::atomic<bool> answered{false}, playable{false};
     asset->loadPlayable([&](bool p) { playable = p; answered = true; });
-    EXPECT_TRUE(waitFor([&] { return answered; }));
-    EXPECT_TRUE(playable);
+    EXPECT_TRUE(waitFor([&] { return answered.load(); }));
+    EXPECT_TRUE(playable.load());
     // Aspect fill keeps the middle 32 × 32 of the 48 × 32 frame: only 4 columns of red are left
     // (a stretch would keep 8).
     std::string pixel = run("ffmpeg -v error -noautorotate -i '" + path + "' -frames:v 1 -vf crop=2:2:6:16 -f rawvideo -pix_fmt rgb24 - | od -An -tu1");
@@ -263,12 +264,12 @@ TEST_F(CaptureTest, PhotosAreTurnedAndMirroredAsTheConnectionSays) {
     ASSERT_TRUE(connection);
 
     media::Error error;
-    bool answered = false;
+    std::atomic<bool> answered{false};
     still->captureStillImageAsynchronouslyFromConnection(connection, [&](media::SampleBufferPtr b, media::Error e) {
         error = e;
-        answered = !b;
+        answered = !b;  // after the error: what the test reads once it sees the answer
     });
-    EXPECT_TRUE(waitFor([&] { return answered; }));
+    EXPECT_TRUE(waitFor([&] { return answered.load(); }));
     EXPECT_TRUE(error);  // nothing seen yet
 
     session->startRunning();
@@ -277,8 +278,13 @@ TEST_F(CaptureTest, PhotosAreTurnedAndMirroredAsTheConnectionSays) {
     connection->setVideoOrientation(media::CaptureVideoOrientation::Portrait);
     connection->setVideoMirrored(true);
     media::SampleBufferPtr photo;
-    still->captureStillImageAsynchronouslyFromConnection(connection, [&](media::SampleBufferPtr b, media::Error) { photo = b; });
-    EXPECT_TRUE(waitFor([&] { return photo != nullptr; }));
+    std::atomic<bool> taken{false};
+    still->captureStillImageAsynchronouslyFromConnection(connection, [&](media::SampleBufferPtr b, media::Error) {
+        photo = b;
+        taken = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return taken.load(); }));
+    ASSERT_TRUE(photo);
     session->stopRunning();
     EXPECT_EQ(photo->formatDescription()->width, 48);
     EXPECT_EQ(photo->formatDescription()->height, 64);

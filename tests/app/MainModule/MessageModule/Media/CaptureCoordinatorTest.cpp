@@ -3,6 +3,7 @@
 // orientation rules.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <future>
@@ -392,9 +393,9 @@ TEST_F(CaptureCoordinatorTest, PhotosFollowTheAccelerometer) {
     auto photo = [&] {
         gfx::ImagePtr image;
         media::Error error;
-        bool done = false;
+        std::atomic<bool> done{false};
         c->capturePhoto([&](const media::Error& e, gfx::ImagePtr i) { error = e; image = i; done = true; });
-        EXPECT_TRUE(waitFor([&] { return done; }));
+        EXPECT_TRUE(waitFor([&] { return done.load(); }));
         EXPECT_FALSE(error) << error.localizedDescription;
         return image;
     };
