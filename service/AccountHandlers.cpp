@@ -1,13 +1,15 @@
 #include "service/AccountHandlers.h"
 
 #include <cstdio>
-#include <random>
 
 #include "foundation/Clock.h"
 #include "service/ServiceStore.h"
 
 namespace svc {
 namespace {
+
+constexpr size_t kCodeDigits = 4;
+constexpr size_t kSessionBytes = 16;
 
 std::string digitsOnly(const std::string& s) {
     std::string out;
@@ -34,22 +36,6 @@ std::string textParam(const Json& params, const char* key) {
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
     return "";
-}
-
-std::string randomDigits(size_t n) {
-    static thread_local std::mt19937 rng{std::random_device{}()};
-    std::uniform_int_distribution<int> d(0, 9);
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += static_cast<char>('0' + d(rng));
-    return out;
-}
-
-std::string randomSession() {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 32; ++i) out += hex[rng() % 16];
-    return out;
 }
 
 // ---- a small solid-colour PNG (stored deflate blocks), the fixture avatars ----
@@ -123,7 +109,8 @@ const char* const kIntegerFields[] = {"sex", "service_number", "order_state"};
 AccountHandlers::AccountHandlers(LocalService& service, bool seedUsers) : service_(service) {
     if (auto store = service_.store()) profiles_ = store->profiles();
     if (seedUsers) {
-        service_.addUser({kThaiUid, randomSession(), "0812345678", "Nok", ""});
+        // Nobody can present an empty session: without randomness the user just cannot sign in.
+        service_.addUser({kThaiUid, secrets_.hex(kSessionBytes).value_or(""), "0812345678", "Nok", ""});
         // Files are kept by path: the address is made when a profile is handed out, from
         // the port the service is bound to then.
         const std::string serviceLogo = service_.hostFile("avatar-service.png", solidPng(64, 0x66, 0xdc, 0x79));
@@ -171,10 +158,12 @@ Reply AccountHandlers::onSmsCode(const Request& r, bool needCountry) {
     std::string code;
     {
         std::lock_guard<std::mutex> lk(m_);
-        auto it = codes_.find(*phone);
-        if (it != codes_.end() && now - it->second.sentAt < kResendInterval)
-            return Reply::fail(kTooFrequent, "请求过于频繁，请稍后再试");
-        code = randomDigits(4);
+        if (limiter_.codeWait(*phone, now) > 0) return Reply::fail(kTooFrequent, "请求过于频繁，请稍后再试");
+        auto drawn = secrets_.digits(kCodeDigits);
+        if (!drawn) return Reply::fail(kNoSecret, "服务繁忙，请稍后再试");
+        code = *drawn;
+        limiter_.codeSent(*phone, now);
+        std::erase_if(codes_, [now](const auto& entry) { return now >= entry.second.expires; });
         codes_[*phone] = Code{code, now, now + kCodeLifetime, 0};
     }
     // Out of band only: the console of the service, never a reply.
@@ -186,8 +175,12 @@ Reply AccountHandlers::onMobileLogin(const Request& r) {
     auto phone = comparedPhone(textParam(r.params, "phone"), "");
     const std::string entered = textParam(r.params, "verification_code");
     if (!phone) return Reply::fail(kBadPhone, "手机号格式错误");
+    std::string session;
     {
         std::lock_guard<std::mutex> lk(m_);
+        // Counted before the code is looked at, so the refusal says nothing about it.
+        if (!limiter_.takeCheck(r.connection, r.address, fnd::Clock::now()))
+            return Reply::fail(kTooManyChecks, "验证次数过多，请稍后再试");
         auto it = codes_.find(*phone);
         if (it == codes_.end()) return Reply::fail(kWrongCode, "验证码错误");
         if (fnd::Clock::now() >= it->second.expires) {
@@ -199,12 +192,15 @@ Reply AccountHandlers::onMobileLogin(const Request& r) {
             return Reply::fail(kWrongCode, "验证码错误");
         }
         codes_.erase(it);
+        auto drawn = secrets_.hex(kSessionBytes);
+        if (!drawn) return Reply::fail(kNoSecret, "服务繁忙，请稍后再试");
+        session = *drawn;
     }
     std::optional<User> found;
     for (const auto& u : service_.users())
         if (comparedPhone(u.mobile, "") == phone) found = u;
     if (!found) return Reply::fail(kUnregistered, "该手机号未注册");
-    found->session = randomSession();
+    found->session = session;
     service_.addUser(*found);
     std::lock_guard<std::mutex> lk(m_);
     Json data = profileLocked(found->uid);
@@ -263,6 +259,11 @@ std::optional<std::string> AccountHandlers::codeForPhone(const std::string& phon
     auto it = codes_.find(*key);
     if (it == codes_.end() || fnd::Clock::now() >= it->second.expires) return std::nullopt;
     return it->second.code;
+}
+
+void AccountHandlers::setSecretSource(SecretSource source) {
+    std::lock_guard<std::mutex> lk(m_);
+    secrets_ = std::move(source);
 }
 
 std::string AccountHandlers::editUser(const Json& body) {

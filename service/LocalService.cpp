@@ -2,6 +2,7 @@
 #include "service/ShellHandlers.h"
 #include "service/HomeHandlers.h"
 #include "service/LocationHandlers.h"
+#include "service/FileThumbnails.h"
 #include "service/ShellKickHandlers.h"
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "service/AccountHandlers.h"
 #include "service/ServiceStore.h"
+#include "service/SecretSource.h"
 #include "foundation/Json.h"
 #include "service/HttpWsServer.h"
 
@@ -121,13 +123,9 @@ std::string queryValue(const std::string& query, const std::string& key) {
     return {};
 }
 
-std::string randomHex(size_t n) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s.push_back(digits[rng() & 15]);
-    return s;
-}
+// `n` hexadecimal digits (n even) of a secret such as a session id; "" when the system's
+// generator fails, a session nobody can present.
+std::string randomHex(size_t n) { return SecretSource().hex(n / 2).value_or(""); }
 
 // A secret for the control API, from the system's random source.
 std::string newControlToken() {
@@ -275,6 +273,7 @@ struct Script {
 
 struct Conn {
     bool echo = false;
+    std::string address;  // the peer's IP address
     uint64_t uid = 0;  // from hello/config
     std::shared_ptr<const LinkSettings> settings = std::make_shared<const LinkSettings>();
     bool signedIn = false;
@@ -306,6 +305,7 @@ struct LocalService::Impl {
         return {std::make_shared<const std::string>(std::move(bytes)), std::move(etag)};
     }
     std::map<std::string, StoredFile> files;
+    std::map<std::string, StoredFile> thumbnails;
     size_t throttle = 0;
     bool ignoreRange = false;
     std::map<std::string, int> statusFor;
@@ -361,11 +361,12 @@ struct LocalService::Impl {
     void sendText(uint64_t conn, std::string frameText) { server->wsSend(conn, std::move(frameText)); }
 
     // ---- link ----
-    bool onWsOpen(uint64_t conn, const std::string& path) {
+    bool onWsOpen(uint64_t conn, const std::string& path, const std::string& address) {
         if (path != "/im" && path != "/echo") return false;
         std::lock_guard<std::mutex> lk(m);
         Conn c;
         c.echo = path == "/echo";
+        c.address = address;
         conns[conn] = c;
         if (!c.echo) ++accepted;
         return true;
@@ -501,6 +502,7 @@ struct LocalService::Impl {
         uint64_t id = readU64(f.value("id", Json()));
         Request req;
         req.connection = conn;
+        req.address = c.address;
         req.uid = provenUid(c);
         req.interface = stringOf(f, "cmd");
         const bool refused = !mayAsk(c, req.interface);
@@ -605,16 +607,34 @@ struct LocalService::Impl {
         StoredFile file;
         size_t bps;
         bool noRange;
+        bool found = false;
         {
             std::lock_guard<std::mutex> lk(m);
-            auto it = files.find(name);
-            if (it == files.end()) {
+            if (auto it = files.find(name); it != files.end()) {
+                file = it->second;
+                found = true;
+            } else if (auto t = thumbnails.find(name); t != thumbnails.end()) {
+                file = t->second;
+                found = true;
+            }
+            bps = throttle;
+            noRange = ignoreRange;
+        }
+        if (!found) {
+            // A smaller copy of a hosted file, made outside the lock and kept: the same
+            // thumbnail is asked for again and again.
+            auto made = thumbnailForName(name, [this](const std::string& n) -> std::optional<std::string> {
+                std::lock_guard<std::mutex> lk(m);
+                auto f = files.find(n);
+                if (f == files.end()) return std::nullopt;
+                return *f->second.bytes;
+            });
+            if (!made) {
                 res->respond(404, {{"Content-Type", "text/plain"}}, "not found\n");
                 return;
             }
-            file = it->second;
-            bps = throttle;
-            noRange = ignoreRange;
+            std::lock_guard<std::mutex> lk(m);
+            file = thumbnails.emplace(name, stored(std::move(made->bytes))).first->second;
         }
         const std::string& bytes = *file.bytes;
         std::map<std::string, std::string> h{{"Content-Type", "application/octet-stream"}, {"ETag", file.etag}};
@@ -828,7 +848,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     Impl* impl = impl_.get();
     HttpWsServer::Callbacks cb;
     cb.onHttp = [impl](const HttpRequestView& r, std::shared_ptr<HttpResponder> res) { impl->onHttp(r, std::move(res)); };
-    cb.onWsOpen = [impl](uint64_t c, const std::string& p) { return impl->onWsOpen(c, p); };
+    cb.onWsOpen = [impl](uint64_t c, const std::string& p, const std::string& a) { return impl->onWsOpen(c, p, a); };
     cb.onWsText = [impl](uint64_t c, std::string t) { impl->onWsText(c, std::move(t)); };
     cb.onWsClose = [impl](uint64_t c) { impl->onWsClose(c); };
     impl_->server = std::make_unique<HttpWsServer>(std::move(cb), impl_->maxUpload);

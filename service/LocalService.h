@@ -102,6 +102,7 @@ struct User {
 // What a request handler sees and answers.
 struct Request {
     uint64_t connection = 0;
+    std::string address;       // the link's peer IP address
     uint64_t uid = 0;
     std::string interface;
     Json params;               // object (empty object when the data was "" or not JSON)
