@@ -10,6 +10,7 @@
 
 #include "DVAssetWriterCoordinator.h"
 #include "DVCaptureSessionAssetWriterCoordinator.h"
+#include "KLLocalizedString.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "media/MotionManager.h"
@@ -117,7 +118,7 @@ TEST_F(CaptureCoordinatorTest, WriterFinishWhilePreparingFailsAndLeavesNoFile) {
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(waitFor([&] { return events->all().size() == 1; }));
     fnd::waitAllQueuesIdle();
-    EXPECT_EQ(events->all(), (std::vector<std::string>{"failed:Recording finish abnormal"}));
+    EXPECT_EQ(events->all(), (std::vector<std::string>{"failed:" + KLLocalizedString("Recording finish abnormal")}));
     EXPECT_EQ(w->status(), DVAssetWriterCoordinatorStatusFailed);
     EXPECT_FALSE(fs::exists(w->URL()));
 }
@@ -184,8 +185,9 @@ TEST_F(CaptureCoordinatorTest, WriterFallbackSettingsAndInputError) {
     w->prepareToRecord();
     ASSERT_TRUE(waitForStatus(w, DVAssetWriterCoordinatorStatusFailed));
     EXPECT_TRUE(waitFor([&] { return events->all().size() == 1; }));
-    EXPECT_EQ(events->all()[0], "failed:Recording cannot be started");
-    EXPECT_EQ(DVAssetWriterCoordinator::cannotSetupInputError().localizedFailureReason, "Cannot setup asset writer input.");
+    EXPECT_EQ(events->all()[0], "failed:" + KLLocalizedString("Recording cannot be started"));
+    EXPECT_EQ(DVAssetWriterCoordinator::cannotSetupInputError().localizedFailureReason,
+              KLLocalizedString("Cannot setup asset writer input."));
 }
 
 class RecordingEvents : public DVCaptureSessionCoordinatorDelegate {
@@ -420,7 +422,7 @@ TEST_F(CaptureCoordinatorTest, PhotosFollowTheAccelerometer) {
     EXPECT_TRUE(done);
     EXPECT_EQ(error.domain, "DVShortRercoder");
     EXPECT_EQ(error.code, 200);
-    EXPECT_EQ(error.localizedDescription, "Camera session not started or Photo disabled");
+    EXPECT_EQ(error.localizedDescription, KLLocalizedString("Camera session not started or Photo disabled"));
 }
 
 TEST_F(CaptureCoordinatorTest, CompressionSettingsFollowTheScreenHeight) {
