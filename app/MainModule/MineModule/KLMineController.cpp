@@ -53,6 +53,7 @@ void KLMineController::setupViews() {
     table->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
     table->setRowHeight(kRowHeight);
     table->setContentInset({restingInset(), 0, 0, 0});
+    table->setContentOffset({0, -restingInset()});
     table->setTableFooterView(std::make_shared<ui::View>());
     table->registerCellClass<KLMineAmountCell>(kAmountCellId);
     table->registerCellClass<KLMineCell>(kMineCellId);
