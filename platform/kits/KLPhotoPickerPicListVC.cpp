@@ -65,9 +65,15 @@ void KLPhotoPickerPicListVC::viewDidLoad() {
     std::reverse(assets_.begin(), assets_.end());
 
     std::weak_ptr<KLPhotoPickerPicListVC> weak = sharedAs<KLPhotoPickerPicListVC>();
-    navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withTitle(L("取消"), [weak] {
+    auto cancelButton = ui::Button::create(ui::ButtonType::Custom);
+    cancelButton->setTitle(L("取消"));
+    cancelButton->setTitleColor(gfx::Color::rgb(0x33, 0x33, 0x33));
+    cancelButton->titleLabel()->setFont(gfx::Font::systemFont(16));
+    cancelButton->setFrame({0, 0, 48, 44});
+    cancelButton->addTarget([weak](ui::Control&) {
         if (auto self = weak.lock()) self->cancel();
-    }));
+    }, ui::TouchUpInside);
+    navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(cancelButton));
 
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
     layout->minimumLineSpacing = kSpacing;
@@ -113,7 +119,12 @@ void KLPhotoPickerPicListVC::viewDidLayoutSubviews() {
     ui::ViewController::viewDidLayoutSubviews();
     const gfx::Rect b = view()->bounds();
     const double safeBottom = view()->safeAreaInsets().bottom;
-    const double top = view()->safeAreaInsets().top;
+    // Below a visible navigation bar (the page fills its controller's screen, bar included).
+    double top = view()->safeAreaInsets().top;
+    if (auto nav = navigationController(); nav && !nav->isNavigationBarHidden() && view()->window()) {
+        auto bar = nav->navigationBar();
+        top = std::max(top, bar->convertRectTo(bar->bounds(), view().get()).maxY());
+    }
     const double barH = kBottomBarHeight + safeBottom;
     collectionView_->setFrame({0, top, b.width(), std::max(0.0, b.height() - barH - top)});
     auto layout = std::static_pointer_cast<ui::CollectionViewFlowLayout>(collectionView_->collectionViewLayout());

@@ -7,6 +7,7 @@
 
 KLGeneralSubTitleCell::KLGeneralSubTitleCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
     : ui::TableViewCell(style, reuseIdentifier) {
+    setBackgroundColor(gfx::Color::white());
     auto title = std::make_shared<ui::Label>();
     title->setFont(gfx::Font::systemFont(17));
     contentView()->addSubview(title);

@@ -40,6 +40,7 @@ void KLVersionUpdateController::viewDidLoad() {
     auto update = std::make_shared<KLGradientButton>();
     update->setTitle(KLLocalizedString("升级"));
     update->titleLabel()->setFont(gfx::Font::systemFont(15));
+    update->setMCornerRadius(18);
     update->setCornerRadius(18);
     update->setClipsToBounds(true);
     std::weak_ptr<KLVersionUpdateController> weak = sharedAs<KLVersionUpdateController>();

@@ -11,6 +11,7 @@
 #include "KLEditTextController.h"
 #include "KLFeedbackController.h"
 #include "KLChargebackInputCell.h"
+#include "KLChargebackReasonTypeCell.h"
 #include "KLMineController.h"
 #include "KLNavigationController.h"
 #include "KLPrivacyPolicyController.h"
@@ -21,6 +22,9 @@
 #include "foundation/RunLoop.h"
 #include "graphics/Surface.h"
 #include "kits/KLLocalizedHelper.h"
+#include "kits/KLPhotoKit.h"
+#include "kits/KLPhotoPickerPicListVC.h"
+#include "ui/NavigationController.h"
 #include "ui/ImageCache.h"
 #include "ui/Keyboard.h"
 #include "ui/TableView.h"
@@ -122,17 +126,45 @@ APP_GALLERY_SCENE("feedback-pictures-keyboard", [](SceneContext& ctx) {
     }
     page->tableView()->reloadData();
     ctx.window->layoutIfNeeded();
-    auto reasons = page->reasonList();
-    if (!reasons.empty()) {
-        reasons[1]->isSelected = true;
-        page->tableView()->reloadData();
-    }
+    // A reason chosen as a tap chooses it.
+    if (auto reason = std::dynamic_pointer_cast<KLChargebackReasonTypeCell>(page->tableView()->cellForRow({0, 0})))
+        reason->didSelectItem(*reason->mCollectionView(), {0, 1});
     ctx.window->layoutIfNeeded();
     if (auto input = std::dynamic_pointer_cast<KLChargebackInputCell>(page->tableView()->cellForRow({0, 1}))) {
         input->textView()->becomeFirstResponder();
         settle();
         ui::Keyboard::shared().type("通话中偶尔听不到对方的声音");
         settle();
+    }
+    ctx.window->layoutIfNeeded();
+    // Above the keyboard the list shows its end: the text and the pictures.
+    page->tableView()->scrollToRow({0, 2}, ui::TableViewScrollPosition::Bottom, false);
+    ctx.window->layoutIfNeeded();
+});
+
+APP_GALLERY_SCENE("photo-picker", [](SceneContext& ctx) {
+    signedIn();
+    const std::string dir = fnd::AppHome::tmp() + "/gallery-album";
+    fnd::AppHome::ensureDirectory(dir);
+    KLPhotoLibrary::shared().removeAllAssets();
+    for (int i = 0; i < 7; ++i) {
+        gfx::Surface s(160, 160, 1);
+        s.canvas().fillRect({0, 0, 160, 160}, gfx::Color::rgb(40 + 30 * i, 180 - 15 * i, 120 + 10 * i));
+        s.canvas().fillRoundedRect({50, 50, 60, 60}, 30, gfx::Color::white(1, 0.6));
+        const std::string path = dir + "/a" + std::to_string(i) + ".png";
+        s.writePng(path);
+        KLPhotoLibrary::shared().addAsset(KLPhotoAssetMediaType::Image, path, 160, 160);
+    }
+    auto feedback = pushed(ctx, std::make_shared<KLFeedbackController>());
+    feedback->showPhotoPickerCtl();
+    settle();
+    // The sheet's slide-up ends on the animation clock.
+    fnd::Clock::advance(1);
+    settle();
+    auto pickerNav = std::dynamic_pointer_cast<ui::NavigationController>(feedback->presentedViewController());
+    if (auto list = pickerNav ? std::dynamic_pointer_cast<KLPhotoPickerPicListVC>(pickerNav->topViewController()) : nullptr) {
+        list->toggleItemAtIndex(1);
+        list->toggleItemAtIndex(4);
     }
     ctx.window->layoutIfNeeded();
 });
