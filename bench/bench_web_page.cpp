@@ -6,12 +6,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "foundation/AppHome.h"
 #include "foundation/RunLoop.h"
 #include "service/LocalService.h"
-#include "support/TestSupport.h"
 #include "ui/WebView.h"
 #include "ui/web/WebKitEngine.h"
 
@@ -31,7 +32,8 @@ struct Fixture {
     std::shared_ptr<Finish> delegate = std::make_shared<Finish>();
     Fixture() {
         fnd::RunLoop::main().bindToCurrentThread();
-        fnd::AppHome::setRoot(vs::tempDir("vs-bench-web"));
+        std::string dir = "/tmp/vs-bench-web-XXXXXX";
+        if (mkdtemp(dir.data())) fnd::AppHome::setRoot(dir);
         service.start();
         ui::web::installWebKitEngine({{"zh-CN"}});
     }

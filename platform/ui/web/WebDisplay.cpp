@@ -17,16 +17,6 @@ namespace ui::web {
 
 namespace {
 
-pid_t xvfbPid = 0;
-
-void endXvfb() {
-    if (xvfbPid > 0) {
-        kill(xvfbPid, SIGTERM);
-        waitpid(xvfbPid, nullptr, 0);
-        xvfbPid = 0;
-    }
-}
-
 std::string findProgram(const char* name) {
     const char* path = std::getenv("PATH");
     std::string all = path ? path : "/usr/bin:/bin";
@@ -87,11 +77,10 @@ std::string startXvfb() {
             if (waitpid(pid, &status, WNOHANG) == pid) break;  // lost a race for the number
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (up) {
-            xvfbPid = pid;
-            std::atexit(endXvfb);
-            return name;
-        }
+        // Not ended at exit by us: GTK on the engine's thread still talks to it then, and a
+        // display that goes away under GTK ends the process with status 1. The server gets
+        // its SIGTERM when this thread, which runs until the process ends, is gone.
+        if (up) return name;
         kill(pid, SIGTERM);
         waitpid(pid, nullptr, 0);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The X display the browser engine draws on. The engine needs one even when nothing is
 // shown: where the process has none (headless runs, tests, CI) it starts its own Xvfb on a
-// free display number, and that server ends with the process (it dies with the thread
-// that started it, and at exit).
+// free display number, and that server ends with the process (the death signal of the
+// thread that started it, which must live as long as the process).
 #include <string>
 
 namespace ui::web {

@@ -43,8 +43,13 @@ public:
     }
     bool ok() const { return ok_; }
     void post(std::function<void()> task) {
-        auto* heap = new std::function<void()>(std::move(task));
-        g_main_context_invoke_full(context_, G_PRIORITY_DEFAULT, &WebThread::run, heap, &WebThread::drop);
+        // An attached source, never g_main_context_invoke: that runs the task in the
+        // calling thread whenever the loop does not hold its context at that moment.
+        GSource* source = g_idle_source_new();
+        g_source_set_priority(source, G_PRIORITY_DEFAULT);
+        g_source_set_callback(source, &WebThread::run, new std::function<void()>(std::move(task)), &WebThread::drop);
+        g_source_attach(source, context_);
+        g_source_unref(source);
     }
 
 private:

@@ -213,19 +213,25 @@ TEST_F(WebKitEngineTest, PageLoadsInOrderWithTitleAgentAndFullProgress) {
 }
 
 TEST_F(WebKitEngineTest, RefusedConnectionFailsProvisionallyWithTheNetworkCode) {
-    uint16_t port;
-    {
-        PageServer gone("127.0.0.1");
-        port = static_cast<uint16_t>(std::stoi(gone.base().substr(gone.base().rfind(':') + 1)));
-    }
+    // A port bound but not listening refuses connections, and no one else can take it.
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const uint16_t port = ntohs(addr.sin_port);
     net::HttpRequest r;
     r.url = "http://127.0.0.1:" + std::to_string(port) + "/";
     web_->load(r);
-    ASSERT_TRUE(waitFor([&] { return recorder_->failure.has_value(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return recorder_->failure.has_value(); }, 20))
+        << testing::PrintToString(recorder_->events) << " " << web_->url();
     EXPECT_EQ(recorder_->events.back(), "failed-provisional");
     EXPECT_EQ(recorder_->failure->domain, net::kErrorDomain);
     EXPECT_EQ(recorder_->failure->code, net::ErrorCode::CannotConnectToHost);
     EXPECT_EQ(recorder_->count("finished"), 0u);
+    ::close(fd);
 }
 
 TEST_F(WebKitEngineTest, TapsReachLinksAndTheDelegateCancelsTel) {
