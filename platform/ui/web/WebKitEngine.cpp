@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <dirent.h>
@@ -42,6 +43,15 @@ public:
         return *thread;
     }
     bool ok() const { return ok_; }
+    // Ends the loop and waits (a little) for the thread: at exit nothing of the engine may
+    // still run while the process tears down the objects it posts to.
+    void stop() {
+        if (!loop_) return;
+        post([loop = loop_] { g_main_loop_quit(loop); });
+        std::unique_lock<std::mutex> lk(stopMutex_);
+        stopCv_.wait_for(lk, std::chrono::seconds(2), [this] { return stopped_; });
+    }
+
     void post(std::function<void()> task) {
         // An attached source, never g_main_context_invoke: that runs the task in the
         // calling thread whenever the loop does not hold its context at that moment.
@@ -74,6 +84,7 @@ private:
             }
             context_ = g_main_context_default();
             GMainLoop* loop = started ? g_main_loop_new(context_, FALSE) : nullptr;
+            loop_ = loop;
             {
                 std::lock_guard<std::mutex> lk(m);
                 ok_ = started;
@@ -81,6 +92,9 @@ private:
             }
             cv.notify_all();
             if (loop) g_main_loop_run(loop);
+            std::lock_guard<std::mutex> done(stopMutex_);
+            stopped_ = true;
+            stopCv_.notify_all();
         }).detach();
         std::unique_lock<std::mutex> lk(m);
         cv.wait(lk, [&] { return ready; });
@@ -92,7 +106,11 @@ private:
     static void drop(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
     GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
     bool ok_ = false;
+    std::mutex stopMutex_;
+    std::condition_variable stopCv_;
+    bool stopped_ = false;
 };
 
 // One web context per app home, and its views (the newest is the next view's relative).
@@ -101,14 +119,15 @@ struct Home {
     std::vector<WebKitWebView*> views;
 };
 
+// Never destroyed: the web thread may outlive static destruction.
 std::map<std::string, Home>& homes() {
-    static std::map<std::string, Home> all;
-    return all;
+    static auto* all = new std::map<std::string, Home>();
+    return *all;
 }
 
 std::vector<std::string>& preferredLanguages() {
-    static std::vector<std::string> langs;
-    return langs;
+    static auto* langs = new std::vector<std::string>();
+    return *langs;
 }
 
 std::string privateFolder(const std::filesystem::path& path) {
@@ -785,6 +804,9 @@ bool installWebKitEngine(const WebKitEngineOptions& options) {
         return false;
     }
     WebThread::shared().post([langs = options.languages] { preferredLanguages() = langs; });
+    // Registered after the main run loop exists, so it runs before that is torn down.
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit([] { WebThread::shared().stop(); }); });
     setWebEngineFactory([] { return std::make_shared<WebKitEngine>(fnd::AppHome::root()); });
     return true;
 }
