@@ -98,6 +98,7 @@ public:
     void engineFinished() override {
         auto keep = keepView();
         WebView& v = *view_;
+        v.awaitingEngine_ = false;
         if (!v.current_) return;
         uint64_t id = v.current_->id;
         v.current_.reset();
@@ -108,6 +109,7 @@ public:
         WebView& v = *view_;
         // A failure with no navigation in flight (an address refused before it started)
         // is still the load's failure, reported as provisional.
+        v.awaitingEngine_ = false;
         uint64_t id = 0;
         if (v.current_) {
             id = v.current_->id;
@@ -201,6 +203,12 @@ WebView::~WebView() = default;
 
 void WebView::syncEngine() {
     if (!engine_) return;
+    if (!registered_) {
+        registered_ = true;
+        auto& views = engineViews();
+        views.erase(std::remove_if(views.begin(), views.end(), [](auto& w) { return w.expired(); }), views.end());
+        views.push_back(weak_from_this());
+    }
     auto& content = *configuration_.userContentController;
     if (content.userScripts() != sentScripts_) {
         sentScripts_ = content.userScripts();
@@ -230,6 +238,7 @@ void WebView::engineDecide(uint64_t decision, const NavigationAction& action) {
         *answered = true;
         // What the delegate set up for the page (its scripts, its agent) goes first.
         if (allow) syncEngine();
+        else if (!current_) awaitingEngine_ = false;
         engine_->answerPolicy(decision, allow);
     };
     auto d = navigationDelegate();
@@ -245,6 +254,7 @@ void WebView::engineDecide(uint64_t decision, const NavigationAction& action) {
 void WebView::loadHTMLString(const std::string& html, const std::string& baseUrl) {
     if (!engine_) return;
     syncEngine();
+    awaitingEngine_ = true;
     engine_->loadHTMLString(html, baseUrl);
 }
 
@@ -316,7 +326,7 @@ void WebView::settleAll(double timeout) {
     auto& loop = fnd::RunLoop::main();
     loop.runUntil([&] {
         for (auto& v : live())
-            if (v->isLoading() || v->current_ || (v->loads_.empty() && v->started_.empty())) return false;
+            if (v->awaitingEngine_ || v->isLoading() || v->current_) return false;
         return true;
     }, timeout);
     auto views = live();
@@ -327,12 +337,6 @@ void WebView::settleAll(double timeout) {
 
 void WebView::layoutSubviews() {
     View::layoutSubviews();
-    if (engine_ && !registered_) {
-        registered_ = true;
-        auto& views = engineViews();
-        views.erase(std::remove_if(views.begin(), views.end(), [](auto& w) { return w.expired(); }), views.end());
-        views.push_back(weak_from_this());
-    }
     scrollView_->setFrame(bounds());
     scrollView_->setContentSize(bounds().size);
     if (engine_ && (bounds().size.width != sentSize_.width || bounds().size.height != sentSize_.height)) {
@@ -397,6 +401,7 @@ uint64_t WebView::load(const net::HttpRequest& request) {
         // The engine asks the delegate when the navigation begins.
         lastRequest_ = request;
         syncEngine();
+        awaitingEngine_ = true;
         engine_->load(request);
         return 0;
     }
@@ -418,6 +423,7 @@ uint64_t WebView::load(const net::HttpRequest& request) {
 void WebView::reload() {
     if (engine_) {
         syncEngine();
+        awaitingEngine_ = true;
         engine_->reload();
         return;
     }

@@ -294,6 +294,8 @@ private:
     gfx::Size sentSize_;
     std::shared_ptr<const gfx::Image> pageImage_;
     bool registered_ = false;
+    // A load was asked of the engine and has neither finished, failed nor been refused.
+    bool awaitingEngine_ = false;
     gfx::Point touchStart_, touchLast_;
     bool touchMoved_ = false;
 };

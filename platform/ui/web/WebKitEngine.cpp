@@ -8,6 +8,8 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -250,6 +252,10 @@ public:
     bool destroyed = false;
     int pendingCookies = 0;
     std::vector<std::function<void()>> afterCookies;
+    std::vector<UserScript> userScripts;
+    // An agent the engine's settings refuse: shown whole to scripts by a document-start
+    // script; requests carry its well-formed start (the engine sets their header itself).
+    std::string exactAgent;
 
     // Posts an event to the client on the main run loop.
     void emit(std::function<void(WebEngineClient&)> event) {
@@ -320,6 +326,80 @@ public:
         window = nullptr;
         view = nullptr;
         content = nullptr;
+    }
+
+    void applyScripts() {
+        webkit_user_content_manager_remove_all_scripts(content);
+        auto add = [this](const std::string& source, bool mainOnly, bool atStart) {
+            WebKitUserScript* us = webkit_user_script_new(
+                source.c_str(), mainOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                atStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr,
+                nullptr);
+            webkit_user_content_manager_add_script(content, us);
+            webkit_user_script_unref(us);
+        };
+        if (!exactAgent.empty()) {
+            add("Object.defineProperty(Navigator.prototype,'userAgent',{get:function(){return " +
+                    fnd::Json(exactAgent).dump() + ";},configurable:true});",
+                false, true);
+        }
+        for (auto& s : userScripts) add(s.source, s.forMainFrameOnly, s.injectionTime == UserScriptInjectionTime::AtDocumentStart);
+    }
+
+    void setUserAgent(const std::string& agent) {
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        const size_t valid = validAgentLength(agent);
+        if (valid == agent.size()) {
+            exactAgent.clear();
+            webkit_settings_set_user_agent(settings, agent.empty() ? nullptr : agent.c_str());
+        } else {
+            // The engine takes only agents of well-formed products; the app's carries its
+            // fields between bare slashes. The well-formed start goes to the settings.
+            exactAgent = agent;
+            const std::string start = agent.substr(0, valid);
+            webkit_settings_set_user_agent(settings, start.empty() ? nullptr : start.c_str());
+        }
+        applyScripts();
+    }
+
+    // The length of the longest start of `agent` made of whole products ("name/version")
+    // and comments ("(...)") separated by spaces, as the engine accepts them.
+    static size_t validAgentLength(const std::string& agent) {
+        auto tchar = [](char ch) {
+            return std::isalnum(static_cast<unsigned char>(ch)) || std::strchr("!#$%&'*+-.^_`|~", ch) != nullptr;
+        };
+        size_t i = 0, good = 0;
+        const size_t n = agent.size();
+        while (i < n) {
+            while (i < n && agent[i] == ' ') ++i;
+            if (i == n) break;
+            if (agent[i] == '(') {
+                int depth = 0;
+                size_t j = i;
+                for (; j < n; ++j) {
+                    unsigned char ch = static_cast<unsigned char>(agent[j]);
+                    if (ch < 0x20 || ch == 0x7f) return good;
+                    if (agent[j] == '(') ++depth;
+                    else if (agent[j] == ')' && --depth == 0) break;
+                }
+                if (j == n) return good;
+                i = j + 1;
+            } else {
+                size_t j = i;
+                while (j < n && tchar(agent[j])) ++j;
+                if (j == i) return good;
+                if (j < n && agent[j] == '/') {
+                    size_t k = j + 1;
+                    while (k < n && tchar(agent[k])) ++k;
+                    if (k == j + 1) return good;
+                    j = k;
+                }
+                if (j < n && agent[j] != ' ') return good;
+                i = j;
+            }
+            good = i;
+        }
+        return n;
     }
 
     void afterCookiesSet(std::function<void()> task) {
@@ -673,17 +753,8 @@ public:
     }
     void setUserScripts(const std::vector<UserScript>& scripts) override {
         onWeb([scripts](Core& c) {
-            webkit_user_content_manager_remove_all_scripts(c.content);
-            for (auto& s : scripts) {
-                WebKitUserScript* us = webkit_user_script_new(
-                    s.source.c_str(),
-                    s.forMainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                    s.injectionTime == UserScriptInjectionTime::AtDocumentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
-                                                                                : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
-                    nullptr, nullptr);
-                webkit_user_content_manager_add_script(c.content, us);
-                webkit_user_script_unref(us);
-            }
+            c.userScripts = scripts;
+            c.applyScripts();
         });
     }
     void addScriptMessageHandler(const std::string& name) override {
@@ -708,10 +779,7 @@ public:
         });
     }
     void setUserAgent(const std::string& userAgent) override {
-        onWeb([userAgent](Core& c) {
-            webkit_settings_set_user_agent(webkit_web_view_get_settings(c.view),
-                                           userAgent.empty() ? nullptr : userAgent.c_str());
-        });
+        onWeb([userAgent](Core& c) { c.setUserAgent(userAgent); });
     }
     void setCookie(const std::string& url, const std::string& name, const std::string& value) override {
         onWeb([url, name, value](Core& c) { c.addCookie(url, name, value); });

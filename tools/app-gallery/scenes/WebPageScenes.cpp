@@ -7,6 +7,7 @@
 #include "KLNavigationController.h"
 #include "KLWebViewController.h"
 #include "SignInFixture.h"
+#include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "service/LocalService.h"
 #include "ui/WebView.h"
@@ -34,6 +35,9 @@ APP_GALLERY_SCENE("web-page-agreement", [](SceneContext& ctx) {
     KLInterfaceConfig::shared().setHostUrl(service.httpBase());
     auto page = pushWebPage(ctx, KLInterfaceConfig::shared().userProtocolUrl());
     ui::WebView::settleAll(20.0);
+    // The progress line empties a moment after the page has loaded.
+    fnd::Clock::advance(0.5);
+    fnd::RunLoop::main().drain();
     ui::setWebEngineFactory(nullptr);
     KLInterfaceConfig::shared().reset();
 });

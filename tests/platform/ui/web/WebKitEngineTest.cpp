@@ -210,6 +210,14 @@ TEST_F(WebKitEngineTest, PageLoadsInOrderWithTitleAgentAndFullProgress) {
     EXPECT_EQ(eval("navigator.userAgent"), fnd::Json("VesparinTest/1.0 (engine)"));
     EXPECT_EQ(server_.seen().back().userAgent, "VesparinTest/1.0 (engine)");
     EXPECT_EQ(eval("({n: 1 + 1, s: document.title})"), (fnd::Json{{"n", 2}, {"s", "第一页 หน้าแรก"}}));
+
+    // The app's own agent has fields between bare slashes, which the engine refuses for its
+    // requests: scripts still see it whole, the request header carries its well-formed start.
+    const std::string appAgent = "Mozilla/5.0 (iPhone) Mobile/15E148/PlinthUAID/vs/1/iPad//IOS/1.0.0/0/";
+    web_->setCustomUserAgent(appAgent);
+    ASSERT_TRUE(loadAndFinish(server_.base() + "/a"));
+    EXPECT_EQ(eval("navigator.userAgent"), fnd::Json(appAgent));
+    EXPECT_EQ(server_.seen().back().userAgent, "Mozilla/5.0 (iPhone)");
 }
 
 TEST_F(WebKitEngineTest, RefusedConnectionFailsProvisionallyWithTheNetworkCode) {
