@@ -199,6 +199,32 @@ WebError mapError(const GError* error) {
     return out;
 }
 
+// The ports browsers never reach over http(s) (the Fetch standard's "bad ports"). The
+// engine answers such a load with an empty committed page and no failure; the app is told
+// it failed instead.
+bool isRestrictedPort(const std::string& url) {
+    static const int kBad[] = {1,    7,    9,    11,   13,   15,   17,   19,   20,   21,   22,   23,   25,   37,
+                               42,   43,   53,   69,   77,   79,   87,   95,   101,  102,  103,  104,  109,  110,
+                               111,  113,  115,  117,  119,  123,  135,  137,  139,  143,  161,  179,  389,  427,
+                               465,  512,  513,  514,  515,  526,  530,  531,  532,  540,  548,  554,  556,  563,
+                               587,  601,  636,  989,  990,  993,  995,  1719, 1720, 1723, 2049, 3659, 4045, 4190,
+                               5060, 5061, 6000, 6566, 6665, 6666, 6667, 6668, 6669, 6679, 6697, 10080};
+    const net::UrlParts u = net::parseUrl(url);
+    std::string scheme = u.scheme;
+    for (auto& ch : scheme) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (scheme != "http" && scheme != "https") return false;
+    // The port is what follows the last ':' after the host (brackets of IPv6 aside).
+    const std::string& a = u.authority;
+    const size_t at = a.rfind('@');
+    const std::string hostPort = at == std::string::npos ? a : a.substr(at + 1);
+    const size_t colon = hostPort.rfind(':');
+    if (colon == std::string::npos || hostPort.find(']', colon) != std::string::npos) return false;
+    const std::string digits = hostPort.substr(colon + 1);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int port = std::stoi(digits);
+    return std::find(std::begin(kBad), std::end(kBad), port) != std::end(kBad);
+}
+
 fnd::Json jsonOf(JSCValue* value) {
     if (!value || jsc_value_is_undefined(value)) return nullptr;
     char* text = jsc_value_to_json(value, 0);
@@ -533,6 +559,13 @@ public:
             return TRUE;
         }
         action.targetFrame = FrameInfo{true, current ? current : ""};
+        if (isRestrictedPort(action.request.url)) {
+            ++self->cancelledByPolicy;
+            webkit_policy_decision_ignore(decision);
+            WebError e{kWebKitErrorDomain, WEBKIT_POLICY_ERROR_CANNOT_USE_RESTRICTED_PORT, "the port is not allowed"};
+            self->emit([e](WebEngineClient& c) { c.engineFailed(e, true); });
+            return TRUE;
+        }
         uint64_t id = self->nextDecision++;
         self->decisions[id] = WEBKIT_POLICY_DECISION(g_object_ref(decision));
         self->emit([id, action](WebEngineClient& c) { c.engineDecidePolicy(id, action); });

@@ -1,6 +1,12 @@
-// Web pages inside the app: the service's agreement page as the embedded local service
-// serves it, shown by the browser engine, and a page whose load failed (its retry view).
+// Web pages inside the app, shown by the browser engine: the service's agreement page as
+// the embedded local service serves it, and a page whose load failed (its retry view).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 
 #include "AppGallery.h"
 #include "KLInterfaceConfig.h"
@@ -43,9 +49,20 @@ APP_GALLERY_SCENE("web-page-agreement", [](SceneContext& ctx) {
 });
 
 APP_GALLERY_SCENE("web-page-failed", [](SceneContext& ctx) {
-    auto page = pushWebPage(ctx, "https://m.vesparin.com/agreement.html");
-    page->webView()->simulateTitle("用户协议");
-    page->webView()->simulateFail("vs.net", -1009, "The Internet connection appears to be offline.");
+    // A real load that fails: a loopback port bound by no server that listens refuses it.
+    if (!ui::web::installWebKitEngine({{"zh-CN"}})) return;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    auto page = pushWebPage(ctx, "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/mobile/H5/index.html");
+    ui::WebView::settleAll(20.0);
+    ::close(fd);
+    ui::setWebEngineFactory(nullptr);
+    fnd::Clock::advance(0.5);
     fnd::RunLoop::main().drain();
 });
 
