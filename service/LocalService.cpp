@@ -1,6 +1,7 @@
 #include "service/LocalService.h"
 #include "service/ShellHandlers.h"
 #include "service/HomeHandlers.h"
+#include "service/LocationHandlers.h"
 #include "service/ShellKickHandlers.h"
 
 #include <algorithm>
@@ -315,6 +316,7 @@ struct LocalService::Impl {
                                          "wop.login.smsCode", "translate.UserPublic.getVersion"};
     // Shared so that a request takes its handler without copying the function.
     std::map<std::string, std::shared_ptr<const LocalService::Handler>> handlers;
+    std::map<std::string, std::shared_ptr<const LocalService::HttpRoute>> httpRoutes;
     std::map<std::string, LocalService::ControlHandler> controls;
     std::shared_ptr<AccountHandlers> accounts;
     std::map<std::string, Script> scripts;
@@ -581,6 +583,18 @@ struct LocalService::Impl {
         if ((req.method == "GET" || req.method == "HEAD") && isFiles) return download(req, res);
         if ((req.method == "POST" && p == "/upload") || ((req.method == "PUT" || req.method == "POST") && isFiles))
             return upload(req, res);
+        if (req.method == "GET" || req.method == "HEAD") {
+            std::shared_ptr<const LocalService::HttpRoute> handler;
+            {
+                std::lock_guard<std::mutex> lk(m);
+                if (auto it = httpRoutes.find(p); it != httpRoutes.end()) handler = it->second;
+            }
+            if (handler) {
+                auto answer = (*handler)(req);
+                res->respond(answer.status, std::move(answer.headers), req.method == "HEAD" ? std::string() : std::move(answer.body));
+                return;
+            }
+        }
         res->respond(404, {{"Content-Type", "text/plain"}}, "not found\n");
     }
 
@@ -820,6 +834,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     impl_->accounts = std::make_shared<AccountHandlers>(*this, opt.seedUsers);
     registerShellHandlers(*this);
     registerHomeHandlers(*this);
+    registerLocationHandlers(*this);
 }
 
 LocalService::~LocalService() { stop(); }
@@ -938,6 +953,12 @@ void LocalService::registerControl(const std::string& what, ControlHandler handl
 }
 
 AccountHandlers& LocalService::accounts() { return *impl_->accounts; }
+
+void LocalService::registerHttpRoute(const std::string& path, HttpRoute route) {
+    if (path.rfind("/control/", 0) == 0 || path.rfind("/files/", 0) == 0) return;
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->httpRoutes[path] = std::make_shared<const HttpRoute>(std::move(route));
+}
 
 void LocalService::registerHandler(const std::string& interface, Handler handler) {
     std::lock_guard<std::mutex> lk(impl_->m);

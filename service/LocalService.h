@@ -158,6 +158,18 @@ public:
     std::vector<User> users() const;
     std::optional<User> user(uint64_t uid) const;
 
+    // ---- HTTP routes of handler classes ----
+    // GET (and HEAD) of `path` answered by `handler` on the network thread (a later
+    // registration replaces an earlier one). Paths under /control/ and /files/ stay the
+    // service's own.
+    struct HttpAnswer {
+        int status = 200;
+        std::map<std::string, std::string> headers;
+        std::string body;
+    };
+    using HttpRoute = std::function<HttpAnswer(const HttpRequestView& request)>;
+    void registerHttpRoute(const std::string& path, HttpRoute route);
+
     // ---- requests ----
     // Answers `interface` (a later registration replaces an earlier one).
     void registerHandler(const std::string& interface, Handler handler);

@@ -1,14 +1,20 @@
-// Draws the chat's face pictures and writes the face list, the project's own artwork:
-//   face-resources [--out RESOURCES_DIR]     (default: the source tree's resources/)
+// Draws the chat's face pictures and writes the face and emoji lists, the project's own work:
+//   face-resources [--out RESOURCES_DIR] [--emoji-test FILE]
+// (defaults: the source tree's resources/ and Debian's unicode-data emoji test file).
 // For every face: images/<name>.gif (a short animation: a bounce and a blink) and
-// images/<name>.png (the still face), both 64 x 64 pixels; and FaceList.plist, the array
-// of tokens "[name]" in keyboard order. The output is deterministic and checked in.
+// images/<name>.png (the still face), both 64 x 64 pixels; FaceList.plist, the array of
+// tokens "[name]" in keyboard order; and EmojisList.plist, the keyboard's emoji: a
+// dictionary from "1".."N" to the emoji text, in the order of the emoji test file, taken
+// from a few of its subgroups, fully-qualified forms only and no skin-tone variants. The
+// output is deterministic and checked in.
 #include <cairo.h>
 #include <gif_lib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -380,6 +386,73 @@ bool writeGif(const std::string& path, const std::vector<cairo_surface_t*>& fram
     return EGifCloseFile(gif, &error) == GIF_OK && ok;
 }
 
+// Subgroups of the emoji test file the keyboard offers: faces, hearts, hands, some animals,
+// fruit, sweets, drinks and a few objects. Order is the file's own.
+const std::set<std::string> kEmojiSubgroups = {
+    "face-smiling", "face-affection", "face-tongue", "face-hand", "face-neutral-skeptical", "face-sleepy",
+    "face-unwell", "face-hat", "face-glasses", "face-concerned", "face-negative", "face-costume", "heart",
+    "hand-fingers-open", "hand-fingers-partial", "hand-single-finger", "hand-fingers-closed", "hands",
+    "animal-mammal", "food-fruit", "food-sweet", "drink", "phone", "computer", "mail", "writing",
+};
+
+void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// The emoji of the chosen subgroups, in file order; empty when the file cannot be read.
+// A line reads "1F600 200D ... ; fully-qualified # ...".
+std::vector<std::string> readEmoji(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> out;
+    std::string line, subgroup;
+    const std::string kSubgroup = "# subgroup: ";
+    while (std::getline(in, line)) {
+        if (line.rfind(kSubgroup, 0) == 0) {
+            subgroup = line.substr(kSubgroup.size());
+            continue;
+        }
+        if (line.empty() || line[0] == '#' || !kEmojiSubgroups.count(subgroup)) continue;
+        const size_t semi = line.find(';');
+        if (semi == std::string::npos) continue;
+        const size_t hash = line.find('#', semi);
+        const std::string status = line.substr(semi + 1, hash == std::string::npos ? std::string::npos : hash - semi - 1);
+        if (status.find("fully-qualified") == std::string::npos) continue;
+        std::string text;
+        bool skinTone = false, ok = true;
+        size_t pos = 0;
+        const std::string codes = line.substr(0, semi);
+        while (pos < codes.size()) {
+            while (pos < codes.size() && codes[pos] == ' ') ++pos;
+            if (pos >= codes.size()) break;
+            size_t end = pos;
+            while (end < codes.size() && codes[end] != ' ') ++end;
+            char* stop = nullptr;
+            const std::string hex = codes.substr(pos, end - pos);
+            const unsigned long cp = std::strtoul(hex.c_str(), &stop, 16);
+            if (!stop || *stop != '\0' || cp == 0 || cp > 0x10FFFF) ok = false;
+            if (cp >= 0x1F3FB && cp <= 0x1F3FF) skinTone = true;
+            appendUtf8(text, static_cast<unsigned>(cp));
+            pos = end;
+        }
+        if (ok && !skinTone && !text.empty()) out.push_back(text);
+    }
+    return out;
+}
+
 bool writeText(const std::string& path, const std::string& text) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -391,9 +464,20 @@ bool writeText(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
     std::string out = fnd::Bundle::main().resourceRoot();
+    std::string emojiTest = "/usr/share/unicode/emoji/emoji-test.txt";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
+        else if (std::strcmp(argv[i], "--emoji-test") == 0 && i + 1 < argc) emojiTest = argv[++i];
     }
+    // The emoji list first: without the source file nothing is written, so a machine
+    // without unicode-data never replaces the checked-in list with an empty one.
+    const std::vector<std::string> emoji = readEmoji(emojiTest);
+    if (emoji.empty()) {
+        std::fprintf(stderr, "no emoji read from %s (install Debian's unicode-data)\n", emojiTest.c_str());
+        return 1;
+    }
+    fnd::Json emojiList = fnd::Json::object();
+    for (size_t i = 0; i < emoji.size(); ++i) emojiList[std::to_string(i + 1)] = emoji[i];
     fnd::Json list = fnd::Json::array();
     bool ok = true;
     for (const Face& f : kFaces) {
@@ -407,6 +491,7 @@ int main(int argc, char** argv) {
         list.push_back(std::string("[") + f.name + "]");
     }
     ok = writeText(out + "/FaceList.plist", fnd::PropertyList::write(list)) && ok;
-    std::printf("%zu faces written to %s\n", list.size(), out.c_str());
+    ok = writeText(out + "/EmojisList.plist", fnd::PropertyList::write(emojiList)) && ok;
+    std::printf("%zu faces and %zu emoji written to %s\n", list.size(), emoji.size(), out.c_str());
     return ok ? 0 : 1;
 }

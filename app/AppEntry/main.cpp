@@ -2,7 +2,7 @@
 // --headless it runs without one, and --screenshot renders the screen once start-up and
 // the first screen have settled.
 //   vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]
-//            [--screenshot FILE] [--push FILE]
+//            [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE]
 // Without --service it starts the local stand-in service embedded on a free loopback port,
 // with its fixture users.
 #include <cstdio>
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "AppDelegate.h"
+#include "DVMessageOfMapCell.h"
 #include "KLAccountManager.h"
 #include "KLIMClientManager.h"
 #include "KLPageRegistry.h"
@@ -24,6 +25,8 @@
 #include "foundation/UserDefaults.h"
 #include "host/SdlWindowHost.h"
 #include "imlink/ConfigApi.h"
+#include "media/Microphone.h"
+#include "kits/GeoFixture.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
@@ -46,12 +49,14 @@ struct Options {
     bool headless = false;
     std::string screenshot;
     std::string push;
+    std::string mic;  // what the microphone hears: a WAV/AAC file, or "speech", "tone:HZ", "silence"
+    std::string geo;
 };
 
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]\n"
-                 "                [--screenshot FILE] [--push FILE]\n");
+                 "                [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE]\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -70,6 +75,8 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--headless") o.headless = true;
         else if (a == "--screenshot") ok = value(o.screenshot);
         else if (a == "--push") ok = value(o.push);
+        else if (a == "--mic") ok = value(o.mic);
+        else if (a == "--geo") ok = value(o.geo);
         else if (a == "--help" || a == "-h") { usage(stdout); std::exit(0); }
         else ok = false;
         if (!ok) {
@@ -78,6 +85,20 @@ std::optional<Options> parse(int argc, char** argv) {
         }
     }
     return o;
+}
+
+// "ws://127.0.0.1:8765/im" or "http://127.0.0.1:8765/" -> "http://127.0.0.1:8765": where the
+// service's static map pictures are.
+std::string httpBaseFor(const std::string& service) {
+    std::string base = service;
+    if (base.rfind("ws://", 0) == 0) base = "http://" + base.substr(5);
+    else if (base.rfind("wss://", 0) == 0) base = "https://" + base.substr(6);
+    const size_t scheme = base.find("://");
+    if (scheme != std::string::npos) {
+        const size_t path = base.find('/', scheme + 3);
+        if (path != std::string::npos) base.erase(path);
+    }
+    return base;
 }
 
 // "http://127.0.0.1:8765" or "ws://127.0.0.1:8765/im" -> the IM link's address.
@@ -146,6 +167,17 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (!opt.mic.empty()) {
+        // Checked here, so that a wrong path is said at once and not at the first recording.
+        auto spec = media::AudioSourceSpec::parse(opt.mic);
+        media::Error error;
+        if (!media::makeAudioSource(spec, 16000, &error)) {
+            std::fprintf(stderr, "vesparin: --mic: %s\n", error.localizedDescription.c_str());
+            return 2;
+        }
+        media::Microphone::setDefaultSource(spec);
+    }
+
     fnd::RunLoop::main().bindToCurrentThread();
     if (!opt.home.empty()) fnd::AppHome::setRoot(opt.home);
     (void)fnd::AppHome::root();
@@ -165,6 +197,7 @@ int main(int argc, char** argv) {
         im::ConfigApi::setServiceUrl(service->imUrl());
         // The service's own pages (agreement, privacy, ...) come from the embedded service.
         KLInterfaceConfig::shared().setHostUrl(service->httpBase());
+        DVMessageOfMapCell::setStaticMapHost(service->httpBase());
         std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(), service->httpBase().c_str(),
                     service->controlToken().c_str());
         for (auto& u : service->users())
@@ -177,6 +210,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         im::ConfigApi::setServiceUrl(*url);
+        DVMessageOfMapCell::setStaticMapHost(httpBaseFor(opt.service));
+    }
+
+    // The map kit's world: the bundle's unless a fixture is given. A bad fixture is named
+    // and leaves the kit without places; the app still runs.
+    if (!opt.geo.empty()) {
+        auto loaded = kits::GeoFixture::load(opt.geo);
+        if (!loaded.fixture) std::fprintf(stderr, "vesparin: %s\n", loaded.error.c_str());
+        kits::GeoFixture::setCurrent(loaded.fixture.value_or(kits::GeoFixture{}));
     }
 
     // Real pages in the web views; without a display and Xvfb they stay blank stand-ins.

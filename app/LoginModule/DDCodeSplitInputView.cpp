@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "KLDigitInputFilter.h"
 #include "graphics/Canvas.h"
 #include "graphics/TextLayout.h"
 #include "ui/Animation.h"
@@ -99,7 +100,18 @@ bool DDCodeSplitInputView::textFieldShouldChangeCharacters(ui::TextField& field,
     std::string current = field.text();
     const size_t from = gfx::utf8OffsetOfUtf16Index(current, range.location);
     const size_t to = gfx::utf8OffsetOfUtf16Index(current, range.end());
-    std::string next = current.substr(0, from) + replacement + current.substr(to);
+    const std::string taken = digitsOnly_ ? KLDigitInputFilter::asciiDigits(replacement) : replacement;
+    std::string next = current.substr(0, from) + taken + current.substr(to);
+    if (taken != replacement && static_cast<int64_t>(gfx::utf16Length(next)) <= length_) {
+        // The field would insert what was typed: apply the kept digits here instead.
+        if (next == current) return false;
+        field.setText(next);
+        field.setSelectedRange({range.location + gfx::utf16Length(taken), 0});
+        setInputStr(field.text());
+        updateCursorVisibility();
+        tellDelegate();
+        return false;
+    }
     if (static_cast<int64_t>(gfx::utf16Length(next)) > length_) {
         field.resignFirstResponder();
         field.setText(next.substr(0, gfx::utf8OffsetOfUtf16Index(next, static_cast<size_t>(length_))));

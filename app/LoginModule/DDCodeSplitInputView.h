@@ -36,6 +36,11 @@ public:
     void setKeyboardType(ui::KeyboardType type) { textField()->setKeyboardType(type); }
     bool secureTextEntry() const { return secureTextEntry_; }
     void setSecureTextEntry(bool secure) { secureTextEntry_ = secure; setNeedsDisplay(); }
+    // On: each edit keeps only the decimal digits of what is typed or pasted, as ASCII
+    // digits (KLDigitInputFilter); the rest never reaches the text. Off (the default):
+    // any character is taken.
+    bool acceptsDigitsOnly() const { return digitsOnly_; }
+    void setAcceptsDigitsOnly(bool on) { digitsOnly_ = on; }
     const std::optional<std::string>& placeholderText() const { return placeholderText_; }
     void setPlaceholderText(std::optional<std::string> text) { placeholderText_ = std::move(text); setNeedsDisplay(); }
     const gfx::Font& font() const { return font_; }
@@ -98,6 +103,7 @@ private:
 
     int64_t length_ = 6;
     bool secureTextEntry_ = false;
+    bool digitsOnly_ = false;
     std::optional<std::string> placeholderText_;
     gfx::Font font_ = gfx::Font::systemFont(14);
     gfx::Color textColor_ = gfx::Color::black();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "KLAccountManager.h"
+#include "KLDigitInputFilter.h"
 #include "KLGradientButton.h"
 #include "KLInterfaceConfig.h"
 #include "KLRequestDeadline.h"
@@ -155,6 +156,7 @@ void KLLoginAccountController::buildControls() {
 
     auto code = DDCodeSplitInputView::create();
     code->setLength(4);
+    code->setAcceptsDigitsOnly(true);
     code->setShowCursor(true);
     code->setFont(gfx::Font::systemFont(20));
     code->setTextColor(UIColor::textBlackColor());
@@ -299,21 +301,10 @@ void KLLoginAccountController::phoneNumberFormat() {
     auto field = phoneField();
     if (!field) return;
     const std::string text = field->text();
-    const gfx::AttributedString as(text);
-    size_t cursor = field->selectedRange().location;
-    // Cursor positions are UTF-16 units; digits and spaces are one unit each.
-    std::string digits;
-    for (size_t i = 0; i < as.length(); ++i) {
-        const char16_t c = as.characterAt(i);
-        if (c >= u'0' && c <= u'9') digits += static_cast<char>(c);
-    }
-    // Every character removed before the cursor moves it one place left.
-    size_t removedBefore = 0;
-    for (size_t i = 0; i < as.length() && i < cursor; ++i) {
-        const char16_t c = as.characterAt(i);
-        if (!(c >= u'0' && c <= u'9')) ++removedBefore;
-    }
-    cursor -= removedBefore;
+    // Cursor positions are UTF-16 units; digits and spaces are one unit each, so the
+    // cursor lands after the digits that stood before it.
+    size_t cursor = 0;
+    const std::string digits = KLDigitInputFilter::asciiDigits(text, field->selectedRange().location, &cursor);
     if (digits.size() > maxDigits(country(), digits)) {
         field->setText(previousText_);
         field->setSelectedRange(previousSelection_);

@@ -24,6 +24,58 @@ bool isTrailingSpace(char16_t c) {
     return c == u' ' || c == u'\t' || c == 0x3000 || c == 0x00A0 || isParagraphTerminator(c);
 }
 
+// The longest prefix a line-limited layout hands to the engine, per line.
+constexpr size_t kUnitsPerLine = 512;
+// Runs without a break opportunity longer than this wrap at characters.
+constexpr size_t kMaxUnbrokenRun = 256;
+
+// The grapheme boundary at or before `index` (UTF-16), as the engine's cursor rules see it.
+size_t graphemeBoundaryAtOrBefore(const AttributedString& text, size_t index) {
+    if (index >= text.length()) return text.length();
+    // A cluster longer than this is cut inside: combining marks stacked by the thousand are
+    // no character anyone reads.
+    constexpr size_t kLookBack = 32;
+    const size_t from = index > kLookBack ? index - kLookBack : 0;
+    const std::string piece = text.substringUtf8({from, index + 1 - from});
+    std::vector<PangoLogAttr> attrs(g_utf8_strlen(piece.c_str(), static_cast<gssize>(piece.size())) + 1);
+    pango_get_log_attrs(piece.c_str(), static_cast<int>(piece.size()), -1, nullptr, attrs.data(),
+                        static_cast<int>(attrs.size()));
+    // Walk the characters of the piece with their UTF-16 positions; keep the last cursor
+    // position at or before `index`.
+    size_t best = from, pos = from;
+    const char* p = piece.c_str();
+    for (size_t ci = 0; ci + 1 < attrs.size() && pos <= index; ++ci) {
+        if (attrs[ci].is_cursor_position) best = pos;
+        const gunichar c = g_utf8_get_char(p);
+        pos += c >= 0x10000 ? 2 : 1;
+        p = g_utf8_next_char(p);
+    }
+    return best == from && from > 0 ? index : best;
+}
+
+// The runs of [from, to) between line break opportunities that are longer than `longest`
+// UTF-16 units, in order.
+std::vector<std::pair<size_t, size_t>> unbrokenRuns(const AttributedString& text, size_t from, size_t to, size_t longest) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    const std::string piece = text.substringUtf8({from, to - from});
+    std::vector<PangoLogAttr> attrs(g_utf8_strlen(piece.c_str(), static_cast<gssize>(piece.size())) + 1);
+    pango_get_log_attrs(piece.c_str(), static_cast<int>(piece.size()), -1, nullptr, attrs.data(),
+                        static_cast<int>(attrs.size()));
+    size_t pos = from, runStart = from;
+    const char* p = piece.c_str();
+    for (size_t ci = 0; ci + 1 < attrs.size(); ++ci) {
+        if (attrs[ci].is_line_break && pos > runStart) {
+            if (pos - runStart > longest) runs.push_back({runStart, pos});
+            runStart = pos;
+        }
+        const gunichar c = g_utf8_get_char(p);
+        pos += c >= 0x10000 ? 2 : 1;
+        p = g_utf8_next_char(p);
+    }
+    if (to - runStart > longest) runs.push_back({runStart, to});
+    return runs;
+}
+
 bool bounded(double extent) { return std::isfinite(extent) && extent > 0 && extent < TextLayoutOptions::Unbounded; }
 
 guint16 channel(double v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5); }
@@ -133,6 +185,7 @@ struct ParagraphGeometry {
 
 PangoLayout* makeLayout(const AttributedString& s, const ParagraphStyle& style, double wrapWidth, bool wrap,
                         ParagraphGeometry* geometry) {
+    TextLayout::unitsLaidOut() += s.length();
     PangoLayout* layout = pango_layout_new(detail::pangoContext());
     pango_layout_set_auto_dir(layout, FALSE);
     pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
@@ -277,6 +330,11 @@ TextLayout::~TextLayout() = default;
 TextLayout::TextLayout(TextLayout&&) noexcept = default;
 TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 
+uint64_t& TextLayout::unitsLaidOut() {
+    thread_local uint64_t units = 0;
+    return units;
+}
+
 TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& options)
     : text_(text), options_(options), impl_(std::make_unique<Impl>()) {
     const bool wrap = bounded(options_.width);
@@ -295,21 +353,35 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         line.ascent = h - natDescent;
     };
 
-    size_t paraStart = 0;
-    while (paraStart < n && !stop) {
-        // The paragraph: [paraStart, contentEnd) plus its terminator up to paraEnd.
-        size_t contentEnd = paraStart;
-        while (contentEnd < n && !isParagraphTerminator(text_.characterAt(contentEnd))) ++contentEnd;
-        size_t paraEnd = contentEnd;
-        if (paraEnd < n) {
-            paraEnd += (text_.characterAt(paraEnd) == u'\r' && paraEnd + 1 < n && text_.characterAt(paraEnd + 1) == u'\n') ? 2 : 1;
+    // Only what the lines can show goes to the engine: with a line limit, a bounded prefix
+    // (cut at a character), so a row of one or two lines costs the same for a word of fifty
+    // thousand letters as for a short one. Start and middle cuts of a paragraph that does not
+    // wrap need its end as well: those keep the whole text.
+    size_t limit = n;
+    if (options_.maxLines > 0) {
+        const size_t budget = static_cast<size_t>(options_.maxLines) * kUnitsPerLine;
+        if (budget < n) {
+            const bool cutsInside = options_.truncation == Truncation::Start || options_.truncation == Truncation::Middle;
+            const ParagraphStyle first = text_.attributesAt(0).paragraphStyle.value_or(ParagraphStyle{});
+            const bool firstWraps =
+                first.lineBreakMode == LineBreakMode::WordWrap || first.lineBreakMode == LineBreakMode::CharWrap;
+            if (!cutsInside || (wrap && firstWraps)) limit = graphemeBoundaryAtOrBefore(text_, budget);
         }
-        const TextAttributes& paraAttrs = text_.attributesAt(paraStart);
-        ParagraphStyle style = sanitized(paraAttrs.paragraphStyle.value_or(ParagraphStyle{}));
+    }
+
+    // Lays out [segStart, segEnd) of the paragraph that starts at paraStart, contentEnd and
+    // paraEnd being where its content and its terminator end; `charWrap` wraps at characters.
+    auto laySegment = [&](size_t paraStart, size_t segStart, size_t segEnd, size_t contentEnd, size_t paraEnd,
+                          const ParagraphStyle& paraStyle, bool charWrap) {
+        ParagraphStyle style = paraStyle;
+        // Only the paragraph's first line takes the first-line indent.
+        if (segStart != paraStart) style.firstLineHeadIndent = style.headIndent;
+        if (charWrap) style.lineBreakMode = LineBreakMode::CharWrap;
+        const bool lastSegment = segEnd == contentEnd;
 
         auto local = std::make_shared<LocalText>();
-        local->text = text_.substring({paraStart, contentEnd - paraStart});
-        local->pieces.push_back({0, local->text.length(), paraStart, false});
+        local->text = text_.substring({segStart, segEnd - segStart});
+        local->pieces.push_back({0, local->text.length(), segStart, false});
         ParagraphGeometry geo;
         // Clipping and truncating paragraphs are one line each, as on the phone.
         bool wraps = wrap && (style.lineBreakMode == LineBreakMode::WordWrap || style.lineBreakMode == LineBreakMode::CharWrap);
@@ -322,11 +394,11 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             pango_layout_iter_get_line_extents(iter, nullptr, &logical);
             size_t localStart = local->text.utf16Index(static_cast<size_t>(pl->start_index));
             size_t localEnd = local->text.utf16Index(static_cast<size_t>(pl->start_index + pl->length));
-            bool lastOfParagraph = pango_layout_iter_at_last_line(iter);
+            bool lastOfParagraph = lastSegment && pango_layout_iter_at_last_line(iter);
 
             TextLine line;
-            line.range.location = paraStart + localStart;
-            line.range.length = (lastOfParagraph ? paraEnd : paraStart + localEnd) - line.range.location;
+            line.range.location = segStart + localStart;
+            line.range.length = (lastOfParagraph ? paraEnd : segStart + localEnd) - line.range.location;
             double lineX = geo.indentBase + fromPango(logical.x);
             double natA = 0, natD = 0;
             describeLine(pl, *local, lineX, line, natA, natD);
@@ -370,6 +442,35 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         } while (pango_layout_iter_next_line(iter));
         pango_layout_iter_free(iter);
         g_object_unref(layout);
+    };
+
+    size_t paraStart = 0;
+    while (paraStart < limit && !stop) {
+        // The paragraph: [paraStart, contentEnd) plus its terminator up to paraEnd.
+        size_t contentEnd = paraStart;
+        while (contentEnd < limit && !isParagraphTerminator(text_.characterAt(contentEnd))) ++contentEnd;
+        size_t paraEnd = contentEnd;
+        if (paraEnd < limit) {
+            paraEnd += (text_.characterAt(paraEnd) == u'\r' && paraEnd + 1 < limit && text_.characterAt(paraEnd + 1) == u'\n') ? 2 : 1;
+        }
+        const TextAttributes& paraAttrs = text_.attributesAt(paraStart);
+        ParagraphStyle style = sanitized(paraAttrs.paragraphStyle.value_or(ParagraphStyle{}));
+        // A run with no line break opportunity longer than kMaxUnbrokenRun is wrapped at
+        // characters on lines of its own: the engine's word wrapping takes time that grows
+        // with the square of such a run (a 20,000-letter word: seconds).
+        std::vector<std::pair<size_t, size_t>> longRuns;
+        if (wrap && style.lineBreakMode == LineBreakMode::WordWrap && contentEnd - paraStart > kMaxUnbrokenRun)
+            longRuns = unbrokenRuns(text_, paraStart, contentEnd, kMaxUnbrokenRun);
+        size_t segStart = paraStart;
+        for (const auto& [runStart, runEnd] : longRuns) {
+            if (stop) break;
+            if (runStart > segStart) laySegment(paraStart, segStart, runStart, contentEnd, paraEnd, style, false);
+            if (stop) break;
+            laySegment(paraStart, runStart, runEnd, contentEnd, paraEnd, style, true);
+            segStart = runEnd;
+        }
+        if (!stop && (segStart < contentEnd || segStart == paraStart))
+            laySegment(paraStart, segStart, contentEnd, contentEnd, paraEnd, style, false);
         paraStart = paraEnd;
     }
 

@@ -12,8 +12,11 @@
 // lineHeightMultiple scales the height, minimum/maximumLineHeight clamp it, and any height
 // gained or lost is taken from above the baseline (the descent stays). lineSpacing goes
 // between lines. A paragraph ends at "\n", "\r\n", "\r", U+2029 or U+2028 and its terminator
-// belongs to its last line; a final terminator opens no empty last line.
+// belongs to its last line; a final terminator opens no empty last line. A run without a line
+// break opportunity longer than a few hundred characters (one "word" of letters) wraps at
+// characters on lines of its own, in time linear in its length.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -32,7 +35,9 @@ struct TextLayoutOptions {
     static constexpr double Unbounded = 100000;  // the screens' stand-in for "no limit"
     double width = Unbounded;   // wrapping width; >= Unbounded, <= 0 or not finite: no wrapping
     double height = Unbounded;  // lines whose box ends below this are not laid out (0: unbounded)
-    int maxLines = 0;           // 0: no limit
+    // 0: no limit. With a limit only a bounded prefix of the text is laid out (a few hundred
+    // characters per line, cut at a character), which reads as text left out.
+    int maxLines = 0;
     // When the text does not fit (maxLines, height), the last visible line is redone as its own
     // text (less a final terminator) with the token, cut to the width where this says when it
     // is the only line, and at the end when there are more. A line that fits with the token
@@ -121,6 +126,10 @@ public:
     // Backgrounds, glyphs, underlines, strikes and attachment images (an attachment without
     // an image leaves its box empty).
     void draw(Canvas& canvas, Point origin) const;
+
+    // UTF-16 units handed to the text engine on this thread so far (tests read it before and
+    // after laying something out; nothing else needs it).
+    static uint64_t& unitsLaidOut();
 
     // Convenience: the size of `text` laid out in `width` (Unbounded for none).
     static Size measure(const AttributedString& text, double width = TextLayoutOptions::Unbounded, int maxLines = 0);

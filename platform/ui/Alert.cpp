@@ -219,9 +219,9 @@ void AlertController::buildDialog() {
             auto& a = actions_[i];
             auto b = Button::create(ButtonType::System);
             b->setTitle(a->title());
-            b->setTitleColor(actionColor(a->style()));
-            b->titleLabel()->setFont(gfx::Font::systemFont(
-                17, a->style() == AlertActionStyle::Cancel ? gfx::FontWeight::Semibold : gfx::FontWeight::Regular));
+            b->setTitleColor(a->titleColor().value_or(actionColor(a->style())));
+            b->titleLabel()->setFont(a->titleFont().value_or(gfx::Font::systemFont(
+                17, a->style() == AlertActionStyle::Cancel ? gfx::FontWeight::Semibold : gfx::FontWeight::Regular)));
             b->setEnabled(a->isEnabled());
             b->setBorderWidth(0.5);
             b->setBorderColor(gfx::Color::white(0, 0.15));

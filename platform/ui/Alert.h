@@ -5,10 +5,13 @@
 // ActionSheet: the system's window-level alert and sheet with indexed buttons.
 // Tests find and tap actions and buttons by title.
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graphics/Color.h"
+#include "graphics/Font.h"
 #include "ui/ViewController.h"
 
 namespace ui {
@@ -30,7 +33,14 @@ public:
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool e) { enabled_ = e; }
     const Handler& handler() const { return handler_; }
+    // The title's colour and font on the action's button (unset: by style).
+    const std::optional<gfx::Color>& titleColor() const { return titleColor_; }
+    void setTitleColor(std::optional<gfx::Color> c) { titleColor_ = c; }
+    const std::optional<gfx::Font>& titleFont() const { return titleFont_; }
+    void setTitleFont(std::optional<gfx::Font> f) { titleFont_ = std::move(f); }
 private:
+    std::optional<gfx::Color> titleColor_;
+    std::optional<gfx::Font> titleFont_;
     std::string title_;
     AlertActionStyle style_ = AlertActionStyle::Default;
     Handler handler_;

@@ -24,7 +24,7 @@ struct Application::TouchState {
 };
 
 namespace {
-std::set<std::string> defaultSchemes() { return {"http", "https", "tel", "telprompt", "mailto", "sms", "itms-apps"}; }
+std::set<std::string> defaultSchemes() { return {"http", "https", "tel", "telprompt", "mailto", "sms", "itms-apps", "app-settings"}; }
 
 std::string schemeOf(const std::string& url) {
     auto p = url.find(':');

@@ -25,6 +25,9 @@ inline constexpr const char* kApplicationWillEnterForegroundNotification = "ui.A
 inline constexpr const char* kApplicationDidBecomeActiveNotification = "ui.ApplicationDidBecomeActive";
 inline constexpr const char* kApplicationWillTerminateNotification = "ui.ApplicationWillTerminate";
 
+// The address of the app's own page in the system settings (always openable).
+inline constexpr const char* kOpenSettingsURLString = "app-settings:";
+
 enum class ApplicationState { Active, Inactive, Background };
 
 class Application;

@@ -74,7 +74,10 @@ void CollectionViewFlowLayout::prepare(CollectionView& cv) {
     bool vertical = scrollDirection == CollectionViewScrollDirection::Vertical;
     gfx::Size box = cv.bounds().size;
     auto d = cv.delegate();
-    double across = vertical ? box.width : box.height;
+    // As on the phone, lines fill the bounds less the content inset across the scrolling
+    // direction (a grid inset by 4 at the top and 12 at the bottom lays out in what is left).
+    const gfx::EdgeInsets ci = cv.adjustedContentInset();
+    double across = std::max(0.0, vertical ? box.width - ci.left - ci.right : box.height - ci.top - ci.bottom);
     auto along = [vertical](gfx::Size s) { return vertical ? s.width : s.height; };    // within a line
     auto thick = [vertical](gfx::Size s) { return vertical ? s.height : s.width; };    // of a line
     auto rect = [vertical](double pos, double cross, double a, double t) {
@@ -148,7 +151,7 @@ void CollectionViewFlowLayout::prepare(CollectionView& cv) {
         }
         sections_.push_back(std::move(f));
     }
-    contentSize_ = vertical ? gfx::Size{box.width, pos} : gfx::Size{pos, box.height};
+    contentSize_ = vertical ? gfx::Size{across, pos} : gfx::Size{pos, across};
 }
 
 std::vector<CollectionLayoutAttributes> CollectionViewFlowLayout::attributesInRect(const gfx::Rect& r) const {

@@ -7,7 +7,8 @@
 // The flow layout fills a line with as many items as fit; the items of a full line are
 // spread so the line spans the section's width (never closer than the minimum spacing),
 // a section's last line keeps the spacing of the line before it (a grid stays aligned),
-// and items smaller than their line are centred across it.
+// and items smaller than their line are centred across it. Across the scrolling direction
+// the lines fill the bounds less the content inset, as on the phone.
 #include <cstdint>
 #include <functional>
 #include <map>

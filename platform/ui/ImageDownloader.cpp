@@ -118,7 +118,18 @@ ImageLoader& ImageLoader::shared() {
     return *loader;
 }
 
-uint64_t ImageLoader::loadImage(const std::string& url, Completion completion) {
+namespace {
+
+// Failures that a later try may not meet: the network, not the address, was at fault.
+bool transient(const net::Error& e) {
+    using namespace net::ErrorCode;
+    return e.code == Cancelled || e.code == TimedOut || e.code == CannotFindHost || e.code == CannotConnectToHost ||
+           e.code == NetworkConnectionLost;
+}
+
+}  // namespace
+
+uint64_t ImageLoader::loadImage(const std::string& url, Completion completion, bool retryFailed) {
     uint64_t token = next_++;
     auto load = std::make_shared<Load>();
     loads_[token] = load;
@@ -136,6 +147,12 @@ uint64_t ImageLoader::loadImage(const std::string& url, Completion completion) {
         fnd::RunLoop::main().post([finish, image] { finish(image, std::nullopt, ImageCacheType::Memory); });
         return token;
     }
+    if (!retryFailed) {
+        if (auto it = failed_.find(url); it != failed_.end()) {
+            fnd::RunLoop::main().post([finish, error = it->second] { finish(nullptr, error, ImageCacheType::None); });
+            return token;
+        }
+    }
     // The disk is read on a background queue, then the network is asked on the main one.
     fnd::globalQueue(fnd::QueuePriority::High).async([this, url, load, finish] {
         gfx::ImagePtr disk = ImageCache::shared().diskImageDataExists(url) ? ImageCache::shared().imageFromDisk(url) : nullptr;
@@ -146,8 +163,15 @@ uint64_t ImageLoader::loadImage(const std::string& url, Completion completion) {
                 return;
             }
             load->download = ImageDownloader::shared().download(
-                url, [url, finish](gfx::ImagePtr image, std::vector<uint8_t> data, std::optional<net::Error> error) {
-                    if (image) ImageCache::shared().storeImageAndData(image, std::move(data), url);
+                url, [this, url, finish](gfx::ImagePtr image, std::vector<uint8_t> data, std::optional<net::Error> error) {
+                    if (image) {
+                        ImageCache::shared().storeImageAndData(image, std::move(data), url);
+                        failed_.erase(url);
+                    } else if (error && !transient(*error)) {
+                        // Bounded: a list of many broken addresses must not grow without end.
+                        if (failed_.size() >= kMaxFailedURLs && !failed_.count(url)) failed_.erase(failed_.begin());
+                        failed_[url] = *error;
+                    }
                     finish(image, error, ImageCacheType::None);
                 });
         });

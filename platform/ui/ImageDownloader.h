@@ -60,8 +60,13 @@ public:
                                           const std::string& url)>;
     static ImageLoader& shared();
     // Always answers later on the main queue (never inside the call), unless cancelled.
-    uint64_t loadImage(const std::string& url, Completion completion);
+    // `retryFailed` false: an address that failed lastingly before (see ImageRetryFailed in
+    // NetworkImage.h) answers its earlier failure without asking the network.
+    uint64_t loadImage(const std::string& url, Completion completion, bool retryFailed = true);
     void cancel(uint64_t token);
+    // Whether the address failed lastingly in this run; forgetting it lets it be asked again.
+    bool isFailedURL(const std::string& url) const { return failed_.count(url) != 0; }
+    void forgetFailedURLs() { failed_.clear(); }
 
 private:
     ImageLoader() = default;
@@ -70,6 +75,8 @@ private:
         uint64_t download = 0;
     };
     std::map<uint64_t, std::shared_ptr<Load>> loads_;
+    static constexpr size_t kMaxFailedURLs = 1000;
+    std::map<std::string, net::Error> failed_;
     uint64_t next_ = 1;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ui/EditMenu.h"
 #include "ui/ImageCache.h"
+#include "ui/ImageDownloader.h"
 #include "ui/Keyboard.h"
 #include "ui/Pasteboard.h"
 
@@ -12,6 +13,7 @@ void resetInputForTesting() {
     EditMenu::shared().resetForTesting();
     Pasteboard::general().clear();
     ImageCache::shared().clearMemory();
+    ImageLoader::shared().forgetFailedURLs();
 }
 
 }  // namespace ui

@@ -24,7 +24,8 @@ void cancelSlot(View& view, const std::string& slot) {
 // Starts the load for one slot of a view (the image view itself, or a button state);
 // `apply` puts a picture in the slot.
 void load(View& view, const std::string& slot, const std::string& url, gfx::ImagePtr placeholder,
-          std::function<void(View&, gfx::ImagePtr)> apply, NetworkImageCompletion completion) {
+          std::function<void(View&, gfx::ImagePtr)> apply, NetworkImageCompletion completion,
+          unsigned options = ImageRetryFailed) {
     cancelSlot(view, slot);
     if (slot == "view") view.setAttached<std::string>(kUrlKey, url);
     apply(view, placeholder);
@@ -33,6 +34,13 @@ void load(View& view, const std::string& slot, const std::string& url, gfx::Imag
             apply(view, image);
             if (completion) completion(image, std::nullopt, ImageCacheType::Memory, url);
             return;
+        }
+        if (options & ImageQueryDiskSync) {
+            if (auto image = ImageCache::shared().diskImageDataExists(url) ? ImageCache::shared().imageFromDisk(url) : nullptr) {
+                apply(view, image);
+                if (completion) completion(image, std::nullopt, ImageCacheType::Disk, url);
+                return;
+            }
         }
     }
     std::weak_ptr<Responder> weak = view.weak_from_this();
@@ -49,7 +57,8 @@ void load(View& view, const std::string& slot, const std::string& url, gfx::Imag
             v->removeAttached(loadKey(slot));
             if (image) apply(*v, image);
             if (completion) completion(image, error, type, u);
-        });
+        },
+        (options & ImageRetryFailed) != 0);
     view.setAttached<uint64_t>(loadKey(slot), *token);
 }
 
@@ -60,6 +69,13 @@ void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr plac
     load(view, "view", url, std::move(placeholder),
          [](View& v, gfx::ImagePtr image) { static_cast<ImageView&>(v).setImage(std::move(image)); },
          std::move(completion));
+}
+
+void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr placeholder, unsigned options,
+                     NetworkImageCompletion completion) {
+    load(view, "view", url, std::move(placeholder),
+         [](View& v, gfx::ImagePtr image) { static_cast<ImageView&>(v).setImage(std::move(image)); },
+         std::move(completion), options);
 }
 
 void cancelImageLoad(ImageView& view) { cancelSlot(view, "view"); }

@@ -19,12 +19,28 @@ class ImageView;
 class Button;
 class View;
 
+// How a load treats failures and the disk cache.
+enum ImageOptions : unsigned {
+    ImageOptionsNone = 0,
+    // Ask the network again for an address that failed before. Without it, an address whose
+    // download failed for a lasting reason (a bad address, an HTTP error, bytes that are no
+    // picture) is not asked again in this run: the placeholder stays and the completion gets
+    // the earlier failure. A cancelled, timed-out or offline download is always retried.
+    ImageRetryFailed = 1u << 0,
+    // Look in the disk cache on the calling thread, so a stored picture is set before the
+    // call returns (a reused row shows its picture at once, without a frame of placeholder).
+    ImageQueryDiskSync = 1u << 1,
+};
+
 using NetworkImageCompletion =
     std::function<void(gfx::ImagePtr image, std::optional<net::Error> error, ImageCacheType cacheType, const std::string& url)>;
 
 // A picture already in memory is set (and the completion run) before the call returns; any
-// other answer comes later. A failure leaves the placeholder.
+// other answer comes later. A failure leaves the placeholder. Every failure is retried.
 void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr placeholder = nullptr,
+                     NetworkImageCompletion completion = nullptr);
+// The same with options (ImageOptions, or-ed).
+void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr placeholder, unsigned options,
                      NetworkImageCompletion completion = nullptr);
 void cancelImageLoad(ImageView& view);
 // The address the view shows or waits for ("" when none).

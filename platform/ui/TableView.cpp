@@ -207,7 +207,7 @@ void TableView::clearDisplayed() {
     for (auto& [ip, cell] : prepared) enqueue(cell);
     auto dropHeaders = [this](std::map<int64_t, std::shared_ptr<View>>& views) {
         for (auto& [s, v] : views) {
-            v->removeFromSuperview();
+            releasedSupplementary_.push_back(v);
             if (auto hf = std::dynamic_pointer_cast<TableViewHeaderFooterView>(v); hf && !hf->reuseIdentifier().empty())
                 headerPool_[hf->reuseIdentifier()].push_back(hf);
         }
@@ -485,6 +485,16 @@ void TableView::layoutSupplementary(double top, double bottom) {
         place(headerViews_, si, s.header, hy, true);
         place(footerViews_, si, s.footer, fy, false);
     }
+    auto released = std::move(releasedSupplementary_);
+    releasedSupplementary_.clear();
+    auto inUse = [this](const std::shared_ptr<View>& v) {
+        for (const auto* views : {&headerViews_, &footerViews_})
+            for (const auto& [si, shown] : *views)
+                if (shown == v) return true;
+        return false;
+    };
+    for (auto& v : released)
+        if (!inUse(v) && v->superviewPointer() == this) v->removeFromSuperview();
 }
 
 // ---------------------------------------------------------------- updates

@@ -292,6 +292,10 @@ private:
     // Cells made to measure a row that are shown when the row comes on screen.
     std::map<IndexPath, std::shared_ptr<TableViewCell>> prepared_;
     std::map<int64_t, std::shared_ptr<View>> headerViews_, footerViews_;
+    // Header and footer views a reload let go of: they leave the table at the next layout
+    // pass unless the delegate hands the same view back, which then never leaves the
+    // window (a search field in a section header keeps the keyboard through a reload).
+    std::vector<std::shared_ptr<View>> releasedSupplementary_;
     std::set<IndexPath> selected_;
     std::optional<IndexPath> highlighted_;
     int updateDepth_ = 0;

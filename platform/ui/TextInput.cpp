@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <unicode/brkiter.h>
+#include <unicode/uchar.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -46,6 +47,11 @@ size_t previousGraphemeBoundary(const std::u16string& text, size_t index) {
     if (!it) return index - 1;
     int32_t b = it->preceding(static_cast<int32_t>(index));
     return b == icu::BreakIterator::DONE ? 0 : static_cast<size_t>(b);
+}
+
+int decimalDigitValue(char32_t c) {
+    if (c > 0x10FFFF || u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER) return -1;
+    return u_charDigitValue(static_cast<UChar32>(c));
 }
 
 void TextInput::setSelectedRange(gfx::TextRange range) {

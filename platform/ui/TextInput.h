@@ -34,6 +34,9 @@ enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send,
 std::vector<std::string> graphemeClusters(const std::string& utf8);
 // The UTF-16 index of the grapheme boundary before `index` (0 at the start).
 size_t previousGraphemeBoundary(const std::u16string& text, size_t index);
+// The value 0-9 of a decimal digit of any script (Thai, Arabic-Indic, full-width, ...),
+// or -1 for any other character: number keyboards of other locales type such digits.
+int decimalDigitValue(char32_t c);
 
 // The attachment that character `index` belongs to: the characters around it carrying the
 // same attachment, where each U+FFFC starts a new one (so two faces side by side are two).

@@ -397,6 +397,7 @@ void WebView::decide(const NavigationAction& action, std::function<void()> allow
 uint64_t WebView::load(const net::HttpRequest& request) {
     std::string ua = userAgent();
     loads_.push_back({request, ua});
+<<<<<<< HEAD
     if (engine_) {
         // The engine asks the delegate when the navigation begins.
         lastRequest_ = request;
@@ -405,6 +406,9 @@ uint64_t WebView::load(const net::HttpRequest& request) {
         engine_->load(request);
         return 0;
     }
+=======
+    const size_t record = loads_.size() - 1;
+>>>>>>> main
     NavigationAction action;
     action.request = request;
     action.targetFrame = FrameInfo{true, url_};
@@ -412,7 +416,9 @@ uint64_t WebView::load(const net::HttpRequest& request) {
     action.navigationType = NavigationType::Other;
     // The decision may come after this call has returned.
     auto started = std::make_shared<std::pair<bool, uint64_t>>(true, 0);
-    decide(action, [this, request, started] {
+    decide(action, [this, request, started, record] {
+        // The delegate may have changed the agent while deciding: it goes out with that one.
+        loads_[record].userAgent = userAgent();
         uint64_t id = beginNavigation(request);
         if (started->first) started->second = id;
     });
@@ -445,6 +451,7 @@ uint64_t WebView::beginNavigation(const net::HttpRequest& request) {
     current_ = Current{id, request, false};
     lastRequest_ = request;
     started_.push_back(request);
+    sent_.push_back({request, userAgent(), true});
     if (url_ != request.url) {
         url_ = request.url;
         notify(kURLKey);
@@ -500,9 +507,45 @@ void WebView::simulateFail(const std::string& domain, int code, const std::strin
 }
 
 void WebView::simulateSubframeLoad(const std::string& url) {
+    net::HttpRequest frameRequest;
+    frameRequest.url = url;
+    sent_.push_back({frameRequest, userAgent(), false});
     cookies_.erase(url);
     inject(url, false, UserScriptInjectionTime::AtDocumentStart);
     inject(url, false, UserScriptInjectionTime::AtDocumentEnd);
+}
+
+void WebView::simulateServerRedirect(const std::string& url) {
+    if (!current_ || current_->committed) return;
+    const uint64_t id = current_->id;
+    NavigationAction action;
+    action.request = current_->request;
+    action.request.url = url;
+    action.targetFrame = FrameInfo{true, url_};
+    action.sourceFrame = FrameInfo{true, url_};
+    action.navigationType = NavigationType::Other;
+    auto weak = std::weak_ptr<Responder>(weak_from_this());
+    auto decided = std::make_shared<bool>(false);
+    auto finish = [this, weak, decided, id, action](NavigationActionPolicy policy) {
+        if (*decided || !weak.lock()) return;
+        *decided = true;
+        // The delegate may have started another navigation meanwhile: this one is over then.
+        if (!current_ || current_->id != id) return;
+        if (policy != NavigationActionPolicy::Allow) {
+            simulateFail(kWebKitErrorDomain, 102, "Frame load interrupted");
+            return;
+        }
+        current_->request = action.request;
+        lastRequest_ = action.request;
+        sent_.push_back({action.request, userAgent(), true});
+        if (url_ != action.request.url) {
+            url_ = action.request.url;
+            notify(kURLKey);
+        }
+        if (auto d = navigationDelegate()) d->didReceiveServerRedirectForProvisionalNavigation(*this, id);
+    };
+    if (auto d = navigationDelegate()) d->decidePolicyForNavigationAction(*this, action, finish);
+    else finish(NavigationActionPolicy::Allow);
 }
 
 void WebView::simulateLinkActivated(const std::string& url, LinkTarget target) {

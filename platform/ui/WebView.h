@@ -12,7 +12,9 @@
 // page with the address and the title.
 //
 // A navigation: decidePolicy(action) -> [allowed] didStartProvisional, progress 0.1 ->
-// (driver) commit: didCommit, document-start scripts in the main frame -> (driver) finish:
+// [(driver) server redirect: decidePolicy(the new request, old header fields kept) ->
+// allowed: didReceiveServerRedirect; refused: the navigation fails (WebKitErrorDomain
+// 102)] -> (driver) commit: didCommit, document-start scripts in the main frame -> (driver) finish:
 // document-end scripts, progress 1, didFinish; or a failure at any point (provisional
 // before the commit). A new navigation fails the one in flight with the cancelled code
 // (net::ErrorCode::Cancelled in net::kErrorDomain).
@@ -115,6 +117,9 @@ public:
         (void)webView; (void)action; decisionHandler(NavigationActionPolicy::Allow);
     }
     virtual void didStartProvisionalNavigation(WebView& webView, uint64_t navigation) { (void)webView; (void)navigation; }
+    virtual void didReceiveServerRedirectForProvisionalNavigation(WebView& webView, uint64_t navigation) {
+        (void)webView; (void)navigation;
+    }
     virtual void didCommitNavigation(WebView& webView, uint64_t navigation) { (void)webView; (void)navigation; }
     virtual void didFinishNavigation(WebView& webView, uint64_t navigation) { (void)webView; (void)navigation; }
     virtual void didFailProvisionalNavigation(WebView& webView, uint64_t navigation, const WebError& error) {
@@ -210,9 +215,19 @@ public:
     // --- What was asked of it.
     struct LoadRecord {
         net::HttpRequest request;  // as given
-        std::string userAgent;     // the agent the request goes out with
+        // The agent the request goes out with: the view's agent once the navigation starts
+        // (after the policy decision), or when it was asked while it never started.
+        std::string userAgent;
     };
     const std::vector<LoadRecord>& loadRecords() const { return loads_; }
+    // Every request that left for a document, in order: started main-frame navigations,
+    // followed redirects and frame loads, each with the agent it carried.
+    struct SentRequest {
+        net::HttpRequest request;
+        std::string userAgent;
+        bool mainFrame = true;
+    };
+    const std::vector<SentRequest>& sentRequests() const { return sent_; }
     // Navigations started (after the policy decision), in order.
     const std::vector<net::HttpRequest>& startedNavigations() const { return started_; }
     struct Injection {
@@ -234,6 +249,9 @@ public:
     void simulateFinish();
     void simulateFail(const std::string& domain, int code, const std::string& message = "");
     void simulateSubframeLoad(const std::string& url);
+    // The server answers the navigation in flight (not yet committed) with a redirect to
+    // `url`; the new request keeps the old one's header fields, as the loader does.
+    void simulateServerRedirect(const std::string& url);
     enum class LinkTarget { MainFrame, Subframe, NewWindow };
     // A link in the page is activated; NewWindow asks without a target frame.
     void simulateLinkActivated(const std::string& url, LinkTarget target = LinkTarget::MainFrame);
@@ -279,6 +297,7 @@ private:
     uint64_t nextNavigation_ = 1;
     std::vector<LoadRecord> loads_;
     std::vector<net::HttpRequest> started_;
+    std::vector<SentRequest> sent_;
     std::vector<Injection> injections_;
     std::vector<std::string> evaluated_;
     std::map<std::string, std::map<std::string, std::string>> cookies_;  // frame -> name -> value

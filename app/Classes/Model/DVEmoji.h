@@ -12,10 +12,13 @@
 #include "store/Store.h"
 
 // 0 a face of the face list, 1 an emoji of the emoji list; the keyboard's image groups
-// use other values.
+// use the others (2 is not used).
 enum DVEmojiType : int64_t {
     DVEmojiTypeFace = 0,
     DVEmojiTypeEmoji = 1,
+    DVEmojiTypeFun = 3,        // a fun picture of the app's resources
+    DVEmojiTypeCollect = 4,    // a collected picture
+    DVEmojiTypeCollectAdd = 5, // the collected group's add button
 };
 
 class DVEmoji;

@@ -10,9 +10,11 @@
 #include "KLContactListDBHelper.h"
 #include "KLLoginAccountController.h"
 #include "KLPageRegistry.h"
+#include "KLServiceHost.h"
 #include "KLUdpNetwork.h"
 #include "KLWebViewController.h"
-#include "net/Url.h"
+#include "foundation/Logger.h"
+#include "foundation/Scrub.h"
 #include "ui/Application.h"
 #include "ui/TabBarController.h"
 #include "ui/View+KLProgressHUD.h"
@@ -39,12 +41,6 @@ void popSelectedAndSelect(ui::TabBarController& tabs, size_t index) {
     if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(tabs.selectedViewController()))
         nav->popToRootViewController(false);
     tabs.setSelectedIndex(index);
-}
-
-bool isWebAddress(const std::string& url) {
-    std::string scheme = net::parseUrl(url).scheme;
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return (scheme == "http" || scheme == "https") && net::hasSchemeAndHost(url);
 }
 
 bool isAscii(const std::string& s) {
@@ -190,9 +186,13 @@ void KLControllerPushHelper::getTargetControllerWithPushInfoCompletionHandler(co
         auto keyIt = pushInfo.find("key1");
         if (keyIt != pushInfo.end() && keyIt->is_string()) {
             const std::string& address = keyIt->get_ref<const std::string&>();
-            // Only web pages: a "javascript:" or "file:" address would run or read
-            // something inside the app's own web view.
-            if (!isWebAddress(address)) return complete(false, nullptr);
+            // Only pages of the service's own hosts: a "javascript:" or "file:" address
+            // would run or read something inside the app's web view, and any other page
+            // would open from a notification that looks like the service's own.
+            if (!KLServiceHost::isTrustedPageUrl(address)) {
+                KLLogWarn("路由_拒绝打开网页 %s", fnd::scrubbedExcerpt(address, 120).c_str());
+                return complete(false, nullptr);
+            }
             web->setUrl(address);
         }
         return complete(true, web);

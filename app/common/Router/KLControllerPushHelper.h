@@ -4,7 +4,8 @@
 //
 // Route dictionaries {"page", "key1"} come from tapped pushes and notice links. Fixed
 // routes: "wop://index" (home stack to its root, tab 0), "wop://webview" (a web page for
-// the http(s) address in "key1"), "wop://customers" (nothing), "wop://recommend/list"
+// the address in "key1", only when KLServiceHost trusts it: https on the service's web or
+// file host; any other address completes (NO, nil) and is logged), "wop://customers" (nothing), "wop://recommend/list"
 // (tab 1), "wop://personal" (tab 3); any other text names a page class, built only when
 // it is registered with KLPageRegistry. A "page" that is not text counts as missing.
 #include <functional>

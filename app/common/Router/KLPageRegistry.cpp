@@ -6,7 +6,10 @@
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
+#include "KLVoiceRecorderController.h"
 #include "KLWebViewController.h"
+#include "KLLocationSearchController.h"
+#include "KLMapNavigateController.h"
 
 namespace {
 
@@ -51,5 +54,8 @@ void KLRegisterAppPages() {
         KLHomePageContainerController::registerPage();
         KLChatListController::registerPage();
         KLMessageListController::registerPage();
+        KLVoiceRecorderController::registerPage();
+        KLLocationSearchController::registerPage();
+        KLMapNavigateController::registerPage();
     });
 }

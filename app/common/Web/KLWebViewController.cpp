@@ -8,10 +8,12 @@
 #include "KLInterfaceConfig.h"
 #include "KLLoginHelper.h"
 #include "KLPageRegistry.h"
+#include "KLServiceHost.h"
 #include "UIColor+Theme.h"
 #include "UIView+KLPlaceholderView.h"
 #include "foundation/Logger.h"
 #include "foundation/Queue.h"
+#include "foundation/Scrub.h"
 #include "foundation/RunLoop.h"
 #include "net/Url.h"
 #include "ui/Application.h"
@@ -27,29 +29,28 @@ std::string lower(std::string s) {
     return s;
 }
 
-bool isLoopbackHost(const std::string& host) {
-    return host == "127.0.0.1" || host == "localhost" || host == "::1";
-}
-
 std::string cookieScript(const std::string& sessionId) {
     return "document.cookie='" + std::string(kKLWebSessionCookieName) + "=" + sessionId + "';";
 }
 
 bool isTelUrl(const std::string& url) { return lower(net::parseUrl(url).scheme) == "tel"; }
 
-}  // namespace
+bool isCookieHeader(const std::pair<std::string, std::string>& field) { return lower(field.first) == "cookie"; }
 
-bool KLWebViewController::isSessionHostUrl(const std::string& url) {
-    const net::UrlParts u = net::parseUrl(url);
-    const net::UrlParts home = net::parseUrl(KLInterfaceConfig::shared().hostUrl());
-    if (!u.hasAuthority || !home.hasAuthority) return false;
-    // User info in the address could make a foreign host look like ours to a sloppy reader.
-    if (u.authority.find('@') != std::string::npos) return false;
-    if (lower(u.authority) != lower(home.authority)) return false;
-    const std::string scheme = lower(u.scheme);
-    if (scheme == "https") return true;
-    return scheme == "http" && lower(home.scheme) == "http" && isLoopbackHost(lower(home.host()));
+// The request without the session's cookie header (any other header stays).
+net::HttpRequest withoutSessionCookie(net::HttpRequest request) {
+    auto& h = request.headers;
+    h.erase(std::remove_if(h.begin(), h.end(), isCookieHeader), h.end());
+    return request;
 }
+
+bool carriesCookieHeader(const net::HttpRequest& request) {
+    return std::any_of(request.headers.begin(), request.headers.end(), isCookieHeader);
+}
+
+std::string excerpt(const std::string& url) { return fnd::scrubbedExcerpt(url, 120); }
+
+}  // namespace
 
 KLWebViewController::~KLWebViewController() {
     if (webView_) {
@@ -161,7 +162,7 @@ void KLWebViewController::userAgentReady(const std::string& sessionAgent) {
     net::HttpRequest req;
     req.url = url_.value_or("");
     applySessionFor(req.url);
-    if (!sessionId_.empty() && isSessionHostUrl(req.url))
+    if (!sessionId_.empty() && KLServiceHost::isServiceWebHost(req.url))
         req.setHeader("Cookie", std::string(kKLWebSessionCookieName) + "=" + sessionId_);
     request_ = req;
     webView_->load(req);
@@ -170,7 +171,8 @@ void KLWebViewController::userAgentReady(const std::string& sessionAgent) {
 
 void KLWebViewController::applySessionFor(const std::string& url) {
     if (!webView_) return;
-    const bool session = !sessionId_.empty() && isSessionHostUrl(url);
+    const bool session = !sessionId_.empty() && KLServiceHost::isServiceWebHost(url);
+    pageCarriesSession_ = session;
     auto& content = *webView_->configuration().userContentController;
     content.removeAllUserScripts();
     if (session) {
@@ -193,7 +195,6 @@ void KLWebViewController::progressChanged(double progress) {
 
 void KLWebViewController::decidePolicyForNavigationAction(ui::WebView& webView, const ui::NavigationAction& action,
                                                           std::function<void(ui::NavigationActionPolicy)> decisionHandler) {
-    (void)webView;
     const std::string& url = action.request.url;
     if (isTelUrl(url)) {
         // Everything after "tel:" as it stands, trimmed.
@@ -205,14 +206,36 @@ void KLWebViewController::decidePolicyForNavigationAction(ui::WebView& webView, 
         decisionHandler(ui::NavigationActionPolicy::Cancel);
         return;
     }
+    const bool serviceHost = KLServiceHost::isServiceWebHost(url);
+    if (!action.targetFrame) {
+        // A link asking for a new window: createWebView loads it here, and its session is
+        // decided when it does.
+        decisionHandler(ui::NavigationActionPolicy::Allow);
+        return;
+    }
+    if (!action.targetFrame->isMainFrame) {
+        // A frame goes out with the page's agent: a foreign frame in a page that carries
+        // the session would carry it too.
+        if (pageCarriesSession_ && !serviceHost) {
+            KLLogWarn("网页_拒绝外部框架 %s", excerpt(url).c_str());
+            decisionHandler(ui::NavigationActionPolicy::Cancel);
+            return;
+        }
+        decisionHandler(ui::NavigationActionPolicy::Allow);
+        return;
+    }
+    if (!serviceHost && carriesCookieHeader(action.request)) {
+        // A redirect from the service's page keeps the first request's header fields: the
+        // page is loaded again without them, and the request that has them goes nowhere.
+        KLLogWarn("网页_会话不随跳转外发 %s", excerpt(url).c_str());
+        webView.load(withoutSessionCookie(action.request));
+        decisionHandler(ui::NavigationActionPolicy::Cancel);
+        return;
+    }
     // Only what will show in the main frame is worth retrying; an iframe's request would
     // replace the page with the frame's content.
-    const bool mainFrame = action.targetFrame && action.targetFrame->isMainFrame;
-    if (mainFrame) {
-        request_ = action.request;
-        applySessionFor(url);
-    }
-    // A link asking for a new window is loaded here by createWebView (no second view).
+    request_ = action.request;
+    applySessionFor(url);
     decisionHandler(ui::NavigationActionPolicy::Allow);
 }
 
@@ -221,7 +244,12 @@ std::shared_ptr<ui::WebView> KLWebViewController::createWebView(ui::WebView& web
                                                                 const ui::NavigationAction& action,
                                                                 const ui::WindowFeatures& features) {
     (void)configuration; (void)features;
-    if (!action.targetFrame || !action.targetFrame->isMainFrame) webView.load(action.request);
+    if (action.targetFrame && action.targetFrame->isMainFrame) return nullptr;
+    // The agent and script are chosen for the new page before its request goes out.
+    net::HttpRequest request = action.request;
+    if (!KLServiceHost::isServiceWebHost(request.url)) request = withoutSessionCookie(request);
+    applySessionFor(request.url);
+    webView.load(request);
     return nullptr;
 }
 

@@ -6,11 +6,14 @@
 // call prompt, keeps new-window links in the same view and shows the no-network
 // placeholder with tap-to-retry when a load fails.
 //
-// The signed-in session goes only to the service's own web host (https, or http on the
-// loopback host the local service uses) of KLInterfaceConfig: the "Cookie" header of the
-// first request, the document-start cookie script (main frame only) and the web user
-// agent that carries the session. Pages on any other host get none of these and an agent
-// without the session. Before sign-in there is no cookie at all.
+// The signed-in session goes only to the service's own web host (KLServiceHost decides,
+// for every navigation: the first load, links, new windows, redirects and frames): the
+// "Cookie" header of the first request, the document-start cookie script (main frame
+// only) and the web user agent that carries the session. Pages on any other host get none
+// of these and an agent without the session; a redirect away from the service host is
+// loaded again without the first request's cookie header, and a page that carries the
+// session loads no frame from another host (the agent is the page's, frames included).
+// Before sign-in there is no cookie at all.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,9 +54,6 @@ public:
     void navGoBack();
     void showFailPlaceholderWithError(const ui::WebError& error);
 
-    // True for an address that may carry the signed-in session.
-    static bool isSessionHostUrl(const std::string& url);
-
     // Navigation and UI delegate.
     void decidePolicyForNavigationAction(ui::WebView& webView, const ui::NavigationAction& action,
                                          std::function<void(ui::NavigationActionPolicy)> decisionHandler) override;
@@ -81,4 +81,5 @@ private:
     int32_t uid_ = 0;
     std::string sessionId_;
     std::string sessionAgent_, plainAgent_;
+    bool pageCarriesSession_ = false;
 };

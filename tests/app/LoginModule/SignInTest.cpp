@@ -176,6 +176,53 @@ TEST_F(SignInTest, CodeInputTruncatesPasteAndPlacesTheCursor) {
     EXPECT_EQ(blink->duration, 1.0);
 }
 
+// Typed or pasted into either field, only decimal digits count, as ASCII digits; a pasted
+// terminal control sequence goes whole, digits in its parameters included.
+TEST_F(SignInTest, CodeAndPhoneFieldsTakeOnlyDigits) {
+    struct Case {
+        const char* name;
+        std::string pasted;
+        std::string code;   // what the code field holds (four boxes)
+        std::string phone;  // the phone field's digits
+    };
+    const Case cases[] = {
+        {"ASCII digits", "1234", "1234", "1234"},
+        {"Thai digits", "\u0E51\u0E52\u0E53\u0E54", "1234", "1234"},
+        {"Arabic-Indic digits", "\u0661\u0662\u0663\u0664", "1234", "1234"},
+        {"extended Arabic-Indic digits", "\u06F5\u06F6\u06F7\u06F8", "5678", "5678"},
+        {"full-width digits", "\uFF19\uFF18\uFF17\uFF16", "9876", "9876"},
+        {"letters and signs", "a1b2-c3+d4", "1234", "1234"},
+        {"NUL and line feed", std::string("1\0002\n3\r4", 7), "1234", "1234"},
+        {"clear-screen sequence", "\x1b[2J5678", "5678", "5678"},
+        {"colour sequence", "\x1b[38;5;196m1\x1b[0m2", "12", "12"},
+        {"title string", "\x1b]0;99\x07" "34", "34", "34"},
+        {"8-bit CSI", "\u009B" "3J7", "7", "7"},
+        {"superscripts are not decimal digits", "\u00B2\u00B3" "1", "1", "1"},
+    };
+    auto code = page->codeView();
+    auto phone = page->phoneField();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        code->clearInput();
+        code->becomeResponder();
+        ui::Pasteboard::general().setString(c.pasted);
+        code->textField()->paste();
+        EXPECT_EQ(code->text(), c.code);
+        EXPECT_EQ(code->textField()->text(), c.code);
+
+        phone->setText("");
+        phone->becomeFirstResponder();
+        ui::Pasteboard::general().setString(c.pasted);
+        phone->paste();
+        EXPECT_EQ(page->phoneDigits(), c.phone);
+    }
+    // Typed one key at a time, a stray letter changes nothing and the code still completes.
+    code->clearInput();
+    code->becomeResponder();
+    for (const char* key : {"1", "x", "\u0E52", "3", "4"}) code->textField()->type(key);
+    EXPECT_EQ(code->text(), "1234");
+}
+
 TEST_F(SignInTest, CountdownTicksThenOffersANewCode) {
     typePhone("13800000001");
     page->getSmsCode();

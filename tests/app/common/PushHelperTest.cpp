@@ -16,6 +16,7 @@
 #include "KLUdpNetwork.h"
 #include "KLWebViewController.h"
 #include "ShellTestSupport.h"
+#include "imlink/ConfigApi.h"
 #include "platform/ui/UiTest.h"
 #include "ui/Application.h"
 #include "ui/Hud.h"
@@ -152,12 +153,39 @@ TEST_F(PageRouter, WebRouteTakesOnlyWebAddresses) {
     ASSERT_TRUE(r.success && web);
     EXPECT_EQ(web->url(), std::nullopt);
 
-    for (const char* bad : {"javascript:alert(document.cookie)", "file:///etc/passwd", "telprompt://1", "not a url"}) {
+    // Pushes and notice links come from outside: only pages of the service's own hosts open.
+    const std::string refused[] = {
+        "javascript:alert(document.cookie)",
+        "file:///etc/passwd",
+        "telprompt://1",
+        "not a url",
+        "https://example.com/activity",
+        "http://m.vesparin.com/activity",
+        "https://m.vesparin.com.evil.net/activity",
+        "https://m.vesparin.com@evil.net/activity",
+        "https://127.0.0.1:1/",
+        "http://127.0.0.1:1/",
+        "https://[::1]:22/",
+        std::string("https://m.vesparin.com/\0activity", 32),
+        std::string("https://m.vesparin.com\0.evil.net/", 34),
+    };
+    for (const auto& bad : refused) {
         r = route({{"page", "wop://webview"}, {"key1", bad}});
         EXPECT_EQ(r.calls, 1) << bad;
         EXPECT_FALSE(r.success) << bad;
         EXPECT_EQ(r.target, nullptr) << bad;
     }
+}
+
+TEST_F(PageRouter, WebRouteOpensPagesOfTheServiceFileHost) {
+    const std::string serviceUrl = im::ConfigApi::serviceUrl();
+    im::ConfigApi::setServiceUrl("wss://im.vesparin.com/im");
+    auto r = route({{"page", "wop://webview"}, {"key1", "https://im.vesparin.com/files/guide.pdf"}});
+    EXPECT_TRUE(r.success);
+    EXPECT_NE(r.target, nullptr);
+    r = route({{"page", "wop://webview"}, {"key1", "http://im.vesparin.com/files/guide.pdf"}});
+    EXPECT_FALSE(r.success);
+    im::ConfigApi::setServiceUrl(serviceUrl);
 }
 
 TEST_F(PageRouter, OnlyRegisteredPageNamesBuildPages) {

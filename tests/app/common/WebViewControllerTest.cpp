@@ -3,12 +3,15 @@
 // with retry, the script bridge and back.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLInterfaceConfig.h"
 #include "KLLoginHelper.h"
 #include "KLNavigationController.h"
 #include "KLPlaceholderView.h"
+#include "KLServiceHost.h"
 #include "KLWebViewController.h"
 #include "UIView+KLPlaceholderView.h"
 #include "platform/ui/UiTest.h"
@@ -95,8 +98,13 @@ TEST_F(WebPage, OtherHostsAndSignedOutPagesGetNoSession) {
         {"service host", kServicePage, true, true},
         {"service host, upper case", "HTTPS://M.VESPARIN.COM/a", true, true},
         {"another host", "https://example.com/page", true, false},
+        {"default port written out", "https://m.vesparin.com:443/a", true, true},
         {"look-alike host", "https://m.vesparin.com.evil.net/a", true, false},
+        {"trailing dot", "https://m.vesparin.com./a", true, false},
         {"user info before the host", "https://m.vesparin.com@evil.net/a", true, false},
+        {"our host as user info", "https://evil.net\\@m.vesparin.com/a", true, false},
+        {"a backslash that browsers read as a slash", "https://evil.net\\.m.vesparin.com/a", true, false},
+        {"NUL in the host", std::string("https://m.vesparin.com\0.evil.net/a", 34), true, false},
         {"plain http on the service host", "http://m.vesparin.com/a", true, false},
         {"other port", "https://m.vesparin.com:8443/a", true, false},
         {"signed out", kServicePage, false, false},
@@ -120,9 +128,86 @@ TEST_F(WebPage, OtherHostsAndSignedOutPagesGetNoSession) {
 
 TEST_F(WebPage, TheLocalServiceHostCountsOverPlainHttp) {
     KLInterfaceConfig::shared().setHostUrl("http://127.0.0.1:8765");
-    EXPECT_TRUE(KLWebViewController::isSessionHostUrl("http://127.0.0.1:8765/agreement.html"));
-    EXPECT_FALSE(KLWebViewController::isSessionHostUrl("http://127.0.0.1:9999/agreement.html"));
-    EXPECT_FALSE(KLWebViewController::isSessionHostUrl("http://10.0.0.1:8765/agreement.html"));
+    EXPECT_TRUE(KLServiceHost::isServiceWebHost("http://127.0.0.1:8765/agreement.html"));
+    EXPECT_FALSE(KLServiceHost::isServiceWebHost("http://127.0.0.1:9999/agreement.html"));
+    EXPECT_FALSE(KLServiceHost::isServiceWebHost("http://10.0.0.1:8765/agreement.html"));
+    // Plain http counts only for the loopback stand-in, never for a real host.
+    KLInterfaceConfig::shared().setHostUrl("http://m.vesparin.com");
+    EXPECT_FALSE(KLServiceHost::isServiceWebHost("http://m.vesparin.com/agreement.html"));
+}
+
+// Every way a page can lead elsewhere passes the same host decision before the session's
+// agent, cookie header or script goes with a request.
+TEST_F(WebPage, NewWindowsRedirectsAndFramesCarryTheSessionOnlyToTheServiceHost) {
+    struct Case {
+        const char* name;
+        std::function<void(ui::WebView&)> act;
+        std::string lastSentUrl;
+        bool mainFrame;
+        bool session;
+    };
+    const std::string foreign = "https://example.com/landing";
+    const std::string ours = "https://m.vesparin.com/next";
+    const Case cases[] = {
+        {"new window to a foreign host",
+         [&](ui::WebView& w) { w.simulateLinkActivated(foreign, ui::WebView::LinkTarget::NewWindow); }, foreign, true,
+         false},
+        {"new window on the service host",
+         [&](ui::WebView& w) { w.simulateLinkActivated(ours, ui::WebView::LinkTarget::NewWindow); }, ours, true, true},
+        {"redirect of the first load to a foreign host", [&](ui::WebView& w) { w.simulateServerRedirect(foreign); },
+         foreign, true, false},
+        {"redirect within the service host", [&](ui::WebView& w) { w.simulateServerRedirect(ours); }, ours, true, true},
+        {"foreign page redirected back to the service host",
+         [&](ui::WebView& w) {
+             w.simulateFinish();
+             w.simulateLinkActivated(foreign);
+             w.simulateServerRedirect(ours);
+         },
+         ours, true, true},
+        {"frame on the service host",
+         [&](ui::WebView& w) { w.simulateLinkActivated(ours, ui::WebView::LinkTarget::Subframe); }, ours, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto page = open(kServicePage);
+        auto web = page->webView();
+        c.act(*web);
+        ASSERT_FALSE(web->sentRequests().empty());
+        const auto& last = web->sentRequests().back();
+        EXPECT_EQ(last.request.url, c.lastSentUrl);
+        EXPECT_EQ(last.mainFrame, c.mainFrame);
+        // Nothing that went to a foreign host carried any part of the session.
+        for (const auto& sent : web->sentRequests()) {
+            const bool ourHost = sent.request.url.rfind("https://m.vesparin.com/", 0) == 0;
+            if (ourHost) continue;
+            EXPECT_FALSE(agentHasSession(sent.userAgent)) << sent.request.url;
+            EXPECT_FALSE(sent.request.header("Cookie").has_value()) << sent.request.url;
+        }
+        EXPECT_EQ(agentHasSession(last.userAgent), c.session);
+        if (c.mainFrame) {
+            web->simulateCommit();
+            EXPECT_EQ(web->documentCookie().empty(), !c.session);
+            // The retry reloads the page without anything the foreign host must not get.
+            if (!c.session) EXPECT_FALSE(page->request()->header("Cookie").has_value());
+        }
+        nav->popViewController(false);
+        drain();
+    }
+}
+
+TEST_F(WebPage, APageWithTheSessionLoadsNoForeignFrame) {
+    auto page = open(kServicePage);
+    auto web = page->webView();
+    web->simulateCommit();
+    web->simulateLinkActivated("https://ads.example.net/frame.html", ui::WebView::LinkTarget::Subframe);
+    EXPECT_FALSE(web->sentRequests().back().request.url == "https://ads.example.net/frame.html");
+    // A page without the session loads foreign frames as any browser would.
+    auto plain = open("https://example.com/page");
+    auto plainWeb = plain->webView();
+    plainWeb->simulateCommit();
+    plainWeb->simulateLinkActivated("https://ads.example.net/frame.html", ui::WebView::LinkTarget::Subframe);
+    EXPECT_EQ(plainWeb->sentRequests().back().request.url, "https://ads.example.net/frame.html");
+    EXPECT_FALSE(agentHasSession(plainWeb->sentRequests().back().userAgent));
 }
 
 TEST_F(WebPage, LeavingTheServiceHostDropsTheSessionForThatPage) {

@@ -366,3 +366,58 @@ TEST(TextLayoutTest, LayoutsOnTwoThreadsAgree) {
     t.join();
     EXPECT_EQ(here, there);
 }
+
+// Text from peers can be one "word" of tens of thousands of letters. A layout limited to a
+// few lines hands the engine only a bounded prefix and still says the text was cut; one
+// without a limit wraps such a run at characters, every line inside the width, tiling the
+// whole text.
+TEST(TextLayoutTest, LongUnbrokenRunsStayBoundedAndWrapInsideTheWidth) {
+    const std::string word(50000, 'a');
+    struct Case {
+        const char* name;
+        std::string text;
+        int maxLines;
+        Truncation truncation;
+    };
+    const Case limited[] = {
+        {"one line, cut at the end", word, 1, Truncation::End},
+        {"two lines, cut at the end", word, 2, Truncation::End},
+        {"one line, cut in the middle", word, 1, Truncation::Middle},
+        {"one line after a short word", "go " + word, 1, Truncation::End},
+        {"emoji cut between pairs", [] {
+             std::string s;
+             for (int i = 0; i < 20000; ++i) s += "\xF0\x9F\x98\x80";  // 😀
+             return s;
+         }(), 1, Truncation::End},
+    };
+    for (const auto& c : limited) {
+        SCOPED_TRACE(c.name);
+        uint64_t& units = TextLayout::unitsLaidOut();
+        const uint64_t before = units;
+        TextLayout layout(AttributedString(c.text, plain(16)), 300, c.maxLines, c.truncation);
+        EXPECT_LE(units - before, 4096u);
+        ASSERT_FALSE(layout.lines().empty());
+        EXPECT_LE(static_cast<int>(layout.lines().size()), c.maxLines);
+        EXPECT_TRUE(layout.isTruncated());
+        EXPECT_TRUE(layout.lines().back().truncated);
+        EXPECT_LE(layout.size().width, 300 + 1e-6);
+        expectLinesTileText(layout);
+    }
+
+    const std::string mixed = "before " + word + " after";
+    for (auto mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        TextAttributes a = plain(16);
+        ParagraphStyle ps;
+        ps.lineBreakMode = mode;
+        ps.firstLineHeadIndent = 10;
+        a.paragraphStyle = ps;
+        TextLayout layout(AttributedString(mixed, a), 300);
+        ASSERT_GT(layout.lines().size(), 100u);
+        expectLinesTileText(layout);
+        EXPECT_EQ(layout.lines().back().range.end(), layout.text().length());
+        for (const auto& line : layout.lines()) EXPECT_LE(line.width - line.trailingWhitespaceWidth, 300 + 1e-6);
+        // The first-line indent stays on the paragraph's first line only.
+        EXPECT_DOUBLE_EQ(layout.lines()[0].x, 10);
+        EXPECT_DOUBLE_EQ(layout.lines()[1].x, 0);
+    }
+}

@@ -5,6 +5,8 @@
 #include "Ui2Test.h"
 #include "foundation/UserDefaults.h"
 #include "net/WebViewUserAgent.h"
+#include "graphics/TextLayout.h"
+#include "ui/Snapshot.h"
 #include "ui/WebScriptBridge.h"
 #include "ui/WebView.h"
 
@@ -227,4 +229,39 @@ TEST_F(WebViewTest, BridgeRoutesPageCallsAndKeepsItsOwnAddresses) {
 
     bridge.reset();
     EXPECT_FALSE(ui::WebScriptBridge::simulatePageCall(*web, "klWebJSMethodOfNavBack", nullptr)) << "gone with the bridge";
+}
+
+TEST_F(WebViewTest, ServerRedirectsAskThePolicyAndKeepTheHeaderFields) {
+    web->setCustomUserAgent("Agent/1");
+    auto request = requestFor("https://a.example.com/start");
+    request.setHeader("Cookie", "k=v");
+    web->load(request);
+    web->simulateServerRedirect("https://b.example.com/next");
+    ASSERT_EQ(nav->actions.size(), 2u);
+    EXPECT_EQ(nav->actions[1].request.url, "https://b.example.com/next");
+    EXPECT_EQ(nav->actions[1].request.header("Cookie"), "k=v");
+    EXPECT_EQ(web->url(), "https://b.example.com/next");
+    ASSERT_EQ(web->sentRequests().size(), 2u);
+    EXPECT_EQ(web->sentRequests()[1].request.url, "https://b.example.com/next");
+    EXPECT_EQ(web->sentRequests()[1].userAgent, "Agent/1");
+
+    // A refused redirect ends the navigation; nothing more goes out.
+    nav->policy = [](const ui::NavigationAction&) { return ui::NavigationActionPolicy::Cancel; };
+    web->simulateServerRedirect("https://c.example.com/");
+    EXPECT_EQ(web->sentRequests().size(), 2u);
+    ASSERT_EQ(nav->errors.size(), 1u);
+    EXPECT_EQ(nav->errors[0].domain, ui::kWebKitErrorDomain);
+    EXPECT_EQ(nav->errors[0].code, 102);
+    EXPECT_FALSE(web->isLoading());
+}
+
+// A pushed address or a page title can be hundreds of thousands of characters: the page's
+// drawing lays out only what its lines can show.
+TEST_F(WebViewTest, DrawingAHugeAddressAndTitleLaysOutABoundedPrefix) {
+    web->load(requestFor("https://h5.example.com/" + std::string(200000, 'p')));
+    web->simulateTitle(std::string(200000, 't'));
+    uint64_t& units = gfx::TextLayout::unitsLaidOut();
+    const uint64_t before = units;
+    ASSERT_NE(gfx::snapshotImage(*web), nullptr);
+    EXPECT_LE(units - before, 8192u);
 }

@@ -18,6 +18,7 @@
 #include "kits/KLStringHelpers.h"
 #include "ui/Screen.h"
 #include "DVEmoji.h"
+#include "DVMessageContentScanner.h"
 #include "DVTextAttachment.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
@@ -45,45 +46,10 @@ bool isVideoExtension(const std::string& lowerExt) {
 
 std::string localized(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
-constexpr std::string_view kSeparator = "}.^|";
-
-// The parts between separators, without the separators.
-std::vector<std::string> splitAtSeparators(const std::string& content) {
-    std::vector<std::string> parts;
-    size_t from = 0;
-    for (;;) {
-        const size_t p = content.find(kSeparator, from);
-        if (p == std::string::npos) {
-            parts.push_back(content.substr(from));
-            return parts;
-        }
-        parts.push_back(content.substr(from, p - from));
-        from = p + kSeparator.size();
-    }
-}
-
-std::optional<fnd::Json> parseObject(std::string_view text) {
-    auto j = kl_JSONObject(text);
-    if (!j || !j->is_object()) return std::nullopt;
-    return j;
-}
-
 std::string textValue(const fnd::Json& object, const char* key) {
     auto it = object.find(key);
     return it == object.end() ? std::string() : fnd::readString(*it).value_or("");
 }
-
-// What a structured piece shows in a summary.
-std::string pieceDisplayText(const fnd::Json& piece) {
-    const std::string type = textValue(piece, "type");
-    if (type == "2") return "[" + textValue(piece, "msg") + "]";
-    if (type == "10") return "@" + textValue(piece, "name");
-    return std::string();  // a reply (shown above the text, not in it) or a piece of no known kind
-}
-
-// Separators examined per content piece: "{" candidates tried before the separator is
-// taken as plain text (keeps a hostile content from costing quadratic parses).
-constexpr int kMaxObjectCandidates = 64;
 
 std::string utf16Drop(const std::string& text, size_t count) {
     std::u16string u = gfx::utf8ToUtf16(text);
@@ -260,42 +226,11 @@ std::string DVMessageUtility::messageContentWithSplitItems(const std::vector<DVM
 }
 
 std::vector<std::optional<fnd::Json>> DVMessageUtility::contentObjects(const std::string& content) {
-    std::vector<std::optional<fnd::Json>> out;
-    for (const auto& part : splitAtSeparators(content)) out.push_back(parseObject(part + "}"));
-    return out;
+    return DVMessageContentScanner::objectsBetweenSeparators(content);
 }
 
 std::string DVMessageUtility::displayTextWithTextContent(const std::string& content) {
-    if (content.find(kSeparator) == std::string::npos) return content;
-    std::string out;
-    size_t consumed = 0, searchFrom = 0;
-    for (;;) {
-        const size_t p = content.find(kSeparator, searchFrom);
-        if (p == std::string::npos) break;
-        const size_t objectEnd = p + 1;  // after the "}"
-        size_t found = std::string::npos;
-        std::optional<fnd::Json> piece;
-        int tries = 0;
-        for (size_t q = content.rfind('{', p); q != std::string::npos && q >= consumed && tries < kMaxObjectCandidates;
-             ++tries) {
-            piece = parseObject(std::string_view(content).substr(q, objectEnd - q));
-            if (piece) {
-                found = q;
-                break;
-            }
-            if (q == 0) break;
-            q = content.rfind('{', q - 1);
-        }
-        if (found == std::string::npos) {
-            searchFrom = p + 1;  // this separator ends no object: it is plain text
-            continue;
-        }
-        out += content.substr(consumed, found - consumed);
-        out += pieceDisplayText(*piece);
-        consumed = searchFrom = p + kSeparator.size();
-    }
-    out += content.substr(consumed);
-    return out;
+    return DVMessageContentScanner::displayText(content);
 }
 
 // ---- Image size content.
@@ -308,13 +243,12 @@ std::string DVMessageUtility::imageJsonDataSizeWithWightImageHeight(int32_t widt
 }
 
 std::optional<DVMessageUtility::DisplaySize> DVMessageUtility::imageJsonDataParserSize(const std::string& content) {
-    const std::vector<std::string> parts = splitAtSeparators(content);
+    const auto parts = DVMessageContentScanner::objectsBetweenSeparators(content, 2);
     if (parts.size() < 2) return std::nullopt;
     DisplaySize size;
     for (size_t i = 0; i < 2; ++i) {
-        auto object = parseObject(parts[i] + "}");
-        if (!object) return std::nullopt;
-        size[i] = textValue(*object, "msg");
+        if (!parts[i]) return std::nullopt;
+        size[i] = textValue(*parts[i], "msg");
         if (size[i].empty()) return std::nullopt;
     }
     return size;

@@ -7,7 +7,9 @@
 // is; a structured piece is a JSON object of text values followed by ".^|":
 //   {"type":"2","msg":face}  {"type":"10","uid":..,"name":..}
 //   {"type":"9","uid":..,"id":..,"time":..,"msg":summary}   (a quoted reply, always first)
-// Readers split at every "}.^|" and parse each part (with "}" put back) on its own.
+// Readers split at every "}.^|" and parse each part (with "}" put back) on its own; all of
+// them read through DVMessageContentScanner, in one pass and only up to the service's
+// limit for a message.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -36,9 +38,10 @@ public:
     // does not parse (a plain piece joined to the object after it, plain text).
     static std::vector<std::optional<fnd::Json>> contentObjects(const std::string& content);
     // What a person reads of a text content: reply pieces left out, faces as their
-    // "[name]" token, mentions as "@name", plain text as it is. A separator ends the
-    // object that begins at the nearest earlier "{" that parses; one that ends nothing is
-    // plain text. A content without separators is returned unchanged.
+    // "[name]" token, mentions as "@name", plain text as it is. A separator ends the flat
+    // object that begins at the nearest earlier "{" that reads as one; one that ends
+    // nothing is plain text. A content without separators is returned unchanged; one over
+    // the service's limit is read up to it and ends with "…".
     static std::string displayTextWithTextContent(const std::string& content);
 
     // ---- Image size content: two kind-3 pieces, width first.

@@ -8,6 +8,8 @@
 #include "UIColor+Theme.h"
 #include "foundation/RunLoop.h"
 #include "platform/ui/UiTest.h"
+#include "graphics/TextLayout.h"
+#include "ui/Snapshot.h"
 #include "ui/Testing.h"
 #include "ui/TouchDriver.h"
 #include "ui/ViewController.h"
@@ -98,6 +100,25 @@ TEST_F(ChatListViewsTest, NameDraftAndPinnedBackground) {
     EXPECT_EQ(cell->contentLabel()->text(), "hello");
     EXPECT_FALSE(cell->contentLabel()->attributedText());
     EXPECT_EQ(cell->backgroundColor(), gfx::Color::white());
+}
+
+// A peer's one-word message of 50,000 letters: the row lays out, measures and draws only a
+// bounded prefix of it, and shows it cut.
+TEST_F(ChatListViewsTest, ALongWordLaysOutOnlyABoundedPrefix) {
+    const std::string word(50000, 'w');
+    auto cell = KLChatListCell::initWithStyle(ui::TableViewCellStyle::Default, "KLChatListCell");
+    auto i = item(KLChatListCategoryChat, 2, false);
+    i.setNickname(word);
+    i.setContent(word);
+    uint64_t& units = gfx::TextLayout::unitsLaidOut();
+    const uint64_t before = units;
+    cell->configForChatItem(i);
+    cell->setFrame({0, 0, 375, 72});
+    cell->layoutIfNeeded();
+    ASSERT_NE(gfx::snapshotImage(*cell), nullptr);
+    EXPECT_LE(units - before, 20000u) << "units handed to the text engine";
+    EXPECT_TRUE(cell->contentLabel()->layoutInBounds().isTruncated());
+    EXPECT_TRUE(cell->nameLabel()->layoutInBounds().isTruncated());
 }
 
 TEST_F(ChatListViewsTest, HeaderButtonsByTypeAndTaps) {

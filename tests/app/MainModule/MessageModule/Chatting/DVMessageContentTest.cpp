@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "foundation/Clock.h"
 #include "graphics/Image.h"
@@ -13,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "ui/Screen.h"
 #include "DVEmoji.h"
+#include "DVMessageContentScanner.h"
 #include "DVMessageUtility.h"
 #include "KLChatCache.h"
 #include "KLMessageItem.h"
@@ -87,6 +89,69 @@ TEST_F(DVMessageContentTest, ReadersAndDisplayText) {
         EXPECT_EQ(parsed, c.parsedObjects);
         EXPECT_EQ(DVMessageUtility::displayTextWithTextContent(c.content), c.display);
     }
+}
+
+// Contents come from peers: however they are shaped, reading one costs a bounded amount
+// of work per byte. Each shape is read at 16 KB and at 64 KB; the work must stay under a
+// fixed multiple of the length, and quadrupling the length must not do much more than
+// quadruple the work.
+TEST_F(DVMessageContentTest, EveryReaderDoesWorkLinearInTheContentLength) {
+    auto repeat = [](const std::string& unit, size_t bytes) {
+        std::string s;
+        while (s.size() + unit.size() <= bytes) s += unit;
+        return s;
+    };
+    struct Shape {
+        const char* name;
+        std::function<std::string(size_t)> make;
+    };
+    const std::vector<Shape> shapes = {
+        {"one open value, then separators", [&](size_t n) { return "{\"a\":\"" + repeat("x}.^|", n - 6); }},
+        {"nested braces", [&](size_t n) { return repeat("{\"a\":", n / 2) + repeat("}.^|", n / 2); }},
+        {"braces and quotes", [&](size_t n) { return repeat("{\"{\":\"}", n - 4) + "}.^|"; }},
+        {"separators only", [&](size_t n) { return repeat("}.^|", n); }},
+        {"open objects closed by separators", [&](size_t n) { return repeat("{\"k\":1 }.^|{", n); }},
+        {"faces back to back", [&](size_t n) { return repeat("{\"type\":\"2\",\"msg\":\"f\"}.^|", n); }},
+        {"bytes that are not UTF-8", [&](size_t n) { return repeat("{\"a\":\"\xff\xc3\"}.^|", n); }},
+        {"one long key", [&](size_t n) { return "{\"" + repeat("{\\\"", n - 8) + "\":1}.^|"; }},
+        {"plain text", [&](size_t n) { return repeat("plain text ", n); }},
+    };
+    constexpr uint64_t kUnitsPerByte = 40;
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        uint64_t work[2] = {0, 0};
+        const size_t sizes[2] = {16 * 1024, 64 * 1024};
+        for (int k = 0; k < 2; ++k) {
+            const std::string content = shape.make(sizes[k]);
+            uint64_t& units = DVMessageContentScanner::workUnits();
+            const uint64_t before = units;
+            DVMessageUtility::displayTextWithTextContent(content);
+            DVMessageUtility::contentObjects(content);
+            DVMessageUtility::imageJsonDataParserSize(content);
+            KLChatCache::shared().applyContentStringWithContentDisID(content, 0);
+            work[k] = units - before;
+            EXPECT_LE(work[k], kUnitsPerByte * content.size()) << content.size() << " bytes";
+        }
+        EXPECT_LE(work[1], 5 * work[0]);
+    }
+}
+
+TEST_F(DVMessageContentTest, AContentOverTheServiceLimitIsShownCutAtACharacter) {
+    const std::string han = "\xE4\xB8\xAD";  // 中
+    std::string longText;
+    while (longText.size() <= DVMessageContentScanner::kMaxContentBytes) longText += han;
+    const std::string shown = DVMessageUtility::displayTextWithTextContent(face("微笑") + longText);
+    ASSERT_GE(shown.size(), 6u);
+    EXPECT_EQ(shown.substr(0, 8), "[微笑]");
+    EXPECT_EQ(shown.substr(shown.size() - 3), "\xE2\x80\xA6");
+    EXPECT_LE(shown.size(), DVMessageContentScanner::kMaxContentBytes + 3);
+    // Whole characters only: the text before the mark is a run of complete 中.
+    const std::string body = shown.substr(8, shown.size() - 11);
+    EXPECT_EQ(body.size() % 3, 0u);
+    EXPECT_EQ(body.substr(body.size() - 3), han);
+    // At the limit exactly nothing is cut.
+    const std::string atLimit(DVMessageContentScanner::kMaxContentBytes, 'a');
+    EXPECT_EQ(DVMessageUtility::displayTextWithTextContent(atLimit), atLimit);
 }
 
 TEST_F(DVMessageContentTest, SummariesUseTheDisplayText) {

@@ -6,7 +6,9 @@
 #include "TemplateCardFixture.h"
 #include "UIColor+Theme.h"
 #include "service/LocalService.h"
+#include "graphics/TextLayout.h"
 #include "ui/ImageCache.h"
+#include "ui/Snapshot.h"
 #include "ui/NetworkImage.h"
 
 using namespace templatetest;
@@ -282,4 +284,22 @@ TEST_F(TemplateCardTest, CardTwoShowsThePictureFromTheFileHostButNeverALocalFile
     EXPECT_DOUBLE_EQ(local->picView()->frame().height(), remote->picView()->frame().height());
     ui::ImageCache::shared().waitForDiskQueue();
     service.stop();
+}
+
+// A notice whose one-line texts are each a word of 50,000 letters: sizing, laying out and
+// drawing the card hands the text engine only a bounded prefix of each.
+TEST_F(TemplateCardTest, ALongWordInACardLaysOutOnlyABoundedPrefix) {
+    const std::string word(50000, 'w');
+    Json data = card1Data();
+    for (auto& [key, v] : data.items()) v = value(word);
+    uint64_t& units = gfx::TextLayout::unitsLaidOut();
+    const uint64_t before = units;
+    show({notice("1", data)});
+    auto one = card<KLMessageTemplate1Cell>(0);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(gfx::snapshotImage(*table_), nullptr);
+    // Six labels, each measured and drawn a few times: far below one full layout of the word.
+    EXPECT_LE(units - before, 40000u) << "units handed to the text engine";
+    EXPECT_EQ(rowHeight(0), kCollapsedTop + 145);
+    EXPECT_TRUE(one->titleLabel()->layoutInBounds().isTruncated());
 }

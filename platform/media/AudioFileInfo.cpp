@@ -1,0 +1,68 @@
+#include "media/AudioFileInfo.h"
+
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+namespace media {
+
+namespace {
+
+struct InputCloser {
+    AVFormatContext* ctx = nullptr;
+    ~InputCloser() {
+        if (ctx) avformat_close_input(&ctx);
+    }
+};
+
+// Sums the frames of a raw ADTS stream: each packet is one frame of `frame_size`
+// samples (1024 for AAC) unless the demuxer gives its duration.
+double countAdtsSeconds(AVFormatContext* ctx, int streamIndex) {
+    AVStream* st = ctx->streams[streamIndex];
+    int sampleRate = st->codecpar->sample_rate;
+    if (sampleRate <= 0) return -1;
+    int frameSize = st->codecpar->frame_size > 0 ? st->codecpar->frame_size : 1024;
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) return -1;
+    double seconds = 0;
+    while (av_read_frame(ctx, pkt) >= 0) {
+        if (pkt->stream_index == streamIndex) {
+            if (pkt->duration > 0)
+                seconds += double(pkt->duration) * av_q2d(st->time_base);
+            else
+                seconds += double(frameSize) / sampleRate;
+        }
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    return seconds;
+}
+
+}  // namespace
+
+double audioFileSeconds(const std::string& filepath) {
+    if (filepath.empty()) return -1;
+    InputCloser in;
+    if (avformat_open_input(&in.ctx, filepath.c_str(), nullptr, nullptr) < 0) return -1;
+    if (avformat_find_stream_info(in.ctx, nullptr) < 0) return -1;
+    int streamIndex = av_find_best_stream(in.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (streamIndex < 0) return -1;
+
+    if (in.ctx->iformat && in.ctx->iformat->name && std::strcmp(in.ctx->iformat->name, "aac") == 0) {
+        // The stream info probe has read ahead; start counting from the beginning.
+        if (avformat_seek_file(in.ctx, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) < 0 &&
+            av_seek_frame(in.ctx, -1, 0, AVSEEK_FLAG_BYTE) < 0)
+            return -1;
+        return countAdtsSeconds(in.ctx, streamIndex);
+    }
+    AVStream* st = in.ctx->streams[streamIndex];
+    if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) return double(st->duration) * av_q2d(st->time_base);
+    if (in.ctx->duration > 0 && in.ctx->duration != AV_NOPTS_VALUE) return double(in.ctx->duration) / AV_TIME_BASE;
+    return -1;
+}
+
+}  // namespace media

@@ -1,0 +1,224 @@
+// The stand-in microphone and the AAC recorder: pace on the virtual clock, what the file
+// holds as other tools read it, meters, and the settings it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/MainModule/MessageModule/Media/AudioFixtures.h"
+#include "foundation/Clock.h"
+#include "media/AudioFileInfo.h"
+#include "media/AudioRecorder.h"
+#include "media/Microphone.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+fnd::Json voiceSettings() {
+    return {{media::AudioRecorder::kSampleRateKey, 16000.0},
+            {media::AudioRecorder::kFormatIDKey, media::AudioRecorder::kFormatMPEG4AAC},
+            {media::AudioRecorder::kLinearPCMBitDepthKey, 16},
+            {media::AudioRecorder::kNumberOfChannelsKey, 1}};
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// A number that follows `label` in a tool's output.
+double numberAfter(const std::string& text, const std::string& label) {
+    auto at = text.find(label);
+    if (at == std::string::npos) return NAN;
+    at = text.find_first_of("-0123456789.", at + label.size());
+    return at == std::string::npos ? NAN : std::atof(text.c_str() + at);
+}
+
+class AudioRecorderTest : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        useVirtualClock();
+        media::Microphone::setDefaultSource(media::AudioSourceSpec::speech());
+    }
+    void TearDown() override {
+        media::Microphone::setDefaultSource(media::AudioSourceSpec::speech());
+        vs::TestCase::TearDown();
+    }
+    // Records `seconds` of `source` in steps of a tenth, reading the time as a caller would.
+    std::string record(const media::AudioSourceSpec& source, double seconds, double* recorded = nullptr) {
+        media::Microphone::setDefaultSource(source);
+        std::string path = home() + "/tmp/take.aac";
+        auto recorder = media::AudioRecorder::create("file://" + path, voiceSettings());
+        EXPECT_TRUE(recorder);
+        if (!recorder) return path;
+        EXPECT_TRUE(recorder->prepareToRecord());
+        EXPECT_TRUE(recorder->record());
+        for (double t = 0; t + 1e-9 < seconds; t += 0.1) {
+            fnd::Clock::advance(std::min(0.1, seconds - t));
+            recorder->currentTime();
+        }
+        if (recorded) *recorded = recorder->currentTime();
+        recorder->stop();
+        return path;
+    }
+};
+
+TEST_F(AudioRecorderTest, MicrophoneCapturesAtTheClocksPace) {
+    media::Microphone mic(16000, media::AudioSourceSpec::tone(440));
+    ASSERT_TRUE(mic.start());
+    std::vector<float> got;
+    EXPECT_EQ(mic.capture(got), 0u);
+    fnd::Clock::advance(1);
+    EXPECT_EQ(mic.capture(got), 16000u);
+    // Ten steps of a tenth make one whole second, not one sample less.
+    for (int i = 0; i < 10; ++i) fnd::Clock::advance(0.1);
+    EXPECT_EQ(mic.capture(got), 16000u);
+    EXPECT_EQ(mic.samplesTaken(), 32000);
+    // The tone runs on without a seam across reads: sample n is sin(2*pi*440*n/16000).
+    for (size_t n : {size_t(0), size_t(15999), size_t(16000), size_t(31999)})
+        EXPECT_NEAR(got[n], 0.3 * std::sin(2 * M_PI * 440 * double(n) / 16000), 1e-5) << n;
+}
+
+TEST_F(AudioRecorderTest, FileSourceIsResampledAndLooped) {
+    // 0.5 s of a 440 Hz tone at 16 kHz (amplitude 8000 / 32768), heard at 8 kHz.
+    std::string wav = home() + "/tmp/tone.wav";
+    ASSERT_TRUE(vs::writeWavFile(wav, 0.5));
+    media::Microphone mic(8000, media::AudioSourceSpec::file(wav));
+    ASSERT_TRUE(mic.start());
+    fnd::Clock::advance(2);  // four times the file's length
+    std::vector<float> got;
+    ASSERT_EQ(mic.capture(got), 16000u);
+    double sum = 0;
+    for (float s : got) sum += double(s) * s;
+    EXPECT_NEAR(std::sqrt(sum / double(got.size())), 8000.0 / 32768 / std::sqrt(2.0), 0.01);
+
+    media::Error error;
+    media::Microphone broken(16000, media::AudioSourceSpec::file(home() + "/tmp/missing.wav"));
+    EXPECT_FALSE(broken.start(&error));
+    EXPECT_EQ(error.code, media::ErrorCode::SourceUnreadable);
+    EXPECT_NE(error.localizedDescription.find("missing.wav"), std::string::npos);
+}
+
+TEST_F(AudioRecorderTest, RecordedFileIsAdtsAacAtSixteenKilohertzMono) {
+    double recorded = 0;
+    std::string path = record(media::AudioSourceSpec::tone(440), 3.3, &recorded);
+    EXPECT_DOUBLE_EQ(recorded, 3.3);
+    std::string probe = run("ffprobe -v error -show_entries stream=codec_name,profile,sample_rate,channels "
+                            "-show_entries format=format_name -of default=nw=1 '" + path + "'");
+    EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("profile=LC"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("sample_rate=16000"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("channels=1"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("format_name=aac"), std::string::npos) << probe;  // raw ADTS
+
+    // Decoded, the length is the time recorded and a 0.3 tone keeps its loudness.
+    std::string wav = home() + "/tmp/decoded.wav";
+    run("ffmpeg -v error -y -i '" + path + "' '" + wav + "'");
+    std::string stat = run("sox '" + wav + "' -n stat");
+    double length = numberAfter(stat, "Length (seconds):");
+    EXPECT_NEAR(length, recorded, 0.1) << stat;
+    double rms = numberAfter(stat, "RMS     amplitude:");
+    const double expected = 0.3 / std::sqrt(2.0);
+    EXPECT_LT(std::fabs(20 * std::log10(rms / expected)), 1.0) << stat;
+    // No burst towards full scale as the signal stops (the encoder's start-up frame
+    // shifts the decoded audio by 64 ms, so the last 0.3 s hold the end).
+    std::string tail = run("sox '" + wav + "' -n trim " + std::to_string(length - 0.3) + " stat");
+    EXPECT_LT(numberAfter(tail, "Maximum amplitude:"), 0.35) << tail;
+    EXPECT_EQ(int(std::floor(media::audioFileSeconds(path) + 0.5)), 3);
+}
+
+TEST_F(AudioRecorderTest, LengthStaysWithinATenthForEveryTail) {
+    // Lengths that leave every kind of part frame at the end.
+    for (double seconds : {0.7, 1.03, 1.09, 2.0, 2.55}) {
+        SCOPED_TRACE(seconds);
+        std::string path = record(media::AudioSourceSpec::speech(), seconds);
+        EXPECT_NEAR(media::audioFileSeconds(path), seconds, 0.1);
+    }
+}
+
+TEST_F(AudioRecorderTest, MetersReadTheLastFiftyMilliseconds) {
+    struct Case {
+        const char* name;
+        media::AudioSourceSpec source;
+        double average;
+    };
+    const Case cases[] = {
+        {"silence", media::AudioSourceSpec::silence(), media::AudioRecorder::kSilenceDecibels},
+        {"tone 0.3", media::AudioSourceSpec::tone(440, 0.3), 20 * std::log10(0.3 / std::sqrt(2.0))},
+        {"tone 1.0", media::AudioSourceSpec::tone(440, 1.0), 20 * std::log10(1 / std::sqrt(2.0))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        media::Microphone::setDefaultSource(c.source);
+        auto recorder = media::AudioRecorder::create(home() + "/tmp/m.aac", voiceSettings());
+        ASSERT_TRUE(recorder);
+        ASSERT_TRUE(recorder->record());
+        fnd::Clock::advance(0.5);
+        recorder->updateMeters();
+        // Off until switched on, as the phone's recorder.
+        EXPECT_EQ(recorder->averagePowerForChannel(0), media::AudioRecorder::kSilenceDecibels);
+        recorder->setMeteringEnabled(true);
+        fnd::Clock::advance(0.5);
+        recorder->updateMeters();
+        EXPECT_NEAR(recorder->averagePowerForChannel(0), c.average, 0.2);
+        EXPECT_EQ(recorder->averagePowerForChannel(1), media::AudioRecorder::kSilenceDecibels);
+        recorder->stop();
+    }
+}
+
+TEST_F(AudioRecorderTest, RefusesWhatItCannotRecord) {
+    struct Case {
+        const char* name;
+        std::string url;
+        fnd::Json settings;
+        int64_t code;
+    };
+    auto with = [](const char* key, fnd::Json value) {
+        fnd::Json s = voiceSettings();
+        s[key] = std::move(value);
+        return s;
+    };
+    const std::string ok = "file://" + home() + "/tmp/x.aac";
+    const Case cases[] = {
+        {"linear PCM", ok, with(media::AudioRecorder::kFormatIDKey, 0x6c70636d), media::ErrorCode::Unsupported},
+        {"format as text", ok, with(media::AudioRecorder::kFormatIDKey, "aac "), media::ErrorCode::Unsupported},
+        {"stereo", ok, with(media::AudioRecorder::kNumberOfChannelsKey, 2), media::ErrorCode::Unsupported},
+        {"rate 0", ok, with(media::AudioRecorder::kSampleRateKey, 0), media::ErrorCode::Unsupported},
+        {"missing folder", "file://" + home() + "/nowhere/x.aac", voiceSettings(), media::ErrorCode::CannotCreateFile},
+        {"a folder", "file://" + home() + "/tmp/", voiceSettings(), media::ErrorCode::Unsupported},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        media::Error error;
+        EXPECT_FALSE(media::AudioRecorder::create(c.url, c.settings, &error));
+        EXPECT_EQ(error.domain, media::kMediaErrorDomain);
+        EXPECT_EQ(error.code, c.code);
+        EXPECT_FALSE(error.localizedDescription.empty());
+    }
+}
+
+TEST_F(AudioRecorderTest, TimePastTheBoundCountsButIsNotWritten) {
+    media::Microphone::setDefaultSource(media::AudioSourceSpec::tone(440));
+    std::string path = home() + "/tmp/bound.aac";
+    auto recorder = media::AudioRecorder::create(path, voiceSettings());
+    ASSERT_TRUE(recorder);
+    ASSERT_TRUE(recorder->recordForDuration(2));
+    fnd::Clock::advance(5);
+    EXPECT_DOUBLE_EQ(recorder->currentTime(), 5);
+    recorder->stop();
+    EXPECT_NEAR(media::audioFileSeconds(path), 2, 0.1);
+    EXPECT_TRUE(recorder->deleteRecording());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The "long-word" scene: what a peer's one-word message of thousands of letters looks like
+// where the app shows it. Two conversation rows whose name and summary are such words (cut
+// with "…" on their one line), a normal row between them, and a text bubble holding a
+// 600-letter word, wrapped at characters inside the bubble's width.
+#include <memory>
+#include <string>
+
+#include "AppGallery.h"
+#include "DVMessageOfTextCell.h"
+#include "KLAccount.h"
+#include "KLAccountManager.h"
+#include "KLChatCache.h"
+#include "KLChatListCell.h"
+#include "KLMessageItem.h"
+#include "UIColor+Theme.h"
+#include "foundation/Clock.h"
+#include "ui/NavigationController.h"
+#include "ui/Screen.h"
+
+using appgallery::SceneContext;
+
+namespace {
+
+KLChatListItem row(int64_t id, const std::string& name, const std::string& content, int32_t unread) {
+    KLChatListItem r;
+    r.setGroupId(id);
+    r.setCategoryType(KLChatListCategoryChat);
+    r.setNickname(name);
+    r.setContent(content);
+    r.setUnReadCount(unread);
+    r.setLastMsgTime(static_cast<int64_t>(fnd::Clock::now()) - 120);
+    return r;
+}
+
+}  // namespace
+
+APP_GALLERY_SCENE("long-word", [](SceneContext& ctx) {
+    auto account = std::make_shared<KLAccount>();
+    account->setUid(5);
+    KLAccountManager::sharedAccountManager().setAccount(account);
+    auto board = ctx.board("Alice");
+    board->layoutIfNeeded();
+    double top = board->safeAreaInsets().top;
+    if (auto page = board->viewController())
+        if (auto nav = page->navigationController()) top = nav->navigationBar()->frame().maxY();
+    const double width = board->bounds().width();
+    auto root = std::make_shared<ui::View>(gfx::Rect{0, top, width, board->bounds().height() - top});
+    root->setBackgroundColor(UIColor::chatBackgroundColor());
+    root->setClipsToBounds(true);
+    board->addSubview(root);
+
+    const std::string longWord(30000, 'w');
+    double y = 0;
+    for (const auto& item : {row(1, longWord, longWord, 3), row(2, "Somchai", "See you at five", 0),
+                             row(3, "Anna", "Please read " + longWord, 0)}) {
+        auto cell = KLChatListCell::initWithStyle(ui::TableViewCellStyle::Default, "KLChatListCell");
+        cell->configForChatItem(item);
+        cell->setFrame({0, y, width, 72});
+        root->addSubview(cell);
+        cell->layoutIfNeeded();
+        cell->contentView()->setNeedsLayout();
+        cell->layoutIfNeeded();
+        y += 72;
+    }
+
+    y += 12;
+    for (const std::string& content : {std::string("Hello"), "x" + std::string(600, 'k') + "x"}) {
+        auto m = std::make_shared<KLMessageItem>();
+        m->setGuid("gallery-long-" + std::to_string(content.size()));
+        m->setMsgType(KLMessageTypeText);
+        m->setContent(content);
+        m->setIsMyMsg(false);
+        m->setFromId(9);
+        m->setStatus(KLMessageStatusSent);
+        auto& cache = KLChatCache::shared();
+        const int32_t W = DVMessageOfTextCell::textMaxWidth(ui::Screen::main().bounds().width());
+        const double h = cache.sizeCacheWithFontContentMaxWidth(16, content, W).height;
+        auto cell = std::make_shared<DVMessageOfTextCell>();
+        cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(m, {}, 1, false);
+        const double rowHeight = std::max(h + 12, 40.0) + 8 + 12;
+        cell->setFrame({0, y, width, rowHeight});
+        root->addSubview(cell);
+        y += rowHeight;
+    }
+    root->layoutIfNeeded();
+    // The cells have read the account; the gallery's other scenes run signed out.
+    KLAccountManager::sharedAccountManager().clearAccountInfo();
+});
