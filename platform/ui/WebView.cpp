@@ -397,7 +397,6 @@ void WebView::decide(const NavigationAction& action, std::function<void()> allow
 uint64_t WebView::load(const net::HttpRequest& request) {
     std::string ua = userAgent();
     loads_.push_back({request, ua});
-<<<<<<< HEAD
     if (engine_) {
         // The engine asks the delegate when the navigation begins.
         lastRequest_ = request;
@@ -406,9 +405,7 @@ uint64_t WebView::load(const net::HttpRequest& request) {
         engine_->load(request);
         return 0;
     }
-=======
     const size_t record = loads_.size() - 1;
->>>>>>> main
     NavigationAction action;
     action.request = request;
     action.targetFrame = FrameInfo{true, url_};
