@@ -193,7 +193,8 @@ public:
     static void settleAll(double timeout);
     // The latest picture of the page the view draws (engine only).
     const std::shared_ptr<const gfx::Image>& pageImage() const { return pageImage_; }
-    // Input for the page (engine only): points in the view.
+    // Input for the page (engine only): points in the view; in typed text "\n" is the
+    // return key and "\b" the backspace key.
     void scrollPage(gfx::Point at, double dx, double dy);
     void typeText(const std::string& text);
 

@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <chrono>
@@ -709,7 +710,7 @@ public:
         if (!w) return;
         for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) {
             gunichar ch = g_utf8_get_char(p);
-            guint keyval = ch == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(ch);
+            guint keyval = ch == '\n' ? GDK_KEY_Return : ch == '\b' ? GDK_KEY_BackSpace : gdk_unicode_to_keyval(ch);
             char utf8[8] = {};
             g_unichar_to_utf8(ch, utf8);
             for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
@@ -899,17 +900,28 @@ private:
 
 }  // namespace
 
-bool installWebKitEngine(const WebKitEngineOptions& options) {
-    if (!WebThread::shared().ok()) {
-        fnd::Logger::shared().log(fnd::LogLevel::Warning, "web: no display for the browser engine; web pages are not shown");
-        return false;
-    }
-    WebThread::shared().post([langs = options.languages] { preferredLanguages() = langs; });
-    // Registered after the main run loop exists, so it runs before that is torn down.
+void installWebKitEngine(const WebKitEngineOptions& options) {
+    // The thread, GTK and the display start with the first web view, not before: a run
+    // that never shows a page pays nothing for them.
+    static std::atomic<bool> started{false};
     static std::once_flag once;
-    std::call_once(once, [] { std::atexit([] { WebThread::shared().stop(); }); });
-    setWebEngineFactory([] { return std::make_shared<WebKitEngine>(fnd::AppHome::root()); });
-    return true;
+    std::call_once(once, [] {
+        // Registered after the main run loop exists, so it runs before that is torn down.
+        std::atexit([] {
+            if (started) WebThread::shared().stop();
+        });
+    });
+    setWebEngineFactory([languages = options.languages]() -> std::shared_ptr<WebEngine> {
+        const bool first = !started.exchange(true);
+        if (!WebThread::shared().ok()) {
+            if (first)
+                fnd::Logger::shared().log(fnd::LogLevel::Warning,
+                                          "web: no display for the browser engine; web pages are not shown");
+            return nullptr;
+        }
+        if (first) WebThread::shared().post([languages] { preferredLanguages() = languages; });
+        return std::make_shared<WebKitEngine>(fnd::AppHome::root());
+    });
 }
 
 int64_t webProcessMemoryKiB() {

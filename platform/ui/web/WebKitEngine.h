@@ -17,9 +17,10 @@ struct WebKitEngineOptions {
     std::vector<std::string> languages;
 };
 
-// Makes every web view created from now on show real pages. False (and web views stay the
-// recording stand-in) when GTK cannot start: no display and no Xvfb.
-bool installWebKitEngine(const WebKitEngineOptions& options = {});
+// Makes every web view created from now on show real pages. The engine starts with the
+// first web view (its languages are the first install's); when GTK cannot start there (no
+// display and no Xvfb) web views stay the recording stand-in (WebView::hasEngine false).
+void installWebKitEngine(const WebKitEngineOptions& options = {});
 
 // The proportional memory (PSS) of the engine's web processes in KiB, 0 when none runs.
 int64_t webProcessMemoryKiB();

@@ -35,7 +35,7 @@ std::shared_ptr<KLWebViewController> pushWebPage(SceneContext& ctx, const std::s
 
 APP_GALLERY_SCENE("web-page-agreement", [](SceneContext& ctx) {
     // The scene's page alone gets the engine: the other scenes draw without one.
-    if (!ui::web::installWebKitEngine({{"zh-CN"}})) return;
+    ui::web::installWebKitEngine({{"zh-CN"}});
     auto& service = appgallery::galleryService();
     KLInterfaceConfig::shared().reset();
     KLInterfaceConfig::shared().setHostUrl(service.httpBase());
@@ -50,7 +50,7 @@ APP_GALLERY_SCENE("web-page-agreement", [](SceneContext& ctx) {
 
 APP_GALLERY_SCENE("web-page-failed", [](SceneContext& ctx) {
     // A real load that fails: a loopback port bound by no server that listens refuses it.
-    if (!ui::web::installWebKitEngine({{"zh-CN"}})) return;
+    ui::web::installWebKitEngine({{"zh-CN"}});
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;

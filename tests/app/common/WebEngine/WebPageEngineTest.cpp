@@ -25,7 +25,7 @@ class WebPageEngine : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        ASSERT_TRUE(ui::web::installWebKitEngine({{"zh-CN"}}));
+        ui::web::installWebKitEngine({{"zh-CN"}});
         ASSERT_TRUE(service.start());
         KLInterfaceConfig::shared().reset();
         KLInterfaceConfig::shared().setHostUrl(service.httpBase());
@@ -66,6 +66,7 @@ TEST_F(WebPageEngine, PagesThatCannotLoadShowTheRetryView) {
     for (const std::string url : {"http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/",
                                   std::string("http://127.0.0.1:6000/")}) {
         auto page = open(url);
+        ASSERT_TRUE(page->webView()->hasEngine()) << "no display and no Xvfb";
         EXPECT_TRUE(waitFor([&] { return showsRetry(*page); }, 20)) << url;
         nav->popViewController(false);
         drain();

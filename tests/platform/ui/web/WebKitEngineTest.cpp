@@ -153,13 +153,14 @@ protected:
     void SetUp() override {
         vs::TestCase::SetUp();
         ui::resetForTesting();
-        ASSERT_TRUE(ui::web::installWebKitEngine()) << "no display and no Xvfb";
+        ui::web::installWebKitEngine();
         ASSERT_TRUE(server_.ok());
         window_ = std::make_shared<ui::Window>();
         window_->makeKeyAndVisible();
         web_ = std::make_shared<ui::WebView>(gfx::Rect{0, 0, 375, 600});
         window_->addSubview(web_);
         window_->layoutIfNeeded();
+        ASSERT_TRUE(web_->hasEngine()) << "no display and no Xvfb";
         recorder_ = std::make_shared<Recorder>();
         web_->setNavigationDelegate(recorder_);
     }
@@ -262,6 +263,18 @@ TEST_F(WebKitEngineTest, TapsReachLinksAndTheDelegateCancelsTel) {
     EXPECT_EQ(web_->url(), server_.base() + "/next");
     // The cancelled call link neither failed nor left the page.
     EXPECT_FALSE(recorder_->failure.has_value());
+}
+
+TEST_F(WebKitEngineTest, TypedTextReachesTheFocusedFieldAndTheWheelScrollsThePage) {
+    server_.page("/form", "<html><body style='margin:0'><input id=f style='font-size:30px;width:300px'>"
+                          "<div style='height:3000px'></div></body></html>");
+    ASSERT_TRUE(loadAndFinish(server_.base() + "/form"));
+    ASSERT_TRUE(eval("document.getElementById('f').focus(); document.activeElement.id").has_value());
+    web_->typeText("ab\bc 你好");
+    EXPECT_TRUE(waitFor([&] { return eval("document.getElementById('f').value") == fnd::Json("ac 你好"); }, 10))
+        << eval("document.getElementById('f').value")->dump();
+    web_->scrollPage({100, 300}, 0, 400);
+    EXPECT_TRUE(waitFor([&] { return eval("window.scrollY").value_or(0).get<double>() > 100; }, 10));
 }
 
 TEST_F(WebKitEngineTest, ScriptMessagesReachTheirHandlerAsJson) {
