@@ -2,6 +2,7 @@
 // virtual clock with a generated microphone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -274,7 +275,10 @@ TEST_F(VoiceRecordPanelTest, OtherAudioKeepsThePreparingLookUntilRecordingStarts
     Session::sharedInstance().setOtherAudioPlayingForTesting(true);
     ui::drive::touchDown(button());
     ui::drive::wait(0.15);
-    EXPECT_EQ(panel->stateView()->voiceRecorderViewStatus(), 1u);
+    // The recorder starts on the session's own queue, which may already have answered on a
+    // busy machine: until it has, the panel keeps the preparing look.
+    const bool begun = std::find(log.begin(), log.end(), "begin") != log.end();
+    EXPECT_EQ(panel->stateView()->voiceRecorderViewStatus(), begun ? 2u : 1u);
     settle();
     EXPECT_EQ(panel->stateView()->voiceRecorderViewStatus(), 2u);
     ui::drive::touchUp(button());
