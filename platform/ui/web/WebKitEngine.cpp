@@ -66,11 +66,10 @@ public:
     }
 
 private:
+    // The start-up handshake lives in the (never destroyed) object, not on the caller's
+    // stack: the thread still touches it after the caller has woken.
     WebThread() {
-        std::mutex m;
-        std::condition_variable cv;
-        bool ready = false;
-        std::thread([this, &m, &cv, &ready] {
+        std::thread([this] {
             // Forked from this thread, so the server lives as long as the engine's thread.
             const std::string display = ensureDisplay();
             bool started = false;
@@ -89,18 +88,18 @@ private:
             GMainLoop* loop = started ? g_main_loop_new(context_, FALSE) : nullptr;
             loop_ = loop;
             {
-                std::lock_guard<std::mutex> lk(m);
+                std::lock_guard<std::mutex> lk(readyMutex_);
                 ok_ = started;
-                ready = true;
+                ready_ = true;
+                readyCv_.notify_all();
             }
-            cv.notify_all();
             if (loop) g_main_loop_run(loop);
             std::lock_guard<std::mutex> done(stopMutex_);
             stopped_ = true;
             stopCv_.notify_all();
         }).detach();
-        std::unique_lock<std::mutex> lk(m);
-        cv.wait(lk, [&] { return ready; });
+        std::unique_lock<std::mutex> lk(readyMutex_);
+        readyCv_.wait(lk, [this] { return ready_; });
     }
     static gboolean run(gpointer data) {
         (*static_cast<std::function<void()>*>(data))();
@@ -111,6 +110,9 @@ private:
     GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     bool ok_ = false;
+    std::mutex readyMutex_;
+    std::condition_variable readyCv_;
+    bool ready_ = false;
     std::mutex stopMutex_;
     std::condition_variable stopCv_;
     bool stopped_ = false;
