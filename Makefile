@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 PRESET ?= debug
 
-.PHONY: deps configure build test run gallery service asan tsan fuzz bench clean
+.PHONY: deps configure build test run gallery service asan tsan fuzz fuzz-build bench clean
 
 deps:
 	@scripts/install-deps
@@ -36,7 +36,11 @@ tsan:
 
 # libFuzzer targets with ASan+UBSan, each run FUZZ_SECONDS (default 60) on fuzz/corpus.
 fuzz:
-	scripts/fuzz
+	JOBS=$(JOBS) scripts/fuzz
+
+# The same targets built and not run (CI checks that they compile).
+fuzz-build:
+	JOBS=$(JOBS) scripts/fuzz --build-only
 
 bench: deps
 	cmake --preset release >/dev/null && cmake --build --preset release -j $(JOBS)

@@ -12,7 +12,10 @@ namespace {
 
 struct NullDelegate : im::IMClientDelegate {
     void onNetStat(uint32_t) override {}
-    void onMessage(const std::string&) override {}
+    // Acknowledged at once, as the app does once it has stored a push.
+    void onMessage(const std::string&, const im::PushAck& ack) override {
+        if (ack) ack();
+    }
     void onOtherLogin(const std::string&) override {}
 };
 

@@ -56,8 +56,11 @@ void NotificationService::didReceiveNotificationRequestWithContentHandler(const 
     auto center = center_;
     center->getDeliveredNotifications([center, id = *msgid, pending](std::vector<notif::Notification> delivered) {
         for (const auto& n : delivered) {
+            // Another message's notification may carry the same identifier: it stays.
             if (serverMessageId(n.request.content.userInfo) == id)
-                center->removeDeliveredNotificationsWithIdentifiers({n.request.identifier});
+                center->removeDeliveredNotificationsWithIdentifiers(
+                    {n.request.identifier},
+                    [id](const notif::Notification& m) { return serverMessageId(m.request.content.userInfo) == id; });
         }
         fnd::after(kHandBackDelay, fnd::mainQueue(), [pending] { handBack(pending); });
     });

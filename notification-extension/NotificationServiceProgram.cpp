@@ -1,7 +1,11 @@
 #include "NotificationServiceProgram.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +29,8 @@ constexpr const char* kUsage =
     "usage: notification-service --payload FILE [--delivered STATE.json] [--expire-after S] [--identifier ID]";
 // What the system allows an extension when no limit is given.
 constexpr double kDefaultExpireAfter = 30.0;
+// The push service never carries a larger payload.
+constexpr size_t kMaxPayloadBytes = 4096;
 
 struct Options {
     std::string payloadPath;
@@ -69,6 +75,17 @@ std::optional<Options> parseArgs(const std::vector<std::string>& args, std::ostr
     return o;
 }
 
+// At most `limit` + 1 bytes, so that "too large" is known without reading it all.
+std::optional<std::string> readFileUpTo(const std::string& path, size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string data(limit + 1, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(data.size()));
+    if (in.bad()) return std::nullopt;
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
+}
+
 std::optional<std::string> readWholeFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
@@ -78,21 +95,62 @@ std::optional<std::string> readWholeFile(const std::string& path) {
     return ss.str();
 }
 
-// Writes beside the target and renames over it, so a reader never sees half a file.
-bool writeFileAtomically(const std::string& path, const std::string& content) {
-    const std::string tmp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << content;
-        out.flush();
-        if (!out) return false;
+bool writeAll(int fd, const std::string& content) {
+    size_t off = 0;
+    while (off < content.size()) {
+        ssize_t n = ::write(fd, content.data() + off, content.size() - off);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        off += static_cast<size_t>(n);
     }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) std::filesystem::remove(tmp, ec);
-    return !ec;
+    return true;
 }
+
+// Writes a private file beside the target and renames it over it, so a reader never sees
+// half a file and the notifications in it are the user's alone (0600, whatever the umask).
+bool writeFileAtomically(const std::string& path, const std::string& content) {
+    std::string tmp;
+    int fd = -1;
+    std::random_device rd;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(rd());
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+// Holds an exclusive lock on "<state>.lock" for its life. The state file itself is
+// replaced by rename on every write, so a lock on it would guard a file that is gone.
+class StateLock {
+public:
+    explicit StateLock(const std::string& statePath) {
+        const std::string path = statePath + ".lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd_ < 0) return;
+        int r;
+        while ((r = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (r != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~StateLock() {
+        if (fd_ >= 0) ::close(fd_);  // releases the lock
+    }
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
 
 std::string newIdentifier() {
     std::random_device rd;
@@ -104,13 +162,44 @@ std::string newIdentifier() {
 
 }  // namespace
 
+std::optional<std::vector<Notification>> deliveredFromStateText(const std::string& text, std::string* reason) {
+    auto state = fnd::tryParseJson(text);
+    const fnd::Json* list = state && state->is_object() ? fnd::jsonPath(*state, "delivered") : nullptr;
+    if (!list || !list->is_array()) {
+        if (reason) *reason = "it is not {\"delivered\": [...]} JSON";
+        return std::nullopt;
+    }
+    std::vector<Notification> delivered;
+    for (const auto& entry : *list) {
+        auto n = notificationFromJson(entry);
+        if (!n) {
+            if (reason) *reason = "it holds a notification that cannot be read";
+            return std::nullopt;
+        }
+        delivered.push_back(std::move(*n));
+    }
+    return delivered;
+}
+
+std::string stateTextOfDelivered(const std::vector<Notification>& delivered) {
+    fnd::Json list = fnd::Json::array();
+    for (const auto& n : delivered) list.push_back(notificationToJson(n));
+    // Texts that are not UTF-8 are written with replacement characters rather than lost.
+    return fnd::Json{{"delivered", list}}.dump(2, ' ', false, fnd::Json::error_handler_t::replace) + "\n";
+}
+
 int runNotificationServiceProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     auto options = parseArgs(args, err);
     if (!options) return 2;
 
-    auto payloadText = readWholeFile(options->payloadPath);
+    auto payloadText = readFileUpTo(options->payloadPath, kMaxPayloadBytes);
     if (!payloadText) {
         err << "notification-service: cannot read payload file " << options->payloadPath << "\n";
+        return 2;
+    }
+    if (payloadText->size() > kMaxPayloadBytes) {
+        err << "notification-service: payload file " << options->payloadPath << " is larger than "
+            << kMaxPayloadBytes << " bytes, more than a remote notification carries\n";
         return 2;
     }
     auto payload = fnd::tryParseJson(*payloadText);
@@ -119,28 +208,44 @@ int runNotificationServiceProgram(const std::vector<std::string>& args, std::ost
         return 2;
     }
 
+    // Runs on one state file take turns from reading it to writing it back: otherwise the
+    // later writer drops what the earlier one delivered.
+    std::optional<StateLock> lock;
     std::vector<Notification> delivered;
-    if (!options->statePath.empty() && std::filesystem::exists(options->statePath)) {
-        auto stateText = readWholeFile(options->statePath);
-        if (!stateText) {
-            err << "notification-service: cannot read state file " << options->statePath << "\n";
-            return 2;
+    if (!options->statePath.empty()) {
+        lock.emplace(options->statePath);
+        if (!lock->held()) {
+            err << "notification-service: cannot lock state file " << options->statePath << "\n";
+            return 1;
         }
-        auto state = fnd::tryParseJson(*stateText);
-        const fnd::Json* list = state && state->is_object() ? fnd::jsonPath(*state, "delivered") : nullptr;
-        if (!list || !list->is_array()) {
-            err << "notification-service: state file " << options->statePath
-                << " is not {\"delivered\": [...]} JSON\n";
-            return 2;
-        }
-        for (const auto& entry : *list) {
-            auto n = notificationFromJson(entry);
-            if (!n) {
-                err << "notification-service: state file " << options->statePath
-                    << " holds a notification it cannot read: " << fnd::dumpJson(entry) << "\n";
-                return 2;
+        std::error_code ec;
+        if (std::filesystem::exists(options->statePath, ec)) {
+            if (!std::filesystem::is_regular_file(options->statePath, ec)) {
+                err << "notification-service: state file " << options->statePath << " is not a file\n";
+                return 1;
             }
-            delivered.push_back(std::move(*n));
+            auto stateText = readWholeFile(options->statePath);
+            if (!stateText) {
+                err << "notification-service: cannot read state file " << options->statePath << "\n";
+                return 1;
+            }
+            std::string reason;
+            if (auto list = deliveredFromStateText(*stateText, &reason)) {
+                delivered = std::move(*list);
+            } else {
+                // A damaged file must not cost the user this notification: it is kept aside
+                // for a look, and the centre starts empty.
+                const std::string aside = options->statePath + ".corrupt-" +
+                                          std::to_string(static_cast<int64_t>(fnd::Clock::now())) + "-" +
+                                          std::to_string(::getpid());
+                if (::rename(options->statePath.c_str(), aside.c_str()) != 0) {
+                    err << "notification-service: state file " << options->statePath << " is damaged (" << reason
+                        << ") and cannot be moved aside\n";
+                    return 1;
+                }
+                err << "notification-service: state file " << options->statePath << " was damaged (" << reason
+                    << "); moved to " << aside << ", starting a new one\n";
+            }
         }
     }
 
@@ -165,9 +270,7 @@ int runNotificationServiceProgram(const std::vector<std::string>& args, std::ost
     if (!options->statePath.empty()) {
         // The system shows what came back.
         center->deliver(Notification{{request.identifier, *shown}, fnd::Clock::now()});
-        fnd::Json list = fnd::Json::array();
-        for (const auto& n : center->deliveredNotifications()) list.push_back(notificationToJson(n));
-        if (!writeFileAtomically(options->statePath, fnd::Json{{"delivered", list}}.dump(2, ' ', false, fnd::Json::error_handler_t::replace) + "\n")) {
+        if (!writeFileAtomically(options->statePath, stateTextOfDelivered(center->deliveredNotifications()))) {
             err << "notification-service: cannot write state file " << options->statePath << "\n";
             return 1;
         }

@@ -47,7 +47,8 @@ void UserNotificationCenter::getDeliveredNotifications(std::function<void(std::v
     });
 }
 
-void UserNotificationCenter::removeDeliveredNotificationsWithIdentifiers(const std::vector<std::string>& identifiers) {
+void UserNotificationCenter::removeDeliveredNotificationsWithIdentifiers(
+    const std::vector<std::string>& identifiers, const std::function<bool(const Notification&)>& only) {
     const bool onQueue = queue_->isCurrent();
     std::lock_guard<std::mutex> lk(state_->m);
     state_->removals.push_back({identifiers, onQueue});
@@ -55,7 +56,8 @@ void UserNotificationCenter::removeDeliveredNotificationsWithIdentifiers(const s
     delivered.erase(std::remove_if(delivered.begin(), delivered.end(),
                                     [&](const Notification& n) {
                                         return std::find(identifiers.begin(), identifiers.end(),
-                                                         n.request.identifier) != identifiers.end();
+                                                         n.request.identifier) != identifiers.end() &&
+                                               (!only || only(n));
                                     }),
                     delivered.end());
 }

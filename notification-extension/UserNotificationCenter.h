@@ -29,7 +29,11 @@ public:
 
     // The delivered notifications, oldest first, to `completion` on the centre's queue.
     void getDeliveredNotifications(std::function<void(std::vector<Notification>)> completion);
-    void removeDeliveredNotificationsWithIdentifiers(const std::vector<std::string>& identifiers);
+    // Removes the delivered notifications with one of `identifiers`; with `only`, just
+    // those of them it accepts (identifiers need not be unique on screen, as when the same
+    // request identifier came with two messages).
+    void removeDeliveredNotificationsWithIdentifiers(const std::vector<std::string>& identifiers,
+                                                     const std::function<bool(const Notification&)>& only = nullptr);
 
     // ---- the system's side ----
     // Shows a notification (appended as the newest).

@@ -1,12 +1,15 @@
 #include "service/AccountHandlers.h"
 
 #include <cstdio>
-#include <random>
 
 #include "foundation/Clock.h"
+#include "service/ServiceStore.h"
 
 namespace svc {
 namespace {
+
+constexpr size_t kCodeDigits = 4;
+constexpr size_t kSessionBytes = 16;
 
 std::string digitsOnly(const std::string& s) {
     std::string out;
@@ -33,22 +36,6 @@ std::string textParam(const Json& params, const char* key) {
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
     return "";
-}
-
-std::string randomDigits(size_t n) {
-    static thread_local std::mt19937 rng{std::random_device{}()};
-    std::uniform_int_distribution<int> d(0, 9);
-    std::string out;
-    for (size_t i = 0; i < n; ++i) out += static_cast<char>('0' + d(rng));
-    return out;
-}
-
-std::string randomSession() {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 32; ++i) out += hex[rng() % 16];
-    return out;
 }
 
 // ---- a small solid-colour PNG (stored deflate blocks), the fixture avatars ----
@@ -120,23 +107,27 @@ const char* const kIntegerFields[] = {"sex", "service_number", "order_state"};
 }  // namespace
 
 AccountHandlers::AccountHandlers(LocalService& service, bool seedUsers) : service_(service) {
+    if (auto store = service_.store()) profiles_ = store->profiles();
     if (seedUsers) {
-        service_.addUser({kThaiUid, randomSession(), "0812345678", "Nok", ""});
-        const std::string serviceLogo = service_.putFile("avatar-service.png", solidPng(64, 0x66, 0xdc, 0x79));
+        // Nobody can present an empty session: without randomness the user just cannot sign in.
+        service_.addUser({kThaiUid, secrets_.hex(kSessionBytes).value_or(""), "0812345678", "Nok", ""});
+        // Files are kept by path: the address is made when a profile is handed out, from
+        // the port the service is bound to then.
+        const std::string serviceLogo = service_.hostFile("avatar-service.png", solidPng(64, 0x66, 0xdc, 0x79));
         const uint8_t shades[][3] = {{0xe8, 0x9a, 0x5b}, {0x5b, 0x8d, 0xe8}, {0xc2, 0x5b, 0xe8}, {0xe8, 0x5b, 0x7a}};
         size_t i = 0;
         for (const auto& u : service_.users()) {
             const uint8_t* c = shades[i++ % 4];
             Json p = {{"sex", i % 2 ? 2 : 1},
-                      {"profile_photo", service_.putFile("avatar-" + std::to_string(u.uid) + ".png",
-                                                         solidPng(96, c[0], c[1], c[2]))},
+                      {"profile_photo", service_.hostFile("avatar-" + std::to_string(u.uid) + ".png",
+                                                          solidPng(96, c[0], c[1], c[2]))},
                       {"balance", "1280.50"},
                       {"service_number", 36},
                       {"service_duration", "1520"},
                       {"service_income", "3260.00"},
                       {"order_state", 1},
                       {"sellerInfo", sellerInfo(serviceLogo)}};
-            profiles_[u.uid] = std::move(p);
+            saveProfileLocked(u.uid, std::move(p));
         }
     }
     service_.registerHandler("translate.User.Login.smsCode", [this](const Request& r) { return onSmsCode(r, true); });
@@ -167,10 +158,12 @@ Reply AccountHandlers::onSmsCode(const Request& r, bool needCountry) {
     std::string code;
     {
         std::lock_guard<std::mutex> lk(m_);
-        auto it = codes_.find(*phone);
-        if (it != codes_.end() && now - it->second.sentAt < kResendInterval)
-            return Reply::fail(kTooFrequent, "请求过于频繁，请稍后再试");
-        code = randomDigits(4);
+        if (limiter_.codeWait(*phone, now) > 0) return Reply::fail(kTooFrequent, "请求过于频繁，请稍后再试");
+        auto drawn = secrets_.digits(kCodeDigits);
+        if (!drawn) return Reply::fail(kNoSecret, "服务繁忙，请稍后再试");
+        code = *drawn;
+        limiter_.codeSent(*phone, now);
+        std::erase_if(codes_, [now](const auto& entry) { return now >= entry.second.expires; });
         codes_[*phone] = Code{code, now, now + kCodeLifetime, 0};
     }
     // Out of band only: the console of the service, never a reply.
@@ -182,8 +175,12 @@ Reply AccountHandlers::onMobileLogin(const Request& r) {
     auto phone = comparedPhone(textParam(r.params, "phone"), "");
     const std::string entered = textParam(r.params, "verification_code");
     if (!phone) return Reply::fail(kBadPhone, "手机号格式错误");
+    std::string session;
     {
         std::lock_guard<std::mutex> lk(m_);
+        // Counted before the code is looked at, so the refusal says nothing about it.
+        if (!limiter_.takeCheck(r.connection, r.address, fnd::Clock::now()))
+            return Reply::fail(kTooManyChecks, "验证次数过多，请稍后再试");
         auto it = codes_.find(*phone);
         if (it == codes_.end()) return Reply::fail(kWrongCode, "验证码错误");
         if (fnd::Clock::now() >= it->second.expires) {
@@ -195,12 +192,15 @@ Reply AccountHandlers::onMobileLogin(const Request& r) {
             return Reply::fail(kWrongCode, "验证码错误");
         }
         codes_.erase(it);
+        auto drawn = secrets_.hex(kSessionBytes);
+        if (!drawn) return Reply::fail(kNoSecret, "服务繁忙，请稍后再试");
+        session = *drawn;
     }
     std::optional<User> found;
     for (const auto& u : service_.users())
         if (comparedPhone(u.mobile, "") == phone) found = u;
     if (!found) return Reply::fail(kUnregistered, "该手机号未注册");
-    found->session = randomSession();
+    found->session = session;
     service_.addUser(*found);
     std::lock_guard<std::mutex> lk(m_);
     Json data = profileLocked(found->uid);
@@ -215,10 +215,22 @@ Reply AccountHandlers::onGetUserInfo(const Request& r) {
     return Reply::ok(std::move(*data));
 }
 
+void AccountHandlers::saveProfileLocked(uint64_t uid, Json profile) {
+    if (auto store = service_.store()) store->saveProfile(uid, profile);
+    profiles_[uid] = std::move(profile);
+}
+
 Json AccountHandlers::profileLocked(uint64_t uid) const {
     auto user = service_.user(uid);
     Json data = Json::object();
     if (auto it = profiles_.find(uid); it != profiles_.end()) data = it->second;
+    // Hosted files are kept as paths; the address carries the port bound now.
+    if (auto photo = data.find("profile_photo"); photo != data.end() && photo->is_string())
+        *photo = service_.fileUrl(photo->get<std::string>());
+    if (auto seller = data.find("sellerInfo"); seller != data.end() && seller->is_object()) {
+        if (auto img = seller->find("service_img"); img != seller->end() && img->is_string())
+            *img = service_.fileUrl(img->get<std::string>());
+    }
     data["user_id"] = uid;
     if (user) {
         if (!data.contains("nickname")) data["nickname"] = user->nickname;
@@ -249,6 +261,11 @@ std::optional<std::string> AccountHandlers::codeForPhone(const std::string& phon
     return it->second.code;
 }
 
+void AccountHandlers::setSecretSource(SecretSource source) {
+    std::lock_guard<std::mutex> lk(m_);
+    secrets_ = std::move(source);
+}
+
 std::string AccountHandlers::editUser(const Json& body) {
     if (!body.is_object()) return "the body is not a JSON object";
     auto uidIt = body.find("uid");
@@ -275,7 +292,7 @@ std::string AccountHandlers::editUser(const Json& body) {
         }
     }
     std::lock_guard<std::mutex> lk(m_);
-    Json& p = profiles_[uid];
+    Json p = profiles_[uid];
     if (!p.is_object()) p = Json::object();
     for (auto it = body.begin(); it != body.end(); ++it) {
         if (it.key() == "uid") continue;
@@ -284,6 +301,7 @@ std::string AccountHandlers::editUser(const Json& body) {
         else
             p[it.key()] = *it;
     }
+    saveProfileLocked(uid, std::move(p));
     if (body.contains("phone") || body.contains("nickname")) {
         User u = *user;
         if (body.contains("phone")) u.mobile = body["phone"].get<std::string>();

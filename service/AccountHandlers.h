@@ -5,13 +5,15 @@
 //   "translate.User.Login.smsCode" {"phone","country":"CN"|"TH"} -> {} (the code goes out of
 //   "wop.login.smsCode"            {"phone","sms_type":"1"}        band only: never in a reply)
 //       a well-formed number gets a random 4-digit code valid for 5 min; another request
-//       for it within 60 s -> kTooFrequent "请求过于频繁，请稍后再试"; a malformed number
-//       -> kBadPhone.
+//       for it within 60 s of the last code sent (used, voided or not) -> kTooFrequent
+//       "请求过于频繁，请稍后再试"; a malformed number -> kBadPhone.
 //   "translate.User.Login.mobileLogin" {"phone","verification_code"}
 //       -> the account dictionary with a fresh "session_id" (the link's IM login must then
 //       present it); wrong code -> kWrongCode "验证码错误" (the fifth wrong try voids the
 //       code); expired -> kExpiredCode "验证码已过期"; a number of no user ->
-//       kUnregistered "该手机号未注册".
+//       kUnregistered "该手机号未注册". Each link and each peer address gets at most
+//       kMaxChecksPerWindow checks per kCheckWindow; more -> kTooManyChecks
+//       "验证次数过多，请稍后再试" without looking at the code.
 //   "translate.Interpreter.User.getUserInfo" {} -> the link's signed-in user, without
 //       "session_id".
 //
@@ -22,6 +24,8 @@
 //
 // Numbers: China 11 digits starting with "1"; Thailand 10 digits starting with "0" or 9
 // not (the same number: the leading "0" is dropped when numbers are compared).
+// Codes and session ids come from a SecretSource (OpenSSL's generator unless a test sets
+// one); when it fails nothing is handed out (kNoSecret "服务繁忙，请稍后再试").
 // Times follow fnd::Clock (virtual in tests). Thread-safe.
 #include <cstdint>
 #include <map>
@@ -31,6 +35,8 @@
 #include <vector>
 
 #include "service/LocalService.h"
+#include "service/SecretSource.h"
+#include "service/SignInLimiter.h"
 
 namespace svc {
 
@@ -41,9 +47,13 @@ public:
     static constexpr int64_t kUnregistered = 20003;
     static constexpr int64_t kTooFrequent = 20004;
     static constexpr int64_t kBadPhone = 20005;
+    static constexpr int64_t kTooManyChecks = 20006;
+    static constexpr int64_t kNoSecret = 20007;
     static constexpr double kCodeLifetime = 300;
     static constexpr double kResendInterval = 60;
     static constexpr int kMaxWrongTries = 5;
+    static constexpr size_t kMaxChecksPerWindow = 10;
+    static constexpr double kCheckWindow = 60;
     // The one customer-service contact every fixture interpreter is served by.
     static constexpr const char* kServiceUid = "90001";
     static constexpr const char* kServiceGid = "80001";
@@ -63,12 +73,16 @@ public:
     std::optional<Json> profile(uint64_t uid) const;
     // Applies a control body; "" on success, else the reason.
     std::string editUser(const Json& body);
+    // Where later codes and session ids come from.
+    void setSecretSource(SecretSource source);
 
 private:
     Reply onSmsCode(const Request& r, bool needCountry);
     Reply onMobileLogin(const Request& r);
     Reply onGetUserInfo(const Request& r);
     Json profileLocked(uint64_t uid) const;
+    // Keeps the profile in memory and, with a data folder, in the service's store.
+    void saveProfileLocked(uint64_t uid, Json profile);
 
     struct Code {
         std::string code;
@@ -79,6 +93,8 @@ private:
     mutable std::mutex m_;
     std::map<std::string, Code> codes_;   // by compared number
     std::map<uint64_t, Json> profiles_;   // fields beyond User
+    SignInLimiter limiter_{kResendInterval, kMaxChecksPerWindow, kCheckWindow};
+    SecretSource secrets_;
 };
 
 }  // namespace svc

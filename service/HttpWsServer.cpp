@@ -6,6 +6,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -113,8 +114,12 @@ public:
         opt.keep_alive_pings = false;
         ws_.set_option(opt);
         ws_.read_message_max(16 * 1024 * 1024);
-        // Pings and pongs from the peer prove it alive, like any message.
-        ws_.control_callback([this](websocket::frame_type, beast::string_view) { ++reads_; });
+        // Pings and pongs from the peer prove it alive, like any message. A close frame
+        // starts the end of the link (see closeRequested()).
+        ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            ++reads_;
+            if (kind == websocket::frame_type::close) closeRequested();
+        });
         ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) {
             if (ec) return self->finish();
             self->open_ = true;
@@ -145,7 +150,9 @@ public:
     }
 
     void send(std::string text) {
-        if (closed_) return;
+        // Nothing more goes to a peer that said goodbye: the answer to its close frame
+        // must not wait behind a queue of frames.
+        if (closed_ || closeSeen_) return;
         // A peer that stops reading must not make us hold its frames without end.
         if (queued_ + text.size() > impl_->limits.maxWsQueuedBytes) return drop();
         queued_ += text.size();
@@ -188,7 +195,26 @@ private:
             }
             self->queued_ -= self->out_.front().size();
             self->out_.pop_front();
+            if (self->closeSeen_) {
+                self->out_.clear();
+                self->queued_ = 0;
+            }
             if (!self->out_.empty()) self->write();
+        });
+    }
+
+    // The peer's close frame arrived (on the network thread, inside the read). Beast
+    // answers it and then waits for the peer to end its side of the connection; a peer
+    // that never does would keep the socket open, so the service ends it after the grace.
+    void closeRequested() {
+        if (closeSeen_) return;
+        closeSeen_ = true;
+        out_.erase(out_.begin() + (out_.empty() ? 0 : 1), out_.end());  // the frame being written stays
+        queued_ = out_.empty() ? 0 : out_.front().size();
+        closeTimer_.emplace(ws_.get_executor());
+        closeTimer_->expires_after(clampedDuration(impl_->limits.wsCloseGraceSeconds));
+        closeTimer_->async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (!ec) self->drop();
         });
     }
 
@@ -197,6 +223,10 @@ private:
         closed_ = true;
         out_.clear();
         queued_ = 0;
+        if (closeTimer_) closeTimer_->cancel();
+        // Whatever ended the read, the socket goes with it: no other operation holds it open.
+        beast::error_code ec;
+        beast::get_lowest_layer(ws_).socket().close(ec);
         if (!silent_) impl_->wsClosed(id_);
     }
 
@@ -210,6 +240,8 @@ private:
     bool open_ = false;
     bool closed_ = false;
     bool silent_ = false;
+    bool closeSeen_ = false;
+    std::optional<net::steady_timer> closeTimer_;
     // Idle watch, network thread only: frames read, as the last sweep saw them.
     uint64_t reads_ = 0, seenReads_ = 0;
     std::chrono::steady_clock::time_point quietSince_ = std::chrono::steady_clock::now();
@@ -298,7 +330,10 @@ private:
             std::string target(req.target());
             std::string path = percentDecode(target.substr(0, target.find('?')));
             uint64_t id = impl_->nextConn++;
-            if (!impl_->cb.onWsOpen || !impl_->cb.onWsOpen(id, path)) {
+            beast::error_code peerEc;
+            const auto peer = stream_.socket().remote_endpoint(peerEc);
+            const std::string address = peerEc ? std::string() : peer.address().to_string();
+            if (!impl_->cb.onWsOpen || !impl_->cb.onWsOpen(id, path, address)) {
                 keepAlive_ = false;
                 return answer(404, {{"Content-Type", "text/plain"}}, "no such endpoint\n", 0);
             }

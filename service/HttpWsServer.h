@@ -53,12 +53,16 @@ public:
         // A link that sends nothing for this long is closed; after half of it the service
         // sends a WebSocket ping, which a live peer answers.
         double wsIdleTimeoutSeconds = 300;
+        // After the peer's close frame the service answers with its own and ends the link;
+        // the socket is closed this long after the peer's frame at the latest, even if the
+        // peer never ends its side.
+        double wsCloseGraceSeconds = 2;
     };
     struct Callbacks {
         std::function<void(const HttpRequestView&, std::shared_ptr<HttpResponder>)> onHttp;
-        // A WebSocket opened on `path`; return false to refuse it (404).
-        // Upgrades that carry an Origin (a web page's) are refused (403) before this.
-        std::function<bool(uint64_t conn, const std::string& path)> onWsOpen;
+        // A WebSocket opened on `path` by a peer at IP `address`; return false to refuse
+        // it (404). Upgrades that carry an Origin (a web page's) are refused (403) before this.
+        std::function<bool(uint64_t conn, const std::string& path, const std::string& address)> onWsOpen;
         std::function<void(uint64_t conn, std::string text)> onWsText;
         std::function<void(uint64_t conn)> onWsClose;
     };

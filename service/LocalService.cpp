@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -16,6 +17,8 @@
 #include <openssl/rand.h>
 
 #include "service/AccountHandlers.h"
+#include "service/ServiceStore.h"
+#include "service/SecretSource.h"
 #include "foundation/Json.h"
 #include "service/HttpWsServer.h"
 #include "service/WebPages.h"
@@ -120,13 +123,9 @@ std::string queryValue(const std::string& query, const std::string& key) {
     return {};
 }
 
-std::string randomHex(size_t n) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s.push_back(digits[rng() & 15]);
-    return s;
-}
+// `n` hexadecimal digits (n even) of a secret such as a session id; "" when the system's
+// generator fails, a session nobody can present.
+std::string randomHex(size_t n) { return SecretSource().hex(n / 2).value_or(""); }
 
 // A secret for the control API, from the system's random source.
 std::string newControlToken() {
@@ -274,6 +273,7 @@ struct Script {
 
 struct Conn {
     bool echo = false;
+    std::string address;  // the peer's IP address
     uint64_t uid = 0;  // from hello/config
     std::shared_ptr<const LinkSettings> settings = std::make_shared<const LinkSettings>();
     bool signedIn = false;
@@ -290,6 +290,8 @@ struct LocalService::Impl {
     std::unique_ptr<HttpWsServer> server;
     mutable std::mutex m;
     bool running = false;
+    std::shared_ptr<ServiceStore> store;  // nullptr without a data folder
+    std::string dataError;
 
     std::string controlToken;
 
@@ -358,11 +360,12 @@ struct LocalService::Impl {
     void sendText(uint64_t conn, std::string frameText) { server->wsSend(conn, std::move(frameText)); }
 
     // ---- link ----
-    bool onWsOpen(uint64_t conn, const std::string& path) {
+    bool onWsOpen(uint64_t conn, const std::string& path, const std::string& address) {
         if (path != "/im" && path != "/echo") return false;
         std::lock_guard<std::mutex> lk(m);
         Conn c;
         c.echo = path == "/echo";
+        c.address = address;
         conns[conn] = c;
         if (!c.echo) ++accepted;
         return true;
@@ -498,6 +501,7 @@ struct LocalService::Impl {
         uint64_t id = readU64(f.value("id", Json()));
         Request req;
         req.connection = conn;
+        req.address = c.address;
         req.uid = provenUid(c);
         req.interface = stringOf(f, "cmd");
         const bool refused = !mayAsk(c, req.interface);
@@ -641,6 +645,7 @@ struct LocalService::Impl {
     void upload(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
         if (req.bodyTooLarge) return json(res, 413, {{"code", 413}, {"msg", "file too large"}, {"data", nullptr}});
         std::string name;
+        bool fresh = false;
         {
             std::lock_guard<std::mutex> lk(m);
             std::string given;
@@ -655,8 +660,12 @@ struct LocalService::Impl {
             }
             name = contentName(req.body, given);
             // The same name means the same bytes: an existing file is kept as it is.
-            if (!files.count(name)) files.emplace(name, stored(req.body));
+            if (!files.count(name)) {
+                files.emplace(name, stored(req.body));
+                fresh = true;
+            }
         }
+        if (fresh && store) store->saveFile(name, req.body);
         std::string url = base() + "/files/" + name;
         json(res, 200, {{"code", 0}, {"msg", "success"},
                         {"data", {{"url", url}, {"name", name}, {"size", req.body.size()}}}});
@@ -821,17 +830,29 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     Impl* impl = impl_.get();
     HttpWsServer::Callbacks cb;
     cb.onHttp = [impl](const HttpRequestView& r, std::shared_ptr<HttpResponder> res) { impl->onHttp(r, std::move(res)); };
-    cb.onWsOpen = [impl](uint64_t c, const std::string& p) { return impl->onWsOpen(c, p); };
+    cb.onWsOpen = [impl](uint64_t c, const std::string& p, const std::string& a) { return impl->onWsOpen(c, p, a); };
     cb.onWsText = [impl](uint64_t c, std::string t) { impl->onWsText(c, std::move(t)); };
     cb.onWsClose = [impl](uint64_t c) { impl->onWsClose(c); };
     impl_->server = std::make_unique<HttpWsServer>(std::move(cb), impl_->maxUpload);
     impl_->server->setLimits(opt.limits);
-    if (opt.seedUsers) {
+    // A folder that already holds users is a later run: what it kept is loaded, and the
+    // fixture is not made again (new sessions would sign every interpreter out).
+    bool fresh = true;
+    if (!opt.dataDir.empty()) {
+        impl_->store = ServiceStore::open(opt.dataDir, &impl_->dataError);
+        if (impl_->store) {
+            for (auto& u : impl_->store->users()) impl_->users[u.uid] = std::move(u);
+            for (auto& [name, bytes] : impl_->store->files()) impl_->files[name] = Impl::stored(std::move(bytes));
+            fresh = impl_->users.empty();
+        }
+    }
+    const bool seed = opt.seedUsers && fresh;
+    if (seed) {
         addUser({10001, randomHex(32), "13800000001", "林悦", ""});
         addUser({10002, randomHex(32), "13800000002", "Somchai", ""});
         addUser({10003, randomHex(32), "13800000003", "Emma Hart", ""});
     }
-    impl_->accounts = std::make_shared<AccountHandlers>(*this, opt.seedUsers);
+    impl_->accounts = std::make_shared<AccountHandlers>(*this, seed);
     registerShellHandlers(*this);
     registerHomeHandlers(*this);
     registerLocationHandlers(*this);
@@ -842,9 +863,25 @@ LocalService::~LocalService() { stop(); }
 bool LocalService::start() {
     std::lock_guard<std::mutex> lk(impl_->m);
     if (impl_->running) return true;
-    impl_->running = impl_->server->start(impl_->opt.port);
+    if (!impl_->opt.dataDir.empty() && !impl_->store) return false;
+    static constexpr const char* kPortSetting = "port";
+    // Where the last run listened first, so that the file addresses it handed out (kept by
+    // the app with its account and conversations) still reach this run.
+    if (impl_->opt.port == 0 && impl_->store) {
+        if (auto last = impl_->store->setting(kPortSetting)) {
+            char* end = nullptr;
+            const long p = std::strtol(last->c_str(), &end, 10);
+            if (end && !*end && p > 0 && p <= 65535) impl_->running = impl_->server->start(static_cast<uint16_t>(p));
+        }
+    }
+    if (!impl_->running) impl_->running = impl_->server->start(impl_->opt.port);
+    if (impl_->running && impl_->store) impl_->store->setSetting(kPortSetting, std::to_string(impl_->server->port()));
     return impl_->running;
 }
+
+const std::string& LocalService::dataError() const { return impl_->dataError; }
+
+std::shared_ptr<ServiceStore> LocalService::store() const { return impl_->store; }
 
 void LocalService::stop() {
     {
@@ -867,10 +904,21 @@ size_t LocalService::openConnections() const { return impl_->server->openConnect
 // ---- file host ----
 
 std::string LocalService::putFile(const std::string& name, std::string bytes) {
+    return fileUrl(hostFile(name, std::move(bytes)));
+}
+
+std::string LocalService::hostFile(const std::string& name, std::string bytes) {
     std::string safe = safeName(name);
+    Impl::StoredFile file = Impl::stored(std::move(bytes));
     std::lock_guard<std::mutex> lk(impl_->m);
-    impl_->files[safe] = Impl::stored(std::move(bytes));
-    return impl_->base() + "/files/" + safe;
+    impl_->files[safe] = file;
+    if (impl_->store) impl_->store->saveFile(safe, *file.bytes);
+    return "/files/" + safe;
+}
+
+std::string LocalService::fileUrl(const std::string& text) const {
+    if (text.rfind("/files/", 0) != 0) return text;
+    return impl_->base() + text;
 }
 
 std::optional<std::string> LocalService::fileBytes(const std::string& urlOrName) const {
@@ -927,7 +975,9 @@ void LocalService::clearHttpRequests() {
 // ---- users ----
 
 void LocalService::addUser(User user) {
+    // Stored under the lock, so the store ends with the change memory ends with.
     std::lock_guard<std::mutex> lk(impl_->m);
+    if (impl_->store) impl_->store->saveUser(user);
     impl_->users[user.uid] = std::move(user);
 }
 

@@ -42,6 +42,13 @@
 //
 // Records (HTTP requests, link requests, logins, ...) keep the latest kMaxRecords each,
 // at most kMaxRecordBytes of them: the oldest go first.
+//
+// With a data folder (Options::dataDir) users and their sessions, profiles, hosted files
+// and the messages kept for the sync live in its SQLite store (ServiceStore.h) and
+// survive the process: a service started again on the same folder knows the sessions it
+// handed out (the fixture users are made only when the folder is new), and an ephemeral
+// port is first tried where the last run listened, so file addresses handed out before
+// stay good. Without one everything is kept in memory and gone with the process.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -58,6 +65,7 @@ namespace svc {
 
 using Json = nlohmann::json;
 class AccountHandlers;
+class ServiceStore;
 
 struct HttpRecord {
     std::string method, target;
@@ -94,6 +102,7 @@ struct User {
 // What a request handler sees and answers.
 struct Request {
     uint64_t connection = 0;
+    std::string address;       // the link's peer IP address
     uint64_t uid = 0;
     std::string interface;
     Json params;               // object (empty object when the data was "" or not JSON)
@@ -121,6 +130,7 @@ public:
         bool seedUsers = true;       // the small fixture of users
         std::string controlToken;    // empty: a random one, made at construction
         HttpWsServer::Limits limits; // connection cap, time-outs
+        std::string dataDir;         // empty: nothing outlives the process
     };
     using Handler = std::function<Reply(const Request&)>;
 
@@ -130,8 +140,13 @@ public:
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;
 
+    // False when the port cannot be bound or the data folder cannot be used (dataError()).
     bool start();
     void stop();
+    // Why the data folder could not be used ("" when it could, or when there is none).
+    const std::string& dataError() const;
+    // The store of the data folder; nullptr without one.
+    std::shared_ptr<ServiceStore> store() const;
     uint16_t port() const;
     std::string httpBase() const;   // "http://127.0.0.1:<port>"
     std::string imUrl() const;      // "ws://127.0.0.1:<port>/im"
@@ -141,8 +156,14 @@ public:
     size_t openConnections() const;  // HTTP and WebSocket connections open now
 
     // ---- file host ----
-    // Stores a file and returns its download URL (<httpBase>/files/<name>).
+    // Stores a file and returns its download URL (<httpBase>/files/<name>): call it once
+    // started, as the address holds the bound port.
     std::string putFile(const std::string& name, std::string bytes);
+    // Stores a file and returns its path ("/files/<name>"), for what is kept before the
+    // port is known or across runs; fileUrl() makes it an address when handed out.
+    std::string hostFile(const std::string& name, std::string bytes);
+    // "/files/x" -> "<httpBase>/files/x"; any other text is returned as it is.
+    std::string fileUrl(const std::string& text) const;
     // By URL, path ("/files/x") or bare name.
     std::optional<std::string> fileBytes(const std::string& urlOrName) const;
     void setThrottleBytesPerSecond(size_t bps);    // 0 = unthrottled; applies to downloads

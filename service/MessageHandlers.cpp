@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/Json.h"
+#include "service/ServiceStore.h"
 
 namespace svc {
 
@@ -55,8 +56,14 @@ std::optional<int64_t> versionOfToken(const std::string& token) {
 
 }  // namespace
 
+constexpr const char* kVersionCounter = "message.version";
+constexpr const char* kMsgidCounter = "message.msgid";
+
 struct MessageHandlers::State {
     std::mutex m;
+    // With a data folder, the kept envelopes and both counters are written through, so a
+    // later run neither loses a message nor hands out an id or a version again.
+    std::shared_ptr<ServiceStore> store;
     int64_t nextVersion = 1000;
     int64_t nextMsgid = 5000;
     size_t pageSize = 50;
@@ -69,10 +76,12 @@ struct MessageHandlers::State {
 
     int64_t takeVersion() {
         std::lock_guard<std::mutex> lk(m);
+        if (store) store->setCounter(kVersionCounter, nextVersion + 1);
         return ++nextVersion;
     }
     int64_t takeMsgid() {
         std::lock_guard<std::mutex> lk(m);
+        if (store) store->setCounter(kMsgidCounter, nextMsgid + 1);
         return ++nextMsgid;
     }
     std::optional<Reply> overridden(const Request& r) {
@@ -189,6 +198,11 @@ struct MessageHandlers::State {
 
 MessageHandlers::MessageHandlers(LocalService& service) : state_(std::make_shared<State>()), service_(service) {
     auto state = state_;
+    if ((state->store = service.store())) {
+        state->kept = state->store->keptEnvelopes();
+        state->nextVersion = state->store->counter(kVersionCounter).value_or(state->nextVersion);
+        state->nextMsgid = state->store->counter(kMsgidCounter).value_or(state->nextMsgid);
+    }
     auto wrap = [state](Reply (State::*handle)(const Request&)) {
         return [state, handle](const Request& r) {
             if (auto reply = state->overridden(r)) return *reply;
@@ -298,8 +312,10 @@ uint64_t MessageHandlers::pushRecall(uint64_t uid, uint64_t gid, uint64_t from, 
         if (it != kept.end()) {
             Json recalled = *it;
             kept.erase(it);
+            if (state_->store) state_->store->forgetEnvelope(uid, member(recalled, "version").value_or(0));
             recalled["content"] = dump(Json{{"type", 120}});
             recalled["version"] = envelope["version"];
+            if (state_->store) state_->store->keepEnvelope(uid, member(recalled, "version").value_or(0), recalled);
             kept.push_back(std::move(recalled));
         }
     }
@@ -320,6 +336,7 @@ void MessageHandlers::keepForSync(uint64_t uid, Json envelope) {
     if (!envelope.is_object()) return;
     if (!member(envelope, "version")) envelope["version"] = state_->takeVersion();
     std::lock_guard<std::mutex> lk(state_->m);
+    if (state_->store) state_->store->keepEnvelope(uid, member(envelope, "version").value_or(0), envelope);
     auto& kept = state_->kept[uid];
     kept.push_back(std::move(envelope));
     std::stable_sort(kept.begin(), kept.end(), [](const Json& a, const Json& b) {

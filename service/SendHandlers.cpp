@@ -9,12 +9,15 @@
 
 #include "foundation/Json.h"
 #include "foundation/Clock.h"
+#include "service/ServiceStore.h"
 
 namespace svc {
 
 namespace {
 
 constexpr const char* kSendInterface = "customer.visitor.msg.send";
+constexpr const char* kMsgidCounter = "send.msgid";
+constexpr const char* kRecordidCounter = "send.recordid";
 
 struct Accepted {
     int64_t msgid = 0;
@@ -47,7 +50,13 @@ bool isMessageContent(const std::string& text) {
 
 void registerSendHandlers(LocalService& service) {
     auto state = std::make_shared<SendState>();
-    service.registerHandler(kSendInterface, [state](const Request& req) -> Reply {
+    // A later run on the same data folder goes on from the ids the last one handed out.
+    auto store = service.store();
+    if (store) {
+        state->nextMsgid = store->counter(kMsgidCounter).value_or(state->nextMsgid);
+        state->nextRecordid = store->counter(kRecordidCounter).value_or(state->nextRecordid);
+    }
+    service.registerHandler(kSendInterface, [state, store](const Request& req) -> Reply {
         if (req.uid == 0) return Reply::fail(401, "请先登录");
         const std::string proMsgId = textParam(req.params, "pro_msg_id");
         const std::string content = textParam(req.params, "content");
@@ -63,6 +72,10 @@ void registerSendHandlers(LocalService& service) {
                 a.recordid = state->nextRecordid++;
                 a.time = static_cast<int64_t>(fnd::Clock::now());
                 it = state->accepted.emplace(key, a).first;
+                if (store) {
+                    store->setCounter(kMsgidCounter, state->nextMsgid);
+                    store->setCounter(kRecordidCounter, state->nextRecordid);
+                }
             }
             a = it->second;
         }

@@ -1,5 +1,7 @@
 // vesparin-service: the local stand-in service on its own (loopback only).
-//   vesparin-service [--port N] [--control-token T]
+//   vesparin-service [--port N] [--control-token T] [--data DIR]
+// With --data the service keeps its users, sessions, conversations and files in DIR
+// (created when missing): started again on the same folder it goes on where it stopped.
 // The control API's token is printed once at start; scripts present it as
 // "Authorization: Bearer <token>".
 #include <pthread.h>
@@ -39,10 +41,18 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "vesparin-service: the control token needs at least 16 characters\n");
                 return 2;
             }
+        } else if (a == "--data" && i + 1 < argc) {
+            opt.dataDir = argv[++i];
+            if (opt.dataDir.empty()) {
+                std::fprintf(stderr, "vesparin-service: --data needs a folder\n");
+                return 2;
+            }
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: vesparin-service [--port N] [--control-token T]\n"
+            std::printf("usage: vesparin-service [--port N] [--control-token T] [--data DIR]\n"
                         "  --port N            0 or none: any free port\n"
-                        "  --control-token T   the control API's secret (default: a new random one)\n");
+                        "  --control-token T   the control API's secret (default: a new random one)\n"
+                        "  --data DIR          keep users, sessions, conversations and files in DIR\n"
+                        "                      (default: none, everything ends with the process)\n");
             return 0;
         } else {
             std::fprintf(stderr, "vesparin-service: unknown argument '%s'\n", a.c_str());
@@ -63,7 +73,10 @@ int main(int argc, char** argv) {
 
     svc::LocalService service(opt);
     if (!service.start()) {
-        std::fprintf(stderr, "vesparin-service: cannot listen on 127.0.0.1:%u\n", opt.port);
+        if (!service.dataError().empty())
+            std::fprintf(stderr, "vesparin-service: %s\n", service.dataError().c_str());
+        else
+            std::fprintf(stderr, "vesparin-service: cannot listen on 127.0.0.1:%u\n", opt.port);
         return 1;
     }
     // The interfaces the app's message side calls: receipts, sync and sending.

@@ -3,8 +3,9 @@
 // the first screen have settled.
 //   vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]
 //            [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE]
-// Without --service it starts the local stand-in service embedded on a free loopback port,
-// with its fixture users.
+// Without --service it starts the local stand-in service embedded on a free loopback port
+// (the one of the last run when it is free), with its fixture users; the service keeps its
+// users, sessions, conversations and files in <home>/service, so a relaunch stays signed in.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -187,9 +188,13 @@ int main(int argc, char** argv) {
     std::unique_ptr<svc::LocalService> service;
     std::unique_ptr<svc::MessageHandlers> messages;
     if (opt.service.empty()) {
-        service = std::make_unique<svc::LocalService>();
+        svc::LocalService::Options serviceOptions;
+        serviceOptions.dataDir = fnd::AppHome::root() + "/service";
+        service = std::make_unique<svc::LocalService>(serviceOptions);
         if (!service->start()) {
-            std::fprintf(stderr, "vesparin: cannot start the local service\n");
+            const std::string& why = service->dataError();
+            std::fprintf(stderr, "vesparin: cannot start the local service%s%s\n", why.empty() ? "" : ": ",
+                         why.c_str());
             return 1;
         }
         messages = std::make_unique<svc::MessageHandlers>(*service);

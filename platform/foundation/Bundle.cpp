@@ -23,8 +23,8 @@ struct BundleState {
     std::mutex m;
     std::string infoRoot;   // the root `info` was read from
     Json info = Json::object();
-    std::string indexRoot;  // the root `index` was built for
-    std::map<std::string, std::string> index;  // file name → first path found below the root
+    // root → (file name → first path found below the root)
+    std::map<std::string, std::map<std::string, std::string>> indexes;
 };
 
 BundleState& state() {
@@ -37,34 +37,44 @@ bool isFile(const std::string& p) {
     return fs::is_regular_file(p, ec);
 }
 
-// Walks up from `start` looking for resources/Info.json.
-std::string findResourcesUpFrom(fs::path start) {
-    std::error_code ec;
-    for (int i = 0; i < 12 && !start.empty(); ++i) {
-        fs::path candidate = start / "resources";
-        if (fs::is_regular_file(candidate / "Info.json", ec)) return candidate.string();
-        if (!start.has_parent_path() || start.parent_path() == start) break;
-        start = start.parent_path();
-    }
-    return {};
+std::string trimmedDir(std::string d) {
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return d;
 }
 
-std::string defaultRoot() {
-    if (const char* env = std::getenv("VESPARIN_RESOURCES"); env && *env) return env;
+struct Recorded {
+    std::string file, resources, generated;
+};
+
+// The folders the build recorded next to this program.
+Recorded readRecord() {
+    Recorded r;
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        std::string r = findResourcesUpFrom(exe.parent_path());
-        if (!r.empty()) return r;
-    }
-    std::string r = findResourcesUpFrom(fs::current_path(ec));
-    if (!r.empty()) return r;
-    return "resources";
+    if (ec) return r;
+    const fs::path file = exe.parent_path() / Bundle::kRecordFileName;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return r;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    auto parsed = tryParseJson(ss.str());
+    if (!parsed || !parsed->is_object()) return r;
+    r.file = file.string();
+    r.resources = trimmedDir(readString(parsed->value("resources", Json())).value_or(""));
+    r.generated = trimmedDir(readString(parsed->value("generated", Json())).value_or(""));
+    return r;
 }
 
 }  // namespace
 
-Bundle::Bundle() : root_(defaultRoot()) {}
+Bundle::Bundle() {
+    Recorded rec = readRecord();
+    record_ = rec.file;
+    generated_ = rec.generated;
+    if (const char* env = std::getenv("VESPARIN_RESOURCES"); env && *env) root_ = trimmedDir(env);
+    else if (!rec.resources.empty()) root_ = rec.resources;
+    else root_ = "resources";
+}
 
 Bundle& Bundle::main() {
     static Bundle* b = new Bundle;
@@ -74,10 +84,31 @@ Bundle& Bundle::main() {
 const std::string& Bundle::resourceRoot() const { return root_; }
 
 void Bundle::setResourceRoot(const std::string& dir) {
-    std::string d = dir;
-    while (d.size() > 1 && d.back() == '/') d.pop_back();
     std::lock_guard<std::mutex> lk(state().m);
-    root_ = d;
+    root_ = trimmedDir(dir);
+    state().indexes.clear();
+}
+
+const std::string& Bundle::generatedRoot() const { return generated_; }
+
+void Bundle::setGeneratedRoot(const std::string& dir) {
+    std::lock_guard<std::mutex> lk(state().m);
+    generated_ = dir.empty() ? std::string() : trimmedDir(dir);
+    state().indexes.clear();
+}
+
+const std::string& Bundle::recordFile() const { return record_; }
+
+std::vector<std::string> Bundle::searchRoots() const {
+    std::vector<std::string> roots;
+    {
+        std::lock_guard<std::mutex> lk(state().m);
+        if (!generated_.empty() && generated_ != root_) roots.push_back(generated_);
+        roots.push_back(root_);
+    }
+    std::error_code ec;
+    std::erase_if(roots, [&](const std::string& r) { return !fs::is_directory(r, ec); });
+    return roots;
 }
 
 std::optional<std::string> Bundle::infoValue(const std::string& key) const {
@@ -106,32 +137,32 @@ std::string Bundle::bundleIdentifier() const { return infoValue("CFBundleIdentif
 std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& ext) const {
     if (name.empty()) return std::nullopt;
     std::string file = ext.empty() ? name : name + "." + (ext[0] == '.' ? ext.substr(1) : ext);
-    std::string root;
-    {
-        std::lock_guard<std::mutex> lk(state().m);
-        root = root_;
+    const std::vector<std::string> roots = searchRoots();
+    for (const auto& root : roots) {
+        std::string direct = root + "/" + file;
+        if (isFile(direct)) return direct;
     }
-    std::string direct = root + "/" + file;
-    if (isFile(direct)) return direct;
     if (file.find('/') != std::string::npos) return std::nullopt;
-    // Like a bundle's flat resource lookup: a file of that name anywhere below the root.
+    // Like a bundle's flat resource lookup: a file of that name anywhere below a root.
     auto& s = state();
     std::lock_guard<std::mutex> lk(s.m);
-    if (s.indexRoot != root) {
-        s.indexRoot = root;
-        s.index.clear();
-        std::vector<std::string> found;
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code ec2;
-            if (it->is_regular_file(ec2)) found.push_back(it->path().string());
+    for (const auto& root : roots) {
+        auto [entry, added] = s.indexes.try_emplace(root);
+        auto& index = entry->second;
+        if (added) {
+            std::vector<std::string> found;
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+                std::error_code ec2;
+                if (it->is_regular_file(ec2)) found.push_back(it->path().string());
+            }
+            std::sort(found.begin(), found.end());  // deterministic: the first path in name order wins
+            for (const auto& p : found) index.emplace(fs::path(p).filename().string(), p);
         }
-        std::sort(found.begin(), found.end());  // deterministic: the first path in name order wins
-        for (const auto& p : found) s.index.emplace(fs::path(p).filename().string(), p);
+        auto it = index.find(file);
+        if (it != index.end() && isFile(it->second)) return it->second;
     }
-    auto it = s.index.find(file);
-    if (it == s.index.end() || !isFile(it->second)) return std::nullopt;
-    return it->second;
+    return std::nullopt;
 }
 
 }  // namespace fnd

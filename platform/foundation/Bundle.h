@@ -1,7 +1,15 @@
 #pragma once
-// The app's bundle: version, identifier and resources in the project's resources/.
+// The app's bundle: version, identifier and resources.
+//
+// Two folders make it up: the resource root (the project's checked-in resources/: Info.json,
+// the text tables, fonts, checked-in pictures) and the generated root (what the build
+// draws: <build>/resources, pictures in images/). The build records both in
+// "vesparin-resources.json" next to every program it links, so a program of any build
+// folder finds them; VESPARIN_RESOURCES overrides the resource root. Lookups try the
+// generated root first, then the resource root.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fnd {
 
@@ -12,13 +20,25 @@ public:
     std::string shortVersion() const;
     std::string bundleIdentifier() const;
     std::optional<std::string> infoValue(const std::string& key) const;
-    // Full path of resources/<name>.<ext> (or <name> when ext is empty), nullopt when absent.
+    // Full path of <root>/<name>.<ext> (or <name> when ext is empty), nullopt when absent.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& ext = "") const;
     const std::string& resourceRoot() const;
-    void setResourceRoot(const std::string& dir);  // default: VESPARIN_RESOURCES or the source tree's resources/
+    void setResourceRoot(const std::string& dir);
+    // "" when the build recorded none (a program that was not built by this project).
+    const std::string& generatedRoot() const;
+    void setGeneratedRoot(const std::string& dir);
+    // The folders to look in, generated root first (existing ones only).
+    std::vector<std::string> searchRoots() const;
+    // Where the defaults came from: the recorded file's path, or "" when none was found.
+    const std::string& recordFile() const;
+
+    static constexpr const char* kRecordFileName = "vesparin-resources.json";
+
 private:
     Bundle();
     std::string root_;
+    std::string generated_;
+    std::string record_;
 };
 
 }  // namespace fnd

@@ -26,6 +26,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "foundation/Clock.h"
+#include "foundation/MainQueueActivity.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 
@@ -142,6 +143,7 @@ struct MainLoop {
     std::mutex threadMutex;
     std::thread::id thread = kInitialThread;
     std::atomic<bool> stopRequested{false};
+    std::atomic<uint64_t> tasksRun{0};
     Counter counter;
 
     std::thread::id boundThread() {
@@ -355,7 +357,9 @@ void RunLoop::post(Task task) {
     l.counter.inc();
     asio::post(l.ctx, [task = std::move(task)] {
         runGuarded(task, "main");
-        mainLoop().counter.dec();
+        auto& loop = mainLoop();
+        loop.tasksRun.fetch_add(1, std::memory_order_relaxed);
+        loop.counter.dec();
     });
 }
 
@@ -441,6 +445,8 @@ void RunLoop::bindToCurrentThread() {
     std::lock_guard<std::mutex> lk(l.threadMutex);
     l.thread = std::this_thread::get_id();
 }
+
+uint64_t mainQueueTasksRun() { return mainLoop().tasksRun.load(std::memory_order_relaxed); }
 
 bool RunLoop::isCurrentThread() const { return mainLoop().boundThread() == std::this_thread::get_id(); }
 

@@ -13,8 +13,10 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "foundation/Bundle.h"
+#include "graphics/MissingPictures.h"
 #include "graphics/Surface.h"
 
 namespace gfx {
@@ -520,11 +522,48 @@ ImagePtr Image::fromFile(const std::string& path) {
     return decode(bytes, scaleFromName(path));
 }
 
+namespace {
+
+std::mutex& missingMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::set<std::string>& missing() {
+    static std::set<std::string> names;
+    return names;
+}
+
+ImagePtr namedIn(const std::string& dir, const std::string& name);
+
+}  // namespace
+
+std::vector<std::string> missingPictureNames() {
+    std::lock_guard lock(missingMutex());
+    return {missing().begin(), missing().end()};
+}
+
+void clearMissingPictureNames() {
+    std::lock_guard lock(missingMutex());
+    missing().clear();
+}
+
 ImagePtr Image::named(const std::string& name) {
     if (name.empty() || name.find("..") != std::string::npos) return nullptr;
+    for (const auto& root : fnd::Bundle::main().searchRoots()) {
+        if (auto img = namedIn(root + "/images/", name)) return img;
+    }
+    std::lock_guard lock(missingMutex());
+    // Bounded: a program asking for ever new names must not grow without end.
+    if (missing().size() < 1000) missing().insert(name);
+    return nullptr;
+}
+
+namespace {
+
+ImagePtr namedIn(const std::string& dir, const std::string& name) {
     static std::mutex mutex;
     static std::map<std::string, ImagePtr> cache;  // by file, so every spelling of a name shares it
-    const std::string dir = fnd::Bundle::main().resourceRoot() + "/images/";
 
     std::string stem = name, ext;
     static const char* kExts[] = {"png", "jpg", "jpeg", "gif"};
@@ -540,13 +579,15 @@ ImagePtr Image::named(const std::string& name) {
             std::lock_guard lock(mutex);
             if (auto it = cache.find(path); it != cache.end()) return it->second;
             if (!fileExists(path)) continue;
-            ImagePtr img = fromFile(path);
+            ImagePtr img = Image::fromFile(path);
             if (img) cache[path] = img;
             return img;
         }
     }
     return nullptr;
 }
+
+}  // namespace
 
 ImagePtr Image::solidColor(Color color, Size size, double scale) {
     if (scale <= 0) scale = 1;

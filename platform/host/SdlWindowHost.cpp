@@ -10,10 +10,13 @@
 
 #include <cairo.h>
 
+#include "foundation/Clock.h"
+#include "foundation/MainQueueActivity.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Image.h"
 #include "ui/Application.h"
 #include "ui/Screen.h"
+#include "ui/ScreenUpdates.h"
 #include "ui/ScrollView.h"
 #include "ui/Snapshot.h"
 #include "ui/TextInput.h"
@@ -114,11 +117,35 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
     std::vector<uint8_t> shown;   // the pixels on screen, to draw only what changed
     bool pressed = false;
     auto toPoints = [&](int x, int y) { return gfx::Point{x / scale, y / scale}; };
+    // The screen is drawn again only when it may have changed: input arrived, the main
+    // queue ran something (posted work, timers), a view asked to be laid out or redrawn,
+    // something on screen moves by itself, or the status bar's minute turned. An idle app
+    // then costs a few wake-ups a second, not a snapshot every turn.
+    uint64_t drawnTasks = 0, drawnGeneration = 0;
+    long drawnMinute = 0;
+    bool dirty = true, exposed = false;
+    // Nothing starts to move without code running: the view tree is walked for moving
+    // content only after work ran, or while something was moving at the last look.
+    uint64_t lookedTasks = ~uint64_t(0), lookedGeneration = ~uint64_t(0);
+    bool moving = false;
+    auto minuteNow = [] { return static_cast<long>(std::floor(fnd::Clock::now() / 60)); };
     while (!gStop) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            // Input is handed to the app at once (not through the main queue): it marks the
+            // screen itself. A mouse moving with no button down changes nothing.
+            const bool input = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+                               (e.type == SDL_MOUSEMOTION && pressed) || e.type == SDL_MOUSEWHEEL ||
+                               e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING || e.type == SDL_KEYDOWN;
+            if (input) dirty = true;
             switch (e.type) {
             case SDL_QUIT: gStop = true; break;
+            case SDL_WINDOWEVENT:
+                // Uncovered or shown again: the window system lost what was there.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    exposed = true;
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     pressed = true;
@@ -173,7 +200,29 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         if (options.onTurn) options.onTurn();
         // The app's own work: the main queue, its timers and animations.
         fnd::RunLoop::main().runUntil([] { return gStop.load(); }, 0.012);
+        const uint64_t tasks = fnd::mainQueueTasksRun(), generation = ui::ScreenUpdates::generation();
+        if (moving || dirty || tasks != lookedTasks || generation != lookedGeneration) {
+            moving = ui::ScreenUpdates::somethingMoves();
+            lookedTasks = tasks;
+            lookedGeneration = generation;
+        }
+        dirty = dirty || moving || tasks != drawnTasks || generation != drawnGeneration || minuteNow() != drawnMinute;
+        if (!dirty) {
+            if (exposed && !shown.empty()) {
+                // The texture still holds the last frame: hand it over again.
+                SDL_RenderClear(renderer);
+                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+                SDL_RenderPresent(renderer);
+            }
+            exposed = false;
+            continue;
+        }
+        dirty = false;
         auto image = gfx::snapshotScreenImage(NAN, scale);
+        // What drawing itself set off (a layout pass) is in this frame already.
+        drawnTasks = fnd::mainQueueTasksRun();
+        drawnGeneration = ui::ScreenUpdates::generation();
+        drawnMinute = minuteNow();
         if (!image || !image->surface()) continue;
         cairo_surface_t* s = image->surface();
         cairo_surface_flush(s);
@@ -182,13 +231,17 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         const uint8_t* data = cairo_image_surface_get_data(s);
         if (!data || w != pw || h != ph) continue;
         const size_t bytes = static_cast<size_t>(stride) * h;
-        if (shown.size() == bytes && std::memcmp(shown.data(), data, bytes) == 0) continue;
-        shown.assign(data, data + bytes);
-        SDL_UpdateTexture(texture, nullptr, data, stride);
+        const bool same = shown.size() == bytes && std::memcmp(shown.data(), data, bytes) == 0;
+        if (same && !exposed) continue;
+        exposed = false;
+        if (!same) {
+            shown.assign(data, data + bytes);
+            SDL_UpdateTexture(texture, nullptr, data, stride);
+        }
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
-        if (options.onFrame) options.onFrame(shown.data(), w, h, stride);
+        if (!same && options.onFrame) options.onFrame(shown.data(), w, h, stride);
     }
     SDL_StopTextInput();
     SDL_DestroyTexture(texture);

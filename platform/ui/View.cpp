@@ -9,6 +9,7 @@
 #include "ui/AnimationSystem.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Layout.h"
+#include "ui/ScreenUpdates.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -384,6 +385,7 @@ void View::layoutSubviews() { LayoutEngine::layoutSubviewsOf(*this); }
 void View::setNeedsLayout() {
     // Changes a view makes to itself while it lays out are part of that layout.
     if (inLayout_) return;
+    ScreenUpdates::setNeedsRedraw();
     needsLayout_ = true;
     scheduleLayoutPass();
 }

@@ -1,5 +1,12 @@
 // The notification-service program itself, run on payload files with a state file.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <cstdlib>
 #include <map>
@@ -108,8 +115,11 @@ TEST_F(NotificationServiceProgramTest, BadInputExitsTwoAndLeavesTheStateFileAlon
 
     ASSERT_TRUE(vs::writeFile(dir_ + "/broken.json", R"({"aps": {"alert": "x"}, "server": {"msgid": 5)"));
     ASSERT_TRUE(vs::writeFile(dir_ + "/array.json", "[1, 2]"));
-    const std::string badState = dir_ + "/bad-state.json";
-    ASSERT_TRUE(vs::writeFile(badState, R"({"delivered": [{"identifier": 3}]})"));
+    // Valid JSON, one byte over what a remote notification carries.
+    Json big = payload(6, "");
+    big["aps"]["alert"]["body"] = std::string(4096 - big.dump().size() + 1, 'x');
+    ASSERT_EQ(big.dump().size(), 4097u);
+    ASSERT_TRUE(vs::writeFile(dir_ + "/big.json", big.dump()));
     const std::string ok = dir_ + "/ok.json";
     struct Row {
         const char* name;
@@ -124,7 +134,8 @@ TEST_F(NotificationServiceProgramTest, BadInputExitsTwoAndLeavesTheStateFileAlon
         {"no payload", {"--delivered", state_}, state_},
         {"bad expiry", {"--payload", ok, "--delivered", state_, "--expire-after", "soon"}, state_},
         {"unknown option", {"--payload", ok, "--delivered", state_, "--verbose", "1"}, state_},
-        {"unreadable state", {"--payload", ok, "--delivered", badState}, badState},
+        {"over 4 KB", {"--payload", dir_ + "/big.json", "--delivered", state_}, state_},
+        {"endless", {"--payload", "/dev/zero", "--delivered", state_}, state_},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -136,6 +147,111 @@ TEST_F(NotificationServiceProgramTest, BadInputExitsTwoAndLeavesTheStateFileAlon
         EXPECT_EQ(vs::readFile(row.stateFile), stateBefore);
     }
     EXPECT_EQ(vs::readFile(state_), before);
+}
+
+// Runs of the program side by side on one state file, as the system starts them for
+// pushes that arrive together. Each gets its own message and identifier.
+std::vector<ProgramRun> runTogether(const std::string& dir, const std::string& state, int n) {
+    std::vector<pid_t> pids;
+    for (int i = 0; i < n; ++i) {
+        const std::string id = "n" + std::to_string(i);
+        const std::string payloadPath = dir + "/" + id + ".json";
+        EXPECT_TRUE(vs::writeFile(payloadPath, payload(1000 + i, id).dump()));
+        const std::string program = std::string(VS_BINARY_DIR) + "/notification-service";
+        const std::string out = dir + "/" + id + ".out", err = dir + "/" + id + ".err";
+        // Spawned, not forked: the test process has threads of its own.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> args = {program, "--payload", payloadPath, "--delivered", state, "--identifier", id};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        pids.push_back(pid);
+    }
+    std::vector<ProgramRun> runs;
+    for (int i = 0; i < n; ++i) {
+        int status = 0;
+        ::waitpid(pids[static_cast<size_t>(i)], &status, 0);
+        const std::string id = "n" + std::to_string(i);
+        runs.push_back({WIFEXITED(status) ? WEXITSTATUS(status) : -1, vs::readFile(dir + "/" + id + ".out"),
+                        vs::readFile(dir + "/" + id + ".err")});
+    }
+    return runs;
+}
+
+TEST_F(NotificationServiceProgramTest, ConcurrentRunsKeepEveryNotificationOnce) {
+    for (int n : {2, 16}) {
+        SCOPED_TRACE(n);
+        const std::string state = dir_ + "/together-" + std::to_string(n) + ".json";
+        for (const auto& r : runTogether(dir_, state, n)) EXPECT_EQ(r.exitCode, 0) << r.err;
+        state_ = state;
+        auto entries = stateEntries();
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+        std::vector<std::pair<std::string, Json>> expected;
+        for (int i = 0; i < n; ++i) expected.emplace_back("n" + std::to_string(i), 1000 + i);
+        EXPECT_EQ(entries, expected);
+    }
+}
+
+// The removal of a message's earlier notification takes nothing of another message that
+// happens to carry the same identifier.
+TEST_F(NotificationServiceProgramTest, SharedIdentifiersRemoveOnlyTheirOwnMessage) {
+    const std::vector<std::pair<std::string, Json>> runs = {
+        {"same", payload(1, "one")}, {"same", payload(2, "two")}, {"other", payload(1, "one again")}};
+    int i = 0;
+    for (const auto& [id, p] : runs) {
+        auto r = runProgram({"--payload", payloadFile("p" + std::to_string(i++) + ".json", p), "--delivered", state_,
+                             "--identifier", id});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+    EXPECT_EQ(stateEntries(), (std::vector<std::pair<std::string, Json>>{{"same", 2}, {"other", 1}}));
+}
+
+TEST_F(NotificationServiceProgramTest, StateFilesAreTheUsersAlone) {
+    const auto mode = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 0777;
+    };
+    ASSERT_EQ(runProgram({"--payload", payloadFile("p.json", payload(1, "x")), "--delivered", state_}).exitCode, 0);
+    EXPECT_EQ(mode(state_), 0600u);
+    // One written by an older version, readable by all, is private after the next run.
+    ASSERT_EQ(::chmod(state_.c_str(), 0644), 0);
+    ASSERT_EQ(runProgram({"--payload", payloadFile("q.json", payload(2, "y")), "--delivered", state_}).exitCode, 0);
+    EXPECT_EQ(mode(state_), 0600u);
+    EXPECT_EQ(stateEntries().size(), 2u);
+}
+
+TEST_F(NotificationServiceProgramTest, ADamagedStateFileIsMovedAsideAndTheNotificationStillShows) {
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"not JSON", R"({"delivered": [)"},
+        {"not a list", R"({"delivered": {"identifier": "a"}})"},
+        {"unreadable entry", R"({"delivered": [{"identifier": 3}]})"},
+        {"empty", ""},
+    };
+    int i = 0;
+    for (const auto& [name, text] : damaged) {
+        SCOPED_TRACE(name);
+        const std::string sub = vs::tempDir("vs-notif-damaged");
+        state_ = sub + "/delivered.json";
+        ASSERT_TRUE(vs::writeFile(state_, text));
+        const auto p = payload(40 + i++, "still shown");
+        auto r = runProgram({"--payload", payloadFile("d.json", p), "--delivered", state_, "--identifier", "fresh"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, fnd::dumpJson(notif::contentToJson(notif::contentFromPayload(p))) + "\n");
+        EXPECT_NE(r.err.find("moved to"), std::string::npos) << r.err;
+        EXPECT_EQ(stateEntries(), (std::vector<std::pair<std::string, Json>>{{"fresh", p["server"]["msgid"]}}));
+        std::vector<std::string> aside;
+        for (const auto& e : std::filesystem::directory_iterator(sub))
+            if (e.path().filename().string().rfind("delivered.json.corrupt-", 0) == 0) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(vs::readFile(aside[0]), text);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Image.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
 
@@ -30,6 +31,10 @@ struct SceneContext {
     // A page whose view is a plain board in the common background colour, as root.
     std::shared_ptr<ui::View> board(const std::string& title);
 };
+
+// The bundle's picture, scaled to `size` when given. A missing picture gives an empty one of
+// that size (the gallery then fails, naming it) rather than a crash.
+gfx::ImagePtr picture(const std::string& name, gfx::Size size = {0, 0});
 
 using SceneBuilder = std::function<void(SceneContext&)>;
 

@@ -1,10 +1,13 @@
 // Renders the app's own screens and widgets as named scenes to PNG files, on both phones:
 //   app-gallery --out DIR [--only NAME]
-// Fails (exit 1) when a file cannot be written, a text is drawn with a missing glyph, an
-// image is empty (one colour only), or --only names no scene.
+// Fails (exit 1) when a file cannot be written, a text is drawn with a missing glyph, a
+// picture the scene asks for is missing, an image is empty (one colour only), or --only
+// names no scene; and (exit 2) before any scene when the bundle's text tables or its
+// generated pictures are not where the build recorded them.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -12,9 +15,11 @@
 #include "KLNavigationController.h"
 #include "KLNavigationConfig.h"
 #include "UIColor+Theme.h"
+#include "foundation/Bundle.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Image.h"
+#include "graphics/MissingPictures.h"
 #include "ui/Snapshot.h"
 #include "ui/Animation.h"
 #include "ui/Screen.h"
@@ -30,6 +35,13 @@ std::vector<Scene>& scenes() {
 void SceneContext::setRoot(std::shared_ptr<ui::ViewController> root) {
     window->setRootViewController(std::move(root));
     window->layoutIfNeeded();
+}
+
+gfx::ImagePtr picture(const std::string& name, gfx::Size size) {
+    gfx::ImagePtr img = gfx::Image::named(name);
+    const bool sized = size.width > 0 && size.height > 0;
+    if (!img) return gfx::Image::solidColor(gfx::Color::clear(), sized ? size : gfx::Size{1, 1}, 2);
+    return sized ? img->scaled(size) : img;
 }
 
 std::shared_ptr<ui::View> SceneContext::board(const std::string& title) {
@@ -59,6 +71,30 @@ bool hasContent(const std::string& path) {
     return false;
 }
 
+// What every scene needs of the bundle: the text tables of the three languages and the
+// generated pictures. "" when all are there, else what is missing and where it was looked for.
+std::string missingResources() {
+    namespace fs = std::filesystem;
+    const auto& bundle = fnd::Bundle::main();
+    std::error_code ec;
+    std::vector<std::string> problems;
+    for (const char* lang : {"zh", "en", "th"}) {
+        const std::string table = bundle.resourceRoot() + "/Localizable/" + lang + ".json";
+        if (!fs::is_regular_file(table, ec)) problems.push_back("no text table " + table);
+    }
+    const std::string generated = bundle.generatedRoot().empty() ? "" : bundle.generatedRoot() + "/images";
+    if (generated.empty() || !fs::is_directory(generated, ec) || fs::is_empty(generated, ec))
+        problems.push_back("no generated pictures" + (generated.empty() ? std::string() : " in " + generated));
+    if (problems.empty()) return "";
+    std::string out;
+    for (const auto& p : problems) out += "app-gallery: " + p + "\n";
+    out += bundle.recordFile().empty()
+               ? "app-gallery: the build recorded no resource folders next to this program (" +
+                     std::string(fnd::Bundle::kRecordFileName) + "); build it with the project's CMake\n"
+               : "app-gallery: the resource folders come from " + bundle.recordFile() + "\n";
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +105,10 @@ int main(int argc, char** argv) {
     }
     if (out.empty()) {
         std::fprintf(stderr, "usage: app-gallery --out DIR [--only NAME]\n");
+        return 2;
+    }
+    if (std::string missing = missingResources(); !missing.empty()) {
+        std::fputs(missing.c_str(), stderr);
         return 2;
     }
     std::error_code ec;
@@ -87,6 +127,7 @@ int main(int argc, char** argv) {
             ctx.window = std::make_shared<ui::Window>();
             ctx.window->setBackgroundColor(gfx::Color::white());
             ctx.window->makeKeyAndVisible();
+            gfx::clearMissingPictureNames();
             scene.build(ctx);
             fnd::RunLoop::main().drain();
             ctx.window->layoutIfNeeded();
@@ -97,6 +138,10 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "could not write %s\n", path.c_str());
                 ok = false;
                 continue;
+            }
+            for (const auto& name : gfx::missingPictureNames()) {
+                std::fprintf(stderr, "%s: missing picture \"%s\"\n", path.c_str(), name.c_str());
+                ok = false;
             }
             for (auto& text : report.missingGlyphTexts) {
                 std::fprintf(stderr, "%s: missing glyphs in: %s\n", path.c_str(), text.c_str());

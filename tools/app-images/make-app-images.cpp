@@ -1,7 +1,8 @@
 // Draws the app's own pictures with Cairo: the placeholder pictures, the logo, the frames
 // of the loading animation and the notice cards' pictures, each at 1x, 2x and 3x:
 //   make-app-images --out DIR
-// The build runs it into resources/images; the bundle finds the pictures by name.
+// The build runs it into <build>/resources/images (the bundle's generated root); the bundle
+// finds the pictures by name.
 #include "AppImages.h"
 
 #include <cairo.h>

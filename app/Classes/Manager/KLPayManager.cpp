@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,55 @@ std::shared_ptr<KLPayManager>& sharedInstance() {
 std::string localized(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 std::string infoText(const char* key) { return fnd::Bundle::main().infoValue(key).value_or(""); }
+
+std::string lowerAscii(std::string s) {
+    for (auto& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The codes the second service's wallet reports; nothing else is a result.
+bool isWalletStatus(int64_t status) {
+    switch (status) {
+    case 9000: case 8000: case 6004: case 6001: case 6002: case 5000: case 4000: return true;
+    default: return false;
+    }
+}
+
+// "resultStatus" as exactly one of the wallet's codes: a JSON integer, or a text of ASCII
+// digits only (no sign, space, fraction or anything after). Else nullopt and `reason`.
+std::optional<int64_t> strictWalletStatus(const fnd::Json* value, std::string& reason) {
+    if (!value) {
+        reason = "no status";
+        return std::nullopt;
+    }
+    int64_t status = 0;
+    if (value->is_number_integer()) {
+        if (value->is_number_unsigned() && value->get<uint64_t>() > 99999) {
+            reason = "status out of range";
+            return std::nullopt;
+        }
+        status = value->get<int64_t>();
+    } else if (value->is_string()) {
+        const auto& text = value->get_ref<const std::string&>();
+        // Written as the wallet writes its codes: no leading zero either.
+        const bool digits = !text.empty() && text.size() <= 5 && (text.size() == 1 || text[0] != '0') &&
+                            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits) {
+            reason = "status is not a whole number";
+            return std::nullopt;
+        }
+        status = std::stoll(text);
+    } else {
+        reason = "status is not a number or a text";
+        return std::nullopt;
+    }
+    if (!isWalletStatus(status)) {
+        reason = "status " + std::to_string(status) + " is not one of the wallet's codes";
+        return std::nullopt;
+    }
+    return status;
+}
 
 std::string aliPayFailureText(int64_t status) {
     switch (status) {
@@ -71,6 +121,15 @@ std::shared_ptr<KLPayManager> KLPayManager::create() {
 }
 
 bool KLPayManager::handleOpenURL(const std::string& url, const fnd::Json&) {
+    // Any app can open a URL with host "safepay": only a return to our own scheme is the
+    // wallet's. The scheme is compared as URL schemes are, without regard to case.
+    const auto sep = url.find("://");
+    const std::string scheme = sep == std::string::npos ? std::string() : url.substr(0, sep);
+    if (lowerAscii(scheme) != lowerAscii(kAliPayUrlScheme)) {
+        if (kits::WalletPayKit::resultFromReturnURL(url))
+            KLLogWarn("payment result refused: it came to another scheme than the app's return scheme");
+        return true;
+    }
     auto& wallet = kits::WalletPayKit::defaultService();
     bool isPaymentResult = wallet.processOrderWithPaymentResult(
         url, [](const fnd::Json& resultDic) { KLPayManager::sharedPayManager().aliPayCallback(resultDic); });
@@ -96,8 +155,17 @@ void KLPayManager::aliPayWithOrderPlinthOrderId(const std::string& order, const 
 void KLPayManager::aliPayCallback(const fnd::Json& resultDic) {
     const fnd::Json* statusValue = fnd::jsonPath(resultDic, "resultStatus");
     const fnd::Json* memoValue = fnd::jsonPath(resultDic, "memo");
-    const int64_t status = statusValue ? fnd::jsonInt64(*statusValue) : 0;
     const std::string memo = memoValue ? fnd::jsonString(*memoValue) : "";
+    std::string reason;
+    const auto parsed = strictWalletStatus(statusValue, reason);
+    if (!parsed) {
+        // A loose reading ("9000abc" as 9000) would count a forged or broken result as paid.
+        KLLogWarn("second payment service result refused (%s): order %s failed", reason.c_str(),
+                  plinthOrderId_.c_str());
+        finish(false, localized("支付失败"));
+        return;
+    }
+    const int64_t status = *parsed;
     // The dictionary may carry the signed order text: only the status and the order go to the log.
     KLLogInfo("second payment service result: status %lld, order %s", static_cast<long long>(status),
               plinthOrderId_.c_str());

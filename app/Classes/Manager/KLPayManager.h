@@ -40,9 +40,10 @@ public:
     static void resetSharedForTesting();
 
     // The app's taker of opened URLs (the app delegate installs it on the application):
-    // a URL with host "safepay" goes to the second kit's order-result processing, whose
-    // result reaches aliPayCallback of the shared manager, then to its sign-in result
-    // processing. Any other URL is ignored. Always true.
+    // a URL of the app's return scheme (kAliPayUrlScheme, any case) with host "safepay"
+    // goes to the second kit's order-result processing, whose result reaches aliPayCallback
+    // of the shared manager, then to its sign-in result processing. Any other URL is
+    // ignored (a "safepay" one of another scheme with a warning). Always true.
     static bool handleOpenURL(const std::string& url, const fnd::Json& options = fnd::Json::object());
 
     const KLPayCompletion& payCompletionHandler() const { return payCompletionHandler_; }
@@ -52,9 +53,12 @@ public:
 
     // Second service: pays `order` (the service's order text) through its kit.
     void aliPayWithOrderPlinthOrderId(const std::string& order, const std::string& plinthOrderId);
-    // The kit's result dictionary ("resultStatus", "memo"). 9000 succeeds; 8000 and 6004
-    // (still processing, result unknown) leave the payment pending for the pay-finish
-    // notification or a later result; anything else fails with the memo or a fixed text.
+    // The kit's result dictionary ("resultStatus", "memo"). "resultStatus" must be exactly
+    // one of the wallet's codes (9000, 8000, 6004, 6001, 6002, 5000, 4000), as an integer or
+    // a text of digits only; anything else fails with "支付失败" and the reason logged.
+    // 9000 succeeds; 8000 and 6004 (still processing, result unknown) leave the payment
+    // pending for the pay-finish notification or a later result; the other codes fail with
+    // the memo or a fixed text.
     void aliPayCallback(const fnd::Json& resultDic);
 
     // Chat platform: "partnerid", "prepayid", "noncestr", "timestamp", "package", "sign".

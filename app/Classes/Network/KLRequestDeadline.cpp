@@ -9,7 +9,7 @@ double KLRequestDeadline::deadlineSeconds() { return im::ConfigApi::tuning().req
 int32_t KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(const std::string& interface,
                                                                     const fnd::Json& paramer,
                                                                     KLUdpCompletionHandler completionHandler,
-                                                                    KLUdpNetwork* channel) {
+                                                                    KLUdpNetwork* channel, bool endOnWithheld) {
     KLUdpNetwork& net = channel ? *channel : KLUdpNetwork::shared();
     // Main thread only (the handler and the deadline both run there): no lock needed.
     struct Pending {
@@ -18,14 +18,16 @@ int32_t KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(const std::s
     };
     auto pending = std::make_shared<Pending>();
     pending->handler = std::move(completionHandler);
-    int32_t id = net.reqWithInterfaceParamerCompletionHandler(
-        interface, paramer,
-        [pending](uint64_t state, int32_t code, const std::string& msg, const fnd::Json& data) {
-            if (pending->done) return;
-            pending->done = true;
-            auto handler = std::move(pending->handler);
-            if (handler) handler(state, code, msg, data);
-        });
+    auto finish = [pending](uint64_t state, int32_t code, const std::string& msg, const fnd::Json& data) {
+        if (pending->done) return;
+        pending->done = true;
+        auto handler = std::move(pending->handler);
+        if (handler) handler(state, code, msg, data);
+    };
+    KLUdpWithheldHandler withheld;
+    if (endOnWithheld)
+        withheld = [finish](int32_t code, const std::string& msg, const fnd::Json& data) { finish(3, code, msg, data); };
+    int32_t id = net.reqWithInterfaceParamerCompletionHandler(interface, paramer, finish, std::move(withheld));
     if (id == -1) return id;
     std::weak_ptr<KLUdpNetwork> weakNet = net.weak_from_this();
     fnd::after(deadlineSeconds(), [pending, weakNet, id, interface] {

@@ -123,7 +123,8 @@ size_t KLUdpNetwork::pendingTaskCount() const {
 
 int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string& interface,
                                                                const fnd::Json& paramer,
-                                                               KLUdpCompletionHandler completionHandler) {
+                                                               KLUdpCompletionHandler completionHandler,
+                                                               KLUdpWithheldHandler withheld) {
     if (interface.empty()) {
         outPutLog(kLogEmptyInterface);
         return -1;
@@ -140,6 +141,7 @@ int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string
 
     const int32_t reqId = backReqGuid();
     auto task = std::make_shared<KLUdpNetworkTask>(reqId, std::move(completionHandler));
+    task->setWithheldHandler(std::move(withheld));
     {
         // Stored before the library is called, so that a reply can never arrive unknown.
         std::lock_guard<std::mutex> lock(lock_);
@@ -200,11 +202,12 @@ void KLUdpNetwork::handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetw
     }
     udpParserDataFinishParser(data, [&](uint64_t state, int32_t replyCode, const fnd::Json& replyData,
                                         const std::string& msg) {
-        if (!handler) return;
         if (KLUdpIsWithheldCode(replyCode)) {
             outPutLog(kLogWithheldCode);
+            if (const auto& withheld = task->withheldHandler()) withheld(replyCode, msg, replyData);
             return;
         }
+        if (!handler) return;
         handler(state, replyCode, msg, replyData);
     });
 }

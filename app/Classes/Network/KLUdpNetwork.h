@@ -48,9 +48,11 @@ public:
     ~KLUdpNetwork() override;
 
     // Any thread. Returns the request id at once, or -1 (nothing sent) for an empty
-    // interface; the handler runs later on the main thread.
+    // interface; the handler runs later on the main thread. A reply with a withheld code
+    // never reaches the handler; `withheld`, when given, hears of it instead (main thread).
     int32_t reqWithInterfaceParamerCompletionHandler(const std::string& interface, const fnd::Json& paramer,
-                                                     KLUdpCompletionHandler completionHandler);
+                                                     KLUdpCompletionHandler completionHandler,
+                                                     KLUdpWithheldHandler withheld = nullptr);
     // The handler of a cancelled request is never called.
     void reqCancel(int32_t reqGuid);
 

@@ -10,6 +10,7 @@
 #include "KLContactListDBHelper.h"
 #include "KLLoginAccountController.h"
 #include "KLPageRegistry.h"
+#include "KLRequestDeadline.h"
 #include "KLServiceHost.h"
 #include "KLUdpNetwork.h"
 #include "KLWebViewController.h"
@@ -231,14 +232,19 @@ void KLControllerPushHelper::reqForVirtualPhoneWithContactIdSuperView(const fnd:
                                                                       const std::shared_ptr<ui::View>& superView) {
     if (superView) ui::kl_showActivity(superView);
     std::weak_ptr<ui::View> weakView = superView;
-    // Every reply ends the indicator: a failure or time-out shows its message, which
-    // replaces the indicator; the channel answers a withheld reply with its time-out.
-    KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
+    // The indicator blocks touches, so every answer ends it: a failure shows its message in
+    // its place, a withheld reply (a sign-in elsewhere and the like) too, and a service
+    // that never answers ends at the request deadline with the time-out message.
+    KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
         kKLCallPhoneInterface, fnd::Json{{"connect_uid", contactId}},
         [weakView](uint64_t state, int32_t, const std::string& msg, const fnd::Json& data) {
             auto view = weakView.lock();
             if (state != 0) {
-                if (view) ui::kl_showErrorDuration(view, msg, 1.2);
+                if (!view) return;
+                if (msg.empty())
+                    ui::kl_hideHUD(view);
+                else
+                    ui::kl_showErrorDuration(view, msg, 1.2);
                 return;
             }
             if (view) ui::kl_hideHUD(view);
@@ -246,7 +252,8 @@ void KLControllerPushHelper::reqForVirtualPhoneWithContactIdSuperView(const fnd:
             // A number sent as digits is still a number; anything else counts as none.
             if (number.is_number_integer()) number = std::to_string(number.get<int64_t>());
             displayCallWithTel(number);
-        });
+        },
+        nullptr, /*endOnWithheld=*/true);
 }
 
 void KLControllerPushHelper::displayCallWithTel(const fnd::Json& tel) {

@@ -19,6 +19,7 @@
 #include "foundation/UserDefaults.h"
 #include "graphics/Image.h"
 #include "service/LocalService.h"
+#include "service/ServiceStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -31,6 +32,8 @@ std::string quoted(const std::string& s) {
 
 constexpr uint64_t kUid = 10001;
 constexpr const char* kSession = "0123456789abcdef0123456789abcdef";
+// Inside the home page's avatar on the tall phone, in screenshot pixels.
+constexpr int kAvatarX = 375, kAvatarY = 300;
 
 class VesparinProgram : public vs::TestCase {
 protected:
@@ -65,10 +68,10 @@ protected:
         fnd::UserDefaults::standard().setBool("KLUserDefaultsOfLaunchGuideDisplayed", true);
         fnd::UserDefaults::standard().synchronize();
     }
-    static void storeAccount() {
+    static void storeAccount(const std::string& session = kSession) {
         auto a = std::make_shared<KLAccount>();
         a->setUid(static_cast<int32_t>(kUid));
-        a->setSessionId(std::string(kSession));
+        a->setSessionId(session);
         a->setIsLogin(1);
         // Into this test's home: an earlier test of the process may have opened another.
         KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
@@ -135,6 +138,34 @@ TEST_F(VesparinProgram, SignedInShowsHomeAndATappedWebPushOpensTheWebPage) {
     EXPECT_LT(web->pixelAt(100, 218).r, 0.95);
     if (const char* keep = std::getenv("VS_KEEP_SHOTS")) web->writePng(std::string(keep) + "/web.png");
     service.stop();
+}
+
+// The embedded service keeps its sessions in the home: a relaunch signs in with the stored
+// one and lands on the home page, not on a kick-out; the avatar comes from the service of
+// this run.
+TEST_F(VesparinProgram, ARelaunchStaysSignedInAgainstTheEmbeddedService) {
+    setGuideSeen(true);
+    ASSERT_NE(shot(), nullptr);  // the first run makes the service's data
+    std::string session;
+    {
+        auto store = svc::ServiceStore::open(home() + "/service");
+        ASSERT_NE(store, nullptr);
+        for (const auto& u : store->users())
+            if (u.uid == kUid) session = u.session;
+    }
+    ASSERT_FALSE(session.empty());
+    // As the sign-in of the first run would have left it.
+    storeAccount(session);
+    auto relaunched = shot();
+    ASSERT_NE(relaunched, nullptr);
+    if (const char* keep = std::getenv("VS_KEEP_SHOTS")) relaunched->writePng(std::string(keep) + "/relaunch.png");
+    const std::string err = vs::readFile(dir_ + "/err");
+    EXPECT_LT(relaunched->pixelAt(375, 1200).r, 0.97) << err;
+    // The fixture avatar of the interpreter: a solid orange.
+    gfx::Color avatar = relaunched->pixelAt(kAvatarX, kAvatarY);
+    EXPECT_NEAR(avatar.r, 0xe8 / 255.0, 0.03);
+    EXPECT_NEAR(avatar.g, 0x9a / 255.0, 0.03);
+    EXPECT_NEAR(avatar.b, 0x5b / 255.0, 0.03);
 }
 
 }  // namespace

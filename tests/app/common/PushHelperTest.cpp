@@ -351,6 +351,34 @@ TEST_F(VirtualPhone, AnEmptyNumberOrAFailureShowsAMessageAndDialsNothing) {
     }
 }
 
+// The channel keeps these replies from every handler; the indicator must still end, or it
+// blocks the page's touches for good.
+TEST_F(VirtualPhone, WithheldAnswersEndTheIndicator) {
+    struct Case {
+        int64_t code;
+        std::string msg;
+    };
+    for (const auto& c : {Case{10002, "账号异常"}, Case{110105, ""}}) {
+        SCOPED_TRACE(c.code);
+        service->answerInterface(kKLCallPhoneInterface, svc::Reply::fail(c.code, c.msg));
+        Router::reqForVirtualPhoneWithContactIdSuperView(77, page->view());
+        ASSERT_TRUE(ui::Hud::current(*page->view())->showsActivity());
+        ASSERT_TRUE(waitFor([&] {
+            auto hud = ui::Hud::current(*page->view());
+            return !hud || !hud->showsActivity();
+        }));
+        auto hud = ui::Hud::current(*page->view());
+        if (c.msg.empty()) {
+            EXPECT_EQ(hud, nullptr);
+        } else {
+            ASSERT_NE(hud, nullptr);
+            EXPECT_EQ(hud->text(), c.msg);
+        }
+        EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
+        if (hud) ui::Hud::hide(*page->view());
+    }
+}
+
 TEST_F(VirtualPhone, AServiceThatNeverAnswersStillEndsTheIndicator) {
     service->withholdInterface(kKLCallPhoneInterface, true);
     Router::reqForVirtualPhoneWithContactIdSuperView(77, page->view());

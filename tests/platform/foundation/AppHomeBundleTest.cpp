@@ -76,3 +76,25 @@ TEST_F(AppHomeBundleTest, ResourceRootCanBeChanged) {
     b.setResourceRoot(saved);
     EXPECT_EQ(b.shortVersion(), "1.0.0");
 }
+
+// The build's own pictures come first, the checked-in ones after; both through the folders
+// the build recorded next to this program.
+TEST_F(AppHomeBundleTest, TheGeneratedRootIsLookedInFirst) {
+    auto& b = Bundle::main();
+    EXPECT_EQ(b.recordFile(), std::string(VS_BINARY_DIR) + "/tests/" + Bundle::kRecordFileName);
+    EXPECT_EQ(b.generatedRoot(), std::string(VS_BINARY_DIR) + "/resources");
+    const std::string savedRoot = b.resourceRoot(), savedGenerated = b.generatedRoot();
+    const std::string checkedIn = vs::tempDir("vs-res"), generated = vs::tempDir("vs-gen");
+    vs::writeFile(checkedIn + "/images/both.txt", "checked in");
+    vs::writeFile(checkedIn + "/images/only-checked-in.txt", "checked in");
+    vs::writeFile(generated + "/images/both.txt", "generated");
+    b.setResourceRoot(checkedIn);
+    b.setGeneratedRoot(generated);
+    EXPECT_EQ(b.pathForResource("both.txt"), generated + "/images/both.txt");
+    EXPECT_EQ(b.pathForResource("images/both.txt"), generated + "/images/both.txt");
+    EXPECT_EQ(b.pathForResource("only-checked-in.txt"), checkedIn + "/images/only-checked-in.txt");
+    b.setGeneratedRoot("");
+    EXPECT_EQ(b.pathForResource("both.txt"), checkedIn + "/images/both.txt");
+    b.setResourceRoot(savedRoot);
+    b.setGeneratedRoot(savedGenerated);
+}

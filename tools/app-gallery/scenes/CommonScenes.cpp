@@ -134,7 +134,7 @@ APP_GALLERY_SCENE("buttons", [](SceneContext& ctx) {
     }
     caption(*board, "KLVerticalButton", {20, y, 335, 18});
     auto v = std::make_shared<KLVerticalButton>(gfx::Rect{20, y + 22, 72, 72});
-    v->setImage(gfx::Image::named("pic_placeholder_Logo")->scaled({40, 40}));
+    v->setImage(appgallery::picture("pic_placeholder_Logo", {40, 40}));
     v->setTitle("ไทย");
     v->setTitleColor(UIColor::textBlackColor());
     v->titleLabel()->setFont(gfx::Font::systemFont(12));
@@ -146,12 +146,12 @@ APP_GALLERY_SCENE("badges", [](SceneContext& ctx) {
     page->setTitle("Badges");
     page->view()->setBackgroundColor(UIColor::commonBackgroundColor());
     auto nav = std::make_shared<KLNavigationController>(page);
-    auto item = std::make_shared<ui::TabBarItem>("消息", gfx::Image::named("icon_placeholder_noMessage")->scaled({30, 25}),
+    auto item = std::make_shared<ui::TabBarItem>("消息", appgallery::picture("icon_placeholder_noMessage", {30, 25}),
                                                 nullptr);
     nav->setTabBarItem(item);
     auto second = std::make_shared<KLNavigationController>(std::make_shared<ui::ViewController>());
     second->setTabBarItem(std::make_shared<ui::TabBarItem>(
-        "通话", gfx::Image::named("icon_placeholder_noConnect_data")->scaled({30, 25}), nullptr));
+        "通话", appgallery::picture("icon_placeholder_noConnect_data", {30, 25}), nullptr));
     auto tabs = std::make_shared<ui::TabBarController>();
     tabs->setViewControllers({nav, second});
     ctx.setRoot(tabs);

@@ -38,13 +38,14 @@ svc::LocalService& galleryService() {
 namespace {
 
 // One request through the app's channel, served until it answers.
-bool request(const std::string& interface, const fnd::Json& params, fnd::Json* data) {
+bool request(const std::string& interface, const fnd::Json& params, fnd::Json* data, int32_t* code = nullptr) {
     bool done = false, ok = false;
     KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
-        interface, params, [&](uint64_t state, int32_t, const std::string&, const fnd::Json& reply) {
+        interface, params, [&](uint64_t state, int32_t replyCode, const std::string&, const fnd::Json& reply) {
             done = true;
             ok = state == 0;
             if (data) *data = reply;
+            if (code) *code = replyCode;
         });
     fnd::RunLoop::main().runUntil([&] { return done; }, 10);
     return ok;
@@ -64,8 +65,14 @@ bool signInFixtureInterpreter(const std::string& mobile) {
     auto code = service.accounts().codeForPhone(mobile);
     if (!code) return false;
     fnd::Json account;
-    if (!request("translate.User.Login.mobileLogin", {{"phone", mobile}, {"verification_code", *code}}, &account))
-        return false;
+    const fnd::Json login = {{"phone", mobile}, {"verification_code", *code}};
+    int32_t refusal = 0;
+    if (!request("translate.User.Login.mobileLogin", login, &account, &refusal)) {
+        // Many sign-ins within one minute of the service's clock: let it move on.
+        if (refusal != svc::AccountHandlers::kTooManyChecks) return false;
+        fnd::Clock::advance(svc::AccountHandlers::kCheckWindow);
+        if (!request("translate.User.Login.mobileLogin", login, &account)) return false;
+    }
     KLAccountManager::exitAccount();
     KLAccountManager::setupAccountInfo(account);
     auto held = KLAccountManager::currentAccount();

@@ -231,6 +231,48 @@ TEST_F(PayManagerTest, ReturnURLDeliveredToTheApplicationReachesTheResultCallbac
     EXPECT_EQ(wallet.authResultURLs().size(), 1u);
 }
 
+// Return URLs as any app on the phone can open them: only the app's own scheme with an
+// exact wallet code is a result, and only 9000 is paid.
+TEST_F(PayManagerTest, ForgedAndLooseReturnURLsAreNeverPaid) {
+    auto& shared = KLPayManager::sharedPayManager();
+    ui::Application::shared().setOpenURLHandler(KLPayManager::handleOpenURL);
+    const std::string own = "AlipayUrlScheme-Vesparin://safepay/?resultStatus=";
+    const Outcome refused{false, "支付失败"};
+    struct Row {
+        std::string url;
+        std::vector<Outcome> expected;  // empty: not a result, the payment stays pending
+    };
+    const std::vector<Row> rows = {
+        {own + "9000&memo=", {{true, ""}}},
+        {"alipayurlscheme-vesparin://SafePay/?resultStatus=9000", {{true, ""}}},
+        {own + "6001&memo=", {{false, "已取消"}}},
+        {own + "4000&memo=%E4%BD%99%E9%A2%9D%E4%B8%8D%E8%B6%B3", {{false, "余额不足"}}},
+        {"evil://safepay/?resultStatus=9000", {}},
+        {"AlipayUrlScheme-Vesparin.evil://safepay/?resultStatus=9000", {}},
+        {"https://safepay/?resultStatus=9000", {}},
+        {own + "9000abc", {refused}},
+        {own + "+9000", {refused}},
+        {own + "9000.7", {refused}},
+        {own + "%209000", {refused}},
+        {own + "09000", {refused}},
+        {own + "-9000", {refused}},
+        {own + "1234", {refused}},
+        {own, {refused}},
+        {"AlipayUrlScheme-Vesparin://safepay/?memo=paid", {refused}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url);
+        outcomes_.clear();
+        startPending(shared, "P1");
+        EXPECT_TRUE(ui::Application::shared().deliverURL(row.url));
+        EXPECT_EQ(outcomes_, row.expected);
+        EXPECT_EQ(shared.plinthOrderId(), row.expected.empty() ? "P1" : "");
+    }
+    EXPECT_TRUE(log_->contains("another scheme"));
+    EXPECT_TRUE(log_->contains("not a whole number"));
+    EXPECT_TRUE(log_->contains("not one of the wallet's codes"));
+}
+
 TEST_F(PayManagerTest, ResultLogCarriesStatusAndOrderOnly) {
     startPending(*manager_, "ORD-42");
     manager_->aliPayCallback({{"resultStatus", "4000"},

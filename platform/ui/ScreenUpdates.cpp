@@ -1,0 +1,70 @@
+#include "ui/ScreenUpdates.h"
+
+#include <atomic>
+
+#include "ui/Animation.h"
+#include "ui/AnimationSystem.h"
+#include "ui/Application.h"
+#include "ui/ImageView.h"
+#include "ui/ProgressView.h"
+#include "ui/View.h"
+#include "ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+std::atomic<uint64_t> gGeneration{0};
+
+// A property animation of the view that has not ended yet (one still to begin included).
+bool animates(const View& v, double now) {
+    const auto keys = v.animationKeys();
+    if (keys.empty()) return false;
+    const double local = v.localTime(now);
+    // A paused layer (speed 0 up the chain) shows the same frame until it is resumed.
+    if (v.localTime(now + 1) == local) return false;
+    for (const auto& key : keys) {
+        auto a = v.animationForKey(key);
+        if (!a || AnimationSystem::isStopped(*a)) continue;
+        if (local < a->beginTime + a->activeDuration()) return true;
+    }
+    return false;
+}
+
+// What a view draws from the clock rather than from its state.
+bool changesWithTime(const View& v, double now) {
+    if (auto image = dynamic_cast<const ImageView*>(&v)) {
+        if (image->isAnimating()) return true;
+        gfx::ImagePtr shown = image->isHighlighted() && image->highlightedImage() ? image->highlightedImage()
+                                                                                  : image->image();
+        if (shown && shown->isAnimated()) return true;
+    } else if (auto spinner = dynamic_cast<const ActivityIndicatorView*>(&v)) {
+        if (spinner->isAnimating()) return true;
+    }
+    return animates(v, now);
+}
+
+bool movesBelow(const View& v, double now) {
+    // Hidden content is not drawn, so nothing in it can move on screen. (A view faded to
+    // alpha 0 still counts: its fade is drawn from the alpha it had.)
+    if (v.isHidden()) return false;
+    if (changesWithTime(v, now)) return true;
+    for (const auto& s : v.subviews())
+        if (s && movesBelow(*s, now)) return true;
+    return false;
+}
+
+}  // namespace
+
+void ScreenUpdates::setNeedsRedraw() { gGeneration.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t ScreenUpdates::generation() { return gGeneration.load(std::memory_order_relaxed); }
+
+bool ScreenUpdates::somethingMoves() {
+    const double now = mediaTime();
+    for (const auto& w : Application::shared().windows())
+        if (w && movesBelow(*w, now)) return true;
+    return false;
+}
+
+}  // namespace ui

@@ -1,0 +1,19 @@
+#pragma once
+// What a host that draws the screen only when it changed asks of the UI: a generation that
+// every request to lay out or redraw a view moves on, and whether anything on screen moves
+// by itself (a running animation, a spinner, a moving picture), which no request announces.
+// Work on the main queue (timers included) is counted by fnd::mainQueueTasksRun().
+#include <cstdint>
+
+namespace ui {
+
+class ScreenUpdates {
+public:
+    // Any thread.
+    static void setNeedsRedraw();
+    static uint64_t generation();
+    // Main thread: true when a view shown in a visible window changes with time now.
+    static bool somethingMoves();
+};
+
+}  // namespace ui

@@ -1,0 +1,64 @@
+// What tells a host that draws only changed screens to keep drawing: content that moves by
+// itself (no task announces its next frame) and requests to lay out a view.
+#include <gtest/gtest.h>
+
+#include "UiTest.h"
+#include "foundation/MainQueueActivity.h"
+#include "ui/Animation.h"
+#include "ui/ProgressView.h"
+#include "ui/ScreenUpdates.h"
+
+namespace {
+
+using ui::ScreenUpdates;
+
+class ScreenUpdatesTest : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        showWindow(std::make_shared<ui::ViewController>());
+        page = window_->rootViewController()->view();
+        drain();
+    }
+    std::shared_ptr<ui::View> page;
+};
+
+TEST_F(ScreenUpdatesTest, MovingContentIsSeenUntilItStops) {
+    EXPECT_FALSE(ScreenUpdates::somethingMoves());
+
+    auto box = ui::View::make(gfx::Rect{0, 0, 40, 40});
+    page->addSubview(box);
+    box->addAnimation(ui::PropertyAnimation::basic("opacity", 1.0, 0.0, 1.0), "fade");
+    EXPECT_TRUE(ScreenUpdates::somethingMoves());
+    // Paused (speed 0): the same frame until it is resumed.
+    box->setSpeed(0);
+    EXPECT_FALSE(ScreenUpdates::somethingMoves());
+    box->setSpeed(1);
+    // Hidden content moves nowhere on screen.
+    box->setHidden(true);
+    EXPECT_FALSE(ScreenUpdates::somethingMoves());
+    box->setHidden(false);
+    advance(1.1);
+    EXPECT_FALSE(ScreenUpdates::somethingMoves());
+
+    auto spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Large);
+    page->addSubview(spinner);
+    spinner->startAnimating();
+    EXPECT_TRUE(ScreenUpdates::somethingMoves());
+    spinner->stopAnimating();
+    EXPECT_FALSE(ScreenUpdates::somethingMoves());
+}
+
+TEST_F(ScreenUpdatesTest, LayoutRequestsAndMainQueueWorkAreCounted) {
+    const uint64_t generation = ScreenUpdates::generation();
+    page->setNeedsLayout();
+    EXPECT_GT(ScreenUpdates::generation(), generation);
+    drain();  // the layout pass it queued
+
+    const uint64_t tasks = fnd::mainQueueTasksRun();
+    fnd::RunLoop::main().post([] {});
+    drain();
+    EXPECT_EQ(fnd::mainQueueTasksRun(), tasks + 1);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The service's data folder: what one run hands out, a later run on the same folder still
+// knows; and file addresses carry the port the service is bound to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "foundation/Json.h"
+#include "service/AccountHandlers.h"
+#include "service/LocalService.h"
+#include "service/MessageHandlers.h"
+#include "service/ServiceStore.h"
+#include "service/TestHttp.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr uint64_t kUid = 10001;
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+
+TEST(ServiceFiles, HandedOutAddressesCarryTheBoundPort) {
+    svc::LocalService service;
+    ASSERT_TRUE(service.start());
+    ASSERT_NE(service.port(), 0);
+    auto profile = service.accounts().profile(kUid);
+    ASSERT_TRUE(profile.has_value());
+    const std::string photo = (*profile)["profile_photo"].get<std::string>();
+    const std::string logo = (*profile)["sellerInfo"]["service_img"].get<std::string>();
+    for (const auto& url : {photo, logo}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(startsWith(url, service.httpBase() + "/files/"));
+        auto got = vs::httpFetch("GET", url);
+        EXPECT_EQ(got.status, 200);
+        EXPECT_TRUE(startsWith(got.body, "\x89PNG"));
+    }
+}
+
+class ServiceData : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        dir = vs::tempDir("vs-service-data");
+    }
+    svc::LocalService::Options options() const {
+        svc::LocalService::Options o;
+        o.dataDir = dir;
+        return o;
+    }
+    std::string dir;
+};
+
+TEST_F(ServiceData, ALaterRunOnTheSameFolderGoesOnWhereTheLastStopped) {
+    std::string session, fileUrl;
+    int64_t lastMsgid = 0;
+    size_t userCount = 0;
+    {
+        svc::LocalService first(options());
+        ASSERT_TRUE(first.start());
+        svc::MessageHandlers messages(first);
+        session = first.user(kUid)->session;
+        userCount = first.users().size();
+        ASSERT_EQ(first.accounts().editUser({{"uid", kUid}, {"nickname", "林悦悦"}, {"order_state", 2}}), "");
+        fileUrl = first.putFile("note.txt", "kept bytes");
+        svc::ChatMessage m;
+        m.gid = 7;
+        m.from = 20001;
+        m.guid = "g-1";
+        m.content = {{"content", "你好"}};
+        messages.pushChat(kUid, m);
+        auto envelope = messages.chatEnvelope(m);
+        lastMsgid = envelope["msgid"].get<int64_t>();
+        first.stop();
+    }
+    // It holds the sessions: nobody but its owner reads it.
+    namespace fs = std::filesystem;
+    const auto perms = fs::status(dir + "/service.sqlite").permissions();
+    EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+    svc::LocalService second(options());
+    ASSERT_TRUE(second.start());
+    svc::MessageHandlers messages(second);
+    // The sessions handed out stay valid, and the fixture is not made again.
+    ASSERT_TRUE(second.user(kUid).has_value());
+    EXPECT_EQ(second.user(kUid)->session, session);
+    EXPECT_EQ(second.users().size(), userCount);
+    auto profile = second.accounts().profile(kUid);
+    ASSERT_TRUE(profile.has_value());
+    EXPECT_EQ((*profile)["nickname"], "林悦悦");
+    EXPECT_EQ((*profile)["order_state"], 2);
+    // Files come back, under the address of this run.
+    const std::string name = fileUrl.substr(fileUrl.find("/files/"));
+    EXPECT_EQ(vs::httpFetch("GET", second.httpBase() + name).body, "kept bytes");
+    const std::string photo = (*profile)["profile_photo"].get<std::string>();
+    EXPECT_TRUE(startsWith(photo, second.httpBase() + "/files/")) << photo;
+    EXPECT_EQ(vs::httpFetch("GET", photo).status, 200);
+    // The conversation kept for the sync is there, and ids go on rather than repeat.
+    EXPECT_EQ(messages.keptCount(kUid), 1u);
+    svc::ChatMessage next;
+    next.gid = 7;
+    next.from = 20001;
+    next.guid = "g-2";
+    EXPECT_GT(messages.chatEnvelope(next)["msgid"].get<int64_t>(), lastMsgid);
+}
+
+TEST_F(ServiceData, AFolderThatCannotBeUsedIsAClearFailure) {
+    // A file where the folder should be.
+    const std::string blocked = dir + "/blocked";
+    std::ofstream(blocked) << "x";
+    svc::LocalService::Options o;
+    o.dataDir = blocked;
+    svc::LocalService service(o);
+    EXPECT_FALSE(service.start());
+    EXPECT_NE(service.dataError().find(blocked), std::string::npos) << service.dataError();
+    // A file that is not a database.
+    const std::string damaged = dir + "/damaged";
+    ASSERT_TRUE(vs::writeFile(damaged + "/service.sqlite", std::string(4096, 'z')));
+    o.dataDir = damaged;
+    svc::LocalService other(o);
+    EXPECT_FALSE(other.start());
+    EXPECT_FALSE(other.dataError().empty());
+}
+
+}  // namespace
