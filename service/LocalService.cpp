@@ -2,6 +2,7 @@
 #include "service/ShellHandlers.h"
 #include "service/HomeHandlers.h"
 #include "service/LocationHandlers.h"
+#include "service/FileThumbnails.h"
 #include "service/ShellKickHandlers.h"
 
 #include <algorithm>
@@ -305,6 +306,7 @@ struct LocalService::Impl {
         return {std::make_shared<const std::string>(std::move(bytes)), std::move(etag)};
     }
     std::map<std::string, StoredFile> files;
+    std::map<std::string, StoredFile> thumbnails;
     size_t throttle = 0;
     bool ignoreRange = false;
     std::map<std::string, int> statusFor;
@@ -607,16 +609,34 @@ struct LocalService::Impl {
         StoredFile file;
         size_t bps;
         bool noRange;
+        bool found = false;
         {
             std::lock_guard<std::mutex> lk(m);
-            auto it = files.find(name);
-            if (it == files.end()) {
+            if (auto it = files.find(name); it != files.end()) {
+                file = it->second;
+                found = true;
+            } else if (auto t = thumbnails.find(name); t != thumbnails.end()) {
+                file = t->second;
+                found = true;
+            }
+            bps = throttle;
+            noRange = ignoreRange;
+        }
+        if (!found) {
+            // A smaller copy of a hosted file, made outside the lock and kept: the same
+            // thumbnail is asked for again and again.
+            auto made = thumbnailForName(name, [this](const std::string& n) -> std::optional<std::string> {
+                std::lock_guard<std::mutex> lk(m);
+                auto f = files.find(n);
+                if (f == files.end()) return std::nullopt;
+                return *f->second.bytes;
+            });
+            if (!made) {
                 res->respond(404, {{"Content-Type", "text/plain"}}, "not found\n");
                 return;
             }
-            file = it->second;
-            bps = throttle;
-            noRange = ignoreRange;
+            std::lock_guard<std::mutex> lk(m);
+            file = thumbnails.emplace(name, stored(std::move(made->bytes))).first->second;
         }
         const std::string& bytes = *file.bytes;
         std::map<std::string, std::string> h{{"Content-Type", "application/octet-stream"}, {"ETag", file.etag}};

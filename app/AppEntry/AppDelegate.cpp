@@ -26,6 +26,7 @@
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "graphics/Image.h"
 #include "graphics/Font.h"
 #include "kits/AudioSession.h"
 #include "kits/KLCrashReporter.h"
@@ -49,6 +50,21 @@ std::string L(const char* key) { return KLLocalizedHelper::shared().localizedStr
 
 // ---------------------------------------------------------------- start-up
 
+void AppDelegate::applyNavigationBarLook() {
+    auto& nav = KLNavigationConfig::shared();
+    const gfx::Color white = UIColor::colorWithHexString("FFFFFF");
+    nav.translucent = true;
+    nav.hairlineColor = white;
+    nav.tintColor = white;
+    nav.barTintColor = white;
+    nav.barBackgroundColor = white;
+    nav.titleTextColor = UIColor::textBlackColor();
+    // A white tint on a white bar would leave the back button invisible: the dark back
+    // picture (the web page's own) keeps every pushed page's way back in sight.
+    nav.backIndicatorImage = gfx::Image::named("icon_nav_back_normal");
+    nav.apply();
+}
+
 bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& options) {
     (void)options;
     // Incoming URLs: the wallet's "safepay" return goes to the payment manager.
@@ -65,15 +81,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& opti
     kits::KLCrashReporter::shared().setAppVersion(version);
 
     step(KLStartupStep::NavigationBarLook);
-    auto& nav = KLNavigationConfig::shared();
-    const gfx::Color white = UIColor::colorWithHexString("FFFFFF");
-    nav.translucent = true;
-    nav.hairlineColor = white;
-    nav.tintColor = white;
-    nav.barTintColor = white;
-    nav.barBackgroundColor = white;
-    nav.titleTextColor = UIColor::textBlackColor();
-    nav.apply();
+    applyNavigationBarLook();
 
     step(KLStartupStep::Reachability);
     (void)KLNetworkReachabilityManager::sharedNetManager();
@@ -169,25 +177,9 @@ void AppDelegate::wipeUserDefaultsForRepair() {
 
 void AppDelegate::displayLaunchGuide() {
     if (!window_) return;
-    const gfx::Size screen = ui::Screen::main().bounds().size;
-    auto guide = ui::IntroductionView::create({0, 0, screen.width, screen.height},
-                                              {"icon_launch_guide_01", "icon_launch_guide_02", "icon_launch_guide_03"},
-                                              {});
-    const bool bottom = KLHasBottomSafeArea();
-    auto dots = guide->pageControl();
-    dots->setFrame({screen.width / 2 - 100, screen.height - (bottom ? 34.0 : 0.0) - 25, 200, 30});
-    dots->setPageIndicatorTintColor(UIColor::textPlaceholderColor());
-    dots->setCurrentPageIndicatorTintColor(UIColor::textDarkGrayColor());
+    auto guide = makeLaunchGuide();
     window_->addSubview(guide);
     introductionView_ = guide;
-
-    auto enter = std::make_shared<KLGradientButton>(
-        gfx::Rect{screen.width / 2 - 106, screen.height - (bottom ? 64.0 : 15.0) - 44, 212, 44});
-    enter->setTitle(L("立即体验"), ui::ControlStateNormal);
-    enter->setMCornerRadius(22);
-    enter->setCornerRadius(22);
-    enter->titleLabel()->setFont(gfx::Font::systemFont(18));
-    guide->setEnterButton(enter);
 
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     guide->setDidSelectedEnter([weak] {
@@ -199,6 +191,27 @@ void AppDelegate::displayLaunchGuide() {
         fnd::UserDefaults::standard().synchronize();
         fnd::NotificationCenter::defaultCenter().post(KLRefreshOfGuideDisplayedNoti);
     });
+}
+
+std::shared_ptr<ui::IntroductionView> AppDelegate::makeLaunchGuide() {
+    const gfx::Size screen = ui::Screen::main().bounds().size;
+    auto guide = ui::IntroductionView::create({0, 0, screen.width, screen.height},
+                                              {"icon_launch_guide_01", "icon_launch_guide_02", "icon_launch_guide_03"},
+                                              {});
+    const bool bottom = KLHasBottomSafeArea();
+    auto dots = guide->pageControl();
+    dots->setFrame({screen.width / 2 - 100, screen.height - (bottom ? 34.0 : 0.0) - 25, 200, 30});
+    dots->setPageIndicatorTintColor(UIColor::textPlaceholderColor());
+    dots->setCurrentPageIndicatorTintColor(UIColor::textDarkGrayColor());
+
+    auto enter = std::make_shared<KLGradientButton>(
+        gfx::Rect{screen.width / 2 - 106, screen.height - (bottom ? 64.0 : 15.0) - 44, 212, 44});
+    enter->setTitle(L("立即体验"), ui::ControlStateNormal);
+    enter->setMCornerRadius(22);
+    enter->setCornerRadius(22);
+    enter->titleLabel()->setFont(gfx::Font::systemFont(18));
+    guide->setEnterButton(enter);
+    return guide;
 }
 
 // ---------------------------------------------------------------- root switch, kicked out

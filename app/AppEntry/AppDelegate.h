@@ -50,8 +50,12 @@ public:
 
     // ---- start-up ----
     bool didFinishLaunching(ui::Application& app, const fnd::Json& options) override;
+    // The navigation bars' look of the start-up (also what the app's gallery shows).
+    static void applyNavigationBarLook();
     void setupNetworkConfig();
     void displayLaunchGuide();
+    // The launch guide as start-up shows it (pages, dots and enter button), not yet placed.
+    static std::shared_ptr<ui::IntroductionView> makeLaunchGuide();
 
     // ---- root switch and kicked out ----
     void configRootController(const fnd::Notification* notification);

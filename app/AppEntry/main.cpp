@@ -24,8 +24,10 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "host/SdlAudioOutput.h"
 #include "host/SdlWindowHost.h"
 #include "imlink/ConfigApi.h"
+#include "media/AudioOutput.h"
 #include "media/Microphone.h"
 #include "kits/GeoFixture.h"
 #include "service/LocalService.h"
@@ -259,7 +261,9 @@ int main(int argc, char** argv) {
         }
     } else {
         host::SdlWindowHostOptions hostOptions;
+        media::AudioOutput::install(host::makeSdlAudioOutput());
         status = host::runSdlWindowHost(hostOptions);
+        media::AudioOutput::install(nullptr);
     }
     delegate->willTerminate(app);
     app.setDelegate(nullptr);

@@ -10,6 +10,7 @@
 
 namespace {
 constexpr double kDotDiameter = 8;
+constexpr double kPlaceholderCursorGap = 4;
 }
 
 DDCodeSplitInputView::DDCodeSplitInputView(gfx::Rect frame) : ui::View(frame) {}
@@ -155,9 +156,12 @@ void DDCodeSplitInputView::layoutSubviews() {
     if (!showCursor_ || static_cast<int64_t>(gfx::utf16Length(inputStr_)) > length_) return;
     const double H = bounds().height();
     const double w = boxWidth();
-    const double h = gfx::TextLayout::measure(styled(inputStr_, font_, textColor_)).height;
+    // Nothing typed yet: the height a digit will have, so the cursor stands where it goes.
+    const double h = gfx::TextLayout::measure(styled(inputStr_.empty() ? "0" : inputStr_, font_, textColor_)).height;
     const int64_t n = static_cast<int64_t>(gfx::utf16Length(inputStr_));
-    const double cx = boxX(n) + w / 2;
+    // Over the placeholder the cursor stands at its start, as in a text field, so that it
+    // never runs through the placeholder's words.
+    const double cx = showsPlaceholder() ? cursorIV_->frame().width() / 2 : boxX(n) + w / 2;
     const double cy = H - bottomLineHeight_ - bottomSpace_ - h / 2;
     gfx::Rect f = cursorIV_->frame();
     cursorIV_->setFrame(gfx::Rect(cx - f.width() / 2, cy - f.height() / 2, f.width(), f.height()));
@@ -183,8 +187,16 @@ void DDCodeSplitInputView::drawContent(gfx::Canvas& canvas, const gfx::Rect& rec
         const gfx::Size s = layout.size();
         layout.draw(canvas, {x + (w - s.width) / 2, H - bottomLineHeight_ - bottomSpace_ - s.height});
     }
-    if (inputStr_.empty() && placeholderText_ && !placeholderText_->empty()) {
+    if (showsPlaceholder()) {
         gfx::TextLayout layout(styled(*placeholderText_, gfx::Font::systemFont(17), placeHolderTextColor_));
-        layout.draw(canvas, {0, H - bottomLineHeight_ - bottomSpace_ - layout.size().height});
+        layout.draw(canvas, {placeholderX(), H - bottomLineHeight_ - bottomSpace_ - layout.size().height});
     }
+}
+
+bool DDCodeSplitInputView::showsPlaceholder() const {
+    return inputStr_.empty() && placeholderText_ && !placeholderText_->empty();
+}
+
+double DDCodeSplitInputView::placeholderX() const {
+    return showCursor_ ? cursorIV_->frame().width() + kPlaceholderCursorGap : 0;
 }

@@ -84,6 +84,9 @@ public:
     // Geometry used for drawing (exposed for the tests).
     double boxWidth() const;
     double boxX(int64_t index) const;
+    // Whether the placeholder shows (nothing typed), and where it starts: after the cursor.
+    bool showsPlaceholder() const;
+    double placeholderX() const;
 
     void layoutSubviews() override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;

@@ -305,7 +305,9 @@ void KLLoginAccountController::phoneNumberFormat() {
     // cursor lands after the digits that stood before it.
     size_t cursor = 0;
     const std::string digits = KLDigitInputFilter::asciiDigits(text, field->selectedRange().location, &cursor);
-    if (digits.size() > maxDigits(country(), digits)) {
+    // Only an edit that adds digits past the maximum is undone: after a switch to a
+    // country with shorter numbers, deleting must still shorten the number.
+    if (digits.size() > maxDigits(country(), digits) && digits.size() > digitsOf(previousText_).size()) {
         field->setText(previousText_);
         field->setSelectedRange(previousSelection_);
         return;

@@ -2,6 +2,9 @@
 
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/RunLoop.h"
+#include "media/AudioOutput.h"
+#include "media/AudioPlayer.h"
 
 namespace kits {
 
@@ -49,6 +52,9 @@ bool AudioSession::setCategoryWithOptions(const std::string& category, uint64_t 
     category_ = category;
     options_ = options;
     log_.push_back(entry);
+    // Play-and-record sends sound to the earpiece, every other category to the loudspeaker.
+    media::AudioOutput::shared()->setRoute(category == kCategoryPlayAndRecord ? media::AudioOutput::Route::Earpiece
+                                                                              : media::AudioOutput::Route::Speaker);
     return true;
 }
 
@@ -144,6 +150,8 @@ void AudioSession::failNextCallForTesting(const std::string& call, media::Error 
 }
 
 void AudioSession::postInterruptionForTesting(uint64_t type) {
+    // Players hear of an interruption through their delegates, as the phone tells them.
+    if (type == kInterruptionTypeBegan) fnd::RunLoop::main().dispatch([] { media::AudioPlayer::beginInterruptionOfAllPlayers(); });
     fnd::NotificationCenter::defaultCenter().post(kInterruptionNotification, notificationObject(),
                                                   fnd::Json{{kInterruptionTypeKey, type}});
 }
@@ -158,6 +166,7 @@ void AudioSession::resetForTesting() {
     pendingResponses_.clear();
     failures_.clear();
     log_.clear();
+    media::AudioOutput::shared()->setRoute(media::AudioOutput::Route::Speaker);
 }
 
 }  // namespace kits

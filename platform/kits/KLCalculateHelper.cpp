@@ -8,7 +8,12 @@ std::string KLCalculateHelper::formatFloat(float value) {
     if (!std::isfinite(value)) value = 0;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(value));
-    return buf;
+    std::string text = buf;
+    // Two places at most, and no zeros after the last digit that counts: "3260", "1280.5".
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    if (text == "-0") text = "0";
+    return text;
 }
 
 std::string KLCalculateHelper::formatFloat(const std::string& text) {

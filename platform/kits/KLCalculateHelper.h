@@ -4,7 +4,8 @@
 
 class KLCalculateHelper {
 public:
-    // Two decimals ("1234.50"); a value that is not finite shows "0.00".
+    // Rounded to two decimals, trailing zeros dropped ("1234.5", "3260", "0.25"); a value
+    // that is not finite shows "0".
     static std::string formatFloat(float value);
     // An amount given as text; text that is not a number counts as 0.
     static std::string formatFloat(const std::string& text);

@@ -89,6 +89,7 @@ inline constexpr int NetworkConnectionLost = -1005;
 inline constexpr int TooManyRedirects = -1007;
 inline constexpr int BadServerResponse = -1011;
 inline constexpr int CannotDecodeContentData = -1016;
+inline constexpr int FileDoesNotExist = -1100;
 inline constexpr int DataLengthExceedsMaximum = -1103;
 inline constexpr int SecureConnectionFailed = -1200;
 inline constexpr int ServerCertificateUntrusted = -1202;

@@ -165,6 +165,7 @@ void AlertController::loadView() {
     };
     dim_ = dim;
     root->addSubview(dim_);
+    root->setCoversKeyboard(true);
     setView(root);
     buildDialog();
 }

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "foundation/AppHome.h"
+#include "foundation/NotificationCenter.h"
 
 namespace ui {
 namespace {
@@ -67,6 +68,31 @@ std::optional<std::string> Device::identifierForVendor() {
     if (!fnd::AppHome::ensureDirectory(fnd::AppHome::library())) return id;
     fnd::AppHome::writeFileAtomically(path, id + "\n", 0600, true);
     return id;
+}
+
+void Device::setProximityMonitoringEnabled(bool enabled) {
+    std::lock_guard<std::mutex> lock(deviceMutex());
+    proximityMonitoring_ = enabled;
+    if (!enabled) proximityNear_ = false;
+}
+
+bool Device::isProximityMonitoringEnabled() const {
+    std::lock_guard<std::mutex> lock(deviceMutex());
+    return proximityMonitoring_;
+}
+
+bool Device::proximityState() const {
+    std::lock_guard<std::mutex> lock(deviceMutex());
+    return proximityNear_;
+}
+
+void Device::setProximityStateForTesting(bool nearSensor) {
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex());
+        if (!proximityMonitoring_ || proximityNear_ == nearSensor) return;
+        proximityNear_ = nearSensor;
+    }
+    fnd::NotificationCenter::defaultCenter().post(kProximityStateDidChangeNotification);
 }
 
 }  // namespace ui

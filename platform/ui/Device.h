@@ -18,9 +18,21 @@ public:
     // Tests: withhold (false) or give (true) the identifier.
     void setIdentifierForVendorAvailable(bool available);
 
+    // The proximity sensor: it reports only while monitoring is on (the screen goes dark
+    // while something is near). Turning monitoring off reads "nothing near" again.
+    static constexpr const char* kProximityStateDidChangeNotification = "UIDeviceProximityStateDidChangeNotification";
+    void setProximityMonitoringEnabled(bool enabled);
+    bool isProximityMonitoringEnabled() const;
+    bool proximityState() const;
+    // Tests and the window host: something comes near (true) or goes away (false). Posts the
+    // change notification on the calling thread when monitoring is on and the state changed.
+    void setProximityStateForTesting(bool nearSensor);
+
 private:
     Device() = default;
     bool available_ = true;
+    bool proximityMonitoring_ = false;
+    bool proximityNear_ = false;
 };
 
 }  // namespace ui

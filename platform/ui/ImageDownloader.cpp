@@ -1,5 +1,9 @@
 #include "ui/ImageDownloader.h"
 
+#include <fstream>
+#include <iterator>
+
+#include "foundation/AppHome.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 
@@ -44,6 +48,33 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         Operation op;
         op.id = nextOp_++;
         op.waiters[token] = std::move(completion);
+        if (url.rfind("file://", 0) == 0) {
+            // A picture stored by the app: read off the main thread, and only from inside the
+            // app's home, since the address may come from a peer's message.
+            uint64_t opId = op.id;
+            double scale = ImageCache::scaleForKey(url);
+            ops_[url] = std::move(op);
+            fnd::globalQueue(fnd::QueuePriority::Default).async([this, url, opId, scale] {
+                const std::string path = url.substr(7);
+                std::optional<net::Error> error;
+                std::vector<uint8_t> data;
+                gfx::ImagePtr image;
+                if (!fnd::AppHome::contains(path)) {
+                    error = makeError(net::ErrorCode::BadURL, "outside the app's home");
+                } else if (std::ifstream in{path, std::ios::binary}; !in) {
+                    error = makeError(net::ErrorCode::FileDoesNotExist, "no such file");
+                } else {
+                    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                    image = gfx::Image::decode(data, scale);
+                    if (!image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
+                }
+                auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(data));
+                fnd::RunLoop::main().post([this, url, opId, image, bytes, error] {
+                    finished(url, opId, image, error ? std::vector<uint8_t>{} : std::move(*bytes), error);
+                });
+            });
+            return token;
+        }
         net::HttpRequest request;
         request.url = url;
         request.timeoutInterval = timeout_;

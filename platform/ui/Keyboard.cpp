@@ -1,5 +1,7 @@
 #include "ui/Keyboard.h"
 
+#include <algorithm>
+
 #include "foundation/Queue.h"
 #include "graphics/TextLayout.h"
 #include "ui/Snapshot.h"
@@ -199,6 +201,41 @@ const char* returnTitle(ReturnKeyType t) {
     }
 }
 
+// The keyboards of digits: no suggestion bar, four rows of three keys, the bottom row's
+// left key what the type adds to the digits.
+bool isPad(KeyboardType t) {
+    switch (t) {
+        case KeyboardType::NumberPad:
+        case KeyboardType::ASCIICapableNumberPad:
+        case KeyboardType::PhonePad:
+        case KeyboardType::DecimalPad: return true;
+        default: return false;
+    }
+}
+
+void drawPad(gfx::Canvas& canvas, const gfx::Rect& frame, KeyboardType type, double keysBottom) {
+    const double gap = 6, side = 6, top = 6;
+    const double x0 = frame.x(), y0 = frame.y(), w = frame.width();
+    const double keyW = (w - 2 * side - 2 * gap) / 3;
+    const double keyH = (keysBottom - (y0 + top) - 3 * gap - 4) / 4;
+    auto at = [&](int row, int col) {
+        return gfx::Rect{x0 + side + col * (keyW + gap), y0 + top + row * (keyH + gap), keyW, keyH};
+    };
+    for (int d = 1; d <= 9; ++d) {
+        gfx::Rect r = at((d - 1) / 3, (d - 1) % 3);
+        key(canvas, r, kKey);
+        keyLabel(canvas, r, std::to_string(d), 25, gfx::Color::black());
+    }
+    gfx::Rect zero = at(3, 1);
+    key(canvas, zero, kKey);
+    keyLabel(canvas, zero, "0", 25, gfx::Color::black());
+    // Left of the zero: symbols on the phone pad, the decimal point on the decimal pad,
+    // nothing on the number pad.
+    const char* extra = type == KeyboardType::PhonePad ? "+*#" : type == KeyboardType::DecimalPad ? "." : nullptr;
+    if (extra) keyLabel(canvas, at(3, 0), extra, 22, gfx::Color::black());
+    keyLabel(canvas, at(3, 2), "⌫", 22, gfx::Color::black());
+}
+
 }  // namespace
 
 void Keyboard::draw(gfx::Canvas& canvas, const gfx::Rect& frame) const {
@@ -206,8 +243,18 @@ void Keyboard::draw(gfx::Canvas& canvas, const gfx::Rect& frame) const {
     canvas.clipToRect(frame);
     canvas.fillRect(frame, kBoard);
     double w = frame.width(), x0 = frame.x(), y0 = frame.y();
-    // The bar: the composing text of the input method, else empty suggestions.
     TextInput* input = activeInput();
+    const double home = Screen::main().profile().safeAreaInsets.bottom;
+    if (input && isPad(input->keyboardType())) {
+        // The pad's keys fill the height of the bar and the letter rows together.
+        const double keysBottom = y0 + kBarHeight + std::min(216.0, frame.height() - kBarHeight);
+        drawPad(canvas, frame, input->keyboardType(), keysBottom);
+        if (home > 0)
+            canvas.fillRoundedRect({x0 + w / 2 - 67, frame.maxY() - 8 - 5, 134, 5}, 2.5, gfx::Color::black());
+        canvas.restore();
+        return;
+    }
+    // The bar: the composing text of the input method, else empty suggestions.
     if (input && input->markedRange()) {
         std::string marked = input->textStorage().substringUtf8(*input->markedRange());
         gfx::TextAttributes a;
@@ -267,7 +314,6 @@ void Keyboard::draw(gfx::Canvas& canvas, const gfx::Rect& frame) const {
     keyLabel(canvas, ret, returnTitle(type), 16, blue ? gfx::Color::white() : gfx::Color::black());
     // Phones with a home indicator: the strip with the globe and the microphone.
     double strip = frame.maxY() - (keysTop + keysHeight);
-    double home = Screen::main().profile().safeAreaInsets.bottom;
     if (strip - home > 20) {
         double cy = keysTop + keysHeight + (strip - home) / 2;
         keyLabel(canvas, {x0 + 12, cy - 14, 40, 28}, "🌐", 22, gfx::Color::rgb(80, 80, 85));

@@ -82,11 +82,12 @@ public:
         ResponderSwitch& operator=(const ResponderSwitch&) = delete;
     };
 
-    // Draws the keyboard into `frame` (canvas coordinates): the bar on top (the composing
-    // text while the input has marked text), three rows of letters, the bottom row with the
-    // number key, the space bar and the return key named by the input's return key type,
-    // and on phones with a home indicator the strip below. Snapshots of the key window draw
-    // it while it is up.
+    // Draws the keyboard into `frame` (canvas coordinates) for the input's keyboard type.
+    // Letters: the bar on top (the composing text while the input has marked text), three
+    // rows of letters, the bottom row with the number key, the space bar and the return key
+    // named by the input's return key type, and on phones with a home indicator the strip
+    // below. Number, phone and decimal pads: digit keys 1-9 and 0 with delete (and "+*#" or
+    // "." beside the zero) and no bar. Snapshots of the key window draw it while it is up.
     void draw(gfx::Canvas& canvas, const gfx::Rect& frame) const;
     static constexpr double kBarHeight = 44;  // suggestions, or the composing text
 

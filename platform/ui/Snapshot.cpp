@@ -32,6 +32,7 @@ T presented(const View& v, const char* key, double time, T fallback) {
 void noteTextDrawn(const std::string& text, bool missing) {
     if (!gReport) return;
     ++gReport->textsDrawn;
+    gReport->texts.push_back(text);
     if (missing && std::find(gReport->missingGlyphTexts.begin(), gReport->missingGlyphTexts.end(), text) ==
                        gReport->missingGlyphTexts.end())
         gReport->missingGlyphTexts.push_back(text);
@@ -39,13 +40,31 @@ void noteTextDrawn(const std::string& text, bool missing) {
 
 bool isCollectingTextReport() { return gReport != nullptr; }
 
+namespace {
+// The window whose keyboard was already drawn beneath a covering view in this rendering.
+const Window* gKeyboardDrawnIn = nullptr;
+
+// The keyboard is up over the window of the input that brought it up (the key window when
+// that input is in none), so an alert in a window of its own covers it.
+bool keyboardIsOver(const Window& window) {
+    if (!Keyboard::shared().isVisible()) return false;
+    if (auto view = std::dynamic_pointer_cast<View>(Keyboard::shared().activeResponder()))
+        if (auto w = view->window()) return w.get() == &window;
+    return window.isKeyWindow();
+}
+
+void drawKeyboard(const Window& window, gfx::Canvas& canvas) {
+    gfx::Rect kb = Keyboard::shared().frame();
+    gfx::Point origin = window.convertPointFromScreen(kb.origin);
+    Keyboard::shared().draw(canvas, {origin.x, origin.y, kb.width(), kb.height()});
+}
+}  // namespace
+
 void drawWindowChrome(const Window& window, gfx::Canvas& canvas) {
-    // The keyboard is up over the key window; the status bar is over everything.
-    if (window.isKeyWindow() && Keyboard::shared().isVisible()) {
-        gfx::Rect kb = Keyboard::shared().frame();
-        gfx::Point origin = window.convertPointFromScreen(kb.origin);
-        Keyboard::shared().draw(canvas, {origin.x, origin.y, kb.width(), kb.height()});
-    }
+    // The keyboard is over the window's views unless a covering view already had it drawn
+    // beneath; the status bar is over everything.
+    if (gKeyboardDrawnIn != &window && keyboardIsOver(window)) drawKeyboard(window, canvas);
+    gKeyboardDrawnIn = nullptr;
     StatusBar::draw(window, canvas);
 }
 
@@ -90,7 +109,14 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
         DrawingTimeScope scope(time);
         const_cast<View&>(v).drawContent(canvas, b);
     }
-    for (auto& s : v.subviews()) renderView(*s, canvas, time);
+    const auto* window = dynamic_cast<const Window*>(&v);
+    for (auto& s : v.subviews()) {
+        if (window && s->coversKeyboard() && !s->isHidden() && gKeyboardDrawnIn != window && keyboardIsOver(*window)) {
+            drawKeyboard(*window, canvas);
+            gKeyboardDrawnIn = window;
+        }
+        renderView(*s, canvas, time);
+    }
     double bw = presented<double>(v, "borderWidth", time, v.borderWidth());
     if (bw > 0 && !v.borderColor().isClear()) {
         gfx::Rect inner = b.inset({bw / 2, bw / 2, bw / 2, bw / 2});

@@ -17,6 +17,8 @@ namespace gfx {
 // What a rendering drew.
 struct SnapshotReport {
     int textsDrawn = 0;
+    // Every text drawn, in drawing order (a test reads what a screen says).
+    std::vector<std::string> texts;
     // Texts drawn with a glyph no font has (each at most once per rendering).
     std::vector<std::string> missingGlyphTexts;
 };

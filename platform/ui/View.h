@@ -134,6 +134,10 @@ public:
     bool isExclusiveTouch() const { return exclusiveTouch_; }
     // Kept only: touches are not made exclusive (said once in the log).
     void setExclusiveTouch(bool exclusive);
+    // A window's subview that lies over the keyboard (an alert with its dimming): the window
+    // draws the keyboard beneath it instead of over everything.
+    bool coversKeyboard() const { return coversKeyboard_; }
+    void setCoversKeyboard(bool covers) { coversKeyboard_ = covers; }
 
     // Deepest visible, interactive view under `point` (in this view's coordinates).
     virtual std::shared_ptr<View> hitTest(gfx::Point point, const Event* event);
@@ -263,6 +267,7 @@ private:
     bool userInteractionEnabled_ = true;
     bool multipleTouchEnabled_ = false;
     bool exclusiveTouch_ = false;
+    bool coversKeyboard_ = false;
     bool needsLayout_ = true;
     bool needsDisplay_ = true;
     bool inLayout_ = false;

@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
+#include "AppDelegate.h"
 #include "AppGallery.h"
 #include "KLNavigationController.h"
-#include "KLNavigationConfig.h"
 #include "UIColor+Theme.h"
 #include "foundation/Bundle.h"
 #include "foundation/Clock.h"
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         for (const auto& scene : appgallery::scenes()) {
             if (!only.empty() && scene.name != only) continue;
             ui::resetForTesting();
-            KLNavigationConfig::shared().apply();
+            AppDelegate::applyNavigationBarLook();
             ui::Screen::main().setProfile(profile);
             appgallery::SceneContext ctx;
             ctx.window = std::make_shared<ui::Window>();

@@ -135,51 +135,6 @@ void drawLogo(cairo_t* cr) {
     cairo_fill(cr);
 }
 
-// The launch guide's three pages (300 x 400 pt, shown fitted to the screen): a soft
-// circle with the app's colours and one sign each, two languages meeting, a call, done.
-void drawGuide(cairo_t* cr, int page) {
-    cairo_pattern_t* bg = cairo_pattern_create_radial(150, 180, 10, 150, 180, 150);
-    cairo_pattern_add_color_stop_rgba(bg, 0, kAccent.r, kAccent.g, kAccent.b, 0.35);
-    cairo_pattern_add_color_stop_rgba(bg, 1, kAccent.r, kAccent.g, kAccent.b, 0.0);
-    cairo_arc(cr, 150, 180, 150, 0, 2 * M_PI);
-    cairo_set_source(cr, bg);
-    cairo_fill(cr);
-    cairo_pattern_destroy(bg);
-    set(cr, kAccentDark);
-    cairo_arc(cr, 150, 180, 80, 0, 2 * M_PI);
-    cairo_fill(cr);
-    cairo_set_source_rgba(cr, 1, 1, 1, 0.95);
-    cairo_set_line_width(cr, 10);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    if (page == 0) {
-        roundedRect(cr, 100, 140, 60, 44, 12);
-        cairo_fill(cr);
-        cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
-        roundedRect(cr, 140, 170, 60, 44, 12);
-        cairo_fill(cr);
-    } else if (page == 1) {
-        cairo_arc(cr, 150, 180, 40, M_PI, 2 * M_PI);
-        cairo_stroke(cr);
-        roundedRect(cr, 100, 175, 22, 36, 8);
-        cairo_fill(cr);
-        roundedRect(cr, 178, 175, 22, 36, 8);
-        cairo_fill(cr);
-    } else {
-        cairo_move_to(cr, 115, 182);
-        cairo_line_to(cr, 140, 207);
-        cairo_line_to(cr, 188, 152);
-        cairo_stroke(cr);
-    }
-    // Three bars under the circle, where a page's words would stand.
-    set(cr, kLine, 0.6);
-    for (int i = 0; i < 3; ++i) {
-        const double w = i == 0 ? 180 : 140 - 30 * i;
-        roundedRect(cr, 150 - w / 2, 300 + 26 * i, w, 12, 6);
-        cairo_fill(cr);
-    }
-}
-
 // Frame `i` (0..10) of the loading animation: three dots, a wave of size and colour
 // running through them once per cycle.
 void drawLoading(cairo_t* cr, int i) {
@@ -856,9 +811,6 @@ int main(int argc, char** argv) {
         {"icon_login_protocol_agree_normal", 35, 35, drawAgreeNormal},
         {"icon_login_protocol_agree_selected", 35, 35, drawAgreeSelected},
         {"icon_common_logo", 72, 72, drawLogo},
-        {"icon_launch_guide_01", 300, 400, [](cairo_t* cr) { drawGuide(cr, 0); }},
-        {"icon_launch_guide_02", 300, 400, [](cairo_t* cr) { drawGuide(cr, 1); }},
-        {"icon_launch_guide_03", 300, 400, [](cairo_t* cr) { drawGuide(cr, 2); }},
         {"bg_notice_cell_white_normal", 32, 32, [](cairo_t* cr) { drawNoticeCard(cr, hex(0xffffff)); }},
         {"bg_notice_cell_white_pre", 32, 32, [](cairo_t* cr) { drawNoticeCard(cr, hex(0xf0f1f4)); }},
         {"btn_notice_cell_right_normal", 8, 13, drawNoticeArrow},

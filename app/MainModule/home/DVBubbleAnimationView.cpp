@@ -1,9 +1,11 @@
 #include "DVBubbleAnimationView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "graphics/TextLayout.h"
+#include "ui/Snapshot.h"
 
 namespace {
 float distanceF(gfx::Point a, gfx::Point b) {
@@ -84,28 +86,33 @@ gfx::Path DVBubbleAnimationView::bezierPathWithFromPoint(gfx::Point a, gfx::Poin
 }
 
 void DVBubbleAnimationView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
-    const double r = radius_;
-    if (isDetached()) {
-        const gfx::Point q = currentMovingPoint_;
-        canvas.fillEllipse({q.x - r - 1, q.y - r - 1, 2 * (r + 1), 2 * (r + 1)}, borderColor_);
-        const bool small = badgeNumber_ <= 99;
-        gfx::TextAttributes at;
-        at.font = gfx::Font::boldSystemFont(small && r >= 9 ? 12 : 10);
-        at.foregroundColor = gfx::Color::white();
-        gfx::ParagraphStyle ps;
-        ps.alignment = gfx::TextAlignment::Center;
-        at.paragraphStyle = ps;
-        gfx::TextLayout layout(gfx::AttributedString(small ? std::to_string(badgeNumber_) : "99+", at), 2 * r);
-        const double k = r < 9 ? 1 : (badgeNumber_ > 99 ? 2 : 0);
-        const gfx::Rect box{q.x - r, q.y - r + k, 2 * r, 2 * r};
-        canvas.drawTextLayout(layout, {box.x(), box.midY() - layout.size().height / 2});
-        return;
+    if (!isDetached()) {
+        const gfx::Path path =
+            bezierPathWithFromPoint(oringinCenter_, currentMovingPoint_, fromRadius_, toRadius_, viscosity_);
+        canvas.fillPath(path, borderColor_);
+        gfx::StrokeStyle st;
+        st.color = borderColor_;
+        st.width = 1;
+        canvas.strokePath(path, st);
     }
-    const gfx::Path path =
-        bezierPathWithFromPoint(oringinCenter_, currentMovingPoint_, fromRadius_, toRadius_, viscosity_);
-    canvas.fillPath(path, borderColor_);
-    gfx::StrokeStyle st;
-    st.color = borderColor_;
-    st.width = 1;
-    canvas.strokePath(path, st);
+    // The bubble under the finger keeps its size and its count, stretched or loose.
+    drawBadge(canvas, currentMovingPoint_);
+}
+
+void DVBubbleAnimationView::drawBadge(gfx::Canvas& canvas, gfx::Point q) const {
+    const double r = radius_;
+    if (r <= 0) return;
+    const bool small = badgeNumber_ <= 99;
+    gfx::TextAttributes at;
+    at.font = gfx::Font::boldSystemFont(small && r >= 9 ? 12 : 10);
+    at.foregroundColor = gfx::Color::white();
+    // One line, never wrapped: "99+" is wider than a small bubble, which then grows into
+    // a capsule around it instead of cutting it.
+    gfx::TextLayout layout(gfx::AttributedString(small ? std::to_string(badgeNumber_) : "99+", at));
+    const gfx::Size text = layout.size();
+    const double h = 2 * (r + 1);
+    const double w = std::max(h, std::ceil(text.width) + 8);
+    canvas.fillRoundedRect({q.x - w / 2, q.y - h / 2, w, h}, h / 2, borderColor_);
+    canvas.drawTextLayout(layout, {q.x - text.width / 2, q.y - text.height / 2});
+    ui::noteTextDrawn(layout.text().string(), layout.hasMissingGlyphs());
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The drag overlay of the unread bubble: a transparent view over the whole window that
-// draws the elastic shape between the bubble's place and the finger, and, once the finger
-// went beyond eight radii, a loose bubble with the count under the finger. Main thread.
+// draws the elastic shape between the bubble's place and the finger, or, once the finger
+// went beyond eight radii, only the loose bubble; the count is always under the finger.
+// Main thread.
 #include <cstdint>
 
 #include "graphics/Canvas.h"
@@ -42,6 +43,10 @@ public:
 
 protected:
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+
+private:
+    // The bubble with its count centred at `q`.
+    void drawBadge(gfx::Canvas& canvas, gfx::Point q) const;
 
 private:
     float radius_ = 0, maxDistance_ = 0, fromRadius_ = 0, toRadius_ = 0, viscosity_ = 1, currentDistance_ = 0;

@@ -1,5 +1,6 @@
 #include "KLHomePageInfoController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "KLAccount.h"
@@ -22,6 +23,12 @@ using ui::LayoutAttribute;
 std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 constexpr double kMessageSeconds = 1.2;
+// The order button's place: gap above, height, gap below; and the short screen's.
+constexpr double kButtonGap = 29;
+constexpr double kButtonHeight = 111;
+constexpr double kButtonBottom = 20;
+constexpr double kCompactGap = 12;
+constexpr double kCompactButtonHeight = 60;
 
 }  // namespace
 
@@ -105,11 +112,11 @@ void KLHomePageInfoController::setupViews() {
     }, ui::TouchUpInside);
     content->addSubview(button);
     ui::Layout::make(button, [&](ui::ConstraintMaker& m) {
-        m.top().equalTo(panel, LayoutAttribute::Bottom).offset(29);
+        buttonTop_ = m.top().equalTo(panel, LayoutAttribute::Bottom).offset(kButtonGap).constraint();
         m.left().equalTo(content).offset(20);
         m.right().equalTo(content).offset(-20);
-        m.height().equalTo(111.0);
-        m.bottom().equalTo(content).offset(-20);
+        buttonHeight_ = m.height().equalTo(kButtonHeight).constraint();
+        buttonBottom_ = m.bottom().equalTo(content).offset(-kButtonBottom).constraint();
     });
     startBtn_ = button;
 }
@@ -120,7 +127,31 @@ void KLHomePageInfoController::viewDidLayoutSubviews() {
     auto scroll = scrollContainerView();
     if (!content || !scroll) return;
     const double width = ui::Screen::main().bounds().width();
-    const double height = ui::Layout::fittingSizeForWidth(*content, width).height;
+    auto fittingHeight = [&] { return ui::Layout::fittingSizeForWidth(*content, width).height; };
+    double height = fittingHeight();
+    if (buttonTop_ && buttonHeight_ && buttonBottom_) {
+        // The height the page has with the regular button, whatever the button has now.
+        const double regular = height + (kButtonGap - buttonTop_->constant()) +
+                               (kButtonHeight - buttonHeight_->constant()) +
+                               (kButtonBottom + buttonBottom_->constant());
+        const double visible = scroll->bounds().height();
+        double top = kButtonGap, button = kButtonHeight, bottom = kButtonBottom;
+        if (visible > 0 && regular > visible) {
+            // A short screen (375 x 667): tighter gaps and a lower button, never below a
+            // comfortable tap height, so the page's main action shows with its title at once.
+            const double tightened = (kButtonGap - kCompactGap) + (kButtonBottom - kCompactGap);
+            top = bottom = kCompactGap;
+            button = std::max(kCompactButtonHeight, kButtonHeight - std::max(0.0, regular - visible - tightened));
+        }
+        // Constants change only when they must, so this layout does not ask for another.
+        if (buttonTop_->constant() != top || buttonHeight_->constant() != button ||
+            buttonBottom_->constant() != -bottom) {
+            buttonTop_->setConstant(top);
+            buttonHeight_->setConstant(button);
+            buttonBottom_->setConstant(-bottom);
+            height = fittingHeight();
+        }
+    }
     content->setFrame({0, 0, width, height});
     content->layoutIfNeeded();
     scroll->setContentSize({width, height});

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "ui/Button.h"
+#include "ui/Layout.h"
 #include "ui/RefreshComponent.h"
 #include "ui/ScrollView.h"
 #include "ui/ViewController.h"
@@ -59,4 +60,7 @@ private:
     std::weak_ptr<KLHomePageContentView> contentView_;
     std::weak_ptr<ui::Button> startBtn_;
     std::weak_ptr<ui::RefreshHeader> header_;
+    // The order button's gap above, height and gap below: tightened on a screen too short
+    // for the whole page, so the button and its title show without scrolling.
+    ui::ConstraintPtr buttonTop_, buttonHeight_, buttonBottom_;
 };

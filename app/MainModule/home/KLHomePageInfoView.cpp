@@ -24,7 +24,7 @@ gfx::Font boldFont(double size) {
     return UIFont::kzBoldOfSize(size).value_or(gfx::Font::boldSystemFont(size));
 }
 
-// "1234.50" in the regular face and "CNY" in bold right after it.
+// "1234.5" in the regular face and "CNY" in bold right after it.
 gfx::AttributedString amountText(const std::optional<std::string>& text) {
     gfx::TextAttributes number;
     number.font = regularFont(19);
@@ -134,6 +134,9 @@ void KLHomePageInfoView::setupViews() {
         value->setFont(regularFont(19));
         value->setTextColor(UIColor::textBlackColor());
         value->setTextAlignment(gfx::TextAlignment::Center);
+        // A long figure (a large amount) draws smaller rather than losing digits to "…".
+        value->setAdjustsFontSizeToFitWidth(true);
+        value->setMinimumScaleFactor(0.5);
         cell->addSubview(value);
         ui::Layout::make(value, [&](ui::ConstraintMaker& m) {
             m.top().equalTo(cell).offset(18);

@@ -17,6 +17,7 @@ void KLNavigationConfig::reset() {
     barBackgroundColor.reset();
     titleTextColor = UIColor::textBlackColor();
     hairlineColor = UIColor::tableViewSeparatorColor();
+    backIndicatorImage.reset();
 }
 
 ui::NavigationBarLook KLNavigationConfig::look() const {
@@ -28,13 +29,14 @@ ui::NavigationBarLook KLNavigationConfig::look() const {
     l.titleTextAttributes.color = titleTextColor;
     l.hairlineColor = hairlineColor;
     l.hairlineHidden = hairlineHidden;
+    l.backIndicatorImage = backIndicatorImage;
     return l;
 }
 
 void KLNavigationConfig::apply() const {
     auto& a = ui::NavigationBar::appearance();
     auto l = look();
-    l.backIndicatorImage = a.backIndicatorImage;
+    if (!l.backIndicatorImage) l.backIndicatorImage = a.backIndicatorImage;
     l.itemSpacing = a.itemSpacing;
     a = l;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // The look of every navigation bar of the app, set once at start-up: translucency, the
-// bottom hairline, item tint, bar tint, bar background and title colour. apply() makes it
+// bottom hairline, item tint, bar tint, bar background, title colour and the back
+// indicator picture (which keeps the back button visible whatever the tint). apply() makes it
 // the look that new bars start from; KLNavigationController bars take it when they load.
 #include <optional>
 
 #include "graphics/Color.h"
+#include "graphics/Image.h"
 #include "ui/NavigationController.h"
 
 class KLNavigationConfig {
@@ -18,6 +20,8 @@ public:
     std::optional<gfx::Color> barBackgroundColor;
     gfx::Color titleTextColor;
     std::optional<gfx::Color> hairlineColor;
+    // Null keeps the chevron drawn in the tint.
+    gfx::ImagePtr backIndicatorImage;
 
     // The look these values give.
     ui::NavigationBarLook look() const;

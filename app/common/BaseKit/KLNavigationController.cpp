@@ -6,7 +6,7 @@ void KLNavigationController::viewDidLoad() {
     ui::NavigationController::viewDidLoad();
     auto bar = navigationBar();
     auto look = KLNavigationConfig::shared().look();
-    look.backIndicatorImage = bar->look().backIndicatorImage;
+    if (!look.backIndicatorImage) look.backIndicatorImage = bar->look().backIndicatorImage;
     look.itemSpacing = bar->look().itemSpacing;
     bar->setLook(look);
 }

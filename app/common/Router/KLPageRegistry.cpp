@@ -6,6 +6,7 @@
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
+#include "KLAudioPlayController.h"
 #include "KLVoiceRecorderController.h"
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
@@ -55,6 +56,7 @@ void KLRegisterAppPages() {
         KLChatListController::registerPage();
         KLMessageListController::registerPage();
         KLVoiceRecorderController::registerPage();
+        KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
     });

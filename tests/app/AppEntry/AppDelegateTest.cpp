@@ -206,6 +206,31 @@ TEST_F(AppStart, GuideSitsHigherOnAPhoneWithABottomSafeArea) {
     }
 }
 
+TEST_F(AppStart, APushedPageShowsADarkBackButtonOnTheWhiteBar) {
+    fnd::UserDefaults::standard().setBool(KLUserDefaultsOfLaunchGuideDisplayed, true);
+    auto d = launch();
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(root());
+    ASSERT_NE(nav, nullptr);
+    auto page = std::make_shared<ui::ViewController>();
+    page->navigationItem()->setTitle("消息");
+    nav->pushViewController(page, false);
+    settle();
+    d->window()->layoutIfNeeded();
+    auto back = nav->navigationBar()->backButton();
+    ASSERT_NE(back, nullptr);
+    ASSERT_FALSE(back->isHidden());
+    auto screen = gfx::snapshotScreenImage(NAN, 1);
+    ASSERT_NE(screen, nullptr);
+    const gfx::Rect r = back->convertRectTo(back->bounds(), d->window().get());
+    int dark = 0;
+    for (int y = static_cast<int>(r.y()); y < static_cast<int>(r.maxY()); ++y)
+        for (int x = static_cast<int>(r.x()); x < static_cast<int>(r.maxX()); ++x) {
+            const gfx::Color c = screen->pixelAt(x, y);
+            if (c.a > 0.5 && c.r + c.g + c.b < 1.2) ++dark;
+        }
+    EXPECT_GT(dark, 10) << "the back button is not visible on the bar";
+}
+
 TEST_F(AppStart, CrashLoopRepairWipesOnlyItsKeysAndSetsNoRootUntilDone) {
     auto& defaults = fnd::UserDefaults::standard();
     defaults.setBool(KLUserDefaultsOfLaunchGuideDisplayed, true);

@@ -130,6 +130,31 @@ TEST_F(SignInTest, ThaiNumbersAndTheCountrySwitch) {
     EXPECT_FALSE(page->countBtn()->isEnabled());
 }
 
+TEST_F(SignInTest, AfterASwitchToShorterNumbersBackspacesStillShorten) {
+    typePhone("13812345678");
+    page->switchCountry();
+    ASSERT_EQ(page->country(), "TH");
+    auto field = page->phoneField();
+    field->becomeFirstResponder();
+    field->setSelectedRange({field->text().size(), 0});
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "138 1234 567");
+    EXPECT_FALSE(page->countBtn()->isEnabled());
+    field->deleteBackward();
+    EXPECT_EQ(field->text(), "138 1234 56");
+    EXPECT_TRUE(page->countBtn()->isEnabled()) << "nine digits without a leading zero are a Thai number";
+    // Still over the maximum after a switch, a digit more is refused.
+    page->switchCountry();
+    field->setText("");
+    typePhone("13812345678");
+    page->switchCountry();
+    ASSERT_EQ(page->country(), "TH");
+    field->becomeFirstResponder();
+    field->setSelectedRange({field->text().size(), 0});
+    field->type("9");
+    EXPECT_EQ(field->text(), "138 1234 5678");
+}
+
 TEST_F(SignInTest, ThaiInterfaceStartsWithThailand) {
     KLLocalizedHelper::shared().setCurrentLanguage("th");
     auto thai = std::make_shared<KLLoginAccountController>();
@@ -156,6 +181,13 @@ TEST_F(SignInTest, CodeInputTruncatesPasteAndPlacesTheCursor) {
 
     input->becomeResponder();
     EXPECT_FALSE(input->cursorIV()->isHidden());
+    // Over the placeholder the cursor stands before its words, not through them.
+    input->setPlaceholderText(std::string("输入短信验证码"));
+    input->setNeedsLayout();
+    input->layoutIfNeeded();
+    ASSERT_TRUE(input->showsPlaceholder());
+    EXPECT_LE(input->cursorIV()->frame().maxX(), input->placeholderX());
+    EXPECT_GE(input->cursorIV()->frame().x(), 0);
     input->textField()->type("1");
     input->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(input->cursorIV()->frame().x() + input->cursorIV()->frame().width() / 2, 77 + 67 / 2.0);

@@ -56,18 +56,19 @@ TEST_F(SafeTimerTest, OnceAndAGoneTargetStopIt) {
     EXPECT_FALSE(repeating->isValid());
 }
 
-TEST(KLCalculateHelperTest, FormatsTwoDecimals) {
+TEST(KLCalculateHelperTest, RoundsToTwoDecimalsAndDropsTrailingZeros) {
     struct Case {
         float value;
         const char* text;
     };
-    const Case cases[] = {{1234.5f, "1234.50"}, {0, "0.00"}, {-3.456f, "-3.46"},
-                          {std::numeric_limits<float>::infinity(), "0.00"}, {NAN, "0.00"}};
+    const Case cases[] = {{1234.5f, "1234.5"}, {3260.f, "3260"}, {0, "0"}, {0.25f, "0.25"}, {-3.456f, "-3.46"},
+                          {-0.001f, "0"}, {100.f, "100"}, {2.999f, "3"},
+                          {std::numeric_limits<float>::infinity(), "0"}, {NAN, "0"}};
     for (const auto& c : cases) EXPECT_EQ(KLCalculateHelper::formatFloat(c.value), c.text) << c.text;
-    EXPECT_EQ(KLCalculateHelper::formatFloat(std::string("1280.5")), "1280.50");
-    EXPECT_EQ(KLCalculateHelper::formatFloat(std::string("abc")), "0.00");
-    EXPECT_EQ(KLCalculateHelper::formatFloat(std::string("12abc")), "0.00");
-    EXPECT_EQ(KLCalculateHelper::formatFloat(std::string("")), "0.00");
+    EXPECT_EQ(KLCalculateHelper::formatFloat(std::string("1280.50")), "1280.5");
+    EXPECT_EQ(KLCalculateHelper::formatFloat(std::string("abc")), "0");
+    EXPECT_EQ(KLCalculateHelper::formatFloat(std::string("12abc")), "0");
+    EXPECT_EQ(KLCalculateHelper::formatFloat(std::string("")), "0");
 }
 
 }  // namespace

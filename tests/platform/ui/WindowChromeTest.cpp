@@ -2,8 +2,11 @@
 // the keyboard while it is up.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "UiTest.h"
 #include "graphics/Image.h"
+#include "ui/Alert.h"
 #include "ui/InputTesting.h"
 #include "ui/Keyboard.h"
 #include "ui/NavigationController.h"
@@ -105,4 +108,67 @@ TEST_F(WindowChrome, KeyboardIsDrawnWhileUpWithItsComposingBar) {
     drain();
     auto after = gfx::snapshotImage(*window_, NAN, 1);
     EXPECT_NEAR(after->pixelAt(2, static_cast<int>(kb.y()) + 2).r, 1, 0.02);
+}
+
+TEST_F(WindowChrome, KeyboardFollowsTheInputsKeyboardType) {
+    struct Case {
+        const char* name;
+        KeyboardType type;
+        std::vector<std::string> mustShow, mustNotShow;
+    };
+    const std::vector<std::string> digits{"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
+    const Case cases[] = {
+        {"number pad", KeyboardType::NumberPad, digits, {"q", "a", "m", "空格", "123", "+*#"}},
+        {"phone pad", KeyboardType::PhonePad, {"1", "0", "+*#"}, {"q", "空格"}},
+        {"default", KeyboardType::Default, {"q", "a", "m", "空格", "123"}, {"+*#"}},
+    };
+    auto page = std::make_shared<ViewController>();
+    showWindow(page);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto input = std::make_shared<TextView>(gfx::Rect{20, 100, 300, 100});
+        input->setKeyboardType(c.type);
+        page->view()->addSubview(input);
+        ASSERT_TRUE(input->becomeFirstResponder());
+        gfx::SnapshotReport report;
+        gfx::snapshotImage(*window_, NAN, 1, &report);
+        const auto& texts = report.texts;
+        auto shows = [&](const std::string& t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
+        for (const auto& t : c.mustShow) EXPECT_TRUE(shows(t)) << t;
+        for (const auto& t : c.mustNotShow) EXPECT_FALSE(shows(t)) << t;
+        if (c.type == KeyboardType::NumberPad) {
+            // Nothing but digits and the delete key (the status bar's time aside).
+            for (const auto& t : texts)
+                EXPECT_TRUE(t == "⌫" || t.find_first_not_of("0123456789:%") == std::string::npos) << t;
+        }
+        input->resignFirstResponder();
+        input->removeFromSuperview();
+        drain();
+    }
+}
+
+TEST_F(WindowChrome, AnAlertDimsTheKeyboardAndTheKeyboardStaysUnderIt) {
+    auto page = std::make_shared<ViewController>();
+    showWindow(page);
+    page->view()->setBackgroundColor(gfx::Color::white());
+    auto input = std::make_shared<TextView>(gfx::Rect{20, 100, 300, 100});
+    page->view()->addSubview(input);
+    ASSERT_TRUE(input->becomeFirstResponder());
+    const gfx::Rect kb = Keyboard::shared().frame();
+    auto boardRed = [&] { return gfx::snapshotImage(*window_, NAN, 1)->pixelAt(2, static_cast<int>(kb.y()) + 2).r; };
+    EXPECT_NEAR(boardRed(), 209 / 255.0, 0.02);
+    // The keyboard's letters are drawn beneath the alert, not over its dialog.
+    auto alert = AlertController::create("标题", "内容", AlertStyle::Alert);
+    alert->addAction(AlertAction::create("确定", AlertActionStyle::Default));
+    page->present(alert, false);
+    drain();
+    EXPECT_LT(boardRed(), 0.7) << "the alert's dimming covers the keyboard";
+    gfx::SnapshotReport report;
+    gfx::snapshotImage(*window_, NAN, 1, &report);
+    const auto& t = report.texts;
+    const auto letter = std::find(t.begin(), t.end(), "q");
+    const auto action = std::find(t.begin(), t.end(), "确定");
+    ASSERT_NE(letter, t.end());
+    ASSERT_NE(action, t.end());
+    EXPECT_LT(letter, action);
 }

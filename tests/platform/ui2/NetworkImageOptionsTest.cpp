@@ -3,7 +3,10 @@
 // sets a stored picture before the call returns.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "Ui2Test.h"
+#include "foundation/AppHome.h"
 #include "service/LocalService.h"
 #include "ui/ImageCache.h"
 #include "ui/ImageDownloader.h"
@@ -84,6 +87,31 @@ TEST_F(NetworkImageOptionsTest, QueryDiskSyncSetsAStoredPictureBeforeReturning) 
         EXPECT_EQ(*type, ui::ImageCacheType::Disk);
     }
     EXPECT_EQ(requestsFor(service, "/files/blue.png"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// Stored pictures by file address: read inside the app's home, refused anywhere else
+// (addresses can come from a peer's message).
+TEST_F(NetworkImageOptionsTest, FileAddressesOnlyInsideTheAppsHome) {
+    const auto bytes = gfx::Image::solidColor(gfx::Color::rgb(0, 200, 0), {6, 4})->pngData();
+    const std::string inside = fnd::AppHome::documents() + "/stored.png";
+    fnd::AppHome::ensureDirectory(fnd::AppHome::documents());
+    ASSERT_TRUE(fnd::AppHome::writeFileAtomically(inside, std::string(bytes.begin(), bytes.end())));
+    EXPECT_EQ(bind("file://" + inside, ui::ImageRetryFailed), 0);
+
+    char outsideDir[] = "/tmp/vs-outside-home-XXXXXX";
+    ASSERT_TRUE(mkdtemp(outsideDir));
+    const std::string outside = std::string(outsideDir) + "/stolen.png";
+    ASSERT_TRUE(fnd::AppHome::writeFileAtomically(outside, std::string(bytes.begin(), bytes.end())));
+    EXPECT_EQ(bind("file://" + outside, ui::ImageRetryFailed), net::ErrorCode::BadURL);
+    EXPECT_EQ(bind("file://" + fnd::AppHome::documents() + "/../../" + outside.substr(1), ui::ImageRetryFailed),
+              net::ErrorCode::BadURL);
+    EXPECT_EQ(bind("file://" + fnd::AppHome::documents() + "/none.png", ui::ImageRetryFailed),
+              net::ErrorCode::FileDoesNotExist);
+    std::filesystem::remove_all(outsideDir);
 }
 
 }  // namespace

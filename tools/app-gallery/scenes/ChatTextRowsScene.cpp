@@ -1,8 +1,7 @@
 // The "chat-text-rows" scene: a conversation drawn with the chat's own rows (received and
 // own texts, a web link, a phone number, faces, a quoted reply, a failed and a sending own
 // text, date rows and both recall notices), the long-press menu open over one bubble and
-// the play-mode banner at the top. Rows are sized by the bubble rule (text height + 12, at
-// least 40, plus 8 or 26 and 12; date and notice rows 48).
+// the play-mode banner at the top. Rows are sized as the chat sizes them.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -13,6 +12,7 @@
 #include "DVMessageUtility.h"
 #include "DVOtherMessageOfRedPacketCell.h"
 #include "DVOtherMessageOfTimeCell.h"
+#include "DVTableViewCellUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLChatCache.h"
@@ -81,15 +81,6 @@ std::string quoted(const std::string& summary, double time, const std::string& r
     return DVMessageUtility::messageContentWithSplitItems({r, t});
 }
 
-double textRowHeight(const KLMessageItem& m, int64_t chatType) {
-    auto& cache = KLChatCache::shared();
-    const int32_t W = DVMessageOfTextCell::textMaxWidth(ui::Screen::main().bounds().width());
-    double h = cache.sizeCacheWithFontContentMaxWidth(16, cache.contentCacheWithMessageMessageCacheType(m, 0).value_or(""), W).height;
-    const std::string q = cache.applyContentStringWithContentDisID(m.content().value_or(""), chatType == 2 ? m.chatId() : 0);
-    if (!q.empty()) h += cache.sizeCacheWithFontContentMaxWidth(16, q, W).height + 2;
-    const double t = chatType == 2 && !m.isMyMsg() ? 26 : 8;
-    return std::max(h + 12, 40.0) + t + 12;
-}
 
 }  // namespace
 
@@ -134,7 +125,7 @@ APP_GALLERY_SCENE("chat-text-rows", [](SceneContext& ctx) {
     auto textRow = [&](const std::shared_ptr<KLMessageItem>& m) {
         auto cell = std::make_shared<DVMessageOfTextCell>();
         cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(m, {}, 1, false);
-        addRow(cell, textRowHeight(*m, 1));
+        addRow(cell, DVTableViewCellUtility::heightForRowWithMessageChatType(*m, 1));
         return cell;
     };
 

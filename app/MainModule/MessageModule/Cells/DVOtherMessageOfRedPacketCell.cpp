@@ -63,10 +63,11 @@ void DVOtherMessageOfRedPacketCell::layoutSubviews() {
     DVOtherBaseMessageCell::layoutSubviews();
     const gfx::Rect cb = contentView()->bounds();
     const double maxPill = ui::Screen::main().bounds().width() - 30;
-    // The icon keeps its place when hidden, as a constrained view does.
     const gfx::Size icon = redPacketIconView_->intrinsicContentSize();
     const double iconW = std::max(0.0, icon.width), iconH = std::max(0.0, icon.height);
-    const double labelX = 15 + iconW + 5;
+    // A hidden icon (a recall notice) gives up its place, so the words sit in the middle
+    // of the pill and the pill in the middle of the row.
+    const double labelX = redPacketIconView_->isHidden() ? 8 : 15 + iconW + 5;
     const double maxLabel = std::max(0.0, maxPill - labelX - 8);
     const gfx::Size text = titleLabel_->sizeThatFits({maxLabel, 10000});
     const double labelW = std::min(maxLabel, std::ceil(text.width));

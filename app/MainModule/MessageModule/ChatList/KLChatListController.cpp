@@ -98,7 +98,7 @@ void KLChatListController::setupViews() {
     listTableView_->setDelegate(self());
     view()->addSubview(listTableView_);
     ui::Layout::make(listTableView_, [&](ui::ConstraintMaker& m) {
-        m.top().equalTo(header, ui::LayoutAttribute::Bottom);
+        tableTop_ = m.top().equalTo(header, ui::LayoutAttribute::Bottom).constraint();
         m.left().right().bottom().equalToSuperview();
     });
 }
@@ -336,11 +336,25 @@ void KLChatListController::networkChanged() {
 void KLChatListController::displayNoNetworkHeader() {
     if (auto old = tipView()) old->removeFromSuperview();
     const double width = ui::Screen::main().bounds().width() - 30;
-    auto tip = KLNoNetworkTipView::initWithFrame({15, KLStatusBarHeight() + 6.0, width, 44});
+    // Under the title bar, not over it, with the list moved down to make room: the banner
+    // hides neither the title nor the first conversation.
+    auto tip = KLNoNetworkTipView::initWithFrame({15, KLStatusBarHeight() + 44.0 + kBannerGap, width, kBannerHeight});
     view()->addSubview(tip);
+    if (auto header = titleNavView()) {
+        ui::Layout::make(tip, [&](ui::ConstraintMaker& m) {
+            m.top().equalTo(header, ui::LayoutAttribute::Bottom).offset(kBannerGap);
+            m.left().equalToSuperview().offset(15);
+            m.right().equalToSuperview().offset(-15);
+            m.height().equalTo(kBannerHeight);
+        });
+    }
     tipView_ = tip;
+    if (tableTop_) tableTop_->setConstant(kBannerHeight + 2 * kBannerGap);
+    view()->setNeedsLayout();
 }
 
 void KLChatListController::hideNoNetworkHeader() {
     if (auto tip = tipView()) tip->removeFromSuperview();
+    if (tableTop_) tableTop_->setConstant(0);
+    view()->setNeedsLayout();
 }

@@ -77,6 +77,10 @@ private:
     std::weak_ptr<KLBigTitleNavigationView> titleNavView_;
     std::shared_ptr<ui::TableView> listTableView_;
     ui::ConstraintPtr headerHeight_;
+    // The list's top below the title bar: lowered while the no-network banner shows.
+    ui::ConstraintPtr tableTop_;
+    static constexpr double kBannerHeight = 44;
+    static constexpr double kBannerGap = 6;
     KLChatList dataList_;
     std::weak_ptr<KLNoNetworkTipView> tipView_;
     bool isDragging_ = false, isTableScrolling_ = false, delayTableUpdateAfterScrolling_ = false;

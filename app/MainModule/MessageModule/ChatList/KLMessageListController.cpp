@@ -8,6 +8,7 @@
 #include "KLMessageTemplate4Cell.h"
 #include "KLMessageTemplate5Cell.h"
 #include "KLMessageTemplate6Cell.h"
+#include "KLMessageUnsupportedCell.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLPageRegistry.h"
 #include "UIColor+Theme.h"
@@ -251,13 +252,9 @@ std::shared_ptr<ui::TableViewCell> KLMessageListController::cellForRow(ui::Table
     if (tpl.size() == 1 && tpl[0] >= '1' && tpl[0] <= '5') card = tpl[0] - '0';
     else if (tpl == "8") card = 6;
     if (card == 0) {
-        auto cell = tableView.dequeueReusableCell("unBuildCellId");
-        if (!cell) {
-            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "unBuildCellId");
-            cell->textLabel()->setFont(gfx::Font::systemFont(18));
-            cell->textLabel()->setTextColor(UIColor::textDarkGrayColor());
-            cell->textLabel()->setText(L("暂不支持的消息类型，请更新后查看！"));
-        }
+        auto cell = std::dynamic_pointer_cast<KLMessageUnsupportedCell>(tableView.dequeueReusableCell("unBuildCellId"));
+        if (!cell) cell = std::make_shared<KLMessageUnsupportedCell>(ui::TableViewCellStyle::Default, "unBuildCellId");
+        cell->configMessageTypeItem(notice);
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<KLBaseMessageCell>(

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "DVBubbleButton.h"
 #include "support/TestSupport.h"
+#include "ui/Snapshot.h"
 #include "ui/Testing.h"
 #include "ui/TouchDriver.h"
 #include "ui/ViewController.h"
@@ -148,6 +150,38 @@ TEST_F(BubbleTest, ElasticModelInSinglePrecision) {
     EXPECT_FLOAT_EQ(v.toRadius(), 9 - 0.05f * 50);
     EXPECT_FLOAT_EQ(v.viscosity(), 1 - 50.0f / 72);
     EXPECT_EQ(v.currentState(), 1);
+}
+
+TEST_F(BubbleTest, TheDraggedBubbleShowsItsCountOnOneLineStretchedOrLoose) {
+    struct Case {
+        const char* name;
+        int32_t count;
+        double dx;
+        const char* text;
+    };
+    const Case cases[] = {{"stretched", 7, 40, "7"}, {"stretched, many", 150, 40, "99+"}, {"loose, many", 150, 120, "99+"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DVBubbleAnimationView v({0, 0, 375, 400});
+        v.setRadius(9);
+        v.setBadgeNumber(c.count);
+        v.setOringinCenter({100, 100});
+        v.setCurrentMovingPoint({100 + c.dx, 100});
+        gfx::SnapshotReport report;
+        auto img = gfx::snapshotImage(v, NAN, 1, &report);
+        ASSERT_NE(img, nullptr);
+        EXPECT_NE(std::find(report.texts.begin(), report.texts.end(), c.text), report.texts.end());
+        // White glyphs stand on the bubble under the finger, within one line's height of
+        // its centre (a wrapped "99+" put its "+" a line lower, outside the bubble).
+        int whiteNear = 0, whiteFar = 0;
+        for (int y = 80; y < 120; ++y)
+            for (int x = static_cast<int>(100 + c.dx - 20); x < static_cast<int>(100 + c.dx + 20); ++x) {
+                const gfx::Color p = img->pixelAt(x, y);
+                if (p.a > 0.5 && p.r > 0.9 && p.g > 0.9 && p.b > 0.9) (y < 90 || y > 110 ? whiteFar : whiteNear)++;
+            }
+        EXPECT_GT(whiteNear, 3);
+        EXPECT_EQ(whiteFar, 0);
+    }
 }
 
 double distance(gfx::Point a, gfx::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }

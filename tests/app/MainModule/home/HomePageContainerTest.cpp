@@ -137,13 +137,15 @@ TEST_F(Container, AvatarBehindTheBlurFollowsTheAccount) {
 namespace {
 
 TEST_F(Container, DashboardScrollsOnlyWhenItDoesNotFit) {
-    struct Case { ui::DeviceProfile profile; double scrollable; };
-    for (auto c : {Case{ui::DeviceProfile::tall(), 0}, Case{ui::DeviceProfile::classic(), 86}}) {
+    // The short phone tightens the order button (12 above and below, 60 high), so only its
+    // bottom gap lies below the screen.
+    struct Case { ui::DeviceProfile profile; double height, scrollable; };
+    for (auto c : {Case{ui::DeviceProfile::tall(), 689, 0}, Case{ui::DeviceProfile::classic(), 613, 10}}) {
         SCOPED_TRACE(c.profile.name);
         ui::Screen::main().setProfile(c.profile);
         open();
         auto sv = home->infoCtl()->scrollContainerView();
-        EXPECT_EQ(sv->contentSize().height, 689);
+        EXPECT_EQ(sv->contentSize().height, c.height);
         EXPECT_EQ(std::max(0.0, sv->maximumContentOffset().y), c.scrollable);
     }
 }

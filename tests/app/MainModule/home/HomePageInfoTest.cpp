@@ -32,8 +32,8 @@ protected:
 
 TEST_F(Dashboard, HeaderShowsTheAccountsFigures) {
     struct Case { const char* name; const char* income; const char* balance; const char* incomeShown; const char* balanceShown; };
-    for (auto c : {Case{"numbers", "1234.5", "80", "1234.50CNY", "80.00CNY"},
-                   Case{"empty and not numbers", "", "abc", "0.00CNY", "0.00CNY"}}) {
+    for (auto c : {Case{"numbers", "1234.5", "80", "1234.5CNY", "80CNY"},
+                   Case{"empty and not numbers", "", "abc", "0CNY", "0CNY"}}) {
         SCOPED_TRACE(c.name);
         auto a = account();
         a->setNickname(std::nullopt);
@@ -74,6 +74,47 @@ TEST_F(Dashboard, FigureCellsQuarterTheScreenRoundedUp) {
     EXPECT_EQ(KLHomePageInfoView::figureCellWidth(375), 94) << "the fourth cell ends at 376";
 }
 
+TEST_F(Dashboard, ALongAmountShrinksToFitItsCellWithEveryDigit) {
+    auto a = account();
+    a->setServiceIncome(std::string("123456.78"));
+    a->setBalance(std::string("1280.5"));
+    ui::Screen::main().setProfile(ui::DeviceProfile::classic());
+    auto header = std::make_shared<KLHomePageInfoView>(gfx::Rect{0, 0, 375, 0});
+    auto host = ui::View::make(gfx::Rect{0, 0, 375, 600});
+    host->addSubview(header);
+    ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
+    header->reloadData();
+    host->layoutIfNeeded();
+    for (const auto& label : {header->serviceEarnLabel(), header->balanceLabel()}) {
+        const auto layout = label->layoutInBounds();
+        SCOPED_TRACE(layout.text().string());
+        EXPECT_FALSE(layout.isTruncated());
+        ASSERT_EQ(layout.lines().size(), 1u);
+        EXPECT_FALSE(layout.lines()[0].truncated);
+        EXPECT_LE(layout.size().width, label->bounds().width());
+    }
+    EXPECT_LT(header->serviceEarnLabel()->fontScaleInBounds(), 1.0);
+}
+
+TEST_F(Dashboard, TheOrderButtonAndItsTitleShowWithoutScrollingOnBothPhones) {
+    for (auto profile : {ui::DeviceProfile::tall(), ui::DeviceProfile::classic()}) {
+        SCOPED_TRACE(profile.name);
+        ui::Screen::main().setProfile(profile);
+        open();
+        auto scroll = page->scrollContainerView();
+        auto button = page->startBtn();
+        const gfx::Rect shown = button->convertRectTo(button->bounds(), scroll.get());
+        EXPECT_LE(shown.maxY(), scroll->bounds().maxY()) << "the button ends below the screen";
+        const gfx::Rect title = button->titleLabel()->convertRectTo(button->titleLabel()->bounds(), button.get());
+        EXPECT_GE(title.y(), 0);
+        EXPECT_LE(title.maxY(), button->bounds().height());
+        EXPECT_GE(button->bounds().height(), 60);
+        if (profile.size.height > 800) {
+            EXPECT_EQ(button->bounds().height(), 111) << "a tall phone keeps the full button";
+        }
+    }
+}
+
 TEST_F(Dashboard, PanelShowsTheOrderState) {
     struct Case { uint64_t status; const char* text; gfx::Color color; };
     for (auto c : {Case{1, "正在接单", UIColor::buttonNormalBackgroundColor()}, Case{2, "停止接单", UIColor::textRedColor()},
@@ -93,7 +134,7 @@ TEST_F(Dashboard, AppearanceAndPullRefreshTheAccountAndEndTheHeader) {
     ASSERT_TRUE(settleRequests());
     EXPECT_EQ(service->requestCount(kKLGetUserInfoInterface), 1u) << "appearing refreshes";
     EXPECT_EQ(page->infoView()->nameLabel()->text(), "林悦");
-    EXPECT_EQ(page->infoView()->balanceLabel()->attributedText()->string(), "1280.50CNY");
+    EXPECT_EQ(page->infoView()->balanceLabel()->attributedText()->string(), "1280.5CNY");
 
     for (bool fails : {false, true}) {
         SCOPED_TRACE(fails);

@@ -342,8 +342,12 @@ void MLEmojiLabel::drawOtherForEndWithFrameInRect(const gfx::TextLayout& frame, 
             // A placeholder made for another font size is not drawn.
             if (run.width != faceWidth) continue;
             if (i + 1 == lines.size() && run.range.location == truncationPosition) continue;
-            double y = bounds().height() - frame.originYUp(i, rect.height()) - run.ascent;
-            if (y < 0) y = static_cast<double>(origin_y);
+            // The face's top is its ascent above the line's baseline, measured in the text
+            // rectangle the line was drawn in (taller than the label for a single line), so
+            // the face stands on the baseline like the letters around it. A face taller than
+            // the first line's ascent reaches a little above the label rather than being
+            // pushed down to hang below the baseline.
+            const double y = rect.y() + (rect.height() - frame.originYUp(i, rect.height())) - run.ascent;
             auto face = std::make_shared<ui::ImageView>(gfx::Image::named(*name + ".gif"));
             face->setFrame({run.x, y, run.width, run.ascent + run.descent});
             addSubview(face);

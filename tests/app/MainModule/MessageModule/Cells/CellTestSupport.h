@@ -16,6 +16,7 @@
 #include "ui/Window.h"
 #include "DVBaseMessageCell.h"
 #include "DVChatMessageCellDelegate.h"
+#include "DVTableViewCellUtility.h"
 #include "KLChatCache.h"
 #include "KLMessageItem.h"
 
@@ -60,17 +61,9 @@ public:
     }
 };
 
-// The row height of a text message by the bubble rule, until the cell choice gives it:
-// the text's height (+ the quoted header's and 2) + 12, at least 40, plus the top (8, or
-// 26 for someone else's in a group chat) and 12. Text is measured within 222 (375 − 153).
+// The row height the chat gives a text message.
 inline double textRowHeight(const KLMessageItem& m, int64_t chatType) {
-    auto& cache = KLChatCache::shared();
-    const auto text = cache.contentCacheWithMessageMessageCacheType(m, 0).value_or("");
-    double h = cache.sizeCacheWithFontContentMaxWidth(16, text, 222).height;
-    const auto q = cache.applyContentStringWithContentDisID(m.content().value_or(""), chatType == 2 ? m.chatId() : 0);
-    if (!q.empty()) h += cache.sizeCacheWithFontContentMaxWidth(16, q, 222).height + 2;
-    const double t = chatType == 2 && !m.isMyMsg() ? 26 : 8;
-    return std::max(h + 12, 40.0) + t + 12;
+    return DVTableViewCellUtility::heightForRowWithMessageChatType(m, chatType);
 }
 
 class CellTest : public vs::SignedInTestCase {

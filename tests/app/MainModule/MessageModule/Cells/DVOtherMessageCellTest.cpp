@@ -97,6 +97,9 @@ TEST_F(DVOtherMessageCellTest, RecallTextsByWhoRecalled) {
         const gfx::Rect pill = cell->messageContentView()->frame();
         EXPECT_EQ(pill.midX(), 187.5);
         EXPECT_LE(pill.width(), 375 - 30);
+        // The words sit in the middle of the pill, so in the middle of the row.
+        const gfx::Rect words = cell->titleLabel()->convertRectTo(cell->titleLabel()->bounds(), cell.get());
+        EXPECT_NEAR(words.midX(), 187.5, 0.5);
         cell->removeFromSuperview();
     }
 }

@@ -300,9 +300,15 @@ TEST_F(ChatListControllerTest, BannerFollowsReachabilityAndTheIMClient) {
     KLNetworkReachabilityManager::sharedNetManager().setNetworkStatus(KLNetworkStatusNone);
     center.post(KLNetworkingReachabilityDidChangeNotification);
     ASSERT_TRUE(list->tipView());
-    EXPECT_EQ(list->tipView()->frame(), (gfx::Rect{15, KLStatusBarHeight() + 6.0, 345.0, 44}));
+    list->view()->layoutIfNeeded();
+    // Below the title bar, with the list moved down under it.
+    const gfx::Rect title = list->titleNavView()->frame();
+    EXPECT_EQ(list->tipView()->frame(), (gfx::Rect{15, title.maxY() + 6.0, 345.0, 44}));
+    EXPECT_GE(list->listTableView()->frame().y(), list->tipView()->frame().maxY());
     center.post("KLIMClientNetworkEnableNotification");
     EXPECT_FALSE(list->tipView());
+    list->view()->layoutIfNeeded();
+    EXPECT_EQ(list->listTableView()->frame().y(), title.maxY());
     center.post("KLIMClientNetworkDisableNotification");
     EXPECT_TRUE(list->tipView());
     KLNetworkReachabilityManager::sharedNetManager().setNetworkStatus(KLNetworkStatusWiFi);

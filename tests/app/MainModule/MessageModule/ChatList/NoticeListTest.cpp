@@ -7,6 +7,7 @@
 #include "KLScreenMetrics.h"
 #include "UIColor+Theme.h"
 #include "KLMessageTemplate6Cell.h"
+#include "KLMessageUnsupportedCell.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLPageRegistry.h"
 #include "app/common/ShellTestSupport.h"
@@ -143,9 +144,10 @@ TEST_F(NoticeListTest, CardsByTemplateAndRoutes) {
     auto c6 = std::dynamic_pointer_cast<KLMessageTemplate6Cell>(row(0));
     ASSERT_TRUE(c6);
     for (int64_t r : {1, 2}) {
-        auto plain = row(r);
+        auto plain = std::dynamic_pointer_cast<KLMessageUnsupportedCell>(row(r));
+        ASSERT_TRUE(plain) << "an unknown template shows as a card of its own";
         EXPECT_EQ(plain->reuseIdentifier(), "unBuildCellId");
-        EXPECT_EQ(plain->textLabel()->text(), "暂不支持的消息类型，请更新后查看！");
+        EXPECT_EQ(plain->messageLabel()->text(), "暂不支持的消息类型，请更新后查看！");
     }
     EXPECT_FALSE(page->cellForRow(*table, ui::IndexPath::forRow(9, 0))->reuseIdentifier() == "unBuildCellId");
 

@@ -38,7 +38,8 @@ inline bool writeWavFile(const std::string& path, double seconds, int sampleRate
     return std::fclose(f) == 0;
 }
 
-inline bool writeAacFile(const std::string& path, double seconds, const char* format = "adts", int sampleRate = 16000) {
+inline bool writeAacFile(const std::string& path, double seconds, const char* format = "adts", int sampleRate = 16000,
+                         int channels = 1) {
     AVFormatContext* oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, format, path.c_str()) < 0 || !oc) return false;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -48,8 +49,8 @@ inline bool writeAacFile(const std::string& path, double seconds, const char* fo
     if (ok) {
         c->sample_fmt = AV_SAMPLE_FMT_FLTP;
         c->sample_rate = sampleRate;
-        av_channel_layout_default(&c->ch_layout, 1);
-        c->bit_rate = 32000;
+        av_channel_layout_default(&c->ch_layout, channels);
+        c->bit_rate = 32000 * channels;
         c->time_base = AVRational{1, sampleRate};
         if (oc->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         ok = avcodec_open2(c, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, c) >= 0;
@@ -76,8 +77,11 @@ inline bool writeAacFile(const std::string& path, double seconds, const char* fo
     for (int64_t pts = 0; ok && pts < total; pts += c->frame_size) {
         ok = av_frame_make_writable(frame) >= 0;
         frame->nb_samples = int(std::min<int64_t>(c->frame_size, total - pts));
-        auto* data = reinterpret_cast<float*>(frame->data[0]);
-        for (int i = 0; i < frame->nb_samples; ++i) data[i] = 0.3f * float(std::sin(2 * M_PI * 440 * double(pts + i) / sampleRate));
+        for (int ch = 0; ch < channels; ++ch) {
+            auto* data = reinterpret_cast<float*>(frame->data[ch]);
+            for (int i = 0; i < frame->nb_samples; ++i)
+                data[i] = 0.3f * float(std::sin(2 * M_PI * 440 * double(pts + i) / sampleRate));
+        }
         frame->pts = pts;
         if (avcodec_send_frame(c, frame) < 0) ok = false;
         drain();

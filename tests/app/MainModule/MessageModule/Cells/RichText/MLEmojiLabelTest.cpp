@@ -195,27 +195,32 @@ TEST_F(MLEmojiLabelTest, NoFaceIsDrawnUnderTheTruncationToken) {
     }
 }
 
-TEST_F(MLEmojiLabelTest, FacePlacementFollowsLineOriginsAndOriginY) {
-    // One line in a label shorter than the two-line text rectangle: the computed y is
-    // negative, so the face sits at origin_y.
-    auto label = chatLabel("[微笑]");
-    label->origin_y = 4;
-    richtext::draw(*label);
-    ASSERT_EQ(label->subviews().size(), 1u);
-    EXPECT_EQ(label->subviews()[0]->frame().y(), 4);
-    EXPECT_EQ(label->subviews()[0]->frame().x(), 0);
-
-    // Second line of a two-line label: its origin less the face's ascent.
-    auto two = chatLabel("x\n[微笑]");
-    two->origin_y = 4;
-    richtext::draw(*two);
-    ASSERT_EQ(two->subviews().size(), 1u);
-    const gfx::Rect textRect = two->textRectForBoundsLimitedToNumberOfLines(two->bounds(), 0);
-    const auto layoutPtr = two->layoutForDrawing(textRect);
-    const gfx::TextLayout& layout = *layoutPtr;
-    const double expected = two->bounds().height() - layout.originYUp(1, textRect.height()) - 0.92 * kL16;
-    EXPECT_GT(expected, 0);
-    EXPECT_DOUBLE_EQ(two->subviews()[0]->frame().y(), expected);
+TEST_F(MLEmojiLabelTest, FacesStandOnTheirLinesBaseline) {
+    // A one-line label (shorter than its two-line text rectangle) and the second line of a
+    // two-line one: each face's top is its ascent above the line's baseline, so only its
+    // descent hangs below the text, wherever the text rectangle ends.
+    struct Case {
+        const char* name;
+        const char* text;
+        size_t line;
+    };
+    for (const Case& c : {Case{"one line", "[微笑]", 0}, Case{"second line", "x\n[微笑]", 1}}) {
+        SCOPED_TRACE(c.name);
+        auto label = chatLabel(c.text);
+        label->origin_y = 4;
+        richtext::draw(*label);
+        ASSERT_EQ(label->subviews().size(), 1u);
+        const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
+        const auto layoutPtr = label->layoutForDrawing(textRect);
+        ASSERT_GT(layoutPtr->lines().size(), c.line);
+        const double baseline = textRect.y() + layoutPtr->lines()[c.line].baselineY;
+        const gfx::Rect face = label->subviews()[0]->frame();
+        EXPECT_NEAR(face.y(), baseline - 0.92 * kL16, 1e-9);
+        EXPECT_NEAR(face.maxY(), baseline + 0.23 * kL16, 1e-9);
+        if (c.line == 0) {
+            EXPECT_EQ(face.x(), 0);
+        }
+    }
 }
 
 TEST_F(MLEmojiLabelTest, TouchesReportOnceAfterUnhighlightAndNeverAfterSlidingOff) {

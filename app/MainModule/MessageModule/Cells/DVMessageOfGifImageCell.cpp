@@ -1,0 +1,87 @@
+#include "DVMessageOfGifImageCell.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "DVMediaDecodeCache.h"
+#include "DVMessageUtility.h"
+#include "KLChatCache.h"
+#include "kits/KLFileManagerHelper.h"
+#include "KLMessageItem.h"
+#include "foundation/AppHome.h"
+#include "ui/NetworkImage.h"
+
+namespace {
+
+gfx::ImagePtr decodeGifFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = gfx::Image::decode(bytes);
+    return image && image->isAnimated() ? image : nullptr;
+}
+
+}  // namespace
+
+DVMessageOfGifImageCell::DVMessageOfGifImageCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
+    : DVMessageOfImageCell(style, reuseIdentifier) {
+    msgImageView_->setBackgroundColor(gfx::Color::clear());
+    msgImageView_->setCornerRadius(0);
+    msgImageView_->setClipsToBounds(false);
+    msgImageView_->setContentMode(ui::ContentMode::ScaleToFill);
+}
+
+double DVMessageOfGifImageCell::displayWidth(const KLMessageItem& m) const {
+    const auto size = DVMessageUtility::calculateCellImageSizeWithSizeContent(m.content().value_or(""));
+    return static_cast<float>(std::strtod(size[0].c_str(), nullptr));
+}
+
+std::string DVMessageOfGifImageCell::remoteURLForMessage(const KLMessageItem& m) {
+    if (const auto name = DVMessageUtility::safeFileName(m.filename().value_or(""))) {
+        const auto local = KLFileManagerHelper::imageDirectoryPathOfCurrentUser() + "/" + *name;
+        if (KLFileManagerHelper::existsItemAtPath(local)) return "file://" + local;
+    }
+    if (m.filesize() >= 1048576) return m.sdCacheURL().value_or("");
+    return m.fileurl().value_or("");
+}
+
+void DVMessageOfGifImageCell::loadImageViewContent() {
+    const auto& m = message();
+    if (!m) return;
+    const auto path = m->filepath().value_or("");
+    if (!path.empty() && KLFileManagerHelper::existsItemAtPath(path) && fnd::AppHome::contains(path)) {
+        ui::cancelImageLoad(*msgImageView_);
+        auto still = KLChatCache::shared().imageCacheWithMessage(*m);
+        msgImageView_->setImage(still);
+        m->setThumbnailForCell(still);
+        std::weak_ptr<ui::Responder> weak = weak_from_this();
+        std::weak_ptr<KLMessageItem> shown = m;
+        DVMediaDecodeCache::shared().imageForKeyDecode(
+            path, [path] { return decodeGifFile(path); },
+            [weak, shown](gfx::ImagePtr animated) {
+                auto keep = weak.lock();
+                auto* cell = static_cast<DVMessageOfGifImageCell*>(keep.get());
+                auto msg = shown.lock();
+                if (!cell || !animated || !msg || cell->message() != msg) return;
+                cell->msgImageView_->setImage(animated);
+            });
+        return;
+    }
+    ensureLoadIndicator()->startAnimating();
+    std::weak_ptr<ui::Responder> weak = weak_from_this();
+    std::weak_ptr<KLMessageItem> weakMessage = m;
+    ui::setImageWithURL(
+        *msgImageView_, remoteURLForMessage(*m), nullptr, ui::ImageRetryFailed,
+        [weak, weakMessage](gfx::ImagePtr image, std::optional<net::Error> error, ui::ImageCacheType, const std::string&) {
+            auto keep = weak.lock();
+            auto* cell = static_cast<DVMessageOfGifImageCell*>(keep.get());
+            if (!cell) return;
+            if (cell->loadIndicatorView()) cell->loadIndicatorView()->stopAnimating();
+            if (image && !error) {
+                if (auto msg = weakMessage.lock(); msg && msg == cell->message()) msg->setThumbnailForCell(image);
+            } else {
+                cell->showLoadFailLabel();
+            }
+        });
+}

@@ -1,0 +1,119 @@
+#include "host/SdlAudioOutput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr float kEarpieceGain = 0.35f;
+
+class SdlAudioOutput : public media::AudioOutput {
+public:
+    ~SdlAudioOutput() override {
+        if (device_) SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    bool open() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        SDL_AudioSpec want{}, have{};
+        want.freq = 48000;
+        want.format = AUDIO_F32SYS;
+        want.channels = 2;
+        want.samples = 1024;
+        want.callback = &SdlAudioOutput::fill;
+        want.userdata = this;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!device_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        rate_ = have.freq;
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    uint64_t start(std::shared_ptr<const media::PcmAudio> pcm, int64_t fromFrame, float volume) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint64_t id = nextId_++;
+        if (pcm && pcm->frames() > 0 && pcm->sampleRate > 0)
+            voices_.push_back({id, std::move(pcm), double(std::max<int64_t>(0, fromFrame)), volume});
+        return id;
+    }
+
+    void stop(uint64_t voice) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; }),
+                      voices_.end());
+    }
+
+    void setVolume(uint64_t voice, float volume) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& v : voices_)
+            if (v.id == voice) v.volume = volume;
+    }
+
+    void playCue(const std::string&, std::shared_ptr<const media::PcmAudio> pcm) override {
+        start(std::move(pcm), 0, 1.0f);
+    }
+
+private:
+    struct Voice {
+        uint64_t id;
+        std::shared_ptr<const media::PcmAudio> pcm;
+        double position;  // in the buffer's frames
+        float volume;
+    };
+
+    static void fill(void* userdata, Uint8* stream, int length) {
+        static_cast<SdlAudioOutput*>(userdata)->mix(reinterpret_cast<float*>(stream), size_t(length) / sizeof(float) / 2);
+    }
+
+    // Linear interpolation from each buffer's rate to the device's.
+    void mix(float* out, size_t frames) {
+        std::fill(out, out + frames * 2, 0.0f);
+        std::lock_guard<std::mutex> lock(mutex_);
+        float gain = route() == Route::Earpiece ? kEarpieceGain : 1.0f;
+        for (auto& v : voices_) {
+            const auto& pcm = *v.pcm;
+            const double step = double(pcm.sampleRate) / rate_;
+            const int64_t total = pcm.frames();
+            for (size_t i = 0; i < frames && v.position < double(total); ++i, v.position += step) {
+                auto at = int64_t(v.position);
+                double t = v.position - double(at);
+                int64_t next = std::min(at + 1, total - 1);
+                for (int c = 0; c < 2; ++c) {
+                    int ch = std::min(c, pcm.channels - 1);
+                    float a = pcm.samples[size_t(at * pcm.channels + ch)];
+                    float b = pcm.samples[size_t(next * pcm.channels + ch)];
+                    out[i * 2 + size_t(c)] += gain * v.volume * float(a + (b - a) * t);
+                }
+            }
+        }
+        voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
+                                     [](const Voice& v) { return v.position >= double(v.pcm->frames()); }),
+                      voices_.end());
+        for (size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    int rate_ = 48000;
+    std::mutex mutex_;
+    uint64_t nextId_ = 1;
+    std::vector<Voice> voices_;
+};
+
+}  // namespace
+
+std::shared_ptr<media::AudioOutput> makeSdlAudioOutput() {
+    auto output = std::make_shared<SdlAudioOutput>();
+    // No sound device (a headless display, a container): the app plays silently.
+    return output->open() ? output : nullptr;
+}
+
+}  // namespace host

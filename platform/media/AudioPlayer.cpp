@@ -1,0 +1,135 @@
+#include "media/AudioPlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "foundation/Clock.h"
+#include "foundation/Queue.h"
+#include "media/AudioOutput.h"
+
+namespace media {
+
+namespace {
+// Players now playing, for interruptions (main thread only).
+std::set<std::weak_ptr<AudioPlayer>, std::owner_less<std::weak_ptr<AudioPlayer>>>& playingPlayers() {
+    static std::set<std::weak_ptr<AudioPlayer>, std::owner_less<std::weak_ptr<AudioPlayer>>> players;
+    return players;
+}
+
+std::string pathOfURL(const std::string& url) {
+    const std::string scheme = "file://";
+    if (url.rfind(scheme, 0) == 0) return url.substr(scheme.size());
+    return url;
+}
+}  // namespace
+
+std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfURL(const std::string& url, Error* error) {
+    auto pcm = std::make_shared<PcmAudio>();
+    if (!decodeAudioFile(pathOfURL(url), *pcm, 0, 0, error)) return nullptr;
+    std::shared_ptr<AudioPlayer> player(new AudioPlayer(std::move(pcm)));
+    player->url_ = url;
+    return player;
+}
+
+std::shared_ptr<AudioPlayer> AudioPlayer::createWithData(const std::vector<uint8_t>& data, Error* error) {
+    auto pcm = std::make_shared<PcmAudio>();
+    if (!decodeAudioBytes(data, *pcm, 0, 0, error)) return nullptr;
+    return std::shared_ptr<AudioPlayer>(new AudioPlayer(std::move(pcm)));
+}
+
+AudioPlayer::~AudioPlayer() {
+    if (endTimer_) endTimer_->invalidate();
+    if (voice_) AudioOutput::shared()->stop(voice_);
+}
+
+bool AudioPlayer::prepareToPlay() { return true; }
+
+double AudioPlayer::currentTime() const {
+    if (!playing_) return position_;
+    return std::min(duration(), position_ + std::max(0.0, fnd::Clock::monotonic() - startedAt_));
+}
+
+void AudioPlayer::setCurrentTime(double seconds) {
+    if (!std::isfinite(seconds)) return;
+    seconds = std::clamp(seconds, 0.0, duration());
+    if (!playing_) {
+        position_ = seconds;
+        return;
+    }
+    stopVoice();
+    position_ = seconds;
+    startVoice();
+}
+
+void AudioPlayer::setVolume(float volume) {
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (voice_) AudioOutput::shared()->setVolume(voice_, volume_);
+}
+
+bool AudioPlayer::play() {
+    if (playing_) return true;
+    if (position_ >= duration()) position_ = 0;
+    playing_ = true;
+    startVoice();
+    registerPlaying(true);
+    return true;
+}
+
+void AudioPlayer::pause() {
+    if (!playing_) return;
+    stopVoice();
+    playing_ = false;
+    registerPlaying(false);
+}
+
+void AudioPlayer::stop() { pause(); }
+
+void AudioPlayer::startVoice() {
+    startedAt_ = fnd::Clock::monotonic();
+    auto from = int64_t(std::llround(position_ * pcm_->sampleRate));
+    voice_ = AudioOutput::shared()->start(pcm_, from, volume_);
+    std::weak_ptr<AudioPlayer> weak = weak_from_this();
+    endTimer_ = fnd::Timer::schedule(std::max(0.0, duration() - position_), false, [weak] {
+        if (auto self = weak.lock()) self->finished();
+    });
+}
+
+void AudioPlayer::stopVoice() {
+    position_ = currentTime();
+    if (endTimer_) endTimer_->invalidate();
+    endTimer_.reset();
+    if (voice_) AudioOutput::shared()->stop(voice_);
+    voice_ = 0;
+}
+
+void AudioPlayer::finished() {
+    if (!playing_) return;
+    stopVoice();
+    playing_ = false;
+    position_ = 0;
+    registerPlaying(false);
+    auto keep = shared_from_this();  // a delegate may drop its player from the callback
+    if (auto d = delegate_.lock()) d->audioPlayerDidFinishPlaying(*this, true);
+}
+
+void AudioPlayer::registerPlaying(bool playing) {
+    if (playing)
+        playingPlayers().insert(weak_from_this());
+    else
+        playingPlayers().erase(weak_from_this());
+}
+
+void AudioPlayer::beginInterruptionOfAllPlayers() {
+    std::vector<std::shared_ptr<AudioPlayer>> players;
+    for (const auto& weak : playingPlayers())
+        if (auto p = weak.lock()) players.push_back(p);
+    for (auto& p : players) {
+        p->pause();
+        if (auto d = p->delegate_.lock()) d->audioPlayerBeginInterruption(*p);
+    }
+}
+
+}  // namespace media

@@ -1,0 +1,87 @@
+#pragma once
+// The audio player: plays one sound file, or the bytes of one, through the process's
+// output (AudioOutput.h).
+//
+// Creation decodes the whole sound (voice messages are short), so an error comes at once
+// for anything that is not audio, and duration() is exact, from the decoded frames (ADTS
+// streams carry no length; an estimate from their bit rate can be seconds off).
+//
+// Position follows the clock (virtual in tests): currentTime() is where play() started
+// plus the clock's time since, up to the end. When the clock passes the end the player
+// stops, goes back to 0 and tells its delegate audioPlayerDidFinishPlaying(true) on the
+// main queue. A session interruption (beginInterruptionOfAllPlayers, called by the audio
+// session when one begins) pauses every playing player and tells its delegate.
+// Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "media/MediaError.h"
+#include "media/PcmAudio.h"
+
+namespace fnd {
+class Timer;
+}
+
+namespace media {
+
+class AudioPlayer;
+
+class AudioPlayerDelegate {
+public:
+    virtual ~AudioPlayerDelegate() = default;
+    virtual void audioPlayerDidFinishPlaying(AudioPlayer& player, bool successfully) = 0;
+    virtual void audioPlayerBeginInterruption(AudioPlayer&) {}
+};
+
+class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
+public:
+    // A file URL ("file:///...") or a plain path.
+    static std::shared_ptr<AudioPlayer> createWithContentsOfURL(const std::string& url, Error* error = nullptr);
+    static std::shared_ptr<AudioPlayer> createWithData(const std::vector<uint8_t>& data, Error* error = nullptr);
+    ~AudioPlayer();
+    AudioPlayer(const AudioPlayer&) = delete;
+    AudioPlayer& operator=(const AudioPlayer&) = delete;
+
+    bool prepareToPlay();
+    bool play();
+    void pause();
+    // Stops; the position stays where it is (callers set 0 to rewind).
+    void stop();
+    bool isPlaying() const { return playing_; }
+
+    double duration() const { return pcm_->seconds(); }
+    double currentTime() const;
+    // Clamped to [0, duration]; a playing player goes on from there.
+    void setCurrentTime(double seconds);
+    float volume() const { return volume_; }
+    void setVolume(float volume);
+
+    void setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate) { delegate_ = std::move(delegate); }
+    std::shared_ptr<AudioPlayerDelegate> delegate() const { return delegate_.lock(); }
+    const std::string& url() const { return url_; }
+    int sampleRate() const { return pcm_->sampleRate; }
+    int numberOfChannels() const { return pcm_->channels; }
+
+    static void beginInterruptionOfAllPlayers();
+
+private:
+    explicit AudioPlayer(std::shared_ptr<const PcmAudio> pcm) : pcm_(std::move(pcm)) {}
+    void startVoice();
+    void stopVoice();
+    void finished();
+    void registerPlaying(bool playing);
+
+    std::shared_ptr<const PcmAudio> pcm_;
+    std::string url_;
+    std::weak_ptr<AudioPlayerDelegate> delegate_;
+    float volume_ = 1;
+    bool playing_ = false;
+    double position_ = 0;   // seconds, while not playing and where the running voice began
+    double startedAt_ = 0;  // the clock when the running voice began
+    uint64_t voice_ = 0;
+    std::shared_ptr<fnd::Timer> endTimer_;
+};
+
+}  // namespace media

@@ -1,0 +1,34 @@
+#pragma once
+// Decoded audio held in memory: interleaved float samples in [-1, 1].
+//
+// decodeAudioFile / decodeAudioBytes read any container and codec FFmpeg knows (WAV, raw
+// ADTS AAC, M4A, ...), decode every frame and resample to the rate and channel count asked
+// for (0 keeps the source's). The length is what the decoder gave, so it is exact where a
+// container's header would only estimate it (ADTS has no length at all). Anything that is
+// not audio, or holds no samples, fails with an error.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/MediaError.h"
+
+namespace media {
+
+struct PcmAudio {
+    int sampleRate = 0;
+    int channels = 0;
+    std::vector<float> samples;  // interleaved
+
+    int64_t frames() const { return channels > 0 ? int64_t(samples.size()) / channels : 0; }
+    double seconds() const { return sampleRate > 0 ? double(frames()) / sampleRate : 0; }
+};
+
+bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate = 0, int channels = 0,
+                     Error* error = nullptr);
+bool decodeAudioBytes(const std::vector<uint8_t>& bytes, PcmAudio& out, int sampleRate = 0, int channels = 0,
+                      Error* error = nullptr);
+
+// 16-bit PCM RIFF WAV bytes of `pcm` (samples clipped to full scale).
+std::vector<uint8_t> wavBytes(const PcmAudio& pcm);
+
+}  // namespace media

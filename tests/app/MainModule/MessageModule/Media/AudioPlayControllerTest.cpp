@@ -1,0 +1,199 @@
+// The voice-file page against the local service: playing a file on the device at once,
+// downloading one that is not, the failures, seeking, the background, the end, the save
+// name of a download, and the time texts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "AudioFixtures.h"
+#include "KLAudioPlayController.h"
+#include "KLAudioPlayer.h"
+#include "app/common/ShellTestSupport.h"
+#include "kits/AudioSession.h"
+#include "kits/KLFileManagerHelper.h"
+#include "media/NullAudioOutput.h"
+#include "net/Url.h"
+#include "ui/Application.h"
+#include "ui/Hud.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class AudioPlayControllerTest : public shelltest::ShellServiceTest {
+protected:
+    void SetUp() override {
+        ShellServiceTest::SetUp();
+        output = std::make_shared<media::NullAudioOutput>();
+        media::AudioOutput::install(output);
+        kits::AudioSession::sharedInstance().resetForTesting();
+        ui::Application::shared().setIdleTimerDisabled(false);
+        chat = std::make_shared<ui::ViewController>();
+        showWindow(std::make_shared<ui::NavigationController>(chat));
+        settle();
+    }
+    void TearDown() override {
+        page.reset();
+        KLAudioPlayer::stopAudio();
+        media::AudioOutput::install(nullptr);
+        ShellServiceTest::TearDown();
+    }
+    void open(std::shared_ptr<KLAudioItem> item) {
+        page = std::make_shared<KLAudioPlayController>();
+        page->setAudio(std::move(item));
+        chat->navigationController()->present(page, false);
+        settle();
+    }
+    std::shared_ptr<KLAudioItem> itemAt(const std::string& path, const std::string& url = "") {
+        auto item = std::make_shared<KLAudioItem>();
+        item->filepath = path;
+        item->fileurl = url;
+        return item;
+    }
+    std::shared_ptr<ui::Hud> hud() { return ui::Hud::current(*page->view()); }
+
+    std::shared_ptr<media::NullAudioOutput> output;
+    std::shared_ptr<ui::ViewController> chat;
+    std::shared_ptr<KLAudioPlayController> page;
+};
+
+TEST_F(AudioPlayControllerTest, TimeTexts) {
+    const std::pair<int64_t, const char*> cases[] = {{0, "00:00"},   {9, "00:09"},   {65, "01:05"},
+                                                     {600, "10:00"}, {3600, "60:00"}, {3601, "1小时"},
+                                                     {7300, "2小时"}};
+    for (const auto& [seconds, text] : cases) EXPECT_EQ(KLAudioPlayController::calculateTime(seconds), text) << seconds;
+}
+
+TEST_F(AudioPlayControllerTest, AFileOnTheDevicePlaysAtOnceAndSeeksStopShortOfTheEnd) {
+    // Raw AAC adds priming and padding to what was recorded; a WAV is exactly 10.9 s.
+    std::string path = home() + "/tmp/voice.wav";
+    ASSERT_TRUE(vs::writeWavFile(path, 10.9));
+    open(itemAt(path));
+    ASSERT_TRUE(page->audioPlayer());
+    EXPECT_TRUE(page->audioPlayer()->isPlaying());
+    EXPECT_FALSE(page->playerContainerView()->isHidden());
+    EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
+    EXPECT_EQ(page->totalTimeLabel()->text(), "00:10");
+    EXPECT_EQ(page->audio()->duration, 10);
+    advance(3.01);
+    EXPECT_EQ(page->currentTimeLabel()->text(), "00:03");
+    EXPECT_NEAR(page->sliderView()->value(), 0.3, 0.005);
+
+    // The end of the bar seeks to a second before the end, and playing goes on.
+    page->sliderView()->setValue(1);
+    page->sliderView()->sendActionsForControlEvents(ui::ValueChanged);
+    EXPECT_DOUBLE_EQ(page->audioPlayer()->currentTime(), 9);
+    EXPECT_TRUE(page->audioPlayer()->isPlaying());
+
+    // The natural end: back to 00:00, the play image, and a tap plays again from the start.
+    advance(2.0);
+    EXPECT_FALSE(page->audioPlayer()->isPlaying());
+    EXPECT_EQ(page->currentTimeLabel()->text(), "00:00");
+    EXPECT_EQ(page->sliderView()->value(), 0);
+    EXPECT_TRUE(page->showsPauseImage());
+    EXPECT_FALSE(page->isProgressTimerRunning());
+    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+    page->didClickPlayBtn();
+    EXPECT_TRUE(page->audioPlayer()->isPlaying());
+    EXPECT_DOUBLE_EQ(page->audioPlayer()->currentTime(), 0);
+    EXPECT_FALSE(page->showsPauseImage());
+}
+
+TEST_F(AudioPlayControllerTest, TheBackgroundPausesAndClosingStopsEverything) {
+    std::string path = home() + "/tmp/voice.aac";
+    ASSERT_TRUE(vs::writeAacFile(path, 5));
+    open(itemAt(path));
+    advance(1);
+    fnd::NotificationCenter::defaultCenter().post(ui::kApplicationDidEnterBackgroundNotification);
+    EXPECT_FALSE(page->audioPlayer()->isPlaying());
+    EXPECT_TRUE(page->showsPauseImage());
+    EXPECT_FALSE(page->isProgressTimerRunning());
+    double at = page->audioPlayer()->currentTime();
+    advance(1);
+    EXPECT_DOUBLE_EQ(page->audioPlayer()->currentTime(), at);
+    page->didClickPlayBtn();
+    EXPECT_TRUE(page->audioPlayer()->isPlaying());
+
+    // A tap on the ground closes the page and stops the chat's own player too.
+    std::string other = home() + "/tmp/other.wav";
+    ASSERT_TRUE(vs::writeWavFile(other, 5));
+    auto chatItem = itemAt(other);
+    chatItem->guid = "chat";
+    KLAudioPlayer::playAudioWithAudioCallbackHandle(chatItem, nullptr);
+    EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), "chat");
+    page->didTapBgView();
+    EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), std::nullopt);
+    settle();
+    EXPECT_FALSE(chat->presentedViewController());
+    EXPECT_FALSE(page->audioPlayer());
+    EXPECT_EQ(output->openVoices(), 0u);
+    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
+    // The page no longer hears the background.
+    std::weak_ptr<KLAudioPlayController> weak = page;
+    page.reset();
+    EXPECT_TRUE(weak.expired());
+    fnd::NotificationCenter::defaultCenter().post(ui::kApplicationDidEnterBackgroundNotification);
+}
+
+TEST_F(AudioPlayControllerTest, AMissingFileIsDownloadedFromTheFileHostThenPlays) {
+    std::string source = home() + "/tmp/source.aac";
+    ASSERT_TRUE(vs::writeAacFile(source, 2));
+    std::string url = service->putFile("voice msg.aac", readAll(source));
+    service->setDelayForPath(net::parseUrl(url).path, 0.3);  // long enough to see the indicator
+    open(itemAt("", url));
+    ASSERT_TRUE(hud());
+    EXPECT_EQ(hud()->text(), KLAudioPlayController::kDownloadingText);
+    EXPECT_TRUE(page->playerContainerView()->isHidden());
+    std::string folder = KLFileManagerHelper::voiceDirectoryPathOfCurrentUser();
+    ASSERT_TRUE(waitFor([&] { return page->audioPlayer() != nullptr; }));
+    EXPECT_EQ(page->audio()->filepath.rfind(folder + "/", 0), 0u) << page->audio()->filepath;
+    EXPECT_EQ(readAll(page->audio()->filepath), readAll(source));
+    EXPECT_FALSE(page->playerContainerView()->isHidden());
+    EXPECT_TRUE(page->audioPlayer()->isPlaying());
+    EXPECT_FALSE(hud() && hud()->isShowing());
+}
+
+TEST_F(AudioPlayControllerTest, AFailedDownloadShowsTheToastAndNoBar) {
+    std::string url = service->putFile("gone.aac", "x");
+    url += "-missing";
+    open(itemAt("", url));
+    ASSERT_TRUE(waitFor([&] { return hud() && hud()->kind() == ui::HudKind::Error; }));
+    EXPECT_EQ(hud()->text(), KLAudioPlayController::kDownloadFailedText);
+    EXPECT_DOUBLE_EQ(hud()->duration(), 1.2);
+    EXPECT_TRUE(page->playerContainerView()->isHidden());
+    EXPECT_FALSE(page->audioPlayer());
+}
+
+TEST_F(AudioPlayControllerTest, AFileThatCannotPlayClosesThePage) {
+    std::string path = home() + "/tmp/broken.aac";
+    ASSERT_TRUE(vs::writeFile(path, "not audio"));
+    open(itemAt(path));
+    settle();
+    EXPECT_FALSE(chat->presentedViewController());
+    auto toast = ui::Hud::current(*window_);
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->text(), KLAudioPlayController::kPlayFailedText);
+}
+
+TEST_F(AudioPlayControllerTest, SaveNamesStayInsideTheVoiceFolder) {
+    const std::pair<const char*, const char*> named[] = {
+        {"http://h/files/a.aac?sig=1#x", "a.aac"},
+        {"http://h/files/voice%20msg.aac", "voice msg.aac"},
+        {"http://h/files/%E8%AF%AD%E9%9F%B3.aac", "语音.aac"},
+    };
+    for (const auto& [url, name] : named) EXPECT_EQ(KLAudioPlayController::saveNameForURL(url), name) << url;
+    // Names that could leave the folder or name nothing: the time instead.
+    for (const char* url : {"http://h/files/", "http://h/files/..", "http://h/files/%2E%2E", "http://h/a/%2F..%2Fx",
+                            "http://h/a/x%00y", "http://h/a/.", ""}) {
+        std::string name = KLAudioPlayController::saveNameForURL(url);
+        EXPECT_EQ(name.find_first_not_of("0123456789.e+"), std::string::npos) << url << " -> " << name;
+    }
+}
+
+}  // namespace

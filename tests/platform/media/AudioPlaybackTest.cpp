@@ -1,0 +1,259 @@
+// The audio output side: decoding a whole file or its bytes, the player on the virtual clock
+// and what the null output hears, system sounds, and AAC to WAV conversion.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "app/MainModule/MessageModule/Media/AudioFixtures.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "kits/AudioSession.h"
+#include "media/AacToWav.h"
+#include "media/AudioPlayer.h"
+#include "media/NullAudioOutput.h"
+#include "media/SystemSound.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string run(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+double numberAfter(const std::string& text, const std::string& label) {
+    auto at = text.find(label);
+    if (at == std::string::npos) return NAN;
+    at = text.find_first_of("-0123456789.", at + label.size());
+    return at == std::string::npos ? NAN : std::atof(text.c_str() + at);
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct FinishRecorder : media::AudioPlayerDelegate {
+    int finished = 0, interrupted = 0;
+    void audioPlayerDidFinishPlaying(media::AudioPlayer&, bool ok) override { finished += ok ? 1 : 100; }
+    void audioPlayerBeginInterruption(media::AudioPlayer&) override { ++interrupted; }
+};
+
+class AudioPlaybackTest : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        useVirtualClock();
+        output = std::make_shared<media::NullAudioOutput>();
+        media::AudioOutput::install(output);
+        kits::AudioSession::sharedInstance().resetForTesting();
+    }
+    void TearDown() override {
+        media::AudioOutput::install(nullptr);
+        vs::TestCase::TearDown();
+    }
+    void advance(double seconds) {
+        fnd::Clock::advance(seconds);
+        fnd::RunLoop::main().drain();
+    }
+    std::shared_ptr<media::NullAudioOutput> output;
+};
+
+TEST_F(AudioPlaybackTest, DurationComesFromDecodedFramesForEveryContainer) {
+    // A long ADTS stream: its bit-rate estimate is well off, the decoded length is not.
+    std::string adts = home() + "/tmp/long.aac", m4a = home() + "/tmp/stereo.m4a", wav = home() + "/tmp/v.wav";
+    ASSERT_TRUE(vs::writeAacFile(adts, 10.11, "adts"));
+    ASSERT_TRUE(vs::writeAacFile(m4a, 3.0, "ipod", 44100, 2));
+    ASSERT_TRUE(vs::writeWavFile(wav, 2.5));
+    struct Case {
+        std::string path;
+        double seconds;
+        int rate, channels;
+    } cases[] = {{adts, 10.11, 16000, 1}, {m4a, 3.0, 44100, 2}, {wav, 2.5, 16000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        for (bool fromBytes : {false, true}) {
+            auto player = fromBytes ? media::AudioPlayer::createWithData(readBytes(c.path))
+                                    : media::AudioPlayer::createWithContentsOfURL("file://" + c.path);
+            ASSERT_TRUE(player);
+            // AAC adds up to two frames of priming and padding.
+            EXPECT_NEAR(player->duration(), c.seconds, 2.5 * 1024 / c.rate);
+            EXPECT_EQ(player->sampleRate(), c.rate);
+            EXPECT_EQ(player->numberOfChannels(), c.channels);
+        }
+    }
+}
+
+TEST_F(AudioPlaybackTest, AnythingButAudioIsRefusedWithAnError) {
+    std::string text = home() + "/tmp/notes.aac";
+    ASSERT_TRUE(vs::writeFile(text, std::string(5000, 'x')));
+    for (const std::string& url : {text, home() + "/tmp/missing.aac", std::string()}) {
+        media::Error error;
+        EXPECT_FALSE(media::AudioPlayer::createWithContentsOfURL(url, &error)) << url;
+        EXPECT_TRUE(error) << url;
+    }
+    for (const auto& bytes : {readBytes(text), std::vector<uint8_t>{}}) {
+        media::Error error;
+        EXPECT_FALSE(media::AudioPlayer::createWithData(bytes, &error));
+        EXPECT_TRUE(error);
+    }
+}
+
+TEST_F(AudioPlaybackTest, PlaysOnTheClockPausesSeeksAndFinishes) {
+    std::string path = home() + "/tmp/v.wav";
+    ASSERT_TRUE(vs::writeWavFile(path, 2.0));
+    auto player = media::AudioPlayer::createWithContentsOfURL(path);
+    ASSERT_TRUE(player);
+    auto delegate = std::make_shared<FinishRecorder>();
+    player->setDelegate(delegate);
+    ASSERT_TRUE(player->play());
+    advance(0.5);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 0.5);
+    player->pause();
+    advance(1.0);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 0.5);
+    EXPECT_FALSE(player->isPlaying());
+    player->setCurrentTime(1.5);
+    player->setCurrentTime(-3);  // clamped
+    EXPECT_DOUBLE_EQ(player->currentTime(), 0);
+    player->setCurrentTime(1.5);
+    player->play();
+    advance(0.4);
+    EXPECT_EQ(delegate->finished, 0);
+    advance(0.2);
+    EXPECT_EQ(delegate->finished, 1);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_DOUBLE_EQ(player->currentTime(), 0);
+    // What was heard: 0.5 s, then the last 0.5 s, at the file's rate.
+    EXPECT_EQ(output->framesPlayed(), 16000);
+    auto segments = output->segments();
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[1].fromFrame, 24000);
+    EXPECT_EQ(output->openVoices(), 0u);
+}
+
+TEST_F(AudioPlaybackTest, RouteFollowsTheSessionAndInterruptionsPause) {
+    std::string path = home() + "/tmp/v.wav";
+    ASSERT_TRUE(vs::writeWavFile(path, 2.0));
+    auto player = media::AudioPlayer::createWithContentsOfURL(path);
+    auto delegate = std::make_shared<FinishRecorder>();
+    player->setDelegate(delegate);
+    auto& session = kits::AudioSession::sharedInstance();
+    session.setCategory(kits::AudioSession::kCategoryPlayAndRecord);
+    player->play();
+    session.setCategory(kits::AudioSession::kCategoryPlayback);
+    player->setCurrentTime(0.1);  // a new voice, on the new route
+    auto segments = output->segments();
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0].route, media::AudioOutput::Route::Earpiece);
+    EXPECT_EQ(segments[1].route, media::AudioOutput::Route::Speaker);
+    advance(0.3);
+    session.postInterruptionForTesting(kits::AudioSession::kInterruptionTypeBegan);
+    fnd::RunLoop::main().drain();
+    EXPECT_EQ(delegate->interrupted, 1);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_NEAR(player->currentTime(), 0.4, 1e-9);
+    advance(5);
+    EXPECT_EQ(delegate->finished, 0);
+}
+
+TEST_F(AudioPlaybackTest, SystemSoundIsRegisteredOnceAndPlaysAsACue) {
+    std::string path = home() + "/tmp/cue.wav";
+    ASSERT_TRUE(vs::writeWavFile(path, 0.15));
+    uint32_t id = media::SystemSound::create(path);
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(media::SystemSound::create(path), id);
+    EXPECT_EQ(media::SystemSound::create(home() + "/tmp/none.wav"), 0u);
+    media::SystemSound::play(id);
+    media::SystemSound::play(id + 1000);
+    auto cues = output->cues();
+    ASSERT_EQ(cues.size(), 1u);
+    EXPECT_EQ(cues[0].name, "cue.wav");
+    EXPECT_EQ(cues[0].frames, 2400);
+    media::SystemSound::dispose(id);
+}
+
+TEST_F(AudioPlaybackTest, NullOutputWritesWhatWasHeardToAWav) {
+    std::string path = home() + "/tmp/v.wav", heard = home() + "/tmp/heard.wav";
+    ASSERT_TRUE(vs::writeWavFile(path, 2.0));
+    output->setWavPath(heard);
+    auto player = media::AudioPlayer::createWithContentsOfURL(path);
+    player->play();
+    advance(0.75);
+    player->stop();
+    EXPECT_NEAR(numberAfter(run("soxi -D " + heard), ""), 0.75, 1e-3);
+}
+
+TEST_F(AudioPlaybackTest, AacToWavConvertsAdtsAndM4aToSixteenKilohertzMono) {
+    struct Case {
+        const char* format;
+        int rate, channels;
+    } cases[] = {{"adts", 16000, 1}, {"ipod", 44100, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        std::string in = home() + "/tmp/in." + (std::string(c.format) == "adts" ? "aac" : "m4a");
+        std::string out = home() + "/tmp/out.wav";
+        ASSERT_TRUE(vs::writeAacFile(in, 4.0, c.format, c.rate, c.channels));
+        ASSERT_EQ(aac_to_wav(in.c_str(), out.c_str(), 16000, 1), 0);
+        std::string info = run("soxi " + out);
+        EXPECT_EQ(numberAfter(info, "Sample Rate"), 16000);
+        EXPECT_EQ(numberAfter(info, "Channels"), 1);
+        EXPECT_NE(info.find("16-bit"), std::string::npos) << info;
+        // The fixture is a 0.3-peak sine: its RMS is 0.3 / sqrt 2 whatever the rate.
+        std::string stat = run("sox " + out + " -n stat");
+        EXPECT_NEAR(numberAfter(stat, "Length (seconds):"), 4.0, 0.15);
+        double rms = numberAfter(stat, "RMS     amplitude:");
+        EXPECT_NEAR(20 * std::log10(rms / (0.3 / std::sqrt(2.0))), 0, 1.0);
+        std::filesystem::remove(out);
+    }
+}
+
+TEST_F(AudioPlaybackTest, AacToWavFailuresLeaveNoOutput) {
+    std::string text = home() + "/tmp/notes.aac", out = home() + "/tmp/out.wav";
+    ASSERT_TRUE(vs::writeFile(text, "not audio at all\n"));
+    std::string good = home() + "/tmp/in.aac";
+    ASSERT_TRUE(vs::writeAacFile(good, 1.0));
+    struct Case {
+        std::string in, out;
+        int rate, channels;
+    } cases[] = {{home() + "/tmp/missing.aac", out, 16000, 1},
+                 {text, out, 16000, 1},
+                 {good, out, 0, 1},
+                 {good, out, 16000, 0},
+                 {good, home() + "/tmp/no-such-folder/out.wav", 16000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in + " -> " + c.out);
+        EXPECT_NE(aac_to_wav(c.in.c_str(), c.out.c_str(), c.rate, c.channels), 0);
+        EXPECT_FALSE(std::filesystem::exists(c.out));
+    }
+    EXPECT_NE(aac_to_wav(nullptr, out.c_str(), 16000, 1), 0);
+    // No temporary file is left behind either.
+    for (const auto& e : std::filesystem::directory_iterator(home() + "/tmp"))
+        EXPECT_EQ(e.path().filename().string().find("out.wav"), std::string::npos) << e.path();
+}
+
+TEST_F(AudioPlaybackTest, Aac2wavProgramExitsNonZeroWithoutOutputOnFailure) {
+    const std::string tool = std::string(VS_BINARY_DIR) + "/aac2wav";
+    std::string in = home() + "/tmp/in.aac", out = home() + "/tmp/out.wav", text = home() + "/tmp/text.aac";
+    ASSERT_TRUE(vs::writeAacFile(in, 1.0));
+    ASSERT_TRUE(vs::writeFile(text, "hello\n"));
+    EXPECT_EQ(std::system((tool + " " + in + " " + out).c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(out));
+    std::filesystem::remove(out);
+    for (const std::string& bad : {home() + "/tmp/missing.aac", text}) {
+        EXPECT_NE(std::system((tool + " " + bad + " " + out + " 2>/dev/null").c_str()), 0) << bad;
+        EXPECT_FALSE(std::filesystem::exists(out)) << bad;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// The continuous slider: dragging the thumb, the events of a drag, touches off the thumb,
+// a non-continuous slider, and clamping.
+#include <gtest/gtest.h>
+
+#include "UiTest.h"
+#include "ui/Slider.h"
+#include "ui/TouchDriver.h"
+
+using namespace ui;
+
+namespace {
+
+class SliderOnScreen : public uitest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        root = std::make_shared<ViewController>();
+        showWindow(root);
+        slider = std::make_shared<Slider>(gfx::Rect{20, 400, 328, 40});
+        root->view()->addSubview(slider);
+        for (unsigned e : {unsigned(TouchDown), unsigned(ValueChanged), unsigned(TouchUpInside), unsigned(TouchUpOutside),
+                           unsigned(TouchCancel)})
+            slider->addTarget([this, e](Control&) { events.push_back(e); }, e);
+    }
+    gfx::Point thumbCenter() const {
+        gfx::Rect t = slider->thumbRectForBounds(slider->bounds(), slider->trackRectForBounds(slider->bounds()),
+                                                 slider->value());
+        return drive::pointIn(*slider, {t.x() + t.width() / 2, t.y() + t.height() / 2});
+    }
+    int count(unsigned e) const { return int(std::count(events.begin(), events.end(), e)); }
+
+    std::shared_ptr<ViewController> root;
+    std::shared_ptr<Slider> slider;
+    std::vector<unsigned> events;
+};
+
+TEST_F(SliderOnScreen, DraggingTheThumbMovesTheValueAndReportsEachStep) {
+    gfx::Point from = thumbCenter();
+    drive::touchDown(from);
+    for (int i = 1; i <= 4; ++i) drive::touchMove({from.x + 75.0 * i, from.y});
+    drive::touchUp({from.x + 300, from.y});
+    // 300 points of the 300-point run (width less the thumb) is the whole range.
+    EXPECT_DOUBLE_EQ(slider->value(), 1.0);
+    EXPECT_EQ(events.front(), unsigned(TouchDown));
+    EXPECT_EQ(count(ValueChanged), 4);
+    EXPECT_EQ(events.back(), unsigned(TouchUpInside));
+
+    // Past the end and off the control: clamped, and the release is outside.
+    events.clear();
+    from = thumbCenter();
+    drive::touchDown(from);
+    drive::touchMove({from.x - 150, from.y + 200});
+    drive::touchUp({from.x - 150, from.y + 200});
+    EXPECT_DOUBLE_EQ(slider->value(), 0.5);
+    EXPECT_EQ(events.back(), unsigned(TouchUpOutside));
+}
+
+TEST_F(SliderOnScreen, TouchesOffTheThumbAndNonContinuousSliders) {
+    slider->setValue(0);
+    drive::touchDown(drive::pointIn(*slider, {250, 20}));
+    drive::touchMove(drive::pointIn(*slider, {300, 20}));
+    drive::touchUp(drive::pointIn(*slider, {300, 20}));
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_EQ(count(ValueChanged), 0);
+
+    slider->setContinuous(false);
+    gfx::Point from = thumbCenter();
+    drive::touchDown(from);
+    drive::touchMove({from.x + 60, from.y});
+    drive::touchMove({from.x + 120, from.y});
+    EXPECT_EQ(count(ValueChanged), 0);
+    drive::touchCancel();
+    EXPECT_EQ(count(ValueChanged), 1);
+    EXPECT_EQ(events.back(), unsigned(TouchCancel));
+
+    slider->setMaximumValue(10);
+    slider->setValue(42);
+    EXPECT_EQ(slider->value(), 10);
+    slider->setValue(-3);
+    EXPECT_EQ(slider->value(), 0);
+}
+
+}  // namespace
