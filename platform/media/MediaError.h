@@ -10,6 +10,7 @@ struct Error {
     std::string domain;
     int64_t code = 0;
     std::string localizedDescription;
+    std::string localizedFailureReason = {};  // why, where the platform gives one
 
     explicit operator bool() const { return !domain.empty(); }
 };
@@ -22,6 +23,7 @@ inline constexpr int64_t CannotCreateFile = -12; // missing folder, no rights, d
 inline constexpr int64_t EncoderFailed = -13;
 inline constexpr int64_t NotPrepared = -14;
 inline constexpr int64_t SourceUnreadable = -15; // the microphone's file cannot be read
+inline constexpr int64_t NotAuthorized = -16;    // the user refused access to the device
 }  // namespace ErrorCode
 
 }  // namespace media

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/NotificationCenter.h"
+
 namespace ui {
 
 DeviceProfile DeviceProfile::tall() { return {"812", {375, 812}, 3, 44, {44, 0, 34, 0}, true}; }
@@ -16,7 +18,12 @@ Screen& Screen::main() {
     return screen;
 }
 
-void Screen::setProfile(const DeviceProfile& profile) { profile_ = profile; }
+void Screen::setProfile(const DeviceProfile& profile) {
+    const double oldHeight = profile_.statusBarHeight;
+    profile_ = profile;
+    if (oldHeight != profile_.statusBarHeight)
+        fnd::NotificationCenter::defaultCenter().post(kApplicationDidChangeStatusBarFrameNotification);
+}
 
 void Screen::setBrightness(double b) { brightness_ = std::clamp(b, 0.0, 1.0); }
 

@@ -25,6 +25,9 @@ struct DeviceProfile {
     static std::vector<DeviceProfile> all();
 };
 
+// Posted on the default centre (object: none) when the status bar's height changes.
+inline constexpr const char* kApplicationDidChangeStatusBarFrameNotification = "ui.ApplicationDidChangeStatusBarFrame";
+
 class Screen {
 public:
     static Screen& main();

@@ -1,37 +1,38 @@
 #pragma once
-// The chat screen. For now only what the router relies on: a plain initialiser, the voice
-// input option, and configuring the conversation (contact and chat type). Before the
-// first load a configuration only stores the contact and the chat type; on a loaded
-// screen it also counts as a switch of conversation. The message table, input bar and
-// send-line delegate come with the chat screen's own work.
+// The chat screen the router opens: the frame of the lower layers (views, scrolling, read
+// marks, reminders, input panels and typed text) with what the router relies on: a plain
+// initialiser, the voice input option, and configuring the conversation (contact and chat
+// type). Before the first load a configuration only stores the contact and the chat type;
+// on a loaded screen it also counts as a switch of conversation.
+//
+// Until the message table layer comes, this layer keeps the rows it was handed itself, so
+// the frame's own events (a sent text, a recording's row) land somewhere real.
 #include <cstdint>
 #include <memory>
 
+#include "DVMT_InputBarController.h"
 #include "KLContactProtocol.h"
-#include "ui/ViewController.h"
 
-class DVMT_BaseChatController : public ui::ViewController {
+class DVMT_BaseChatController : public DVMT_InputBarController {
 public:
-    DVMT_BaseChatController() = default;
+    DVMT_BaseChatController();
 
     void configCurrentChatViewControllerChatType(std::shared_ptr<KLContactProtocol> contact, int64_t chatType);
-    const std::shared_ptr<KLContactProtocol>& contact() const { return contact_; }
-    int64_t chatType() const { return chatType_; }
+    const std::shared_ptr<KLContactProtocol>& contact() const { return chatUser; }
     // Conversations switched on a loaded screen.
     int conversationSwitchCount() const { return switches_; }
 
-    bool allowsSendVoice() const { return allowsSendVoice_; }
-    void setAllowsSendVoice(bool allows) { allowsSendVoice_ = allows; }
-
     // Whether the input bar opens in voice mode.
-    bool voiceInputSelected() const { return voiceInputSelected_; }
+    bool voiceInputSelected() const { return isShowVoiceDefalut; }
 
     void viewDidLoad() override;
 
+    // What the frame hands up, kept until the table layer takes it over.
+    bool sendMessageChatType(const std::shared_ptr<KLMessageItem>& message, int64_t chatType) override;
+    bool insertOneDataMessageIsSend(const std::shared_ptr<KLMessageItem>& message, bool isSend) override;
+    bool didEndRecordingVoice(const std::shared_ptr<KLMessageItem>& message) override;
+    bool didCancelRecordingVoice(const std::shared_ptr<KLMessageItem>& message) override;
+
 private:
-    std::shared_ptr<KLContactProtocol> contact_;
-    int64_t chatType_ = 0;
-    bool allowsSendVoice_ = false;
-    bool voiceInputSelected_ = false;
     int switches_ = 0;
 };

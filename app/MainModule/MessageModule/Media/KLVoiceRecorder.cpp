@@ -11,15 +11,11 @@
 #include "kits/AudioSession.h"
 #include "media/AudioFileInfo.h"
 
-namespace {
-
 // Every session call of every recorder, in the order asked.
-fnd::DispatchQueue& sessionQueue() {
+fnd::DispatchQueue& KLVoiceRecorder::sessionQueue() {
     static auto* queue = new fnd::SerialQueue("com.kelvor.voiceRecorder.session");
     return *queue;
 }
-
-}  // namespace
 
 KLVoiceRecorder::~KLVoiceRecorder() {
     interruptionObserver_.remove();

@@ -24,6 +24,7 @@
 #include "kits/KLSafeTimer.h"
 #include "KLVoiceRecorderDelegate.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Queue.h"
 #include "media/AudioRecorder.h"
 
 class KLVoiceRecorder : public std::enable_shared_from_this<KLVoiceRecorder> {
@@ -38,6 +39,10 @@ public:
 
     KLVoiceRecorder() = default;
     ~KLVoiceRecorder();
+
+    // The serial queue every recorder's session calls run on, so that a test can hold it
+    // and look at the preparing state before the session answers.
+    static fnd::DispatchQueue& sessionQueue();
 
     void setRecorderDelegate(const std::weak_ptr<KLVoiceRecorderDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<KLVoiceRecorderDelegate> recorderDelegate() const { return delegate_.lock(); }

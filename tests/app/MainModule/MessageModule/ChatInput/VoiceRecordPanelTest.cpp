@@ -2,12 +2,13 @@
 // virtual clock with a generated microphone.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 
 #include "KLVoiceRecordStateView.h"
 #include "KLVoiceRecorderView.h"
+#include "KLVoiceRecorder.h"
 #include "foundation/RunLoop.h"
 #include "kits/AudioSession.h"
 #include "media/Microphone.h"
@@ -273,12 +274,12 @@ TEST_F(VoiceRecordPanelTest, ShadeSitsAboveThePanelAndLeavesWithIt) {
 
 TEST_F(VoiceRecordPanelTest, OtherAudioKeepsThePreparingLookUntilRecordingStarts) {
     Session::sharedInstance().setOtherAudioPlayingForTesting(true);
+    std::promise<void> gate;
+    KLVoiceRecorder::sessionQueue().async([opened = gate.get_future().share()] { opened.wait(); });
     ui::drive::touchDown(button());
     ui::drive::wait(0.15);
-    // The recorder starts on the session's own queue, which may already have answered on a
-    // busy machine: until it has, the panel keeps the preparing look.
-    const bool begun = std::find(log.begin(), log.end(), "begin") != log.end();
-    EXPECT_EQ(panel->stateView()->voiceRecorderViewStatus(), begun ? 2u : 1u);
+    EXPECT_EQ(panel->stateView()->voiceRecorderViewStatus(), 1u);
+    gate.set_value();
     settle();
     EXPECT_EQ(panel->stateView()->voiceRecorderViewStatus(), 2u);
     ui::drive::touchUp(button());
@@ -319,10 +320,14 @@ TEST_F(VoiceRecordPanelTest, RecordingLeftRunningIsSentAtTheLimit) {
 
 TEST_F(VoiceRecordPanelTest, StartErrorIsShownAndTouchesComeBack) {
     Session::sharedInstance().failNextCallForTesting("setCategory", media::Error{"session", 1, "麦克风忙"});
+    // The session answers only once the touch has ended, however busy the machine is.
+    std::promise<void> gate;
+    KLVoiceRecorder::sessionQueue().async([opened = gate.get_future().share()] { opened.wait(); });
     ui::drive::touchDown(button());
     ui::drive::wait(0.15);
     ui::drive::touchUp(button());  // released while the recorder still prepares
     EXPECT_FALSE(panel->isUserInteractionEnabled());
+    gate.set_value();
     settle();
     EXPECT_EQ(toast(), "麦克风忙");
     EXPECT_TRUE(panel->isUserInteractionEnabled());
