@@ -7,6 +7,7 @@
 #include "KLAccountManager.h"
 #include "KLChatCache.h"
 #include "KLContactItem.h"
+#include "KLLocalizedString.h"
 #include "KLMessageItem.h"
 #include "graphics/Font.h"
 #include "ui/GestureRecognizer.h"
@@ -320,4 +321,26 @@ void DVBaseMessageCell::layoutSubviews() {
     msgReadTimeLabel_->setFrame({state.maxX() - 100, state.y() - 15, 100, 15});
     checkBoxImageView_->setFrame({isEditing_ ? 8.0 : -24.0, 16, 24, 24});
     layoutBubbleContent();
+}
+
+void DVBaseMessageCell::showSendStatusLabel(int64_t status) {
+    if (!sendStatusLabel_) {
+        sendStatusLabel_ = std::make_shared<ui::Label>();
+        sendStatusLabel_->setTextAlignment(gfx::TextAlignment::Left);
+        sendStatusLabel_->setTextColor(gfx::Color::rgb(170, 170, 170));
+        sendStatusLabel_->setFont(gfx::Font::systemFont(10));
+        contentView()->addSubview(sendStatusLabel_);
+    }
+    sendStatusLabel_->setText(status == KLMessageStatusSending ? "发送中" : KLLocalizedString("排队"));
+}
+
+void DVBaseMessageCell::removeSendStatusLabel() {
+    if (sendStatusLabel_) sendStatusLabel_->removeFromSuperview();
+    sendStatusLabel_.reset();
+}
+
+void DVBaseMessageCell::layoutSendStatusLabel() {
+    if (!sendStatusLabel_) return;
+    const gfx::Rect f = messageBackgroudView()->frame();
+    sendStatusLabel_->setFrame({f.maxX() - 4, f.maxY() - 3 - 15, 40, 15});
 }

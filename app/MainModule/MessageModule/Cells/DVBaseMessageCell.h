@@ -65,6 +65,8 @@ public:
     const std::shared_ptr<ui::Label>& msgReadTimeLabel() const { return msgReadTimeLabel_; }
     const std::shared_ptr<ui::ImageView>& checkBoxImageView() const { return checkBoxImageView_; }
 
+    const std::shared_ptr<ui::Label>& sendStatusLabel() const { return sendStatusLabel_; }
+
     void layoutSubviews() override;
 
     // The bubble rule's top for the bound message: 26 for someone else's in a group chat, else 8.
@@ -75,6 +77,11 @@ protected:
     void setBubbleWidth(double width);
     // Lays out the subclass's views inside the bubble, once the bubble has its frame.
     virtual void layoutBubbleContent() {}
+    // The small "发送中"/"排队" text the media bubbles show beside the bubble's bottom edge
+    // while a message waits or goes out: shown for the status, removed, and placed.
+    void showSendStatusLabel(int64_t status);
+    void removeSendStatusLabel();
+    void layoutSendStatusLabel();
 
 private:
     void configSendState();
@@ -89,6 +96,7 @@ private:
     std::weak_ptr<DVChatMessageCellDelegate> gestureDelegate_;
     double bubbleWidth_ = 100;
 
+    std::shared_ptr<ui::Label> sendStatusLabel_;
     std::shared_ptr<ui::ImageView> avatorView_;
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::ImageView> messageBackgroudView_;

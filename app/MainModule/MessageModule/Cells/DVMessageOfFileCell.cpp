@@ -77,14 +77,7 @@ void DVMessageOfFileCell::configMessageStatus() {
         } else {
             iconLifted_ = true;
         }
-        if (!sendStatusLabel_) {
-            sendStatusLabel_ = std::make_shared<ui::Label>();
-            sendStatusLabel_->setFont(gfx::Font::systemFont(10));
-            sendStatusLabel_->setTextColor(kGray);
-            sendStatusLabel_->setTextAlignment(gfx::TextAlignment::Left);
-            contentView()->addSubview(sendStatusLabel_);
-        }
-        sendStatusLabel_->setText(m->status() == KLMessageStatusSending ? "发送中" : KLLocalizedString("排队"));
+        showSendStatusLabel(m->status());
         if (!uploadProgressView_) {
             // Shown empty while the upload waits.
             uploadProgressView_ = std::make_shared<ui::ProgressView>();
@@ -93,10 +86,7 @@ void DVMessageOfFileCell::configMessageStatus() {
             messageBackgroudView()->addSubview(uploadProgressView_);
         }
     } else {
-        if (sendStatusLabel_) {
-            sendStatusLabel_->removeFromSuperview();
-            sendStatusLabel_.reset();
-        }
+        removeSendStatusLabel();
         if (uploadProgressView_) removeProgressView();
     }
     setNeedsLayout();
@@ -140,8 +130,5 @@ void DVMessageOfFileCell::layoutBubbleContent() {
     statusLabel_->setFrame({statusRight - 49, b.height() - 8 - 20, 49, 20});
     if (uploadProgressView_)
         uploadProgressView_->setFrame({iconX, b.height() - 5 - 2, statusRight - iconX, 2});
-    if (sendStatusLabel_) {
-        const gfx::Rect f = messageBackgroudView()->frame();
-        sendStatusLabel_->setFrame({f.maxX() - 4, f.maxY() - 3 - 15, 40, 15});
-    }
+    layoutSendStatusLabel();
 }

@@ -28,7 +28,6 @@ public:
     const std::shared_ptr<ui::Label>& sizeLabel() const { return sizeLabel_; }
     const std::shared_ptr<ui::Label>& statusLabel() const { return statusLabel_; }
     const std::shared_ptr<ui::ProgressView>& uploadProgressView() const { return uploadProgressView_; }
-    const std::shared_ptr<ui::Label>& sendStatusLabel() const { return sendStatusLabel_; }
     // The icon sits 3 points above the bubble's centre while its upload waits.
     bool isIconLifted() const { return iconLifted_; }
 
@@ -43,6 +42,5 @@ private:
     std::shared_ptr<ui::Label> sizeLabel_;
     std::shared_ptr<ui::Label> statusLabel_;
     std::shared_ptr<ui::ProgressView> uploadProgressView_;
-    std::shared_ptr<ui::Label> sendStatusLabel_;
     bool iconLifted_ = false;
 };

@@ -15,7 +15,6 @@
 #include "ui/NetworkImage.h"
 
 namespace {
-const gfx::Color kGray = gfx::Color::rgb(170, 170, 170);
 // The platform's grouped-table background grey.
 const gfx::Color kGroupedGray = gfx::Color::rgb(239, 239, 244);
 }  // namespace
@@ -145,17 +144,9 @@ void DVMessageOfImageCell::configMessageStatus() {
             progressLabel_->setHidden(status == KLMessageStatusQueued);
             progressShadowView_->setHidden(false);
         }
-        if (!sendStatusLabel_) {
-            sendStatusLabel_ = std::make_shared<ui::Label>();
-            sendStatusLabel_->setTextAlignment(gfx::TextAlignment::Left);
-            sendStatusLabel_->setTextColor(kGray);
-            sendStatusLabel_->setFont(gfx::Font::systemFont(10));
-            contentView()->addSubview(sendStatusLabel_);
-        }
-        sendStatusLabel_->setText(status == KLMessageStatusSending ? "发送中" : KLLocalizedString("排队"));
+        showSendStatusLabel(status);
     } else {
-        if (sendStatusLabel_) sendStatusLabel_->removeFromSuperview();
-        sendStatusLabel_.reset();
+        removeSendStatusLabel();
         if (progressShadowView_) progressShadowView_->removeFromSuperview();
         progressShadowView_.reset();
         if (progressLabel_) progressLabel_->removeFromSuperview();
@@ -251,8 +242,5 @@ void DVMessageOfImageCell::layoutBubbleContent() {
         if (mine) loadFailLabel_->setFrame({0, 0, b.width() - 6, b.height()});
         else loadFailLabel_->setFrame({6, 0, b.width() - 6, b.height()});
     }
-    if (sendStatusLabel_) {
-        const gfx::Rect f = messageBackgroudView()->frame();
-        sendStatusLabel_->setFrame({f.maxX() - 4, f.maxY() - 3 - 15, 40, 15});
-    }
+    layoutSendStatusLabel();
 }

@@ -32,7 +32,6 @@ public:
     const std::shared_ptr<ui::Label>& progressLabel() const { return progressLabel_; }
     const std::shared_ptr<ui::View>& progressShadowView() const { return progressShadowView_; }
     const std::shared_ptr<ui::ActivityIndicatorView>& loadIndicatorView() const { return loadIndicatorView_; }
-    const std::shared_ptr<ui::Label>& sendStatusLabel() const { return sendStatusLabel_; }
     const std::shared_ptr<ui::Label>& loadFailLabel() const { return loadFailLabel_; }
     int currentPercentCount() const { return currentPercentCount_; }
     int setToPercentCount() const { return setToPercentCount_; }
@@ -63,7 +62,6 @@ private:
     std::shared_ptr<ui::Label> progressLabel_;
     std::shared_ptr<ui::View> progressShadowView_;
     std::shared_ptr<ui::ActivityIndicatorView> loadIndicatorView_;
-    std::shared_ptr<ui::Label> sendStatusLabel_;
     std::shared_ptr<ui::Label> loadFailLabel_;
     int currentPercentCount_ = 0;
     int setToPercentCount_ = 0;

@@ -20,7 +20,6 @@
 #include "ui/NetworkImage.h"
 
 namespace {
-const gfx::Color kGray = gfx::Color::rgb(170, 170, 170);
 
 std::array<int, 2> displaySize(const KLMessageItem& m) {
     const auto s = DVMessageUtility::calculateCellVideoSizeWithMessage(m);
@@ -173,17 +172,9 @@ void DVMessageOfVideoCell::configMessageStatus() {
             removePie();
         }
         playImageView_->setHidden(true);
-        if (!sendStatusLabel_) {
-            sendStatusLabel_ = std::make_shared<ui::Label>();
-            sendStatusLabel_->setTextAlignment(gfx::TextAlignment::Left);
-            sendStatusLabel_->setTextColor(kGray);
-            sendStatusLabel_->setFont(gfx::Font::systemFont(10));
-            contentView()->addSubview(sendStatusLabel_);
-        }
-        sendStatusLabel_->setText(status == KLMessageStatusSending ? "发送中" : KLLocalizedString("排队"));
+        showSendStatusLabel(status);
     } else {
-        if (sendStatusLabel_) sendStatusLabel_->removeFromSuperview();
-        sendStatusLabel_.reset();
+        removeSendStatusLabel();
         removePie();
         removeRing();
         playImageView_->setHidden(false);
@@ -218,8 +209,5 @@ void DVMessageOfVideoCell::layoutBubbleContent() {
     playImageView_->setFrame(centre);
     if (indicatorView_) indicatorView_->setFrame(centre);
     if (roundAnimationView_) roundAnimationView_->setFrame(centre);
-    if (sendStatusLabel_) {
-        const gfx::Rect f = messageBackgroudView()->frame();
-        sendStatusLabel_->setFrame({f.maxX() - 4, f.maxY() - 3 - 15, 40, 15});
-    }
+    layoutSendStatusLabel();
 }

@@ -29,7 +29,6 @@ public:
     const std::shared_ptr<ui::ImageView>& playImageView() const { return playImageView_; }
     const std::shared_ptr<SBPieChartView>& indicatorView() const { return indicatorView_; }
     const std::shared_ptr<KLRoundAnimationView>& roundAnimationView() const { return roundAnimationView_; }
-    const std::shared_ptr<ui::Label>& sendStatusLabel() const { return sendStatusLabel_; }
     double progress() const { return progress_; }
 
     // The server's cover of a hosted video shown w × h.
@@ -52,6 +51,5 @@ private:
     std::shared_ptr<ui::ImageView> playImageView_;
     std::shared_ptr<SBPieChartView> indicatorView_;
     std::shared_ptr<KLRoundAnimationView> roundAnimationView_;
-    std::shared_ptr<ui::Label> sendStatusLabel_;
     double progress_ = 0;
 };
