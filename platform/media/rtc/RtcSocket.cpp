@@ -3,6 +3,7 @@
 #include <boost/asio.hpp>
 
 #include <array>
+#include <cctype>
 #include <atomic>
 #include <deque>
 #include <mutex>
@@ -157,11 +158,15 @@ std::shared_ptr<RtcSocket> RtcSocket::open(const std::string& host, uint16_t por
 
 RtcSocket::~RtcSocket() { close(); }
 
+// Work handed to the connection's thread holds it weakly: a loop that has already ended
+// never runs it, and must not be kept alive by it.
 void RtcSocket::send(rtcwire::Type type, std::string payload) {
     auto impl = impl_;
     if (!impl || impl->closed) return;
-    asio::post(impl->io, [impl, f = rtcwire::frame(type, payload)]() mutable {
-        if (impl->closed) return;
+    std::weak_ptr<Impl> weak = impl;
+    asio::post(impl->io, [weak, f = rtcwire::frame(type, payload)]() mutable {
+        auto impl = weak.lock();
+        if (!impl || impl->closed) return;
         impl->queue.push_back(std::move(f));
         impl->writeNext();
     });
@@ -170,8 +175,10 @@ void RtcSocket::send(rtcwire::Type type, std::string payload) {
 void RtcSocket::sendAndClose(rtcwire::Type type, std::string payload) {
     auto impl = impl_;
     if (!impl || impl->closed) return;
-    asio::post(impl->io, [impl, f = rtcwire::frame(type, payload)]() mutable {
-        if (impl->closed) return;
+    std::weak_ptr<Impl> weak = impl;
+    asio::post(impl->io, [weak, f = rtcwire::frame(type, payload)]() mutable {
+        auto impl = weak.lock();
+        if (!impl || impl->closed) return;
         impl->handlers = {};
         if (!impl->open) return impl->shutdown();
         impl->queue.push_back(std::move(f));
@@ -182,8 +189,11 @@ void RtcSocket::sendAndClose(rtcwire::Type type, std::string payload) {
 
 void RtcSocket::close() {
     auto impl = impl_;
-    if (!impl) return;
-    asio::post(impl->io, [impl] {
+    if (!impl || impl->closed) return;
+    std::weak_ptr<Impl> weak = impl;
+    asio::post(impl->io, [weak] {
+        auto impl = weak.lock();
+        if (!impl) return;
         impl->handlers = {};
         impl->shutdown();
     });
