@@ -85,7 +85,7 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
             auto self = shared_from_this();
             asio::async_write(socket, asio::buffer(queue.front()), [self](const boost::system::error_code& ec, size_t) {
                 self->writing = false;
-                if (ec) return self->end();
+                if (ec || self->closed) return self->end();
                 self->queued -= self->queue.front().size();
                 self->queue.pop_front();
                 self->write();
@@ -98,7 +98,6 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
             boost::system::error_code ignored;
             socket.shutdown(tcp::socket::shutdown_both, ignored);
             socket.close(ignored);
-            queue.clear();
             if (auto owner = impl.lock()) owner->left(shared_from_this());
         }
     };

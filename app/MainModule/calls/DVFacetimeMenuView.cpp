@@ -39,13 +39,13 @@ std::shared_ptr<DVCenterMixButton> DVFacetimeMenuView::make(Which which) {
     auto report = [this, raw](StatusBlock DVFacetimeMenuView::*block) {
         raw->addTarget([this, block](ui::Control&) {
             if (this->*block) (this->*block)(menuStatus_);
-        }, ui::ControlEventTouchUpInside);
+        }, ui::TouchUpInside);
     };
     auto toggle = [this, raw](ToggleBlock DVFacetimeMenuView::*block) {
         raw->addTarget([this, raw, block](ui::Control&) {
             raw->setSelected(!raw->isSelected());
             if (this->*block) (this->*block)(menuStatus_, raw->isSelected());
-        }, ui::ControlEventTouchUpInside);
+        }, ui::TouchUpInside);
     };
     switch (which) {
     case Which::ChangeVoice:
@@ -86,7 +86,7 @@ std::shared_ptr<DVCenterMixButton> DVFacetimeMenuView::make(Which which) {
         b->imageView()->setAnimationImages(amimatedImages());
         b->imageView()->setAnimationDuration(kAnswerAnimationDuration);
         b->imageView()->setAnimationRepeatCount(0);
-        raw->addTarget([this, raw](ui::Control&) { pickupPressed(*raw); }, ui::ControlEventTouchUpInside);
+        raw->addTarget([this, raw](ui::Control&) { pickupPressed(*raw); }, ui::TouchUpInside);
         break;
     }
     case Which::Playback:

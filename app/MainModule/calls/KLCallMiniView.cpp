@@ -45,7 +45,7 @@ void KLCallMiniView::build() {
     hangupBtn_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     hangupBtn_->setImage(gfx::Image::named("btn_videochat_callmini_hangup_normal"));
     hangupBtn_->setImage(gfx::Image::named("btn_videochat_callmini_hangup_high"), ui::ControlStateHighlighted);
-    hangupBtn_->addTarget([self](ui::Control&) { self->clickHangupBtn(); }, ui::ControlEventTouchUpInside);
+    hangupBtn_->addTarget([self](ui::Control&) { self->clickHangupBtn(); }, ui::TouchUpInside);
     addSubview(hangupBtn_);
 
     pickupBtn_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
@@ -53,7 +53,7 @@ void KLCallMiniView::build() {
     const char* high = isVideo_ ? "btn_videochat_callmini_videoPick_high" : "btn_videochat_callmini_audioPick_high";
     pickupBtn_->setImage(gfx::Image::named(normal));
     pickupBtn_->setImage(gfx::Image::named(high), ui::ControlStateHighlighted);
-    pickupBtn_->addTarget([self](ui::Control&) { self->clickPickupBtn(); }, ui::ControlEventTouchUpInside);
+    pickupBtn_->addTarget([self](ui::Control&) { self->clickPickupBtn(); }, ui::TouchUpInside);
     addSubview(pickupBtn_);
 }
 

@@ -17,7 +17,7 @@ KLFaceTimeMenuContainerView::KLFaceTimeMenuContainerView(gfx::Rect frame) : ui::
     zoomBtn_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     zoomBtn_->setImage(gfx::Image::named("btn_videochat_minimize"));
     zoomBtn_->setImage(gfx::Image::named("btn_videochat_minimize"), ui::ControlStateHighlighted);
-    zoomBtn_->addTarget([this](ui::Control&) { didClickZoomBtn(); }, ui::ControlEventTouchUpInside);
+    zoomBtn_->addTarget([this](ui::Control&) { didClickZoomBtn(); }, ui::TouchUpInside);
     zoomBtn_->setHidden(true);
     addSubview(zoomBtn_);
 

@@ -96,7 +96,8 @@ struct RtcSocket::Impl : std::enable_shared_from_this<Impl> {
         auto self = shared_from_this();
         asio::async_write(socket, asio::buffer(queue.front()), [self](const boost::system::error_code& ec, size_t) {
             self->writing = false;
-            if (ec) return self->lost();
+            // A write that completed after the connection was ended finds it closed.
+            if (ec || self->closed) return self->lost();
             self->queue.pop_front();
             self->writeNext();
         });
@@ -118,7 +119,7 @@ struct RtcSocket::Impl : std::enable_shared_from_this<Impl> {
         resolver.cancel();
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
-        queue.clear();
+        // The queue stays: a write in flight still points into its front.
         work.reset();
     }
 };

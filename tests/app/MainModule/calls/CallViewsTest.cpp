@@ -88,8 +88,8 @@ TEST_F(CallViewsTest, WindowDragClampsThenSnapsToTheNearerSide) {
         settle();
         EXPECT_EQ(window->frame(), (gfx::Rect{c.end, {90, 166}}));
         const bool snapped = c.state != GestureState::Changed;
-        EXPECT_EQ(moved, snapped ? std::vector<gfx::Point>{c.end} : std::vector<gfx::Point>{});
-        EXPECT_EQ(window->lastOrigin(), snapped ? c.end : gfx::Point{0, 0});
+        EXPECT_EQ(moved, (snapped ? std::vector<gfx::Point>{c.end} : std::vector<gfx::Point>{}));
+        EXPECT_EQ(window->lastOrigin(), (snapped ? c.end : gfx::Point{0, 0}));
         window->setHidden(true);
     }
 }
@@ -111,11 +111,14 @@ TEST_F(CallViewsTest, WindowTapSpreadsATileButNothingWhenFullScreenAndShowStarts
     settle();
     EXPECT_EQ(handled, 0);
 
+    window->setFrame({100, 300, 90, 166});
     window->dragBy({0, 0}, GestureState::Ended);  // a snap records where the tile went
+    settle();
+    window->spreadFaceTimeWindow();
     settle();
     window->collapseToSmallWindow();
     settle();
-    EXPECT_EQ(window->frame(), (gfx::Rect{6, 0, 90, 166}));
+    EXPECT_EQ(window->frame(), (gfx::Rect{6, 300, 90, 166}));
     EXPECT_TRUE(window->tapGesture()->isEnabled());
     ui::drive::tap(*window);  // a tap with a handle set goes there instead of spreading
     settle();
@@ -267,8 +270,8 @@ TEST_F(CallViewsTest, MenuButtonsMadeAgainStartInTheirInitialState) {
     EXPECT_EQ(pickup->imageView()->animationDuration(), 1.0);
 
     menu->configMenuViewStatus(0, false, false);
-    menu->silenceBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    menu->playbackBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    menu->silenceBtn()->sendActionsForControlEvents(ui::TouchUpInside);
+    menu->playbackBtn()->sendActionsForControlEvents(ui::TouchUpInside);
     EXPECT_FALSE(menu->isSilenceSelected());
     EXPECT_TRUE(menu->isPlaybackSelected());
     menu->configMenuViewStatus(5, true, false);  // drops both
@@ -311,24 +314,29 @@ TEST_F(CallViewsTest, PressesReportTheStatusAndTheNewSelection) {
     };
     // Without callbacks a press changes only the button.
     menu->configMenuViewStatus(0, false, false);
-    menu->silenceBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    menu->silenceBtn()->sendActionsForControlEvents(ui::TouchUpInside);
     EXPECT_FALSE(menu->isSilenceSelected());
     menu->didHangupBtnClickBlock = one("hangup");
     menu->didPickupBtnClickBlock = one("pickup");
     menu->didSilenceBtnClickBlock = two("mic");
     menu->didPlaybackBtnClickBlock = two("speaker");
     menu->didOpenCameraBtnClickBlock = two("camera");
-    menu->silenceBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    menu->hangupBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    menu->silenceBtn()->sendActionsForControlEvents(ui::TouchUpInside);
+    menu->hangupBtn()->sendActionsForControlEvents(ui::TouchUpInside);
     menu->configPlaybackSelected(false, true);  // reports what it applied
     menu->configPlaybackSelected(true, true);
     menu->configPlaybackSelected(false, false);
-    menu->configMenuViewStatus(1, false, false);
-    menu->layoutIfNeeded();
-    menu->configMenuViewStatus(4, false, false);
-    menu->layoutIfNeeded();
-    ui::drive::tap(*menu->existing(Which::VideoPickup));
-    ui::drive::tap(*menu->existing(Which::VideoPickup));  // disabled: no second report
+    menu->removeFromSuperview();
+    // The answer button reports once: it disables itself.
+    auto answer = std::make_shared<DVFacetimeMenuView>();
+    answer->setFrame({0, 562, 375, 250});
+    root_->view()->addSubview(answer);
+    answer->didPickupBtnClickBlock = one("pickup");
+    answer->configMenuViewStatus(4, false, false);
+    answer->layoutIfNeeded();
+    ui::drive::tap(*answer->existing(Which::VideoPickup));
+    ui::drive::tap(*answer->existing(Which::VideoPickup));
+    EXPECT_TRUE(answer->existing(Which::VideoPickup)->imageView()->isAnimating());
     EXPECT_EQ(reports, (std::vector<std::string>{"mic 0 on", "hangup 0", "speaker 0 off", "speaker 0 on", "pickup 4"}));
 
     menu->configPlaybackEnable(false);
@@ -444,8 +452,8 @@ TEST_F(CallViewsTest, BannerTextsImagesAndReports) {
         seen.push_back("pickup " + c->recordId().value_or("") + " " + std::to_string(u->contactId()));
     };
     video->clickMiniView();
-    video->hangupBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
-    video->pickupBtn()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    video->hangupBtn()->sendActionsForControlEvents(ui::TouchUpInside);
+    video->pickupBtn()->sendActionsForControlEvents(ui::TouchUpInside);
     EXPECT_EQ(seen, (std::vector<std::string>{"banner", "hangup", "pickup 9001 20001"}));
 }
 
