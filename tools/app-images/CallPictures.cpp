@@ -26,14 +26,15 @@ void handset(cairo_t* cr, double cx, double cy, double s, double angle) {
     cairo_translate(cr, cx, cy);
     cairo_rotate(cr, angle);
     cairo_scale(cr, s / 24, s / 24);
-    // A receiver: two rounded ends joined by a curved grip.
+    // A receiver in profile: a curved grip opening to the right, the ear and mouth cups
+    // reaching out from its ends.
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_width(cr, 4.2);
-    cairo_arc(cr, 0, 0, 9, M_PI * 0.62, M_PI * 1.38);
+    cairo_set_line_width(cr, 5.5);
+    cairo_arc(cr, 4, 0, 8.5, M_PI * 100 / 180, M_PI * 260 / 180);
     cairo_stroke(cr);
-    roundedRect(cr, -11.5, -11.5, 7, 7, 2.5);
+    roundedRect(cr, 0.5, -12, 9.5, 6.5, 3);
     cairo_fill(cr);
-    roundedRect(cr, -11.5, 4.5, 7, 7, 2.5);
+    roundedRect(cr, 0.5, 5.5, 9.5, 6.5, 3);
     cairo_fill(cr);
     cairo_restore(cr);
 }
@@ -99,8 +100,8 @@ void slash(cairo_t* cr, double cx, double cy, double s) {
 
 void glyph(cairo_t* cr, Glyph g, double c, double s) {
     switch (g) {
-    case Glyph::Handset: handset(cr, c, c, s, M_PI / 4 + M_PI / 2); break;
-    case Glyph::HandsetDown: handset(cr, c, c, s, -M_PI / 4); break;
+    case Glyph::Handset: handset(cr, c, c, s, -M_PI / 4); break;
+    case Glyph::HandsetDown: handset(cr, c, c, s, M_PI / 2); break;
     case Glyph::Camera: camera(cr, c, c, s); break;
     case Glyph::Mic: mic(cr, c, c, s); break;
     case Glyph::Speaker: speaker(cr, c, c, s); break;
@@ -137,7 +138,7 @@ Picture pulse(int frame) {
                 set(cr, kGreen);
                 cairo_fill(cr);
                 set(cr, kWhite);
-                handset(cr, 32, 32, 22, M_PI / 4 + M_PI / 2 + 0.18 * std::sin(phase * 2 * M_PI * 3));
+                handset(cr, 32, 32, 22, -M_PI / 4 + 0.18 * std::sin(phase * 2 * M_PI * 3));
             }};
 }
 

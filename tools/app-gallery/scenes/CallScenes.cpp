@@ -1,6 +1,7 @@
 // Scenes of a call's views: the in-call panel in each of its six button sets over a call's
 // picture, the incoming-call banner for a video and a voice request, the peer's info view
-// in its video and voice layouts, and a draggable tile showing a live camera picture.
+// in its video and voice layouts, and the own camera's live picture as the small tile over
+// the peer's tile, which waits for video.
 #include <memory>
 
 #include "AppGallery.h"
@@ -32,9 +33,15 @@ media::RtcVideoFramePtr patternFrame(const char* camera, int64_t index) {
     return frame;
 }
 
+// A call's page prefers the light status bar over its dark pictures.
+class CallPage : public ui::ViewController {
+public:
+    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
+};
+
 // A full-screen call page; its view holds what the scene adds.
 std::shared_ptr<ui::View> callPage(SceneContext& ctx) {
-    auto page = std::make_shared<ui::ViewController>();
+    auto page = std::make_shared<CallPage>();
     page->view()->setBackgroundColor(gfx::Color{0.6, 0.6, 0.6, 1});
     ctx.setRoot(page);
     return page->view();
@@ -127,8 +134,10 @@ APP_GALLERY_SCENE("call-info-voice", [](SceneContext& ctx) { infoScene(ctx, fals
 
 APP_GALLERY_SCENE("call-tile", [](SceneContext& ctx) {
     auto page = callPage(ctx);
+    // The peer sends no video yet: its tile shows the darkened stand-in for the avatar.
     auto remote = std::make_shared<DVRTCVideoAssistiveTouchView>(page->bounds());
-    remote->renderFrame(patternFrame("back", 30));
+    remote->setChatUser(caller());
+    remote->blurImageView();
     page->addSubview(remote);
     const double w = page->bounds().size.width;
     auto tile = std::make_shared<DVAssistiveTouchView>(gfx::Rect{w - 90 - 15, KLStatusBarHeight() + 15, 90, 166});
