@@ -95,7 +95,7 @@ void RtcClient::log(const std::string& line) {
         std::lock_guard<std::mutex> lock(settings().m);
         handler = settings().logHandler;
     }
-    if (handler) handler(line);
+    if (handler) classQueue().async([handler, line] { handler(line); });
 }
 
 void RtcClient::checkMedia(const std::string& service, int64_t uid, CheckMediaCallback callback) {

@@ -66,7 +66,7 @@ public:
     // The stand-in's headset jack: records the state and tells the handler (engine thread).
     static void setHeadsetPlugged(bool plugged);
     static void setLogCallback(std::function<void(const std::string& line)> handler);
-    // Writes a line to the log handler, if any (the engine's own lines).
+    // Hands a line to the log handler, if any, on an engine thread (the engine's own lines).
     static void log(const std::string& line);
 
     // The media-status check: `callback(type, peerUid, guid)` on an engine thread with the
