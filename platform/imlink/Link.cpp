@@ -321,15 +321,25 @@ struct Link::State {
             return;
         }
         // Fires on a background queue when the clock is moved; the link may be gone by then.
-        virtualDeadlineTimer = fnd::Timer::schedule(
-            wait, false,
-            [weak = self] {
-                if (auto link = weak.lock()) {
-                    State* s = link->s_.get();
-                    s->reactor.post([s] { s->deadlinesDue(); });
-                }
-            },
-            fnd::globalQueue());
+        auto due = [weak = self] {
+            if (auto link = weak.lock()) {
+                State* s = link->s_.get();
+                s->reactor.post([s] { s->deadlinesDue(); });
+            }
+        };
+        // The timer counts from the clock as it reads it: a test moving the clock between our
+        // reading and the timer's would make it late, so it is armed again until both read
+        // the same. A nanosecond early rather than late: the check forgives a microsecond.
+        for (;;) {
+            const double before = fnd::Clock::monotonic();
+            auto timer = fnd::Timer::schedule(std::max(0.0, deadlineArmedFor - before - 1e-9), false, due,
+                                              fnd::globalQueue());
+            if (fnd::Clock::monotonic() == before) {
+                virtualDeadlineTimer = std::move(timer);
+                break;
+            }
+            timer->invalidate();
+        }
     }
 
     void deadlinesDue() {
@@ -340,7 +350,9 @@ struct Link::State {
             if (virtualDeadlineTimer) virtualDeadlineTimer->invalidate();
             virtualDeadlineTimer.reset();
             deadlineArmed = false;
-            const double now = fnd::Clock::monotonic();
+            // A microsecond's grace: a timer armed for a deadline fires at it, give or take
+            // the rounding of the sums that led to both.
+            const double now = fnd::Clock::monotonic() + 1e-6;
             while (!deadlines.empty() && deadlines.begin()->first <= now) {
                 due.push_back(deadlines.begin()->second);
                 deadlines.erase(deadlines.begin());

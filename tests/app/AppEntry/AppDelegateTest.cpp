@@ -408,15 +408,15 @@ TEST_F(AppStart, BackgroundBadgeIsTheUnreadCountOnlyWhenSignedIn) {
 }
 
 TEST_F(AppStart, LaunchInstallsTheTabBarRuleAndTheLeavingSnapshots) {
-    ui::TabBar before;
-    before.setHidden(true);
-    before.setHidden(false);
-    ASSERT_FALSE(before.isHidden()) << "nothing installed before the launch";
+    auto before = std::make_shared<ui::TabBar>();
+    before->setHidden(true);
+    before->setHidden(false);
+    ASSERT_FALSE(before->isHidden()) << "nothing installed before the launch";
     launch();
-    ui::TabBar bar;
-    bar.setHidden(true);
-    bar.setHidden(false);
-    EXPECT_TRUE(bar.isHidden()) << "a hidden tab bar stays hidden";
+    auto bar = std::make_shared<ui::TabBar>();
+    bar->setHidden(true);
+    bar->setHidden(false);
+    EXPECT_TRUE(bar->isHidden()) << "a hidden tab bar stays hidden";
     // A page that leaves its navigation keeps a picture of it, for the fade animators.
     auto nav = std::make_shared<ui::NavigationController>(std::make_shared<RoutedPage>());
     auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());

@@ -1,5 +1,5 @@
-// A conversation list just dragged by a finger: its scroll indicator shows on the right
-// (it fades half a second after the content stops).
+// A conversation list scrolled part of the way down: its scroll indicator shows on the
+// right, as it does while and just after the list moves.
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -15,7 +15,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
-#include "ui/ScrollDriver.h"
+#include "ui/TableView.h"
 
 using appgallery::SceneContext;
 
@@ -66,10 +66,9 @@ APP_GALLERY_SCENE("chat-list-scrolling", [](SceneContext& ctx) {
     fnd::RunLoop::main().drain();
     list->hideNoNetworkHeader();
     ctx.window->layoutIfNeeded();
-    // The finger pulls the list up by 260 points and rests before it lifts: no glide, and
-    // the picture is taken at once, while the indicator is fully shown.
-    ui::drive::ScrollDrag drag;
-    drag.restBeforeLift = 0.1;
-    ui::drive::dragScroll(*list->listTableView(), {0, -260}, drag);
-    fnd::RunLoop::main().drain();
+    // Scrolled down by 260 points with the indicator shown, as just after a drag (it holds
+    // half a second, then fades).
+    auto table = list->listTableView();
+    table->setContentOffset({0, 260});
+    table->flashScrollIndicators();
 });

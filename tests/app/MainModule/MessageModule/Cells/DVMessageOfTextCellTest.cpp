@@ -104,7 +104,10 @@ TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText)
         std::vector<std::shared_ptr<MLEmojiLabel>> labels{cell->labelMessageContent()};
         if (!cell->labelApplyMessageContent()->isHidden()) labels.push_back(cell->labelApplyMessageContent());
         for (const auto& label : labels) {
-            const std::string text = label->text();
+            // The text as given to the label (faces still as their tokens).
+            const auto* given = std::get_if<std::string>(&label->emojiText());
+            ASSERT_TRUE(given);
+            const std::string text = *given;
             ASSERT_FALSE(text.empty());
             const gfx::Size measured = cache.sizeCacheWithFontContentMaxWidth(16, text, W);
             const gfx::Rect frame = label->frame();
