@@ -198,7 +198,8 @@ public:
             if (text.size() > kDirectMaxBytes) return false;
             std::lock_guard<std::mutex> lk(direct_.m);
             if (!direct_.usable || direct_.writing || direct_.controlReply) return false;
-            const std::string frame = maskedTextFrame(text, direct_.nextMaskKey());
+            maskedTextFrameInto(direct_.frame, text, direct_.nextMaskKey());
+            const std::string& frame = direct_.frame;
             size_t sent = 0;
             auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             while (sent < frame.size()) {
@@ -253,6 +254,8 @@ private:
         bool usable = false;
         bool writing = false;
         bool controlReply = false;
+        // The frame being written, its memory kept from one request to the next.
+        std::string frame;
         ~Direct() { retire(); }
         // Shuts the lane and lets go of its descriptor (with the lock held, or at the end).
         void retire() {
@@ -285,9 +288,9 @@ private:
         }
     }
 
-    // One client text frame, masked with `key` as a client must.
-    static std::string maskedTextFrame(const std::string& text, const unsigned char* key) {
-        std::string f;
+    // One client text frame, masked with `key` as a client must, into `f`.
+    static void maskedTextFrameInto(std::string& f, const std::string& text, const unsigned char* key) {
+        f.clear();
         f.reserve(text.size() + 14);
         f.push_back(static_cast<char>(0x81));  // final fragment, text
         const size_t n = text.size();
@@ -305,7 +308,6 @@ private:
         const size_t start = f.size();
         f.append(text);
         for (size_t i = 0; i < n; ++i) f[start + i] = static_cast<char>(f[start + i] ^ key[i & 3]);
-        return f;
     }
 
     static Ws makeStream(net::io_context& ioc) {

@@ -10,7 +10,8 @@
 // (fills, cheap beside text and scaled pictures).
 //
 // Main thread only. gfx::snapshotScreenImage stays the exact, uncached rendering; the two
-// agree pixel for pixel wherever a view sits on whole pixels.
+// agree pixel for pixel, but for a rounding step where a view's glyphs overlap each other
+// (a text's shadow), which the picture composes on transparency first.
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -45,8 +46,9 @@ public:
     // when needed) while a compositor composes; false when it must be drawn directly.
     static bool paintKeptContent(const View& view, gfx::Canvas& canvas, const gfx::Rect& bounds, double time);
 
+    struct Impl;  // the kept pictures (LayerCompositor.cpp)
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

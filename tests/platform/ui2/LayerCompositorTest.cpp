@@ -5,7 +5,7 @@
 
 #include <cairo.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "Ui2Test.h"
@@ -32,7 +32,9 @@ public:
     }
 };
 
-// Pixels that differ between the compositor's frame and the exact rendering of the screen.
+// Pixels that differ between the compositor's frame and the exact rendering of the screen
+// by more than one step in a channel: glyphs drawn over other glyphs of the same view (a
+// text's shadow) are composed on transparency first, which may round them by one.
 int differingPixels(const gfx::Surface& frame) {
     auto exact = gfx::snapshotScreenImage(NAN, 2);
     cairo_surface_t* a = frame.cairoSurface();
@@ -45,7 +47,15 @@ int differingPixels(const gfx::Surface& frame) {
     for (int y = 0; y < h; ++y) {
         auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
         auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x) differ += ra[x] != rb[x];
+        for (int x = 0; x < w; ++x) {
+            if (ra[x] == rb[x]) continue;
+            for (int c = 0; c < 32; c += 8) {
+                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                    ++differ;
+                    break;
+                }
+            }
+        }
     }
     return differ;
 }
