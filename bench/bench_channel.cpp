@@ -178,9 +178,13 @@ void BM_RawThreeWakeUps(benchmark::State& state) {
     const int fd = ::dup(client.next_layer().native_handle());
     std::string frame;
     frame.push_back(static_cast<char>(0x81));
-    frame.push_back(static_cast<char>(0x80 | 126));
-    frame.push_back(static_cast<char>(kFrame.size() >> 8));
-    frame.push_back(static_cast<char>(kFrame.size() & 0xff));
+    if (kFrame.size() < 126) {
+        frame.push_back(static_cast<char>(0x80 | kFrame.size()));
+    } else {
+        frame.push_back(static_cast<char>(0x80 | 126));
+        frame.push_back(static_cast<char>(kFrame.size() >> 8));
+        frame.push_back(static_cast<char>(kFrame.size() & 0xff));
+    }
     const unsigned char key[4] = {0x12, 0x34, 0x56, 0x78};
     frame.append(reinterpret_cast<const char*>(key), 4);
     for (size_t i = 0; i < kFrame.size(); ++i) frame.push_back(static_cast<char>(kFrame[i] ^ key[i & 3]));
