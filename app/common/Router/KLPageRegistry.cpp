@@ -11,6 +11,7 @@
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
+#include "DVShortVideoController.h"
 
 namespace {
 
@@ -59,5 +60,6 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        DVShortVideoController::registerPage();
     });
 }
