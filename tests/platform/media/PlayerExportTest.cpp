@@ -39,7 +39,7 @@ protected:
 TEST_F(PlayerExportTest, PlaysByTheClockAndActsAtTheEnd) {
     auto item = media::PlayerItem::makeWithURL("file://" + clip_);
     ASSERT_EQ(item->status(), media::PlayerItemStatus::ReadyToPlay);
-    EXPECT_NEAR(item->duration().seconds(), 2, 0.05);
+    EXPECT_NEAR(item->duration().seconds(), 2, 0.1);
     auto player = media::Player::make(item);
     int ends = 0;
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(

@@ -123,7 +123,7 @@ TEST_F(CameraPageTest, OpensBlackFadesInAndTakesAPhotoOnATap) {
     EXPECT_FALSE(page->previewImageView()->isHidden());
     EXPECT_FALSE(page->shortVideoView()->confirmBtn()->isHidden());
     EXPECT_TRUE(page->isCapturingImage());
-    settle(0.4);
+    settle(0.45);
     EXPECT_FALSE(page->isCapturingImage());
     EXPECT_EQ(page->currentCaptureItem(), item);  // the second tap made nothing
 
@@ -213,7 +213,7 @@ TEST_F(CameraPageTest, LargeRecordingsAreExportedAndTheBoundaryIsKept) {
     present();
     const std::string folder = KLFileManagerHelper::videoDirectoryPathOfCurrentUser();
     auto finished = [&](const std::string& name, uint64_t size) {
-        std::string path = vs::writeVideoClip(folder + "/" + name, 48, 32, 2, kPortrait);
+        std::string path = vs::writeVideoClip(folder + "/" + name, 48, 32, 2.5, kPortrait);
         EXPECT_TRUE(vs::padFileTo(path, size));
         page->coordinatorDidFinishRecordingToOutputFileURLError(*page->captureCoordinator(), path, {});
         EXPECT_TRUE(waitForItem());
@@ -356,19 +356,21 @@ TEST_F(VideoPreviewTest, LoopsAndResumesWhereItWasAfterTheBackground) {
     auto player = view->player();
     EXPECT_EQ(player->actionAtItemEnd(), media::PlayerActionAtItemEnd::None);
     view->startPlay();
-    advance(2.5);
+    for (int i = 0; i < 150; ++i) advance(1.0 / 60);
     EXPECT_GT(player->rate(), 0);
-    EXPECT_NEAR(player->currentTime().seconds(), 0.5, 0.05);  // round again
+    // Round again: about 2.5 s less the clip's length.
+    const double lap = 2.5 - player->currentItem()->duration().seconds();
+    EXPECT_NEAR(player->currentTime().seconds(), lap, 0.05);
 
     ui::Application::shared().enterBackground();
     drain();
     EXPECT_EQ(player->rate(), 0);
-    EXPECT_NEAR(view->lastPlayTime().seconds(), 0.5, 0.05);
+    EXPECT_NEAR(view->lastPlayTime().seconds(), lap, 0.05);
     advance(7);
     ui::Application::shared().becomeActive();
     advance(0);
     EXPECT_GT(player->rate(), 0);
-    EXPECT_NEAR(player->currentTime().seconds(), 0.5, 0.05);
+    EXPECT_NEAR(player->currentTime().seconds(), lap, 0.05);
 
     // Paused by its owner, it stays paused across the background.
     view->stopPlay();

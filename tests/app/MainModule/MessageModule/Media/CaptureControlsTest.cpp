@@ -203,7 +203,7 @@ TEST_F(CaptureControlsTest, RecordButtonReportsAndAnimates) {
     const gfx::Point c = ui::drive::centerOf(*button);
 
     ui::drive::tap(c);
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"tap Ended"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"tap ended"}));
     EXPECT_TRUE(button->transform().isIdentity());
     EXPECT_TRUE(button->animationKeys().empty());
 
@@ -216,7 +216,7 @@ TEST_F(CaptureControlsTest, RecordButtonReportsAndAnimates) {
     EXPECT_DOUBLE_EQ(button->topView()->transform().scaleX(), kDVSwitchProgressHeldDiscScale);
     ui::drive::touchMove({c.x, c.y - 30});
     ui::drive::touchUp({c.x, c.y - 30});
-    EXPECT_EQ(delegate->log, (std::vector<std::string>{"hold Began", "hold Changed", "hold Ended"}));
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"hold began", "hold changed", "hold ended"}));
     EXPECT_EQ(delegate->recognizers[0], delegate->recognizers[2]);
     EXPECT_DOUBLE_EQ(delegate->scales[0], 1.0);  // reported before the animation
     EXPECT_TRUE(button->transform().isIdentity());
@@ -227,7 +227,7 @@ TEST_F(CaptureControlsTest, RecordButtonReportsAndAnimates) {
     ui::drive::touchDown(c);
     ui::drive::wait(0.6);
     ui::drive::touchCancel();
-    EXPECT_EQ(delegate->log.back(), "hold Cancelled");
+    EXPECT_EQ(delegate->log.back(), "hold cancelled");
     EXPECT_TRUE(button->transform().isIdentity());
     EXPECT_TRUE(button->topView()->transform().isIdentity());
 }
