@@ -183,7 +183,9 @@ TEST_F(PlayerExportTest, ExportOfAUrlAssetKeepsTheTracksAndPutsTheIndexFirst) {
         ExportWait().run(s);
         EXPECT_EQ(s->status(), c.status) << c.name;
         EXPECT_FALSE(s->error().localizedDescription.empty()) << c.name;
-        if (c.output != out) EXPECT_FALSE(fs::exists(c.output)) << c.name;
+        if (c.output != out) {
+            EXPECT_FALSE(fs::exists(c.output)) << c.name;
+        }
     }
     EXPECT_EQ(media::exportMpeg4(home() + "/junk.mp4", home() + "/d.mp4", true).code, media::ErrorCode::SourceUnreadable);
 }

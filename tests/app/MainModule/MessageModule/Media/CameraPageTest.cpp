@@ -215,14 +215,17 @@ TEST_F(CameraPageTest, LargeRecordingsAreExportedAndTheBoundaryIsKept) {
     auto finished = [&](const std::string& name, uint64_t size) {
         std::string path = vs::writeVideoClip(folder + "/" + name, 48, 32, 2.5, kPortrait);
         EXPECT_TRUE(vs::padFileTo(path, size));
+        // As after a real hold, whose start hides the back button (it lies over redo).
+        page->shortVideoView()->backBtn()->setHidden(true);
         page->coordinatorDidFinishRecordingToOutputFileURLError(*page->captureCoordinator(), path, {});
         EXPECT_TRUE(waitForItem());
-        drain();
+        settle(0.4);  // the confirm buttons slide out
         return path;
     };
     // Exactly at the limit: offered as recorded.
     std::string atLimit = finished("limit.mp4", kDVShortVideoExportThresholdBytes);
     auto item = page->currentCaptureItem();
+    ASSERT_TRUE(item);
     EXPECT_EQ(item->filePath, atLimit);
     EXPECT_EQ(item->fileSize, kDVShortVideoExportThresholdBytes);
     EXPECT_EQ(item->resolution, (gfx::Size{32, 48}));  // turned upright
@@ -234,7 +237,7 @@ TEST_F(CameraPageTest, LargeRecordingsAreExportedAndTheBoundaryIsKept) {
     // One byte more: exported with its index first; the recording goes.
     std::string over = finished("over.mp4", kDVShortVideoExportThresholdBytes + 1);
     item = page->currentCaptureItem();
-    ASSERT_TRUE(item->filePath);
+    ASSERT_TRUE(item && item->filePath);
     EXPECT_NE(*item->filePath, over);
     EXPECT_FALSE(fs::exists(over));
     EXPECT_EQ(fs::path(*item->filePath).parent_path(), fs::path(folder));
@@ -244,9 +247,9 @@ TEST_F(CameraPageTest, LargeRecordingsAreExportedAndTheBoundaryIsKept) {
     EXPECT_EQ(media::UrlAsset::make(*item->filePath)->tracksWithMediaType(media::MediaType::Video)[0].preferredTransform, kPortrait);
     EXPECT_EQ(page->videoPreviewView()->player()->currentItem()->asset()->path(), *item->filePath);
 
-    // Back in confirm mode: the page deletes what it leaves.
+    // Leaving in confirm mode: the page deletes what it leaves.
     std::string exported = *item->filePath;
-    ui::drive::tap(*page->shortVideoView()->backBtn());
+    page->shortVideoViewAction(*page->shortVideoView(), DVShortVideoViewActionBack);
     settle(1);
     EXPECT_FALSE(page->presentingViewController());
     EXPECT_FALSE(fs::exists(exported));
