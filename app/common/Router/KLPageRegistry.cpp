@@ -12,6 +12,10 @@
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
 #include "DVShortVideoController.h"
+#include "KLMineController.h"
+#include "KLFeedbackController.h"
+#include "KLAboutController.h"
+#include "KLPrivacyPolicyController.h"
 
 namespace {
 
@@ -61,5 +65,9 @@ void KLRegisterAppPages() {
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
         DVShortVideoController::registerPage();
+        KLMineController::registerPage();
+        KLFeedbackController::registerPage();
+        KLAboutController::registerPage();
+        KLPrivacyPolicyController::registerPage();
     });
 }
