@@ -11,6 +11,7 @@
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
+#include "DVShortVideoController.h"
 #include "KLMineController.h"
 #include "KLFeedbackController.h"
 #include "KLAboutController.h"
@@ -63,6 +64,7 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        DVShortVideoController::registerPage();
         KLMineController::registerPage();
         KLFeedbackController::registerPage();
         KLAboutController::registerPage();
