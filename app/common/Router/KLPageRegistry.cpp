@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "DVGifPreviewController.h"
+#include "DVImagePreviewController.h"
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
@@ -59,5 +61,7 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        DVImagePreviewController::registerPage();
+        DVGifPreviewController::registerPage();
     });
 }
