@@ -9,6 +9,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/Queue.h"
 #include "graphics/Image.h"
+#include "media/Mpeg4Export.h"
 #include "media/UrlAsset.h"
 
 namespace {
@@ -134,6 +135,16 @@ std::shared_ptr<KLPhotoItem> KLPhotoItem::photoModelWithPHAsset(const KLPhotoAss
 KLAssetExportSession::KLAssetExportSession(KLPhotoAssetPtr asset, std::string presetName)
     : asset_(std::move(asset)), presetName_(std::move(presetName)) {}
 
+KLAssetExportSession::KLAssetExportSession(std::shared_ptr<const media::UrlAsset> asset, std::string presetName)
+    : urlAsset_(std::move(asset)), presetName_(std::move(presetName)) {}
+
+void KLAssetExportSession::cancelExport() { cancelled_->store(true); }
+
+media::Error KLAssetExportSession::error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
+
 std::string KLAssetExportSession::outputPath() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return outputPath_;
@@ -171,28 +182,42 @@ KLAssetExportSessionStatus KLAssetExportSession::status() const {
 
 void KLAssetExportSession::exportAsynchronouslyWithCompletionHandler(std::function<void()> handler) {
     std::string output, type;
+    bool network;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         status_ = KLAssetExportSessionStatus::Waiting;
         output = outputPath_;
         type = outputFileType_;
+        network = optimizeForNetworkUse_;
     }
     auto self = shared_from_this();
-    kitQueue().async([self, output, type, handler = std::move(handler)] {
+    kitQueue().async([self, output, type, network, handler = std::move(handler)] {
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
             self->status_ = KLAssetExportSessionStatus::Exporting;
         }
-        bool ok = false;
+        media::Error error;
         std::error_code ec;
-        if (self->asset_ && !output.empty() && type == KLFileTypeMPEG4 && !std::filesystem::exists(output, ec) &&
-            std::filesystem::is_regular_file(self->asset_->sourcePath(), ec)) {
-            ok = std::filesystem::copy_file(self->asset_->sourcePath(), output, ec) && !ec;
-            if (!ok) std::filesystem::remove(output, ec);
+        if (self->cancelled_->load()) {
+            error = {media::kMediaErrorDomain, media::kExportCancelledCode, "The export was cancelled."};
+        } else if (output.empty() || type != KLFileTypeMPEG4) {
+            error = {media::kMediaErrorDomain, media::ErrorCode::Unsupported, "Set an MPEG-4 output file before exporting."};
+        } else if (self->urlAsset_) {
+            error = media::exportMpeg4(self->urlAsset_->path(), output, network, self->cancelled_.get());
+        } else if (!self->asset_ || !std::filesystem::is_regular_file(self->asset_->sourcePath(), ec)) {
+            error = {media::kMediaErrorDomain, media::ErrorCode::SourceUnreadable, "The source file cannot be read."};
+        } else if (std::filesystem::exists(output, ec)) {
+            error = {media::kMediaErrorDomain, media::ErrorCode::CannotCreateFile, "The output file already exists."};
+        } else if (!std::filesystem::copy_file(self->asset_->sourcePath(), output, ec) || ec) {
+            std::filesystem::remove(output, ec);
+            error = {media::kMediaErrorDomain, media::ErrorCode::CannotCreateFile, "The output file cannot be written."};
         }
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
-            self->status_ = ok ? KLAssetExportSessionStatus::Completed : KLAssetExportSessionStatus::Failed;
+            self->error_ = error;
+            self->status_ = !error ? KLAssetExportSessionStatus::Completed
+                            : error.code == media::kExportCancelledCode ? KLAssetExportSessionStatus::Cancelled
+                                                                        : KLAssetExportSessionStatus::Failed;
         }
         if (handler) handler();
     });

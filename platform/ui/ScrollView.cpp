@@ -61,6 +61,7 @@ ScrollView::~ScrollView() {
     pan_->removeAllTargets();
     if (motionTimer_) motionTimer_->invalidate();
     if (zoomTimer_) zoomTimer_->invalidate();
+    if (pinch_) pinch_->removeAllTargets();
 }
 
 // ---------------------------------------------------------------- geometry
@@ -429,6 +430,49 @@ void ScrollView::zoomTick() {
     double f = easeInOut(t);
     applyZoom(zoomFrom_ + (zoomTo_ - zoomFrom_) * f, {zoomOffsetFrom_.x + (zoomOffsetTo_.x - zoomOffsetFrom_.x) * f,
                                                       zoomOffsetFrom_.y + (zoomOffsetTo_.y - zoomOffsetFrom_.y) * f});
+}
+
+void ScrollView::updatePinch() {
+    if (pinch_ || minimumZoomScale_ == maximumZoomScale_) return;
+    pinch_ = std::make_shared<PinchGestureRecognizer>();
+    // As with the pan: the view clears the target on its way out.
+    pinch_->addTarget([this](GestureRecognizer& g) { handlePinch(static_cast<PinchGestureRecognizer&>(g)); });
+    addGestureRecognizer(pinch_);
+}
+
+void ScrollView::handlePinch(PinchGestureRecognizer& pinch) {
+    auto view = zoomingView();
+    if (!view) return;
+    const gfx::Point at = pinch.locationInView(this);
+    switch (pinch.state()) {
+    case GestureState::Began: {
+        if (zoomTimer_) finishZoom();
+        stopScrolling();
+        zooming_ = true;
+        pinchStartScale_ = zoomScale_;
+        const gfx::Point origin = view->frame().origin;
+        pinchAnchor_ = {(at.x - origin.x) / zoomScale_, (at.y - origin.y) / zoomScale_};
+        if (auto d = delegate()) d->scrollViewWillBeginZooming(*this, view.get());
+        [[fallthrough]];
+    }
+    case GestureState::Changed: {
+        const double lo = std::min(minimumZoomScale_, maximumZoomScale_);
+        const double s = std::clamp(pinchStartScale_ * pinch.scale(), lo, maximumZoomScale_);
+        // The point under the fingers stays under them.
+        const gfx::Point visible{at.x - bounds().x(), at.y - bounds().y()};
+        const gfx::Point origin = view->frame().origin;
+        applyZoom(s, {origin.x + pinchAnchor_.x * s - visible.x, origin.y + pinchAnchor_.y * s - visible.y});
+        break;
+    }
+    case GestureState::Ended:
+    case GestureState::Cancelled:
+        if (!zooming_) break;
+        zooming_ = false;
+        if (auto d = delegate()) d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+        break;
+    default:
+        break;
+    }
 }
 
 void ScrollView::finishZoom() {

@@ -159,9 +159,11 @@ public:
 
     // --- Zooming (see the note at the top).
     double minimumZoomScale() const { return minimumZoomScale_; }
-    void setMinimumZoomScale(double scale) { minimumZoomScale_ = scale; }
+    void setMinimumZoomScale(double scale) { minimumZoomScale_ = scale; updatePinch(); }
     double maximumZoomScale() const { return maximumZoomScale_; }
-    void setMaximumZoomScale(double scale) { maximumZoomScale_ = scale; }
+    void setMaximumZoomScale(double scale) { maximumZoomScale_ = scale; updatePinch(); }
+    // The two-finger zoom; there while the limits differ (the platform's pinch recogniser).
+    const std::shared_ptr<PinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
     // 1 while no view zooms.
     double zoomScale() const;
     // Clamped to the limits. Not animated, the point at the centre of the bounds stays
@@ -209,6 +211,8 @@ private:
     void startZoomAnimation(double toScale, gfx::Point toOffset);
     void zoomTick();
     void finishZoom();
+    void updatePinch();
+    void handlePinch(PinchGestureRecognizer& pinch);
 
     std::weak_ptr<ScrollViewDelegate> delegate_;
     gfx::Size contentSize_;
@@ -234,6 +238,9 @@ private:
     double zoomFrom_ = 1, zoomTo_ = 1, zoomStart_ = 0;
     gfx::Point zoomOffsetFrom_, zoomOffsetTo_;
     std::shared_ptr<fnd::Timer> zoomTimer_;
+    std::shared_ptr<PinchGestureRecognizer> pinch_;
+    double pinchStartScale_ = 1;
+    gfx::Point pinchAnchor_;  // the zooming view's own point under the fingers
 
     struct Observer {
         uint64_t id;

@@ -71,6 +71,30 @@ TEST_F(ZoomOrientationShareTest, ZoomScalesTheViewAndTheContentWithinTheLimits) 
     EXPECT_EQ(delegate->endScale, 1);
 }
 
+TEST_F(ZoomOrientationShareTest, APinchZoomsAroundTheFingersWithinTheLimits) {
+    auto root = std::make_shared<ui::ViewController>();
+    showWindow(root);
+    drain();
+    auto scroll = std::make_shared<ui::ScrollView>(gfx::Rect{0, 0, 300, 400});
+    auto delegate = std::make_shared<ZoomDelegate>();
+    delegate->content = std::make_shared<ui::View>(gfx::Rect{0, 0, 300, 400});
+    scroll->addSubview(delegate->content);
+    scroll->setDelegate(delegate);
+    EXPECT_FALSE(scroll->pinchGestureRecognizer());  // nothing to zoom between
+    scroll->setMaximumZoomScale(3);
+    ASSERT_TRUE(scroll->pinchGestureRecognizer());
+    root->view()->addSubview(scroll);
+    ui::drive::pinch({150, 200}, 100, 200);
+    drain();
+    EXPECT_NEAR(scroll->zoomScale(), 2, 0.05);
+    // The middle stayed under the fingers.
+    EXPECT_NEAR(scroll->contentOffset().x, 150 * scroll->zoomScale() - 150, 1);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"zoom", "end"}));
+    ui::drive::pinch({150, 200}, 50, 400);
+    drain();
+    EXPECT_EQ(scroll->zoomScale(), 3);
+}
+
 class TurningPage : public ui::ViewController {
 public:
     bool autorotate = true;

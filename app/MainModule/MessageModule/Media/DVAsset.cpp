@@ -16,6 +16,7 @@
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "kits/KLFileManagerHelper.h"
+#include "media/AssetImageGenerator.h"
 #include "net/Url.h"
 #include "ui/ImageCache.h"
 #include "ui/ImageDownloader.h"
@@ -240,7 +241,11 @@ gfx::ImagePtr DVAsset::placeholderImage() {
         }
     }
     if (localFileExists()) {
-        placeholder_ = DVMessageOfVideoCell::stillImageOfVideo(*localFilePath(), 0.1);
+        media::AssetImageGenerator generator(media::UrlAsset::make(*localFilePath()));
+        generator.setAppliesPreferredTrackTransform(true);
+        generator.setRequestedTimeToleranceBefore(media::MediaTime{0, 600});
+        generator.setRequestedTimeToleranceAfter(media::MediaTime{0, 600});
+        placeholder_ = generator.copyImageAtTime(media::MediaTime{60, 600});
         return placeholder_;
     }
     if (assetURL_ && assetURL_->find("http") != std::string::npos) {
