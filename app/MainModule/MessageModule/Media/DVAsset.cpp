@@ -402,12 +402,7 @@ void DVAsset::performDownloadUnderlyingImageAndNotifyWithWebURLDownloadOriginIma
             self->assetLoadingComplete();
         },
         [weak, identity](int64_t received, int64_t expected) {
-            if (expected < 1) return;
-            auto info = std::make_shared<DVAssetLoadingProgress>();
-            info->progress = double(float(received) / float(expected));
-            info->asset = identity;
-            info->weakAsset = weak;
-            fnd::NotificationCenter::defaultCenter().post(DVAssetLoadingPregressNotification, info);
+            if (expected >= 1) postProgressOf(identity, weak, double(float(received) / float(expected)));
         });
 }
 
@@ -416,11 +411,14 @@ void DVAsset::performDownloadUnderlyingOriginImageAndNotifyIfNeed() {
     performDownloadUnderlyingImageAndNotifyWithWebURLDownloadOriginImage(*assetURL_, true);
 }
 
-void DVAsset::postProgress(double fraction) {
+void DVAsset::postProgress(double fraction) { postProgressOf(this, weak_from_this(), fraction); }
+
+void DVAsset::postProgressOf(const DVAsset* identity, std::weak_ptr<DVAsset> weak, double fraction) {
+    // Never locks the asset: a worker thread must not end up holding its last reference.
     auto info = std::make_shared<DVAssetLoadingProgress>();
     info->progress = fraction;
-    info->asset = this;
-    info->weakAsset = weak_from_this();
+    info->asset = identity;
+    info->weakAsset = std::move(weak);
     fnd::NotificationCenter::defaultCenter().post(DVAssetLoadingPregressNotification, info);
 }
 
@@ -435,10 +433,9 @@ void DVAsset::_performDownloadUnderlyingViedoAndNotifyWithWebURL(const std::stri
     const std::string target = *path;
     videoDownloadTask_ = KLNetwork::reqForDownloadWithUrlSavePathProgressCompletionHandler(
         url, target,
-        [weak](const net::Progress& p) {
-            if (p.totalUnitCount <= 0) return;
-            if (auto self = weak.lock())
-                self->postProgress(double(float(p.completedUnitCount) / float(p.totalUnitCount)));
+        [weak, identity = static_cast<const DVAsset*>(this)](const net::Progress& p) {
+            if (p.totalUnitCount > 0)
+                postProgressOf(identity, weak, double(float(p.completedUnitCount) / float(p.totalUnitCount)));
         },
         [weak, target, generation](bool success, const std::optional<std::vector<uint8_t>>&,
                                    const std::optional<net::Error>&) {
@@ -517,9 +514,10 @@ void DVAsset::_performLoadUnderlyingVideoAndNotifyWithAsset(const KLPhotoAssetPt
     std::weak_ptr<DVAsset> weak = weak_from_this();
     const uint64_t generation = generation_;
     // The library keeps the video as a file of its own: its URL is the answer.
-    fnd::globalQueue(fnd::QueuePriority::Default).async([weak, asset, id, generation] {
+    const DVAsset* identity = this;
+    fnd::globalQueue(fnd::QueuePriority::Default).async([weak, identity, asset, id, generation] {
         const bool readable = KLFileManagerHelper::existsItemAtPath(asset->sourcePath());
-        if (auto self = weak.lock()) self->postProgress(1.0);
+        postProgressOf(identity, weak, 1.0);
         fnd::RunLoop::main().post([weak, asset, id, generation, readable] {
             auto self = weak.lock();
             if (!self || self->generation_ != generation || self->assetVideoRequestID_ != id) return;
@@ -547,8 +545,8 @@ void DVAsset::_performLoadUnderlyingImageAndNotifyWithAssetTargetSize(const KLPh
     };
     KLPhotoPickerHelper::getImageDataWithModelStartRequestIcloudProgressHandlerCompletionFailed(
         KLPhotoItem::photoModelWithPHAsset(asset), true,
-        [weak](double progress, bool*) {
-            if (auto self = weak.lock()) self->postProgress(progress);
+        [weak, identity = static_cast<const DVAsset*>(this)](double progress, bool*) {
+            postProgressOf(identity, weak, progress);
         },
         [deliver](const std::vector<uint8_t>& data, const fnd::Json&) {
             auto bytes = std::make_shared<std::vector<uint8_t>>(data);

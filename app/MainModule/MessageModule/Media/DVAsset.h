@@ -147,6 +147,7 @@ private:
     void assetLoadingComplete();
     void postCompleteNotification();
     void postProgress(double fraction);
+    static void postProgressOf(const DVAsset* identity, std::weak_ptr<DVAsset> weak, double fraction);
     void cancelImageRequest();
     void cancelVideoRequest();
     void _performLoadUnderlyingImageAndNotifyWithWebURL(const std::string& url);

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "DVGestureDetectingView.h"
 #include "DVGifPreviewController.h"
 #include "DVImagePreviewController.h"
 #include "DVZoomingScrollView.h"
@@ -20,6 +21,7 @@
 #include "ui/DVShareSheetView.h"
 #include "ui/Device.h"
 #include "ui/Hud.h"
+#include "ui/ImageView.h"
 #include "ui/InterfaceOrientation.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
@@ -78,7 +80,8 @@ TEST_F(PicturePagesTest, TheMenuGoesAfterFiveSecondsAndComesBackOnReturn) {
     auto page = push<DVImagePreviewController>(loadedAsset("m.png", 80, 60));
     auto menu = page->menuControl();
     ASSERT_TRUE(menu);
-    EXPECT_EQ(menu->frame(), (gfx::Rect{0, 667 - 6 - 50, 375, 50}));
+    const gfx::Rect b = page->view()->bounds();
+    EXPECT_EQ(menu->frame(), (gfx::Rect{0, b.height() - 6 - 50, b.width(), 50}));  // no bottom safe area
     advance(4.99);
     EXPECT_FALSE(menu->isHidden());
     advance(0.02);
@@ -152,8 +155,9 @@ TEST_F(PicturePagesTest, ALongPressOpensOneSheetAndATurnClosesIt) {
 
     ASSERT_TRUE(ui::Device::currentDevice().changeInterfaceOrientationTo(ui::InterfaceOrientationLandscapeLeft));
     EXPECT_TRUE(page->shareSheetView());
-    advance(ui::kRotationDuration + DVShareSheetView::kAnimationDuration);
+    advance(ui::kRotationDuration);
     EXPECT_FALSE(page->shareSheetView());
+    advance(DVShareSheetView::kAnimationDuration + 0.01);
     EXPECT_TRUE(sheets().empty());
 
     // While the asset loads, a long press opens nothing.
@@ -188,8 +192,11 @@ TEST_F(PicturePagesTest, TheScreenStaysAwakeForThreeHundredSecondsAfterTheLastTo
     advance(1.01);
     EXPECT_FALSE(app.isIdleTimerDisabled());
 
-    // Leaving the page allows locking at once.
-    auto again = push<DVImagePreviewController>(loadedAsset("j.png", 80, 60));
+    // Shown again, then left: locking is allowed at once.
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    nav->popViewController(false);
+    settle();
     EXPECT_TRUE(app.isIdleTimerDisabled());
     nav->popViewController(false);
     settle();
@@ -210,7 +217,9 @@ TEST_F(PicturePagesTest, SavingKeepsCachedBytesWaitsForLoadingAndReportsARefused
     ASSERT_TRUE(waitFor([&] { return !hudText(page).empty(); }));
     EXPECT_EQ(hudText(page), KLLocalizedString("保存成功"));
     EXPECT_EQ(ui::Hud::current(*page->view())->duration(), 0.8);
-    ASSERT_TRUE(waitFor([&] { return hudText(page).empty(); }, 0.1) || true);
+    const auto album = vs::listDir(fnd::AppHome::library() + "/PhotoAlbum");
+    ASSERT_EQ(album.size(), 1u);
+    EXPECT_EQ(vs::readFile(fnd::AppHome::library() + "/PhotoAlbum/" + album[0]), raw);
 
     // Still loading: the wait text, nothing written.
     auto loading = DVAsset::assetWithURL("http://127.0.0.1:9/never.png");
