@@ -61,7 +61,7 @@ std::vector<uint8_t> ringGif() {
     const int size = 96;
     u16(size); u16(size);
     g += char(0x81); g += char(0); g += char(0);
-    const unsigned char table[] = {0x11, 0x11, 0x11, 0x66, 0xDC, 0x79, 0xFF, 0xFF, 0xFF, 0x44, 0x44, 0x44};
+    const unsigned char table[] = {0x00, 0x00, 0x00, 0x66, 0xDC, 0x79, 0xFF, 0xFF, 0xFF, 0x44, 0x44, 0x44};
     g.append(reinterpret_cast<const char*>(table), sizeof table);
     const unsigned char loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
     g.append(reinterpret_cast<const char*>(loop), sizeof loop);
