@@ -13,6 +13,7 @@
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
+#include "DVShortVideoController.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        DVShortVideoController::registerPage();
         DVImagePreviewController::registerPage();
         DVGifPreviewController::registerPage();
     });

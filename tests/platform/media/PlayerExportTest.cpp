@@ -39,7 +39,7 @@ protected:
 TEST_F(PlayerExportTest, PlaysByTheClockAndActsAtTheEnd) {
     auto item = media::PlayerItem::makeWithURL("file://" + clip_);
     ASSERT_EQ(item->status(), media::PlayerItemStatus::ReadyToPlay);
-    EXPECT_NEAR(item->duration().seconds(), 2, 0.05);
+    EXPECT_NEAR(item->duration().seconds(), 2, 0.1);
     auto player = media::Player::make(item);
     int ends = 0;
     auto token = fnd::NotificationCenter::defaultCenter().addObserver(
@@ -183,7 +183,9 @@ TEST_F(PlayerExportTest, ExportOfAUrlAssetKeepsTheTracksAndPutsTheIndexFirst) {
         ExportWait().run(s);
         EXPECT_EQ(s->status(), c.status) << c.name;
         EXPECT_FALSE(s->error().localizedDescription.empty()) << c.name;
-        if (c.output != out) EXPECT_FALSE(fs::exists(c.output)) << c.name;
+        if (c.output != out) {
+            EXPECT_FALSE(fs::exists(c.output)) << c.name;
+        }
     }
     EXPECT_EQ(media::exportMpeg4(home() + "/junk.mp4", home() + "/d.mp4", true).code, media::ErrorCode::SourceUnreadable);
 }

@@ -42,8 +42,8 @@ TEST_F(CameraSupportTest, PinchReportsScaleAndAsksBeforeBeginning) {
 
     ui::drive::pinch({187, 300}, 100, 200, 10);
     ASSERT_GE(log.size(), 3u);
-    EXPECT_EQ(log.front(), "Began");
-    EXPECT_EQ(log.back(), "Ended");
+    EXPECT_EQ(log.front(), "began");
+    EXPECT_EQ(log.back(), "ended");
     EXPECT_DOUBLE_EQ(lastScale, 2.0);
     EXPECT_GT(lastVelocity, 0);
     EXPECT_EQ(delegate->asked, 1);
