@@ -115,7 +115,13 @@ TEST_F(PicturePagesTest, TheOriginalButtonShowsTheSizeThenHidesWhileTheSpinnerFo
     page->menuControl()->didClickDownloadBtn();
     EXPECT_TRUE(button->isHidden());
     EXPECT_FALSE(zoom->loadingIndicator()->isHidden());
-    ASSERT_TRUE(waitFor([&] { return zoom->loadingIndicator()->progress() > 0 || endsFor(asset) == 2; }, 20));
+    auto info = std::make_shared<DVAssetLoadingProgress>();
+    info->progress = 0.4;
+    info->asset = asset.get();
+    info->weakAsset = asset;
+    fnd::NotificationCenter::defaultCenter().post(DVAssetLoadingPregressNotification, info);
+    fnd::RunLoop::main().drain();
+    EXPECT_NEAR(zoom->loadingIndicator()->progress(), 0.4, 1e-6);
     ASSERT_TRUE(waitFor([&] { return endsFor(asset) == 2; }, 20));
     fnd::RunLoop::main().drain();
     EXPECT_TRUE(zoom->loadingIndicator()->isHidden());
