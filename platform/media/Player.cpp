@@ -127,11 +127,12 @@ gfx::ImagePtr Player::currentImage() {
     int64_t frame = int64_t(std::floor(seconds * kFrameGrid));
     bool sameItem = shownItem_.lock() == item_;
     if (sameItem && shownFrame_ == frame && shownImage_) return shownImage_;
-    AssetImageGenerator generator(item_->asset());
-    generator.setAppliesPreferredTrackTransform(true);
-    generator.setRequestedTimeToleranceBefore({0, 600});
-    generator.setRequestedTimeToleranceAfter({0, 600});
-    auto image = generator.copyImageAtTime(MediaTime::fromSeconds(frame / kFrameGrid, 600));
+    if (readerItem_.lock() != item_) {
+        reader_ = VideoFrameReader::open(item_->asset()->path(), true);
+        readerItem_ = item_;
+    }
+    std::optional<StillFrame> still = reader_ ? reader_->frameAt(frame / kFrameGrid) : std::nullopt;
+    auto image = still ? imageOfStillFrame(*still) : nullptr;
     if (!image) return sameItem ? shownImage_ : nullptr;
     shownImage_ = image;
     shownItem_ = item_;

@@ -6,7 +6,8 @@
 // kPlayerItemDidPlayToEndTimeNotification (object: the item) on the main queue and then
 // acts as actionAtItemEnd says: Pause sets the rate to 0; None keeps the rate and stays at
 // the end until someone seeks. Advance pauses too (a plain player has no next item).
-// Pictures: currentImage() decodes the frame on screen at the current time. Sound is not
+// Pictures: currentImage() decodes the frame on screen at the current time, going on from
+// the previous one as playback goes on. Sound is not
 // played: the camera page's preview is watched, and the speaker is the voice player's.
 // The current item and the rate are observable under the key paths "currentItem" and
 // "rate". Main thread only.
@@ -19,6 +20,7 @@
 #include "media/MediaError.h"
 #include "media/MediaTime.h"
 #include "media/UrlAsset.h"
+#include "media/VideoStillFrame.h"
 
 namespace fnd {
 class Timer;
@@ -101,7 +103,9 @@ private:
     uint64_t seekGeneration_ = 0;
     std::shared_ptr<fnd::Timer> endTimer_;
     Error error_;
-    // The last decoded picture and the frame it shows.
+    // Frames of the current item in playback order, and the last picture with its frame.
+    std::unique_ptr<VideoFrameReader> reader_;
+    std::weak_ptr<PlayerItem> readerItem_;
     gfx::ImagePtr shownImage_;
     std::weak_ptr<PlayerItem> shownItem_;
     int64_t shownFrame_ = -1;

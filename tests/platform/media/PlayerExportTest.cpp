@@ -134,6 +134,20 @@ TEST_F(PlayerExportTest, ImageGeneratorTakesTheFrameAtTheTimeTurnedOrNot) {
     EXPECT_TRUE(error);
 }
 
+TEST_F(PlayerExportTest, FrameReaderGoesOnAndBackAsTheStillFrameWould) {
+    auto reader = media::VideoFrameReader::open(clip_);
+    ASSERT_TRUE(reader);
+    // Forward, the same time again, back, far ahead, and past the end.
+    for (double t : {0.0, 0.5, 0.51, 0.51, 1.0, 0.2, 1.9, 5.0}) {
+        auto a = reader->frameAt(t);
+        auto b = media::stillFrameOfVideo(clip_, t);
+        ASSERT_TRUE(a && b) << t;
+        EXPECT_EQ(a->width, 32) << t;
+        EXPECT_EQ(a->bgra, b->bgra) << t;
+    }
+    EXPECT_FALSE(media::VideoFrameReader::open(home() + "/none.mp4"));
+}
+
 class ExportWait {
 public:
     void run(const std::shared_ptr<KLAssetExportSession>& session) {

@@ -84,9 +84,8 @@ std::string galleryClip() {
 
 APP_GALLERY_SCENE("camera-capture", [](SceneContext& ctx) {
     auto page = present(ctx);
-    step(1.8);  // past the mask's fade
+    step(1.5);  // the mask has faded (by 1.65 s); the tip fades only from 1.8 s
     ctx.window->layoutIfNeeded();
-    ctx.renderTime = ui::mediaTime() + 0.5;  // the focus square and tip have faded
 });
 
 APP_GALLERY_SCENE("camera-recording", [](SceneContext& ctx) {
@@ -113,7 +112,9 @@ APP_GALLERY_SCENE("camera-confirm-photo", [](SceneContext& ctx) {
 APP_GALLERY_SCENE("camera-confirm-video", [](SceneContext& ctx) {
     auto page = present(ctx);
     step(1.8);
-    // A finished recording, handed over as the coordinator reports one.
+    // A finished recording, handed over as the coordinator reports one; the hold that made
+    // it would have hidden the back button.
+    page->shortVideoView()->backBtn()->setHidden(true);
     std::string clip = galleryClip();
     page->coordinatorDidFinishRecordingToOutputFileURLError(*page->captureCoordinator(), clip, {});
     fnd::RunLoop::main().runUntil([&] { return page->currentCaptureItem() != nullptr; }, 10);

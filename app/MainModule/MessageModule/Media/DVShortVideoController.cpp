@@ -27,7 +27,10 @@ uint64_t fileSizeOf(const std::string& path) {
 }
 }  // namespace
 
-DVShortVideoController::DVShortVideoController() = default;
+DVShortVideoController::DVShortVideoController() {
+    // Full screen also when a route pushes it inside a tab.
+    setHidesBottomBarWhenPushed(true);
+}
 
 DVShortVideoController::~DVShortVideoController() { removeDeviceRotateObserver(); }
 

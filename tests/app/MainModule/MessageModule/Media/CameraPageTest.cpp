@@ -17,6 +17,7 @@
 #include "support/VideoClips.h"
 #include "ui/Animation.h"
 #include "ui/Device.h"
+#include "ui/NavigationController.h"
 #include "ui/Screen.h"
 #include "ui/TouchDriver.h"
 
@@ -320,6 +321,23 @@ TEST_F(CameraPageTest, OrientationTurnsTheSwapIconAndFocusFollowsTaps) {
     fnd::RunLoop::main().runUntilIdle();
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(device.isGeneratingDeviceOrientationNotifications());
+}
+
+TEST_F(CameraPageTest, PushedByARouteItHidesTheBarsAndGoesBack) {
+    auto root = std::make_shared<ui::ViewController>();
+    auto nav = std::make_shared<ui::NavigationController>(root);
+    showWindow(nav);
+    auto pushed = KLPageRegistry::makePage("DVShortVideoController");
+    ASSERT_TRUE(pushed);
+    EXPECT_TRUE(pushed->hidesBottomBarWhenPushed());
+    nav->pushViewController(pushed, false);
+    settle(0.5);
+    EXPECT_TRUE(nav->isNavigationBarHidden());
+    auto camera = std::static_pointer_cast<DVShortVideoController>(pushed);
+    ui::drive::tap(*camera->shortVideoView()->backBtn());
+    settle(1);
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_FALSE(nav->isNavigationBarHidden());
 }
 
 class VideoPreviewTest : public uitest::UiTest {};
