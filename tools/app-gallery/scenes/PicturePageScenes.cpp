@@ -100,8 +100,10 @@ std::vector<uint8_t> ringGif() {
     return std::vector<uint8_t>(g.begin(), g.end());
 }
 
-// The bytes as the chat's loader left them: in the image cache under the address.
+// The bytes as the chat's loader left them: in the image cache under the address (of the
+// gallery's private home, which the gallery service sets up, never the user's own).
 void cache(const std::string& url, const std::vector<uint8_t>& bytes) {
+    appgallery::galleryService();
     auto image = gfx::Image::decode(bytes);
     ui::ImageCache::shared().storeImageAndData(image, bytes, ui::ImageCache::cacheKeyForURL(url));
     ui::ImageCache::shared().waitForDiskQueue();
@@ -128,6 +130,8 @@ std::shared_ptr<Page> showPage(SceneContext& ctx, const std::shared_ptr<DVAsset>
 
 // Addresses no host answers for: the cache has them.
 const std::string kCoast = "http://127.0.0.1:9/files/coast.png";
+// Cached whole: kept apart from kCoast, whose scene must find only its thumbnail.
+const std::string kCoastWhole = "http://127.0.0.1:9/files/coast-whole.png";
 const std::string kPoster = "http://127.0.0.1:9/files/poster.png";
 const std::string kRing = "http://127.0.0.1:9/files/ring.gif";
 
@@ -161,8 +165,8 @@ APP_GALLERY_SCENE("gif-page", [](SceneContext& ctx) {
 });
 
 APP_GALLERY_SCENE("share-sheet", [](SceneContext& ctx) {
-    cache(kCoast, coastPng(1200, 900));
-    auto page = showPage<DVImagePreviewController>(ctx, asset(kCoast, 1200, 900, DVAssetTypeImage));
+    cache(kCoastWhole, coastPng(1200, 900));
+    auto page = showPage<DVImagePreviewController>(ctx, asset(kCoastWhole, 1200, 900, DVAssetTypeImage));
     page->showShareSheetHandle();
     fnd::RunLoop::main().drain();
     ctx.renderTime = ui::mediaTime() + 1;
