@@ -14,6 +14,10 @@
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
 #include "DVShortVideoController.h"
+#include "KLMineController.h"
+#include "KLFeedbackController.h"
+#include "KLAboutController.h"
+#include "KLPrivacyPolicyController.h"
 
 namespace {
 
@@ -65,5 +69,9 @@ void KLRegisterAppPages() {
         DVShortVideoController::registerPage();
         DVImagePreviewController::registerPage();
         DVGifPreviewController::registerPage();
+        KLMineController::registerPage();
+        KLFeedbackController::registerPage();
+        KLAboutController::registerPage();
+        KLPrivacyPolicyController::registerPage();
     });
 }
