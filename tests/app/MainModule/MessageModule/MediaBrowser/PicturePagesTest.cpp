@@ -4,6 +4,8 @@
 // timer, and saving to the album.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "DVGestureDetectingView.h"
@@ -15,6 +17,7 @@
 #include "MediaBrowserFixtures.h"
 #include "kits/KLFileManagerHelper.h"
 #include "kits/KLPhotoKit.h"
+#include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -166,12 +169,18 @@ TEST_F(PicturePagesTest, ALongPressOpensOneSheetAndATurnClosesIt) {
     advance(DVShareSheetView::kAnimationDuration + 0.01);
     EXPECT_TRUE(sheets().empty());
 
-    // While the asset loads, a long press opens nothing.
-    auto loading = DVAsset::assetWithURL("http://127.0.0.1:9/slow.png");
+    // While the asset loads, a long press opens nothing. The server takes the connection and
+    // never answers, so the load is still running when the press comes (a refused port could
+    // end it first).
+    uint16_t port = 0;
+    const int silent = vs::listenOnLoopback(port);
+    auto loading = DVAsset::assetWithURL("http://127.0.0.1:" + std::to_string(port) + "/slow.png");
     auto second = push<DVImagePreviewController>(loading);
     EXPECT_TRUE(loading->loadingInProgress());
     second->zoomScrollViewDidLongPressed(*second->zoomScrollView());
     EXPECT_FALSE(second->shareSheetView());
+    loading->cancelAnyLoading();
+    ::close(silent);
 }
 
 TEST_F(PicturePagesTest, TheGifPageNeverOffersTheOriginal) {
