@@ -8,10 +8,12 @@
 #include <system_error>
 
 #include "foundation/AppHome.h"
-#include "foundation/Clock.h"
 #include "foundation/Queue.h"
-#include "kits/KLStringHelpers.h"
+#include "graphics/Image.h"
 #include "media/Mpeg4Export.h"
+#include "media/UrlAsset.h"
+#include "foundation/Clock.h"
+#include "kits/KLStringHelpers.h"
 
 namespace {
 
@@ -74,6 +76,64 @@ KLPhotoAssetPtr KLPhotoLibrary::fetchAssetWithLocalIdentifier(const std::string&
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = assets_.find(localIdentifier);
     return it == assets_.end() ? nullptr : it->second;
+}
+
+void KLPhotoLibrary::setAlbumAccessRefused(bool refused) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    albumRefused_ = refused;
+}
+
+bool KLPhotoLibrary::isAlbumAccessRefused() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return albumRefused_;
+}
+
+std::string KLPhotoLibrary::albumPath(const std::string& extension) {
+    const std::string dir = fnd::AppHome::library() + "/PhotoAlbum";
+    fnd::AppHome::ensureDirectory(dir);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dir + "/item-" + std::to_string(++nextFile_) + "." + extension;
+}
+
+void KLPhotoLibrary::saveImageDataToSavedPhotosAlbum(std::vector<uint8_t> data, SaveCompletion completion) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(data));
+    kitQueue().async([this, bytes, completion = std::move(completion)] {
+        auto fail = [&](const char* text) { if (completion) completion("", std::string(text)); };
+        if (isAlbumAccessRefused()) return fail("the user refused access to the photo album");
+        auto image = bytes->empty() ? nullptr : gfx::Image::decode(*bytes);
+        if (!image) return fail("the data is not a picture");
+        std::string ext = KLPhotoPickerHelper::contentTypeForImageData(*bytes);
+        if (ext.empty() || ext == "HEIC") ext = "img";
+        const std::string path = albumPath(ext == "jpeg" ? "jpg" : ext);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+            if (!out) return fail("the album could not be written");
+        }
+        const std::string id = addAsset(KLPhotoAssetMediaType::Image, path, image->pixelWidth(), image->pixelHeight());
+        if (completion) completion(id, std::nullopt);
+    });
+}
+
+void KLPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(const std::string& path, SaveCompletion completion) {
+    kitQueue().async([this, path, completion = std::move(completion)] {
+        auto fail = [&](const char* text) { if (completion) completion("", std::string(text)); };
+        if (isAlbumAccessRefused()) return fail("the user refused access to the photo album");
+        std::vector<uint8_t> bytes;
+        if (!readWholeFile(path, bytes)) return fail("the video file cannot be read");
+        auto asset = media::UrlAsset::make(path);
+        auto video = asset->tracksWithMediaType(media::MediaType::Video);
+        if (video.empty()) return fail("the file holds no video");
+        const std::string target = albumPath("mp4");
+        {
+            std::ofstream out(target, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!out) return fail("the album could not be written");
+        }
+        const std::string id =
+            addAsset(KLPhotoAssetMediaType::Video, target, video.front().naturalWidth, video.front().naturalHeight);
+        if (completion) completion(id, std::nullopt);
+    });
 }
 
 // ---- KLPhotoItem

@@ -73,12 +73,27 @@ public:
     // Every item, the oldest first.
     std::vector<KLPhotoAssetPtr> allAssets() const;
 
+    // --- The saved-photos album. Each write copies the bytes into the album's own folder
+    // (<home>/Library/PhotoAlbum) and adds a new item; the completion gets the item's local
+    // identifier, or "" and an error text. It runs on the kit's queue.
+    using SaveCompletion = std::function<void(const std::string& localIdentifier, const std::optional<std::string>& error)>;
+    // The bytes must decode as a picture; they are kept unchanged (a GIF stays animated).
+    void saveImageDataToSavedPhotosAlbum(std::vector<uint8_t> data, SaveCompletion completion);
+    // The file must be a readable video (a track the decoders know).
+    void saveVideoAtPathToSavedPhotosAlbum(const std::string& path, SaveCompletion completion);
+    // Tests: the user refused (true) or allowed (false, the default) the album's use.
+    void setAlbumAccessRefused(bool refused);
+    bool isAlbumAccessRefused() const;
+
 private:
     KLPhotoLibrary() = default;
+    std::string albumPath(const std::string& extension);
+    bool albumRefused_ = false;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, KLPhotoAssetPtr> assets_;
     std::vector<std::string> order_;
     uint64_t nextId_ = 0;
+    uint64_t nextFile_ = 0;
 };
 
 // The picker's model of one picked item: the library item it came from (none for a

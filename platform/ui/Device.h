@@ -9,6 +9,11 @@ class Device {
 public:
     static Device& currentDevice();
 
+    // Turns the interface to an interface orientation (1...4, see InterfaceOrientation.h,
+    // where the steps are). False when it is already there, the value is out of range, or
+    // the top page refuses it.
+    bool changeInterfaceOrientationTo(int64_t orientation);
+
     // The identifier for this app's vendor on this device: an upper-case UUID
     // ("8C1F...-...", 36 characters) made once per app home and kept in
     // <home>/Library/device-vendor-id. Nil while the device withholds it (as a phone does

@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "DVGifPreviewController.h"
+#include "DVImagePreviewController.h"
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
@@ -65,6 +67,8 @@ void KLRegisterAppPages() {
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
         DVShortVideoController::registerPage();
+        DVImagePreviewController::registerPage();
+        DVGifPreviewController::registerPage();
         KLMineController::registerPage();
         KLFeedbackController::registerPage();
         KLAboutController::registerPage();
