@@ -62,6 +62,12 @@ bool KLFileManagerHelper::existsItemAtPath(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
+std::string KLFileManagerHelper::pathForTemporaryDirectoryWithPathCreate(const std::string& text, bool create) {
+    const std::string path = fnd::AppHome::tmp() + "/" + kl_hash(text);
+    if (create && !fnd::AppHome::ensureDirectory(path)) return "";
+    return path;
+}
+
 void KLFileManagerHelper::setCurrentUidProvider(std::function<int64_t()> provider) {
     auto p = provider ? std::make_shared<std::function<int64_t()>>(std::move(provider)) : nullptr;
     std::lock_guard<std::mutex> lk(providerMutex());

@@ -27,6 +27,10 @@ public:
     static std::string filePathOfCurrentUserWithFileurlFilename(const std::string& fileurl,
                                                                  const std::string& filename);
     static bool existsItemAtPath(const std::string& path);
+    // A temporary folder of its own for `text` under the home's tmp/, named by the text's
+    // hash (so any text, even one with separators, stays inside); created when missing
+    // and `create` is set. "" when it must be created and cannot be.
+    static std::string pathForTemporaryDirectoryWithPathCreate(const std::string& text, bool create);
     // The current user's stored picture of that name (its image, thumbnail, then file
     // folder), or null. Only the name's last path component is used; "", "." and ".."
     // read nothing.

@@ -92,7 +92,7 @@ StillFrame rotate(const StillFrame& in, int turns) {
 
 }  // namespace
 
-std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds) {
+std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds, bool applyTransform) {
     Input input;
     if (avformat_open_input(&input.ctx, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
     if (avformat_find_stream_info(input.ctx, nullptr) < 0) return std::nullopt;
@@ -151,7 +151,7 @@ std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seco
     if (!haveKept || kept.f->width <= 0 || kept.f->height <= 0) return std::nullopt;
     StillFrame out = toBgra(kept.f);
     if (out.bgra.empty()) return std::nullopt;
-    return rotate(out, quarterTurns(st));
+    return applyTransform ? rotate(out, quarterTurns(st)) : out;
 }
 
 }  // namespace media

@@ -17,6 +17,7 @@ struct StillFrame {
     std::vector<uint8_t> bgra;
 };
 
-std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds);
+// `applyTransform` false gives the frame as stored, without the track's rotation.
+std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds, bool applyTransform = true);
 
 }  // namespace media

@@ -169,6 +169,7 @@ bool Application::hasEventHook(uint64_t id) const {
 double Application::statusBarHeight() const { return Screen::main().profile().statusBarHeight; }
 
 void Application::resetForTesting() {
+    statusBarOrientation_ = 1;
     // Touches still down end as cancelled, as when the screen is taken away mid-gesture:
     // their recognisers reset and let go of the touches and views they hold, which would
     // otherwise keep the old windows alive through them.

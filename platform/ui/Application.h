@@ -110,6 +110,10 @@ public:
     bool hasEventHook(uint64_t id) const;
 
     double statusBarHeight() const;
+    // The interface orientation (1 portrait ... 4, InterfaceOrientation.h); the device
+    // changes it (Device::changeInterfaceOrientationTo).
+    int64_t statusBarOrientation() const { return statusBarOrientation_; }
+    void setStatusBarOrientation(int64_t orientation) { statusBarOrientation_ = orientation; }
 
     // Tests: forget windows, delegate, URLs, hooks and state.
     void resetForTesting();
@@ -132,6 +136,7 @@ private:
     std::set<std::string> schemes_;
     bool idleTimerDisabled_ = false;
     bool registeredForRemote_ = false;
+    int64_t statusBarOrientation_ = 1;
     ApplicationState state_ = ApplicationState::Inactive;
     std::function<void(int)> terminateHook_;
     std::vector<std::pair<uint64_t, std::function<void(const Event&)>>> eventHooks_;

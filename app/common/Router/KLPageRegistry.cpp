@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "DVGifPreviewController.h"
+#include "DVImagePreviewController.h"
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
@@ -11,6 +13,7 @@
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
+#include "DVShortVideoController.h"
 
 namespace {
 
@@ -59,5 +62,8 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        DVShortVideoController::registerPage();
+        DVImagePreviewController::registerPage();
+        DVGifPreviewController::registerPage();
     });
 }
