@@ -9,6 +9,7 @@
 #include "KLNotSupportGuideView.h"
 #include "support/TestSupport.h"
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
 #include "ui/Testing.h"

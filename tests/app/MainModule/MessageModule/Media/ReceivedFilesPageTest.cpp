@@ -224,7 +224,7 @@ TEST_F(ReceivedFilesPageTest, CancellingAPreviewBringsBackItsButton) {
     page->reviewClicked();
     ASSERT_TRUE(waitFor([&] { return page->indicatorLabel()->text().find('%') != std::string::npos; }, 10));
     EXPECT_EQ(page->indicatorLabel()->text().rfind("在线预览加载中...(", 0), 0u);
-    ui::tap(*page->remindLabel());
+    ui::drive::tap(*page->remindLabel());
     settle();
     settleTransfers();
     EXPECT_FALSE(page->reviewBtn()->isHidden());
@@ -275,7 +275,7 @@ TEST_F(ReceivedFilesPageTest, HostileNamesStayInsideAndNamesakesAreBothKept) {
         ++n;
     }
     // Two files called the same from two addresses: both kept, each opens as itself.
-    const std::string u1 = service->putFile("one/same.pdf", "first"), u2 = service->putFile("two/same.pdf", "second");
+    const std::string u1 = service->putFile("same-1.pdf", "first"), u2 = service->putFile("same-2.pdf", "second");
     std::vector<std::string> paths;
     for (const auto& [url, guid] : {std::pair{u1, "s1"}, std::pair{u2, "s2"}}) {
         open(message("same.pdf", url, 6, guid));
