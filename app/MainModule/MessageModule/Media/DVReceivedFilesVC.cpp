@@ -39,6 +39,12 @@ std::string lower(std::string s) {
     return s;
 }
 
+// A folder or anything else at the path is no file to preview or hand over.
+bool isFileAt(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
 std::string percentText(double fraction) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f%%", fraction * 100);
@@ -175,7 +181,7 @@ void DVReceivedFilesVC::viewDidLoad() {
     if (mFilePath_.empty() && item_) {
         const std::string final = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(
             item_->fileurl().value_or(""), item_->filename().value_or(""));
-        if (KLFileManagerHelper::existsItemAtPath(final)) {
+        if (isFileAt(final)) {
             finalString_ = final;
             mFilePath_ = final;
         }
@@ -184,7 +190,7 @@ void DVReceivedFilesVC::viewDidLoad() {
 }
 
 bool DVReceivedFilesVC::hasLocalFile() const {
-    return !mFilePath_.empty() && KLFileManagerHelper::existsItemAtPath(mFilePath_);
+    return isFileAt(mFilePath_);
 }
 
 void DVReceivedFilesVC::createMainUI() {

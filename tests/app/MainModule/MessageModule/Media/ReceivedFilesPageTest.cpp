@@ -240,19 +240,18 @@ TEST_F(ReceivedFilesPageTest, AFailedMoveLeavesTheRowUntouched) {
     const std::string url = service->putFile("plan.pdf", randomBytes(2048, 9));
     auto m = message("plan.pdf", url, 2048);
     const std::string final = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(url, "plan.pdf");
-    const std::string folder = final.substr(0, final.find_last_of('/'));
-    ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
-    if (::access(folder.c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights that ignore the folder's mode";
+    // A folder with something in it holds the destination: no file can replace it.
+    ASSERT_TRUE(vs::writeFile(final + "/inside", "x"));
     open(m);
     page->handleOperate(0);
     ASSERT_TRUE(waitFor([&] { return bar()->barStatus() != 1; }, 10));
-    ::chmod(folder.c_str(), 0700);
     EXPECT_EQ(bar()->barStatus(), 2);
     EXPECT_EQ(m->filepath(), std::nullopt);
     EXPECT_EQ(storedPath("file-1"), std::nullopt);
     EXPECT_EQ(page->mFilePath(), "");
     EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), 0u);
-    EXPECT_FALSE(vs::fileExists(final));
+    EXPECT_EQ(vs::readFile(final + "/inside"), "x");
+    EXPECT_FALSE(hud());
 }
 
 TEST_F(ReceivedFilesPageTest, HostileNamesStayInsideAndNamesakesAreBothKept) {
