@@ -131,9 +131,9 @@ void appBadge(cairo_t* cr, bool archive) {
         cairo_close_path(cr);
         cairo_fill(cr);
     }
-    words(cr, archive ? "解压工具" : "文件管理", "Noto Sans CJK SC 13", hex(0x333333), 52, 9, 104,
+    words(cr, archive ? "解压工具" : "文件管理", "Noto Sans CJK SC 9.5", hex(0x333333), 52, 7, 104,
           PANGO_ALIGN_LEFT);
-    words(cr, archive ? "zip · rar · 7z" : "打开各类文件", "Noto Sans CJK SC 9", hex(0x8a8a8a), 52, 28, 104,
+    words(cr, archive ? "zip · rar · 7z" : "打开各类文件", "Noto Sans CJK SC 6.5", hex(0x8a8a8a), 52, 28, 104,
           PANGO_ALIGN_LEFT);
 }
 
@@ -162,8 +162,8 @@ void guidePicture(cairo_t* cr) {
     cairo_rectangle(cr, 11, 170, 118, 34);
     set(cr, hex(0xf8f8f8));
     cairo_fill(cr);
-    words(cr, "用其他应用打开", "Noto Sans CJK SC 9", kBlue, 16, 180, 80, PANGO_ALIGN_LEFT);
-    roundedRect(cr, 13, 176, 70, 22, 5);
+    words(cr, "用其他应用打开", "Noto Sans CJK SC 6", kBlue, 17, 181, 100, PANGO_ALIGN_LEFT);
+    roundedRect(cr, 13, 177, 72, 20, 5);
     set(cr, hex(0xff6b5b));
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);

@@ -94,6 +94,16 @@ DVReceivedFilesVC::Layout DVReceivedFilesVC::layoutForName(const std::string& na
     return Layout::Notice;
 }
 
+double DVReceivedFilesVC::contentTopOfPage(ui::ViewController& page) {
+    auto view = page.view();
+    double top = view->safeAreaInsets().top;
+    auto nav = page.navigationController();
+    if (nav && !nav->isNavigationBarHidden())
+        if (auto bar = nav->navigationBar(); bar && bar->window() && bar->window() == view->window())
+            top = std::max(top, bar->convertRectTo(bar->bounds(), view.get()).maxY());
+    return top;
+}
+
 std::string DVReceivedFilesVC::displayFileName() const {
     if (!item_) return "";
     if (auto name = item_->filename(); name && !name->empty()) return *name;
@@ -253,7 +263,8 @@ void DVReceivedFilesVC::viewDidLayoutSubviews() {
     auto info = fileInfoView();
     if (!info) return;
     if (auto scroll = archiveScrollView()) {
-        scroll->setFrame({0, safe.top, w, std::max(0.0, safeBottom - 55 - safe.top)});
+        const double top = contentTopOfPage(*this);
+        scroll->setFrame({0, top, w, std::max(0.0, safeBottom - 55 - top)});
         info->setFrame({0, 20, w, info->heightForWidth(w)});
         double contentHeight = info->frame().maxY();
         if (auto guide = archiveGuideView()) {

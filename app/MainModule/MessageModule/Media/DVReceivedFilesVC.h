@@ -77,6 +77,9 @@ public:
     static bool isPreviewableExtension(const std::string& extension);
     static bool isArchiveExtension(const std::string& extension);
     static Layout layoutForName(const std::string& name);
+    // Where a page's content starts: below its navigation bar when one is shown over the
+    // page's view, else below the safe area's top.
+    static double contentTopOfPage(ui::ViewController& page);
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;

@@ -1,10 +1,12 @@
 #include "DVScanFileVC.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
+#include "DVReceivedFilesVC.h"
 #include "KLLocalizedString.h"
 #include "KLMessageItem.h"
 #include "KLPageRegistry.h"
@@ -116,8 +118,11 @@ void DVScanFileVC::viewDidLayoutSubviews() {
     auto page = view();
     const gfx::Rect screen = ui::Screen::main().bounds();
     if (previewVC_ && previewVC_->isViewLoaded()) {
+        // The previewer sits under the navigation bar, never taller than the page below it.
         const double bottom = KLHasBottomSafeArea() ? 34 : 0;
-        previewVC_->view()->setFrame({0, 0, screen.width(), screen.height() - bottom - KLStatusBarHeight()});
+        const double top = DVReceivedFilesVC::contentTopOfPage(*this);
+        const double height = std::min(screen.height() - bottom - KLStatusBarHeight(), page->bounds().height() - top);
+        previewVC_->view()->setFrame({0, top, screen.width(), std::max(0.0, height)});
     }
     const gfx::Rect b = page->bounds();
     if (saveBtn_) saveBtn_->setFrame({b.width() - 5 - 49, b.height() - page->safeAreaInsets().bottom - 5 - 49, 49, 49});
