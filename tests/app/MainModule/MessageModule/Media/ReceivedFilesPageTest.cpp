@@ -151,6 +151,55 @@ TEST_F(ReceivedFilesPageTest, BarDownloadStoppedThenResumedLandsWhole) {
     EXPECT_EQ(page->mFilePath(), final);
 }
 
+TEST_F(ReceivedFilesPageTest, LeavingThePageStopsTheDownloadAndAVisitLaterResumes) {
+    const std::string content = randomBytes(256 * 1024, 11);
+    const std::string url = service->putFile("slides.pptx", content);
+    service->setThrottleBytesPerSecond(128 * 1024);
+    open(message("slides.pptx", url, int64_t(content.size())));
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.2; }, 10));
+    const std::string temp = page->mTempPath();
+    nav->popViewController(false);
+    settle();
+    settleTransfers();
+    EXPECT_FALSE(hud());
+    EXPECT_TRUE(vs::fileExists(KLNetworkAgent::partialBytesPath(temp)));
+
+    service->setThrottleBytesPerSecond(0);
+    open(message("slides.pptx", url, int64_t(content.size()), "file-2"));
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
+    EXPECT_EQ(page->mTempPath(), temp);
+    EXPECT_EQ(vs::readFile(page->finalString()), content);
+    const auto ranges = rangeHeaders("/files/slides.pptx");
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_NE(ranges[1], "");
+}
+
+TEST_F(ReceivedFilesPageTest, WithoutATotalSizeTheBarShowsWhatArrived) {
+    uint16_t port = 0;
+    const int fd = vs::listenOnLoopback(port);
+    std::thread server([fd] {
+        const int c = ::accept(fd, nullptr, nullptr);
+        char buf[2048];
+        (void)::recv(c, buf, sizeof buf, 0);
+        // No length: the body ends when the connection closes.
+        const std::string answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(2048, 'z');
+        (void)::send(c, answer.data(), answer.size(), 0);
+        ::close(c);
+    });
+    open(message("stream.pdf", "http://127.0.0.1:" + std::to_string(port) + "/stream.pdf", 0));
+    EXPECT_EQ(page->fileInfoView()->sizeLabel()->text(), "未知大小");
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
+    server.join();
+    ::close(fd);
+    settleTransfers();
+    EXPECT_EQ(bar()->progressLabel()->text(), "下载中...(2.00KB)");
+    EXPECT_EQ(bar()->progressView()->progress(), 0);
+    EXPECT_EQ(vs::readFile(page->finalString()), std::string(2048, 'z'));
+}
+
 TEST_F(ReceivedFilesPageTest, ServerErrorDropsThePartialDataAndOtherErrorsToast) {
     // 500: the server's answer is not acceptable: nothing shown, the partial data gone.
     const std::string url = service->putFile("table.xlsx", randomBytes(4096, 3));
