@@ -62,7 +62,9 @@ std::string KLFileManagerHelper::safeFileNameWithFileurlFilename(const std::stri
 std::string KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(const std::string& fileurl,
                                                                           const std::string& filename) {
     // One folder per URL: two different files of one name must never land on each other.
-    return ensured(fileDirectoryPathOfCurrentUser() + "/" + kl_hash(fileurl)) + "/" +
+    // The folder is made by whoever stores the file: the file cells ask for this path of
+    // every file they show.
+    return fileDirectoryPathOfCurrentUser() + "/" + kl_hash(fileurl) + "/" +
            safeFileNameWithFileurlFilename(fileurl, filename);
 }
 

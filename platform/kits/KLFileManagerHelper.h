@@ -24,7 +24,7 @@ public:
     static std::string voiceDirectoryPathOfCurrentUser();
     static std::string fileDirectoryPathOfCurrentUser();
     // The current user's place for the file of this URL: a folder of the file folder named
-    // by the URL's hash (created), joined with safeFileNameWithFileurlFilename. Paths of
+    // by the URL's hash (not created here), joined with safeFileNameWithFileurlFilename. Paths of
     // the older layout (File/<name>) that messages store keep working as stored paths.
     static std::string filePathOfCurrentUserWithFileurlFilename(const std::string& fileurl,
                                                                  const std::string& filename);

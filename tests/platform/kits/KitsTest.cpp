@@ -87,7 +87,6 @@ TEST_F(KitsTest, FilePathOfCurrentUser) {
         SCOPED_TRACE(c.url + std::string(" / ") + c.name);
         const std::string path = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(c.url, c.name);
         EXPECT_EQ(path, in(c.url) + c.expected);
-        EXPECT_TRUE(vs::fileExists(in(c.url)));  // the URL's folder is made
     }
     // Two files of one name from two URLs have two places.
     EXPECT_NE(KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename("http://h/1/r.pdf", "r.pdf"),

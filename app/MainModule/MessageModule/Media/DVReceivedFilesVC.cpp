@@ -377,6 +377,7 @@ void DVReceivedFilesVC::downloadProgress(bool preview, int64_t completed, int64_
 bool DVReceivedFilesVC::moveDownloadedFile() {
     if (mTempPath_.empty() || finalString_.empty()) return false;
     std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(finalString_).parent_path(), ec);
     // rename replaces an existing destination in one step; across file systems the copy
     // goes next to the destination first so the destination is never half-written.
     std::filesystem::rename(mTempPath_, finalString_, ec);

@@ -202,15 +202,23 @@ TEST_F(ReceivedFilesPageTest, WithoutATotalSizeTheBarShowsWhatArrived) {
 
 TEST_F(ReceivedFilesPageTest, ServerErrorDropsThePartialDataAndOtherErrorsToast) {
     // 500: the server's answer is not acceptable: nothing shown, the partial data gone.
-    const std::string url = service->putFile("table.xlsx", randomBytes(4096, 3));
+    const std::string url = service->putFile("table.xlsx", randomBytes(256 * 1024, 3));
+    service->setThrottleBytesPerSecond(128 * 1024);
+    open(message("table.xlsx", url, 256 * 1024));
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.1; }, 10));
+    page->handleOperate(1);
+    settleTransfers();
+    ASSERT_TRUE(vs::fileExists(KLNetworkAgent::partialBytesPath(page->mTempPath())));
+    service->setThrottleBytesPerSecond(0);
     service->setStatusForPath("/files/table.xlsx", 500);
-    open(message("table.xlsx", url, 4096));
     page->handleOperate(0);
     ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 2; }, 10));
     settleTransfers();
     EXPECT_FALSE(hud());
     EXPECT_FALSE(vs::fileExists(page->mTempPath()));
     EXPECT_FALSE(vs::fileExists(KLNetworkAgent::partialBytesPath(page->mTempPath())));
+    EXPECT_FALSE(vs::fileExists(KLNetworkAgent::partialRecordPath(page->mTempPath())));
     EXPECT_EQ(storedPath("file-1"), std::nullopt);
     EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), 0u);
     nav->popViewController(false);
