@@ -180,9 +180,13 @@ void guidePicture(cairo_t* cr) {
     cairo_stroke(cr);
     // Right phone: the menu of apps.
     phone(170);
-    cairo_rectangle(cr, 171, 36, 118, 168);
+    cairo_save(cr);
+    roundedRect(cr, 171, 7, 118, 198, 13);
+    cairo_clip(cr);
+    cairo_rectangle(cr, 171, 36, 118, 170);
     set(cr, hex(0x000000), 0.25);
     cairo_fill(cr);
+    cairo_restore(cr);
     roundedRect(cr, 176, 120, 108, 80, 8);
     set(cr, hex(0xffffff));
     cairo_fill(cr);
