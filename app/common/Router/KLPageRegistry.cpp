@@ -16,6 +16,10 @@
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
 #include "DVShortVideoController.h"
+#include "KLMineController.h"
+#include "KLFeedbackController.h"
+#include "KLAboutController.h"
+#include "KLPrivacyPolicyController.h"
 
 namespace {
 
@@ -69,5 +73,9 @@ void KLRegisterAppPages() {
         DVGifPreviewController::registerPage();
         DVReceivedFilesVC::registerPage();
         DVScanFileVC::registerPage();
+        KLMineController::registerPage();
+        KLFeedbackController::registerPage();
+        KLAboutController::registerPage();
+        KLPrivacyPolicyController::registerPage();
     });
 }
