@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "DVGifPreviewController.h"
+#include "DVReceivedFilesVC.h"
+#include "DVScanFileVC.h"
 #include "DVImagePreviewController.h"
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
@@ -69,6 +71,8 @@ void KLRegisterAppPages() {
         DVShortVideoController::registerPage();
         DVImagePreviewController::registerPage();
         DVGifPreviewController::registerPage();
+        DVReceivedFilesVC::registerPage();
+        DVScanFileVC::registerPage();
         KLMineController::registerPage();
         KLFeedbackController::registerPage();
         KLAboutController::registerPage();
