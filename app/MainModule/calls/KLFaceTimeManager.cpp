@@ -61,7 +61,9 @@ KLFaceTimeManager& KLFaceTimeManager::sharedManager() {
     return *instance;
 }
 
-KLFaceTimeManager::KLFaceTimeManager() {
+KLFaceTimeManager::KLFaceTimeManager() { observeSignOut(); }
+
+void KLFaceTimeManager::observeSignOut() {
     signedOutObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         KLUserDidUDPExistSuccessNotification,
         [](const fnd::Notification&) { KLFaceTimeManager::sharedManager().hideFacetimeViewWithDelay(false); });
@@ -155,7 +157,9 @@ void KLFaceTimeManager::presentAlert(const std::string& title, const std::string
     } else {
         alert->addAction(ui::AlertAction::create(T("好的"), ui::AlertActionStyle::Default));
     }
-    if (auto top = KLControllerPushHelper::getTopDisplayCtl()) top->present(alert, true);
+    auto top = KLControllerPushHelper::getTopDisplayCtl();
+    if (!top) top = KLControllerPushHelper::currentRootViewCtl();
+    if (top) top->present(alert, true);
 }
 
 namespace {
@@ -419,6 +423,8 @@ void KLFaceTimeManager::resetForTesting() {
     if (auto screen = currentScreen()) screen->closeFacetime();
     removeFacetimeWindow();
     facetimeDisplaying_ = false;
+    // A test's reset of the notification centre drops the manager's observer with the rest.
+    observeSignOut();
     std::lock_guard<std::mutex> lock(callListLock_);
     callList_.clear();
 }

@@ -100,7 +100,7 @@ public:
     // The record id the banner shows, "" when none is showing.
     std::string quickEntryRecordId() const;
 
-    // Tests: drop the banner, the window and the flag at once.
+    // Tests: drop the banner, the window and the flag at once; observe the sign-out again.
     void resetForTesting();
 
 private:
@@ -109,6 +109,7 @@ private:
     KLFaceTimeManager& operator=(const KLFaceTimeManager&) = delete;
 
     void spreadCurrentWindow();
+    void observeSignOut();
     void checkMicrophone(const std::shared_ptr<KLCallAuthCompletion>& done, bool displayError);
     static void presentAlert(const std::string& title, const std::string& message, bool settingsAction);
 
