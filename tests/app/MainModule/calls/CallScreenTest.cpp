@@ -16,7 +16,10 @@
 #include "KLScreenMetrics.h"
 #include "KLSuspendFaceTimeWindow.h"
 #include "KLUdpNetwork.h"
-#include "app/common/ShellTestSupport.h"
+#include "KLIMClientManager.h"
+#include "app/Classes/Network/Parser/MessageTestSupport.h"
+#include "foundation/Clock.h"
+#include "ui/Testing.h"
 #include "kits/AudioSession.h"
 #include "kits/CallObserver.h"
 #include "kits/CaptureAuthorization.h"
@@ -36,10 +39,14 @@ using S = kits::CaptureAuthorizationStatus;
 constexpr const char* kSignal = "translate.Msg.sendRequestVideo";
 constexpr int64_t kCaller = 9001;
 
-class CallScreenTest : public shelltest::ShellServiceTest {
+// The message tests' signed-in interpreter and service, without the IM link: a link's
+// sign-out would arrive in the next test and close its call.
+class CallScreenTest : public msgtest::MessageServiceTest {
 protected:
     void SetUp() override {
-        ShellServiceTest::SetUp();
+        MessageServiceTest::SetUp();
+        useVirtualClock();
+        ui::resetForTesting();
         root_ = std::make_shared<ui::ViewController>();
         showWindow(std::make_shared<ui::NavigationController>(root_));
         KLFaceTimeManager::sharedManager().resetForTesting();
@@ -67,7 +74,9 @@ protected:
         CaptureAuthorization::resetForTesting();
         kits::AudioSession::sharedInstance().resetForTesting();
         kits::CallObserver::setCallCountForTesting(0);
-        ShellServiceTest::TearDown();
+        window_.reset();
+        ui::resetForTesting();
+        MessageServiceTest::TearDown();
     }
 
     std::shared_ptr<media::RtcScriptedClient> lastClient() {
@@ -128,6 +137,22 @@ protected:
         return runUntilWithClock([&] { return signals().size() >= n && KLUdpNetwork::shared().pendingTaskCount() == 0; }, 0.0);
     }
 
+    std::shared_ptr<ui::Window> showWindow(std::shared_ptr<ui::ViewController> root) {
+        window_ = std::make_shared<ui::Window>();
+        window_->setRootViewController(std::move(root));
+        window_->makeKeyAndVisible();
+        return window_;
+    }
+    static void advance(double seconds) {
+        fnd::Clock::advance(seconds);
+        fnd::RunLoop::main().drain();
+    }
+    static void settle() {
+        ui::ViewController::finishRunningTransitions();
+        fnd::RunLoop::main().drain();
+    }
+
+    std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ui::ViewController> root_;
     std::mutex m_;
     std::vector<std::shared_ptr<media::RtcScriptedClient>> clients_;
@@ -232,6 +257,7 @@ TEST_F(CallScreenTest, BannerAnswerRefusedByTheServiceKeepsTheBanner) {
     auto& m = KLFaceTimeManager::sharedManager();
     m.displayCallMiniViewWithUserIsVideoConfig(caller(), false, config());
     advance(0.25);
+    ASSERT_TRUE(m.callMiniView());
     m.callMiniView()->clickPickupBtn();
     ASSERT_TRUE(waitSignals(1));
     settle();
