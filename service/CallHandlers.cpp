@@ -165,14 +165,22 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
                 if (ht != 15) r.state = CallState::Ended;
                 pushes.push_back({r.interpreter, s->signal(r, ht)});
                 if (ht != 15) r.peer.reset();
+            } else if (action == "drop") {
+                if (r.state != CallState::Taken || !peer) return bad("the call is not connected");
+                r.state = CallState::Ended;
+                r.peer.reset();
+            } else if (action == "take") {
+                if (r.state != CallState::Offered) return bad("the call is " + std::string(name(r.state)));
+                r.state = CallState::Taken;
             } else if (action == "notify") {
                 if (r.state != CallState::Taken || !peer) return bad("the call is not connected");
                 if (!body.contains("text") || !body["text"].is_string()) return bad("\"text\" must be a text");
             } else {
-                return bad("\"action\" must be cancel, hangup, voice, busy or notify");
+                return bad("\"action\" must be cancel, hangup, voice, busy, drop, take or notify");
             }
         }
         if (action == "notify") peer->notify(body["text"].get<std::string>());
+        if (action == "drop") peer->leave();
         for (auto& [uid, push] : pushes) s->messages->pushCallSignal(uid, push);
         // The customer's client leaves a little after the signal, so the interpreter hears
         // the ending before the media link drops.

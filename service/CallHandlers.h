@@ -13,7 +13,11 @@
 // to voice. Control routes (token-checked, bodies validated) play the customer:
 //   POST /control/calls {"customer":N,"mediaType":0|1,"duration":S}
 //        -> {"record_id":"R","offered":[uids]}
-//   POST /control/call  {"record_id":"R","action":"cancel"|"hangup"|"voice"|"busy"|"notify","text":"..."}
+//   POST /control/call  {"record_id":"R","action":A,"text":"..."} where A is
+//        "cancel" (5 to those offered), "hangup" (5), "voice" (15), "busy" (6) to the
+//        interpreter; "drop" (the customer's client leaves, no signal); "notify" (the
+//        customer's client sends "text"); "take" (another interpreter took the call and
+//        the 16 to the others has not gone out yet: an answer crossing it)
 //   GET  /control/calls -> [{"record_id","customer","state","interpreter","room_id","signals":[...]}]
 // A pushed "mediaType" 1 means a video call request; what the app sends back is recorded.
 //
