@@ -6,6 +6,7 @@
 
 #include "foundation/Queue.h"
 #include "media/rtc/RtcTestPeer.h"
+#include "service/AccountHandlers.h"
 #include "service/HomeHandlers.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
@@ -32,6 +33,15 @@ std::string text(const Json& params, const char* key) {
     if (it->is_string()) return it->get<std::string>();
     if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
     return "";
+}
+
+// What the interpreter last switched to, else what the profile says.
+int64_t orderState(LocalService& service, uint64_t uid) {
+    if (auto stored = storedOrderState(service, uid)) return *stored;
+    auto profile = service.accounts().profile(uid);
+    if (!profile || !profile->is_object()) return 0;
+    auto it = profile->find("order_state");
+    return it != profile->end() && it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
 enum class CallState { Offered, Taken, Cancelled, Expired, Ended };
@@ -105,7 +115,7 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
         r.customer = body["customer"].get<uint64_t>();
         r.mediaType = body["mediaType"].get<int64_t>();
         for (const auto& u : s->service->users())
-            if (u.uid != r.customer && s->service->isSignedIn(u.uid) && storedOrderState(*s->service, u.uid) == 1)
+            if (u.uid != r.customer && s->service->isSignedIn(u.uid) && orderState(*s->service, u.uid) == 1)
                 offered.push_back(u.uid);
         r.offered = offered;
         const std::string id = r.id;

@@ -1,6 +1,7 @@
 #pragma once
 // Call records: a scripted customer asks for an interpreter, the service offers the call
-// to every signed-in interpreter who takes orders (order state 1) with a call signal
+// to every signed-in interpreter who takes orders (order state 1: as last switched, else
+// as the profile says) with a call signal
 // (handletype 1), and the first to answer (handletype 2) gets the room on the media
 // relay, which the customer then joins with a real call client. Unanswered, the request
 // expires (16 to those offered); answered, the others hear 16 too.

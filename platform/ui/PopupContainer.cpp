@@ -60,6 +60,21 @@ void PopupContainer::dragTo(double translationY, double velocityY, GestureState 
     }
 }
 
+void PopupContainer::touchesBegan(const TouchSet& touches, const Event& event) {
+    if (touchFeedback && content_) content_->setAlpha(0.85);
+    View::touchesBegan(touches, event);
+}
+
+void PopupContainer::touchesEnded(const TouchSet& touches, const Event& event) {
+    if (content_) content_->setAlpha(1.0);
+    View::touchesEnded(touches, event);
+}
+
+void PopupContainer::touchesCancelled(const TouchSet& touches, const Event& event) {
+    if (content_) content_->setAlpha(1.0);
+    View::touchesCancelled(touches, event);
+}
+
 void PopupContainer::dismissWithDuration(double duration) {
     if (!showing_ || dismissing_) return;
     dismissing_ = true;

@@ -23,10 +23,9 @@ public:
     double verticalAdjustment = 0;
     double showDuration = 0.25;
     double dismissDuration = 0.25;
-    // A press dims the content a little (feedback only).
+    // A press dims the content a little until it lifts. There is no backdrop: the app
+    // below stays usable while the container shows.
     bool touchFeedback = true;
-    // No dimmed backdrop over the app (the only kind built: the app below stays usable).
-    bool backgroundHidden = true;
     double dragDistance = 30;
     double swipeVelocity = 500;
 
@@ -41,6 +40,10 @@ public:
     // One drag event: the upward-negative translation since the drag began, the vertical
     // velocity, and the recognizer's state (the same path the recognizer takes).
     void dragTo(double translationY, double velocityY, GestureState state);
+
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+    void touchesCancelled(const TouchSet& touches, const Event& event) override;
 
     std::function<void()> didDismissBlock;
 

@@ -256,7 +256,6 @@ void KLFaceTimeManager::displayCallMiniViewWithUserIsVideoConfig(const std::shar
     pop->verticalAdjustment = KLStatusBarHeight() + 2;
     pop->showDuration = pop->dismissDuration = kQuickEntryShowDuration;
     pop->touchFeedback = true;
-    pop->backgroundHidden = true;
     pop->dragDistance = 30;
     pop->swipeVelocity = 500;
     miniPopView_ = pop;

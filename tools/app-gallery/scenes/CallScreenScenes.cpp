@@ -12,6 +12,7 @@
 #include "KLFaceTimeManager.h"
 #include "KLHomePageContainerController.h"
 #include "KLNavigationController.h"
+#include "KLSuspendFaceTimeWindow.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "media/rtc/RtcScriptedClient.h"

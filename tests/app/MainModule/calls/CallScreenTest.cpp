@@ -478,6 +478,40 @@ TEST_F(CallScreenTest, SignOutClosesTheCallAndAScreenshotMinimises) {
     EXPECT_FALSE(KLFaceTimeManager::sharedManager().curFaceTimeWindow());
 }
 
+TEST_F(CallScreenTest, SwitchToVoiceReportsTheServicesAnswer) {
+    auto screen = openCall();
+    setReply(svc::Reply::fail(3, "切换失败"));
+    screen->reqForChangeVoice();
+    EXPECT_EQ(hud(screen->view()), "切换语音中");
+    ASSERT_TRUE(waitSignals(1));
+    EXPECT_EQ(signals()[0]["handletype"], "15");
+    EXPECT_EQ(hud(screen->view()), "切换失败");
+    setReply(svc::Reply::ok());
+    screen->reqForChangeVoice();
+    ASSERT_TRUE(waitSignals(2));
+    EXPECT_EQ(hud(screen->view()), "切换成功");
+    EXPECT_EQ(screen->facetimeType(), 1);
+}
+
+TEST_F(CallScreenTest, AHeadsetDisablesTheSpeakerButton) {
+    media::RtcClient::setHeadsetPlugged(true);
+    auto screen = openCall();
+    auto menu = screen->menuContainerView()->bottomMenuView();
+    EXPECT_FALSE(menu->playbackEnable());
+    media::RtcClient::setHeadsetPlugged(false);  // the handler hears it on an engine thread
+    ASSERT_TRUE(runUntilWithClock([&] { return menu->playbackEnable(); }, 0.0));
+}
+
+TEST_F(CallScreenTest, TheMediaStatusCheckOpensTheCallItFinds) {
+    auto& m = KLFaceTimeManager::sharedManager();
+    media::RtcClient::setCheckMediaAnswer(1, kCaller, "g-1");
+    m.checkFacetimeStatusWithGuidMsgid("g-1", 12);
+    ASSERT_TRUE(runUntilWithClock([&] { return m.currentScreen() != nullptr; }, 0.0));
+    EXPECT_EQ(m.currentScreen()->chatUser()->contactId(), kCaller);
+    EXPECT_EQ(m.currentScreen()->facetimeType(), 0);  // a media type of 1 is a video call
+    EXPECT_EQ(m.callList(), (std::vector<fnd::Json>{{{"guid", "g-1"}, {"msgid", "12"}}}));
+}
+
 // The real engine: no service address to reach, so the join fails and the screen closes.
 TEST_F(CallScreenTest, ACallWithoutConfigurationFailsToJoinAndCloses) {
     media::RtcClient::setFactory(nullptr);
