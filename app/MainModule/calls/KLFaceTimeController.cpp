@@ -64,10 +64,20 @@ KLFaceTimeController::KLFaceTimeController(std::shared_ptr<KLContactItem> chatUs
     : chatUser_(std::move(chatUser)), facetimeType_(facetimeType), config_(std::move(config)) {}
 
 KLFaceTimeController::~KLFaceTimeController() {
-    if (idleObserver_) ui::Application::shared().removeIdleTimerObserver(idleObserver_);
-    if (auto d = ui::Application::shared().delegate())
-        if (auto w = d->window()) ui::kl_hideHUD(w);
-    ui::Application::shared().setIdleTimerDisabled(preIdleTimerDisabled_);
+    const uint64_t observer = idleObserver_;
+    const bool restore = preIdleTimerDisabled_;
+    auto cleanUp = [observer, restore] {
+        auto& app = ui::Application::shared();
+        if (observer) app.removeIdleTimerObserver(observer);
+        if (auto d = app.delegate())
+            if (auto w = d->window()) ui::kl_hideHUD(w);
+        app.setIdleTimerDisabled(restore);
+    };
+    // The last reference can go on an engine thread that was just delivering an event.
+    if (fnd::isMainThread())
+        cleanUp();
+    else
+        fnd::RunLoop::main().post(cleanUp);
 }
 
 std::weak_ptr<KLFaceTimeController> KLFaceTimeController::weakSelf() {
