@@ -33,6 +33,7 @@
 #include "media/AudioOutput.h"
 #include "media/Microphone.h"
 #include "kits/GeoFixture.h"
+#include "service/CallHandlers.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
@@ -210,6 +211,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<svc::LocalService> service;
     std::unique_ptr<svc::MessageHandlers> messages;
+    std::unique_ptr<svc::CallHandlers> calls;
     if (opt.service.empty()) {
         svc::LocalService::Options serviceOptions;
         serviceOptions.dataDir = fnd::AppHome::root() + "/service";
@@ -221,6 +223,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         messages = std::make_unique<svc::MessageHandlers>(*service);
+        calls = std::make_unique<svc::CallHandlers>(*service, *messages);
         svc::registerSendHandlers(*service);
         im::ConfigApi::setServiceUrl(service->imUrl());
         // The service's own pages (agreement, privacy, ...) come from the embedded service.
