@@ -14,6 +14,7 @@
 #include <string>
 
 
+#include "service/AccountHandlers.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
@@ -81,7 +82,7 @@ int main(int argc, char** argv) {
     }
     // The interfaces the app's message side calls: receipts, sync and sending.
     svc::MessageHandlers messages(service);
-    svc::registerSendHandlers(service);
+    svc::registerSendHandlers(service, messages.sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
     std::printf("im:    %s\nfiles: %s/files/\ncontrol: %s/control/\ncontrol token: %s\n", service.imUrl().c_str(),
                 service.httpBase().c_str(), service.httpBase().c_str(), service.controlToken().c_str());
     for (auto& u : service.users()) std::printf("user:  uid %llu  mobile %s\n", (unsigned long long)u.uid, u.mobile.c_str());

@@ -34,6 +34,7 @@
 #include "media/Microphone.h"
 #include "kits/GeoFixture.h"
 #include "service/CallHandlers.h"
+#include "service/AccountHandlers.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
         }
         messages = std::make_unique<svc::MessageHandlers>(*service);
         calls = std::make_unique<svc::CallHandlers>(*service, *messages);
-        svc::registerSendHandlers(*service);
+        svc::registerSendHandlers(*service, messages->sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
         im::ConfigApi::setServiceUrl(service->imUrl());
         // The service's own pages (agreement, privacy, ...) come from the embedded service.
         KLInterfaceConfig::shared().setHostUrl(service->httpBase());
