@@ -1,6 +1,8 @@
 #include "kits/KLPhotoKit.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
 #include "graphics/Image.h"
 #include "media/Mpeg4Export.h"
 #include "media/UrlAsset.h"
@@ -44,10 +47,12 @@ KLPhotoLibrary& KLPhotoLibrary::shared() {
 }
 
 std::string KLPhotoLibrary::addAsset(KLPhotoAssetMediaType mediaType, const std::string& sourcePath, int32_t pixelWidth,
-                                     int32_t pixelHeight, double duration) {
+                                     int32_t pixelHeight, double duration, double creationDate) {
+    if (creationDate <= 0) creationDate = fnd::Clock::now();
     std::lock_guard<std::mutex> lock(mutex_);
     std::string id = "KLPHOTO-" + std::to_string(++nextId_) + "/L0/001";
-    assets_[id] = std::make_shared<const KLPhotoAsset>(id, mediaType, sourcePath, pixelWidth, pixelHeight, duration);
+    assets_[id] = std::make_shared<const KLPhotoAsset>(id, mediaType, sourcePath, pixelWidth, pixelHeight, duration,
+                                                       creationDate);
     order_.push_back(id);
     return id;
 }
@@ -58,6 +63,37 @@ std::vector<KLPhotoAssetPtr> KLPhotoLibrary::allAssets() const {
     for (const auto& id : order_)
         if (auto it = assets_.find(id); it != assets_.end()) out.push_back(it->second);
     return out;
+}
+
+std::vector<KLPhotoAssetPtr> KLPhotoLibrary::fetchAssetsWithMediaTypeNewestFirst(KLPhotoAssetMediaType mediaType) const {
+    std::vector<KLPhotoAssetPtr> out;
+    for (auto& asset : allAssets())
+        if (asset->mediaType() == mediaType) out.push_back(std::move(asset));
+    std::reverse(out.begin(), out.end());
+    std::stable_sort(out.begin(), out.end(),
+                     [](const KLPhotoAssetPtr& a, const KLPhotoAssetPtr& b) { return a->creationDate() > b->creationDate(); });
+    return out;
+}
+
+void KLPhotoLibrary::requestImageForAssetTargetSizeAspectFit(const KLPhotoAssetPtr& asset, gfx::Size targetSize,
+                                                             std::function<void(gfx::ImagePtr image)> resultHandler) {
+    kitQueue().async([asset, targetSize, handler = std::move(resultHandler)] {
+        gfx::ImagePtr image;
+        if (asset && targetSize.width > 0 && targetSize.height > 0) {
+            if (asset->mediaType() == KLPhotoAssetMediaType::Image) image = gfx::Image::fromFile(asset->sourcePath());
+            if (image && image->pixelWidth() > 0 && image->pixelHeight() > 0) {
+                const double fit = std::min({targetSize.width / image->pixelWidth(),
+                                             targetSize.height / image->pixelHeight(), 1.0});
+                image = image->scaled({std::max(1.0, std::floor(image->pixelWidth() * fit)),
+                                       std::max(1.0, std::floor(image->pixelHeight() * fit))}, 1);
+            } else {
+                image = nullptr;
+            }
+        }
+        fnd::RunLoop::main().post([handler, image] {
+            if (handler) handler(image);
+        });
+    });
 }
 
 void KLPhotoLibrary::removeAsset(const std::string& localIdentifier) {
@@ -316,4 +352,22 @@ std::string KLPhotoPickerHelper::saveImageDataName(const std::vector<uint8_t>& d
     const std::string path = pickerDirectory() + "/" + name;
     if (!fnd::AppHome::writeFileAtomically(path, std::string(data.begin(), data.end()))) return "";
     return path;
+}
+
+std::shared_ptr<KLPhotoItem> KLPhotoPickerHelper::exportItemWithAsset(const KLPhotoAssetPtr& asset) {
+    std::vector<uint8_t> bytes;
+    if (!asset || !readWholeFile(asset->sourcePath(), bytes)) return nullptr;
+    auto item = KLPhotoItem::photoModelWithPHAsset(asset);
+    const std::string& source = asset->sourcePath();
+    const size_t slash = source.find_last_of('/');
+    const std::string name = createHashName(slash == std::string::npos ? source : source.substr(slash + 1));
+    const std::string path = saveImageDataName(bytes, name);
+    if (path.empty()) return nullptr;
+    item->setFilename(name);
+    item->setFilepath(path);
+    item->setFilesize(bytes.size());
+    if (asset->mediaType() == KLPhotoAssetMediaType::Image && (asset->pixelWidth() <= 0 || asset->pixelHeight() <= 0)) {
+        if (auto image = gfx::Image::decode(bytes)) item->setImageSize(image->size());
+    }
+    return item;
 }
