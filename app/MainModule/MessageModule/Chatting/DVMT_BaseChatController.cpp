@@ -38,9 +38,7 @@ bool DVMT_BaseChatController::insertOneDataMessageIsSend(const std::shared_ptr<K
     return true;
 }
 
-bool DVMT_BaseChatController::didEndRecordingVoice(const std::shared_ptr<KLMessageItem>&) { return true; }
-
-bool DVMT_BaseChatController::didCancelRecordingVoice(const std::shared_ptr<KLMessageItem>& message) {
+bool DVMT_BaseChatController::deleteOneMessage(const std::shared_ptr<KLMessageItem>& message) {
     messageArray.erase(std::remove(messageArray.begin(), messageArray.end(), message), messageArray.end());
     return true;
 }

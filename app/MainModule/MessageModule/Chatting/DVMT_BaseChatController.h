@@ -30,8 +30,7 @@ public:
     // What the frame hands up, kept until the table layer takes it over.
     bool sendMessageChatType(const std::shared_ptr<KLMessageItem>& message, int64_t chatType) override;
     bool insertOneDataMessageIsSend(const std::shared_ptr<KLMessageItem>& message, bool isSend) override;
-    bool didEndRecordingVoice(const std::shared_ptr<KLMessageItem>& message) override;
-    bool didCancelRecordingVoice(const std::shared_ptr<KLMessageItem>& message) override;
+    bool deleteOneMessage(const std::shared_ptr<KLMessageItem>& message) override;
 
 private:
     int switches_ = 0;
