@@ -5,15 +5,14 @@
 // type). Before the first load a configuration only stores the contact and the chat type;
 // on a loaded screen it also counts as a switch of conversation.
 //
-// Until the message table layer comes, this layer keeps the rows it was handed itself, so
-// the frame's own events (a sent text, a recording's row) land somewhere real.
+// At load it shows the conversation's latest page from the store through the table layer.
 #include <cstdint>
 #include <memory>
 
-#include "DVMT_InputBarController.h"
+#include "DVMT_TableViewController.h"
 #include "KLContactProtocol.h"
 
-class DVMT_BaseChatController : public DVMT_InputBarController {
+class DVMT_BaseChatController : public DVMT_TableViewController {
 public:
     DVMT_BaseChatController();
 
@@ -27,9 +26,11 @@ public:
 
     void viewDidLoad() override;
 
-    // What the frame hands up, kept until the table layer takes it over.
+    // The latest page of the conversation from the store, oldest first, through the table.
+    void loadFirstPage();
+
+    // What the frame hands up.
     bool sendMessageChatType(const std::shared_ptr<KLMessageItem>& message, int64_t chatType) override;
-    bool insertOneDataMessageIsSend(const std::shared_ptr<KLMessageItem>& message, bool isSend) override;
     bool didEndRecordingVoice(const std::shared_ptr<KLMessageItem>& message) override;
     bool didCancelRecordingVoice(const std::shared_ptr<KLMessageItem>& message) override;
 
