@@ -34,6 +34,11 @@ KLAccountManager::KLAccountManager() {
 
 std::shared_ptr<KLAccount> KLAccountManager::currentAccount() { return sharedAccountManager().account(); }
 
+int32_t KLAccountManager::currentUid() {
+    auto account = currentAccount();
+    return account ? account->uid() : 0;
+}
+
 std::shared_ptr<KLAccountSellerItem> KLAccountManager::currentAccountSeller() {
     auto account = currentAccount();
     return account ? account->sellerInfo() : nullptr;

@@ -4,12 +4,11 @@
 
 #include "KLGradientButton.h"
 #include "UIColor+Theme.h"
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "ui/Application.h"
 
 namespace {
 constexpr double kCardWidth = 300;
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 }  // namespace
 
 KLVersionUpdateController::KLVersionUpdateController() {
@@ -25,7 +24,7 @@ void KLVersionUpdateController::viewDidLoad() {
     view()->addSubview(card_);
 
     titleLabel_ = std::make_shared<ui::Label>();
-    std::string title = L("发现新版本");
+    std::string title = KLLocalizedString("发现新版本");
     if (!targetVersion_.empty()) title += " V" + targetVersion_;
     titleLabel_->setText(title);
     titleLabel_->setFont(gfx::Font::boldSystemFont(17));
@@ -41,7 +40,7 @@ void KLVersionUpdateController::viewDidLoad() {
     card_->addSubview(contentLabel_);
 
     auto update = std::make_shared<KLGradientButton>();
-    update->setTitle(L("立即更新"));
+    update->setTitle(KLLocalizedString("立即更新"));
     update->titleLabel()->setFont(gfx::Font::systemFont(16));
     update->addTarget([this](ui::Control&) { updateClicked(); }, ui::TouchUpInside);
     updateButton_ = update;
@@ -49,7 +48,7 @@ void KLVersionUpdateController::viewDidLoad() {
 
     if (!forceUpdate_) {
         closeButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-        closeButton_->setTitle(L("以后再说"));
+        closeButton_->setTitle(KLLocalizedString("以后再说"));
         closeButton_->setTitleColor(UIColor::textLightGrayColor());
         closeButton_->titleLabel()->setFont(gfx::Font::systemFont(15));
         closeButton_->addTarget([this](ui::Control&) { closeClicked(); }, ui::TouchUpInside);

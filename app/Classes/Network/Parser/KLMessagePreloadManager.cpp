@@ -35,11 +35,6 @@ namespace {
 constexpr const char* kArriveBatchInterface = "msg.member.msg.arriveBatch";
 constexpr const char* kSyncInterface = "msg.member.msg.sync";
 
-int32_t currentUid() {
-    auto account = KLAccountManager::currentAccount();
-    return account ? account->uid() : 0;
-}
-
 // The entry with its "content" text parsed into an object (removed when it does not parse).
 fnd::Json withParsedContent(const fnd::Json& entry) {
     fnd::Json copy = entry;
@@ -90,7 +85,7 @@ std::shared_ptr<KLMessagePreloadManager> KLMessagePreloadManager::create() {
 }
 
 std::string KLMessagePreloadManager::syncMessageTimeKey() {
-    return std::string(kSyncMessageTimeKey) + "_" + std::to_string(currentUid());
+    return std::string(kSyncMessageTimeKey) + "_" + std::to_string(KLAccountManager::currentUid());
 }
 
 KLMessageList KLMessagePreloadManager::syncAllChatMessages() const {
@@ -186,7 +181,7 @@ void KLMessagePreloadManager::startPreloading() {
 // ---- 3. One page.
 
 void KLMessagePreloadManager::syncMessageListWithMaxVersionIdRepull(int64_t maxVersionId, const std::string& repull) {
-    if (currentUid() <= 0) {
+    if (KLAccountManager::currentUid() <= 0) {
         clearSyncFlags();
         isShouldReSyncChatlist_ = false;
         return;
@@ -257,7 +252,7 @@ void KLMessagePreloadManager::parserPerloadingData(const fnd::Json& data) {
 bool KLMessagePreloadManager::storeChatMessages(const std::vector<fnd::Json>& envelopes, bool clear,
                                                 KLMessageList& stored) {
     auto& localized = KLLocalizedHelper::shared();
-    const int64_t uid = currentUid();
+    const int64_t uid = KLAccountManager::currentUid();
     KLMessageList built;
     for (const auto& envelope : envelopes) {
         auto message = KLMessageItem::parserOnlineMessage(envelope);
@@ -382,7 +377,7 @@ void KLMessagePreloadManager::retryRequestSysn() {
     clearSyncFlags();
     auto self = shared_from_this();
     fnd::RunLoop::main().dispatch([self] {
-        if (currentUid() <= 0) return;
+        if (KLAccountManager::currentUid() <= 0) return;
         const double delay = self->getSyncRandomTime();
         fnd::after(delay, [self] { self->syncChatlist(); });
         self->syncRandomTime_ += 1;
