@@ -108,7 +108,7 @@ TEST(SourceRules, NotificationNamesAreConstantsDeclaredOnce) {
     const std::regex handedToCentre(R"(\b(post|postOnMain|addObserver)\s*\(\s*$)");
     std::map<std::string, std::string> declared;
     std::vector<std::string> faults;
-    for (const auto& file : sourcesUnder({"app", "platform", "service", "notification-extension"})) {
+    for (const auto& file : sourcesUnder({"app", "platform", "service", "notification-extension", "tools", "bench", "fuzz"})) {
         const bool header = file.extension() == ".h";
         for (const auto& lit : literalsOf(readAll(file))) {
             const bool looksLikeName = std::regex_match(lit.value, std::regex(R"([A-Za-z_][A-Za-z0-9_]*)"));
