@@ -11,8 +11,12 @@ function(vs_make_library name dir sources)
   endif()
 endfunction()
 
+# A folder named in VS_AREA_EXCLUDE_<name> (relative to dir) is left to a library of its own.
 function(vs_area_library name dir)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  foreach(sub ${VS_AREA_EXCLUDE_${name}})
+    list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${sub}/")
+  endforeach()
   vs_make_library(${name} ${dir} "${srcs}")
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform)
   target_link_libraries(${name} PUBLIC ${ARGN})

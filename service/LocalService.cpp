@@ -22,6 +22,7 @@
 #include "service/SecretSource.h"
 #include "foundation/Json.h"
 #include "service/HttpWsServer.h"
+#include "service/WebPages.h"
 
 namespace svc {
 
@@ -583,6 +584,7 @@ struct LocalService::Impl {
     void route(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
         const std::string& p = req.path;
         if (p.rfind("/control/", 0) == 0) return control(req, res);
+        if (isWebPagePath(p)) return serveWebPage(req, res);
         const bool isFiles = p.rfind("/files/", 0) == 0 && p.size() > 7;
         if ((req.method == "GET" || req.method == "HEAD") && isFiles) return download(req, res);
         if ((req.method == "POST" && p == "/upload") || ((req.method == "PUT" || req.method == "POST") && isFiles))

@@ -38,6 +38,10 @@
 #include "ui/Snapshot.h"
 #include "ui/UserNotificationCenter.h"
 #include "ui/ViewController.h"
+#include "ui/WebView.h"
+#include "ui/web/WebKitEngine.h"
+#include "KLInterfaceConfig.h"
+#include "kits/KLLocalizedHelper.h"
 
 namespace {
 
@@ -198,6 +202,8 @@ int main(int argc, char** argv) {
         messages = std::make_unique<svc::MessageHandlers>(*service);
         svc::registerSendHandlers(*service);
         im::ConfigApi::setServiceUrl(service->imUrl());
+        // The service's own pages (agreement, privacy, ...) come from the embedded service.
+        KLInterfaceConfig::shared().setHostUrl(service->httpBase());
         DVMessageOfMapCell::setStaticMapHost(service->httpBase());
         std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(), service->httpBase().c_str(),
                     service->controlToken().c_str());
@@ -222,6 +228,8 @@ int main(int argc, char** argv) {
         kits::GeoFixture::setCurrent(loaded.fixture.value_or(kits::GeoFixture{}));
     }
 
+    // Real pages in the web views; without a display and Xvfb they stay blank stand-ins.
+    ui::web::installWebKitEngine({{KLLocalizedHelper::shared().currentLanguage()}});
     KLRegisterAppPages();
     auto delegate = std::make_shared<AppDelegate>();
     auto& app = ui::Application::shared();
@@ -243,6 +251,7 @@ int main(int argc, char** argv) {
     if (headless) {
         settle();
         if (!opt.screenshot.empty()) {
+            ui::WebView::settleAll(10.0);
             if (!gfx::snapshotScreen(opt.screenshot, NAN, 2.0)) {
                 std::fprintf(stderr, "vesparin: cannot write %s\n", opt.screenshot.c_str());
                 status = 1;

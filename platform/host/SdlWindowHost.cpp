@@ -20,6 +20,7 @@
 #include "ui/ScrollView.h"
 #include "ui/Snapshot.h"
 #include "ui/TextInput.h"
+#include "ui/WebView.h"
 #include "ui/Window.h"
 
 namespace host {
@@ -47,6 +48,19 @@ std::shared_ptr<ui::ScrollView> scrollViewAt(gfx::Point p) {
     }
     return nullptr;
 }
+
+// A web view showing real pages at that point: the page takes the wheel itself.
+std::shared_ptr<ui::WebView> webViewAt(gfx::Point p) {
+    auto window = frontWindowAt(p);
+    if (!window) return nullptr;
+    for (auto v = window->hitTest(window->convertPointFromScreen(p), nullptr); v; v = v->superview()) {
+        if (auto w = std::dynamic_pointer_cast<ui::WebView>(v)) return w->hasEngine() ? w : nullptr;
+    }
+    return nullptr;
+}
+
+// The page last clicked takes typed text while no text field has the focus.
+std::weak_ptr<ui::WebView> gTypingPage;
 
 ui::TextInput* focusedInput() {
     auto key = ui::Application::shared().keyWindow();
@@ -136,6 +150,7 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
                 if (e.button.button == SDL_BUTTON_LEFT) {
                     pressed = true;
                     auto p = toPoints(e.button.x, e.button.y);
+                    gTypingPage = webViewAt(p);
                     ui::Application::shared().sendTouch(kMouseTouchId, ui::TouchPhase::Began, p.x, p.y);
                 }
                 break;
@@ -155,11 +170,14 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
             case SDL_MOUSEWHEEL: {
                 int mx = 0, my = 0;
                 SDL_GetMouseState(&mx, &my);
-                if (auto s = scrollViewAt(toPoints(mx, my))) scrollBy(s, -e.wheel.x * 40.0, -e.wheel.y * 40.0);
+                const auto at = toPoints(mx, my);
+                if (auto w = webViewAt(at)) w->scrollPage(w->convertPointFromScreen(at), -e.wheel.x * 40.0, -e.wheel.y * 40.0);
+                else if (auto s = scrollViewAt(at)) scrollBy(s, -e.wheel.x * 40.0, -e.wheel.y * 40.0);
                 break;
             }
             case SDL_TEXTINPUT:
                 if (auto in = focusedInput()) in->insertText(e.text.text);
+                else if (auto page = gTypingPage.lock()) page->typeText(e.text.text);
                 break;
             case SDL_TEXTEDITING:
                 if (auto in = focusedInput()) {
@@ -171,6 +189,9 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
                 if (auto in = focusedInput()) {
                     if (e.key.keysym.sym == SDLK_BACKSPACE) in->deleteBackward();
                     else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in->pressReturn();
+                } else if (auto page = gTypingPage.lock()) {
+                    if (e.key.keysym.sym == SDLK_BACKSPACE) page->typeText("\b");
+                    else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) page->typeText("\n");
                 }
                 break;
             default: break;

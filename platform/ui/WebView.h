@@ -1,5 +1,8 @@
 #pragma once
-// The web page stand-in. There is no browser engine: a web view records what it is asked
+// The web page. With a browser engine installed (ui/web/WebEngine.h) a web view shows real
+// pages: every call goes to its engine and the engine's events come back on the main run
+// loop as the delegate calls and observed keys below. Without one it is the recording
+// stand-in that unit tests drive: a web view records what it is asked
 // to load (the request with its header fields, the user agent it would send, the user
 // scripts it would inject and where), asks its navigation and UI delegates as a web view
 // does, publishes its progress, title, address and loading state to observers, answers a
@@ -27,6 +30,11 @@
 #include "net/HttpClient.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
+#include "ui/web/WebEngine.h"
+
+namespace gfx {
+class Image;
+}
 
 namespace ui {
 
@@ -66,6 +74,7 @@ struct UserScript {
     std::string source;
     UserScriptInjectionTime injectionTime = UserScriptInjectionTime::AtDocumentStart;
     bool forMainFrameOnly = true;
+    bool operator==(const UserScript&) const = default;
 };
 
 struct ScriptMessage {
@@ -85,6 +94,7 @@ public:
     void addScriptMessageHandler(const std::string& name, MessageHandler handler);
     void removeScriptMessageHandler(const std::string& name) { handlers_.erase(name); }
     bool hasScriptMessageHandler(const std::string& name) const { return handlers_.count(name) != 0; }
+    std::vector<std::string> scriptMessageHandlerNames() const;
     // Hands a page's message to its handler; false when none is registered.
     bool deliver(const ScriptMessage& message);
 
@@ -163,8 +173,30 @@ public:
     // Asks the navigation delegate, then starts the navigation. The id names it in the
     // delegate's calls (0 when it was not started at once: refused or decided later).
     uint64_t load(const net::HttpRequest& request);
+    // With an engine: the page from text, relative addresses against `baseUrl`.
+    void loadHTMLString(const std::string& html, const std::string& baseUrl);
     void reload();
     void stopLoading();
+    void goBack();
+    void goForward();
+    bool canGoBack() const { return canGoBack_; }
+    bool canGoForward() const { return canGoForward_; }
+
+    // True when a browser engine shows this view's pages.
+    bool hasEngine() const { return engine_ != nullptr; }
+    // Asks the engine for a fresh picture of the page; `done` runs on the main queue once
+    // the view draws it (at once, with false, without an engine).
+    void updateSnapshot(std::function<void(bool ok)> done = nullptr);
+    // Runs the main loop until every live web view with an engine has no load in flight
+    // (or `timeout` seconds pass), then gives each a fresh snapshot: for pictures of the
+    // screen taken at once after.
+    static void settleAll(double timeout);
+    // The latest picture of the page the view draws (engine only).
+    const std::shared_ptr<const gfx::Image>& pageImage() const { return pageImage_; }
+    // Input for the page (engine only): points in the view; in typed text "\n" is the
+    // return key and "\b" the backspace key.
+    void scrollPage(gfx::Point at, double dx, double dy);
+    void typeText(const std::string& text);
 
     const std::string& url() const { return url_; }
     const std::string& title() const { return title_; }
@@ -177,6 +209,9 @@ public:
 
     // Runs later on the main queue with the value as text, or no value.
     void evaluateJavaScript(const std::string& script, ScriptCompletion completion = nullptr);
+    // The same with the script's value as JSON (no value: undefined or an error).
+    using JsonCompletion = std::function<void(const std::optional<fnd::Json>& result, const std::optional<WebError>& error)>;
+    void evaluateJavaScriptJson(const std::string& script, JsonCompletion completion);
 
     // --- What was asked of it.
     struct LoadRecord {
@@ -226,8 +261,16 @@ public:
 
     void layoutSubviews() override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
 
 private:
+    class EngineEvents;
+    friend class EngineEvents;
+    void syncEngine();
+    void engineDecide(uint64_t decision, const NavigationAction& action);
+
     struct Current {
         uint64_t id = 0;
         net::HttpRequest request;
@@ -261,6 +304,20 @@ private:
     std::map<std::string, std::map<std::string, std::string>> cookies_;  // frame -> name -> value
     std::vector<std::pair<uint64_t, std::pair<std::string, Observer>>> observers_;
     uint64_t nextObserver_ = 1;
+    bool canGoBack_ = false, canGoForward_ = false;
+    // The engine side: what it was last told, so it is told only of changes.
+    std::shared_ptr<WebEngine> engine_;
+    std::shared_ptr<EngineEvents> engineEvents_;
+    std::vector<UserScript> sentScripts_;
+    std::vector<std::string> sentHandlers_;
+    std::string sentAgent_;
+    gfx::Size sentSize_;
+    std::shared_ptr<const gfx::Image> pageImage_;
+    bool registered_ = false;
+    // A load was asked of the engine and has neither finished, failed nor been refused.
+    bool awaitingEngine_ = false;
+    gfx::Point touchStart_, touchLast_;
+    bool touchMoved_ = false;
 };
 
 using WebViewPtr = std::shared_ptr<WebView>;

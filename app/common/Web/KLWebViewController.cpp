@@ -100,11 +100,7 @@ void KLWebViewController::viewDidLoad() {
     view()->setBackgroundColor(gfx::Color::white());
     view()->addSubview(web);
     view()->addSubview(bar);
-    ui::Layout::make(web, [&](ui::ConstraintMaker& m) { m.edges().equalTo(view()); });
-    ui::Layout::make(bar, [&](ui::ConstraintMaker& m) {
-        m.top().left().right().equalTo(view());
-        m.height().equalTo(1);
-    });
+    // Frames follow the navigation bar: see viewDidLayoutSubviews.
 
     observers_.push_back(web->addObserver(ui::WebView::kEstimatedProgressKey, [weak](ui::WebView& w, const std::string&) {
         if (auto s = weak.lock()) s->progressChanged(w.estimatedProgress());
@@ -136,6 +132,23 @@ void KLWebViewController::viewDidLoad() {
         // The page may have been closed before the agent was ready.
         if (auto s = weak.lock()) s->userAgentReady(agent);
     });
+}
+
+void KLWebViewController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
+    if (!webView_ || !topProgressView_) return;
+    // The page starts below the navigation bar (and the status bar), as every page's content
+    // does; the progress line runs along the bar's lower edge.
+    const gfx::Rect b = view()->bounds();
+    double top = view()->safeAreaInsets().top;
+    auto nav = navigationController();
+    if (nav && !nav->isNavigationBarHidden() && view()->window()) {
+        auto bar = nav->navigationBar();
+        top = std::max(top, bar->convertRectTo(bar->bounds(), view().get()).maxY());
+    }
+    top = std::clamp(top, 0.0, b.height());
+    webView_->setFrame({0, top, b.width(), b.height() - top});
+    topProgressView_->setFrame({0, top, b.width(), 1});
 }
 
 void KLWebViewController::userAgentReady(const std::string& sessionAgent) {

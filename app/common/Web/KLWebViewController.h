@@ -50,6 +50,7 @@ public:
     const std::optional<net::HttpRequest>& request() const { return request_; }
 
     void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
     void navGoBack();
     void showFailPlaceholderWithError(const ui::WebError& error);
 

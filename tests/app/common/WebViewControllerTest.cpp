@@ -246,6 +246,18 @@ TEST_F(WebPage, NewWindowLinksLoadOnceInTheSameView) {
     EXPECT_EQ(web->url(), "https://m.vesparin.com/popup");
 }
 
+TEST_F(WebPage, ThePageAndItsProgressLineStartBelowTheNavigationBar) {
+    auto page = open(kServicePage);
+    page->view()->window()->layoutIfNeeded();
+    auto bar = nav->navigationBar();
+    const double barBottom = bar->convertRectTo(bar->bounds(), page->view().get()).maxY();
+    ASSERT_GT(barBottom, 44.0);  // status bar and navigation bar
+    auto web = page->webView();
+    EXPECT_DOUBLE_EQ(web->frame().minY(), barBottom);
+    EXPECT_DOUBLE_EQ(web->frame().maxY(), page->view()->bounds().maxY());
+    EXPECT_DOUBLE_EQ(page->topProgressView()->frame().minY(), barBottom);
+}
+
 TEST_F(WebPage, ProgressBarFollowsTheEstimateAndEmptiesAfterTheLoad) {
     auto page = open(kServicePage);
     auto web = page->webView();

@@ -1,6 +1,5 @@
 // Scenes of the app shell's pages: the main tab with its home page, the privacy consent
-// over it, the common alert, the charge prompt, the version prompt and a web page whose
-// load failed.
+// over it, the common alert, the charge prompt and the version prompt.
 #include <memory>
 
 #include "AlertController+CommonStyle.h"
@@ -9,7 +8,6 @@
 #include "KLPrivacyPolicyAlertController.h"
 #include "KLTabBarController.h"
 #include "KLVersionUpdateController.h"
-#include "KLWebViewController.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
@@ -58,18 +56,6 @@ APP_GALLERY_SCENE("version-prompt", [](SceneContext& ctx) {
     auto tab = mainTab(ctx, true);
     tab->showAlertControllerWithForceExistContentVersionJumpUrl(
         false, "1. 通话画面更清晰\n2. 修复了一些问题，提升了稳定性", "2.3.0", "https://m.vesparin.com/download");
-});
-
-APP_GALLERY_SCENE("web-page-failed", [](SceneContext& ctx) {
-    auto nav = std::make_shared<KLNavigationController>(std::make_shared<ui::ViewController>());
-    ctx.setRoot(nav);
-    auto page = std::make_shared<KLWebViewController>();
-    page->setUrl(std::string("https://m.vesparin.com/agreement.html"));
-    nav->pushViewController(page, false);
-    fnd::RunLoop::main().drain();
-    page->webView()->simulateTitle("用户协议");
-    page->webView()->simulateFail("vs.net", -1009, "The Internet connection appears to be offline.");
-    fnd::RunLoop::main().drain();
 });
 
 }  // namespace
