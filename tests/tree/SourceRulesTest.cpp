@@ -1,5 +1,5 @@
 // Rules of the source tree that the compiler cannot check: notification names written once,
-// as constants, and the outside libraries kept behind the platform layer.
+// as constants; the outside libraries kept behind the platform layer; one localisation helper.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -140,6 +140,19 @@ TEST(SourceRules, OutsideLibrariesStayBehindThePlatform) {
         std::string text;
         for (int n = 1; std::getline(lines, text); ++n)
             if (std::regex_search(text, include)) faults.push_back(where(file, n) + ": " + text);
+    }
+    for (const auto& f : faults) ADD_FAILURE() << f;
+}
+
+// The app localises through KLLocalizedString alone, so no file grows a helper of its own.
+TEST(SourceRules, TheAppLocalisesThroughOneHelper) {
+    std::vector<std::string> faults;
+    for (const auto& file : sourcesUnder({"app"})) {
+        if (file.filename() == "KLLocalizedString.h") continue;
+        std::istringstream lines(readAll(file));
+        std::string text;
+        for (int n = 1; std::getline(lines, text); ++n)
+            if (text.find("localizedStringForKey(") != std::string::npos) faults.push_back(where(file, n) + ": " + text);
     }
     for (const auto& f : faults) ADD_FAILURE() << f;
 }

@@ -15,12 +15,12 @@
 #include "KLMessageItem.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLNoticeMessageItem.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Scrub.h"
-#include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 
 namespace {
@@ -340,7 +340,7 @@ bool KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) 
         auto message = KLMessageItem::parserOnlineMessage(std::move(envelope));
         if (!message) return true;
         const bool own = message->fromId() == KLAccountManager::currentUid();
-        message->setContent(KLLocalizedHelper::shared().localizedStringForKey(own ? "你撤回了一条消息" : "对方撤回了一条消息"));
+        message->setContent(KLLocalizedString(own ? "你撤回了一条消息" : "对方撤回了一条消息"));
         // As with a received message: what was not stored is not announced, and comes again.
         if (storeReceivedMessage(message, true) == KLStoreOutcome::Failed) return false;
         postOnMainLater(DVNotificationRevokeMessage, message);

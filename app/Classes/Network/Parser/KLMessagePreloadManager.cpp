@@ -21,12 +21,12 @@
 #include "KLNoticeMessageItem.h"
 #include "KLReadRecordDBHelper.h"
 #include "KLUdpNetwork.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
-#include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 #include "ui/Application.h"
 
@@ -251,14 +251,13 @@ void KLMessagePreloadManager::parserPerloadingData(const fnd::Json& data) {
 
 bool KLMessagePreloadManager::storeChatMessages(const std::vector<fnd::Json>& envelopes, bool clear,
                                                 KLMessageList& stored) {
-    auto& localized = KLLocalizedHelper::shared();
     const int64_t uid = KLAccountManager::currentUid();
     KLMessageList built;
     for (const auto& envelope : envelopes) {
         auto message = KLMessageItem::parserOnlineMessage(envelope);
         if (!message) continue;
         if (message->msgType() == KLMessageTypeRecalled) {
-            message->setContent(localized.localizedStringForKey(message->fromId() == uid ? "你撤回了一条消息" : "对方撤回了一条消息"));
+            message->setContent(KLLocalizedString(message->fromId() == uid ? "你撤回了一条消息" : "对方撤回了一条消息"));
         }
         built.push_back(message);
     }
@@ -503,7 +502,7 @@ std::shared_ptr<KLChatListItem> KLMessagePreloadManager::backChatlistWithLastNot
         row->setUnReadCount(unReadCountAdd);
     }
     const auto& name = notice->noticeName();
-    row->setNickname(name && !name->empty() ? *name : KLLocalizedHelper::shared().localizedStringForKey("消息通知"));
+    row->setNickname(name && !name->empty() ? *name : KLLocalizedString("消息通知"));
     row->setAvatarUrl(notice->noticeAvatar());
     row->setLastMsgTime(fnd::clampToInt64(notice->time()));
     row->setContent(notice->title());
