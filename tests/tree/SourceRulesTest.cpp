@@ -105,13 +105,14 @@ std::string where(const fs::path& p, int line) {
 TEST(SourceRules, NotificationNamesAreConstantsDeclaredOnce) {
     const std::regex notificationName(R"([A-Z][A-Za-z0-9_]*(Notification|Noti))");
     const std::regex declaration(R"(constexpr\s+(const\s+)?char\s*\*\s*(const\s+)?\w+\s*=\s*$)");
+    const std::regex identifier(R"([A-Za-z_][A-Za-z0-9_]*)");
     const std::regex handedToCentre(R"(\b(post|postOnMain|addObserver)\s*\(\s*$)");
     std::map<std::string, std::string> declared;
     std::vector<std::string> faults;
     for (const auto& file : sourcesUnder({"app", "platform", "service", "notification-extension", "tools", "bench", "fuzz"})) {
         const bool header = file.extension() == ".h";
         for (const auto& lit : literalsOf(readAll(file))) {
-            const bool looksLikeName = std::regex_match(lit.value, std::regex(R"([A-Za-z_][A-Za-z0-9_]*)"));
+            const bool looksLikeName = std::regex_match(lit.value, identifier);
             if (looksLikeName && std::regex_search(lit.before, handedToCentre)) {
                 faults.push_back(where(file, lit.line) + ": \"" + lit.value + "\" handed to the centre as a literal");
                 continue;
@@ -139,7 +140,8 @@ TEST(SourceRules, OutsideLibrariesStayBehindThePlatform) {
         std::istringstream lines(readAll(file));
         std::string text;
         for (int n = 1; std::getline(lines, text); ++n)
-            if (std::regex_search(text, include)) faults.push_back(where(file, n) + ": " + text);
+            if (text.find("include") != std::string::npos && std::regex_search(text, include))
+                faults.push_back(where(file, n) + ": " + text);
     }
     for (const auto& f : faults) ADD_FAILURE() << f;
 }
