@@ -2,6 +2,8 @@
 #include "service/ShellHandlers.h"
 #include "service/HomeHandlers.h"
 #include "service/LocationHandlers.h"
+#include "service/RtcHandlers.h"
+#include "service/RtcRelay.h"
 #include "service/FileThumbnails.h"
 #include "service/ShellKickHandlers.h"
 
@@ -323,6 +325,7 @@ struct LocalService::Impl {
     std::map<std::string, std::shared_ptr<const LocalService::HttpRoute>> httpRoutes;
     std::map<std::string, LocalService::ControlHandler> controls;
     std::shared_ptr<AccountHandlers> accounts;
+    std::shared_ptr<RtcRelay> rtc = std::make_shared<RtcRelay>();
     std::map<std::string, Script> scripts;
     RecordRing<StoredRequest> reqs;  // params are parsed again when read
     RecordRing<uint64_t> cancelled;
@@ -876,6 +879,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     registerShellHandlers(*this);
     registerHomeHandlers(*this);
     registerLocationHandlers(*this);
+    registerRtcHandlers(*this);
 }
 
 LocalService::~LocalService() { stop(); }
@@ -895,6 +899,7 @@ bool LocalService::start() {
         }
     }
     if (!impl_->running) impl_->running = impl_->server->start(impl_->opt.port);
+    if (impl_->running && !impl_->rtc->start()) std::fprintf(stderr, "vesparin-service: the call relay could not listen\n");
     if (impl_->running && impl_->store) impl_->store->setSetting(kPortSetting, std::to_string(impl_->server->port()));
     return impl_->running;
 }
@@ -912,7 +917,10 @@ void LocalService::stop() {
         impl_->delayed.clear();
     }
     impl_->server->stop();
+    impl_->rtc->stop();
 }
+
+RtcRelay& LocalService::rtcRelay() { return *impl_->rtc; }
 
 uint16_t LocalService::port() const { return impl_->server->port(); }
 std::string LocalService::httpBase() const { return impl_->base(); }

@@ -39,6 +39,9 @@
 //   GET  /control/users       -> [{"uid","mobile","nickname"}]
 //   GET  /control/sms-codes   -> [{"phone","code","expires"}]  (see AccountHandlers.h)
 //   POST /control/user        {"uid":N, profile fields..., "sellerInfo":{...}|null}
+//   POST /control/rtc-netstat {"uid":N,"state":0-3}  (network state to the uid's call clients)
+//   POST /control/rtc-room    {"room":N,"uids":[...]} (opens a call room on the relay)
+//   GET  /control/rtc         -> {"address":"127.0.0.1:<port>"}
 //
 // Records (HTTP requests, link requests, logins, ...) keep the latest kMaxRecords each,
 // at most kMaxRecordBytes of them: the oldest go first.
@@ -65,6 +68,7 @@ namespace svc {
 
 using Json = nlohmann::json;
 class AccountHandlers;
+class RtcRelay;
 class ServiceStore;
 
 struct HttpRecord {
@@ -207,6 +211,9 @@ public:
     void registerControl(const std::string& what, ControlHandler handler);
     // The sign-in side: codes, sign-in, profiles.
     AccountHandlers& accounts();
+    // The calls' media relay, listening on a loopback port of its own while the service
+    // runs (RtcRelay.h); its address() is what call configurations name as their service.
+    RtcRelay& rtcRelay();
 
     std::vector<RequestRecord> requests() const;
     size_t requestCount(const std::string& interface = "") const;

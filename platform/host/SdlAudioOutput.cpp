@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -46,8 +47,16 @@ public:
         return id;
     }
 
+    uint64_t startStream(std::shared_ptr<media::AudioStream> stream, float volume) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        uint64_t id = nextId_++;
+        if (stream && stream->sampleRate() > 0) streams_.push_back({id, std::move(stream), volume});
+        return id;
+    }
+
     void stop(uint64_t voice) override {
         std::lock_guard<std::mutex> lock(mutex_);
+        std::erase_if(streams_, [&](const Stream& s) { return s.id == voice; });
         voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; }),
                       voices_.end());
     }
@@ -63,6 +72,11 @@ public:
     }
 
 private:
+    struct Stream {
+        uint64_t id;
+        std::shared_ptr<media::AudioStream> stream;
+        float volume;
+    };
     struct Voice {
         uint64_t id;
         std::shared_ptr<const media::PcmAudio> pcm;
@@ -98,6 +112,17 @@ private:
         voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
                                      [](const Voice& v) { return v.position >= double(v.pcm->frames()); }),
                       voices_.end());
+        // Streams by nearest sample: a call's voice, where a hair of aliasing goes unheard.
+        for (auto& s : streams_) {
+            const double step = double(s.stream->sampleRate()) / rate_;
+            streamBuffer_.resize(std::max<size_t>(1, size_t(std::llround(double(frames) * step))));
+            s.stream->read(streamBuffer_.data(), streamBuffer_.size());
+            for (size_t i = 0; i < frames; ++i) {
+                float v = gain * s.volume * streamBuffer_[std::min(streamBuffer_.size() - 1, size_t(double(i) * step))];
+                out[i * 2] += v;
+                out[i * 2 + 1] += v;
+            }
+        }
         for (size_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
     }
 
@@ -106,6 +131,8 @@ private:
     std::mutex mutex_;
     uint64_t nextId_ = 1;
     std::vector<Voice> voices_;
+    std::vector<Stream> streams_;
+    std::vector<float> streamBuffer_;
 };
 
 }  // namespace

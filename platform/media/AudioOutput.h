@@ -9,7 +9,11 @@
 //
 // The route follows the audio session's category (the session sets it): the earpiece
 // under play-and-record, the loudspeaker otherwise. Thread-safe.
+//
+// A live stream (a call's received audio) has no end: the output pulls it as it plays,
+// and it sounds until stopped. An output that plays nothing (the null one) only counts it.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +21,15 @@
 #include "media/PcmAudio.h"
 
 namespace media {
+
+// A live source pulled by the output from its own thread.
+class AudioStream {
+public:
+    virtual ~AudioStream() = default;
+    virtual int sampleRate() const = 0;  // mono
+    // Fills `out` with the next `frames` samples (silence where nothing has arrived).
+    virtual void read(float* out, size_t frames) = 0;
+};
 
 class AudioOutput {
 public:
@@ -30,6 +43,8 @@ public:
     virtual void stop(uint64_t voice) = 0;
     virtual void setVolume(uint64_t voice, float volume) = 0;
     virtual void playCue(const std::string& name, std::shared_ptr<const PcmAudio> pcm) = 0;
+    // Starts pulling `stream`; stop() with the returned id ends it.
+    virtual uint64_t startStream(std::shared_ptr<AudioStream> stream, float volume) = 0;
 
     void setRoute(Route route) { route_.store(route); }
     Route route() const { return route_.load(); }

@@ -33,8 +33,21 @@ uint64_t NullAudioOutput::start(std::shared_ptr<const PcmAudio> pcm, int64_t fro
     return voices_.back().segment.voice;
 }
 
+uint64_t NullAudioOutput::startStream(std::shared_ptr<AudioStream> stream, float) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    uint64_t id = nextId_++;
+    if (stream) streams_.emplace_back(id, std::move(stream));
+    return id;
+}
+
+size_t NullAudioOutput::openStreams() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return streams_.size();
+}
+
 void NullAudioOutput::stop(uint64_t voice) {
     std::lock_guard<std::mutex> lock(mutex_);
+    std::erase_if(streams_, [&](const auto& s) { return s.first == voice; });
     for (auto& v : voices_) {
         if (v.segment.voice != voice || !v.segment.open) continue;
         v.segment.framesPlayed = heardLocked(v);
@@ -96,6 +109,7 @@ void NullAudioOutput::reset() {
     std::lock_guard<std::mutex> lock(mutex_);
     voices_.clear();
     cues_.clear();
+    streams_.clear();
     wav_.samples.clear();
 }
 

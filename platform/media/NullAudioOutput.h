@@ -34,6 +34,9 @@ public:
     void stop(uint64_t voice) override;
     void setVolume(uint64_t voice, float volume) override;
     void playCue(const std::string& name, std::shared_ptr<const PcmAudio> pcm) override;
+    // Streams are counted, never pulled: their sources bound what they keep.
+    uint64_t startStream(std::shared_ptr<AudioStream> stream, float volume) override;
+    size_t openStreams() const;
 
     std::vector<Segment> segments() const;
     std::vector<Cue> cues() const;
@@ -56,6 +59,7 @@ private:
     uint64_t nextId_ = 1;
     std::vector<Voice> voices_;
     std::vector<Cue> cues_;
+    std::vector<std::pair<uint64_t, std::shared_ptr<AudioStream>>> streams_;
     std::string wavPath_;
     PcmAudio wav_;
 };

@@ -15,6 +15,7 @@
 namespace ui {
 
 std::shared_ptr<ViewController> StatusBar::decidingController(const Window& window) {
+    if (!window.canAffectStatusBarAppearance()) return nullptr;
     auto vc = window.rootViewController();
     for (int guard = 0; vc && guard < 64; ++guard) {
         auto presented = vc->presentedViewController();

@@ -21,7 +21,8 @@ struct StatusBarAppearance {
 
 class StatusBar {
 public:
-    // The controller whose preferences the window's status bar follows (null: none).
+    // The controller whose preferences the window's status bar follows (null: none, also
+    // for a window that cannot affect the status bar's look).
     static std::shared_ptr<ViewController> decidingController(const Window& window);
     static StatusBarAppearance appearanceFor(const Window& window);
     // Whether the window draws a status bar at all (it starts at the screen's top and spans it).

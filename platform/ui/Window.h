@@ -43,6 +43,10 @@ public:
 
     gfx::EdgeInsets windowSafeAreaInsets() const;
 
+    // False for a window that floats over the app (a call) and must never decide the
+    // status bar's look, whatever its root controller prefers.
+    virtual bool canAffectStatusBarAppearance() const { return true; }
+
     std::shared_ptr<Responder> firstResponder() const { return firstResponder_.lock(); }
     void setFirstResponder(const std::shared_ptr<Responder>& responder) { firstResponder_ = responder; }
 

@@ -1,0 +1,328 @@
+#include "service/RtcRelay.h"
+
+#include <boost/asio.hpp>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "media/rtc/RtcWire.h"
+
+namespace svc {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using media::rtcwire::Type;
+namespace wire = media::rtcwire;
+
+namespace {
+// What a client may have waiting to be written before it counts as stuck and is dropped.
+constexpr size_t kMaxQueuedBytes = 8u << 20;
+}  // namespace
+
+struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
+    struct Session;
+    struct Member {
+        std::weak_ptr<Session> session;
+        uint64_t uid = 0;
+        bool audio = false, video = false;
+    };
+    struct Room {
+        std::set<uint64_t> uids;
+        std::vector<Member> members;
+        bool closed = false;
+    };
+
+    struct Session : std::enable_shared_from_this<Session> {
+        Session(std::shared_ptr<Impl> owner, tcp::socket s) : impl(std::move(owner)), socket(std::move(s)) {}
+        std::weak_ptr<Impl> impl;
+        tcp::socket socket;
+        std::array<uint8_t, wire::kHeader> header{};
+        std::string body;
+        std::deque<std::string> queue;
+        size_t queued = 0;
+        bool writing = false;
+        bool closed = false;
+        int32_t room = 0;  // 0 until joined
+        uint64_t uid = 0;
+
+        void read() {
+            auto self = shared_from_this();
+            asio::async_read(socket, asio::buffer(header), [self](const boost::system::error_code& ec, size_t) {
+                auto n = ec ? std::nullopt : wire::bodyLength(self->header.data());
+                if (!n) return self->end();
+                self->body.resize(*n);
+                asio::async_read(self->socket, asio::buffer(self->body), [self](const boost::system::error_code& ec2, size_t) {
+                    if (ec2) return self->end();
+                    auto owner = self->impl.lock();
+                    if (!owner || self->closed) return;
+                    if (!owner->onFrame(self, Type(self->header[4]), self->body)) return self->end();
+                    self->read();
+                });
+            });
+        }
+
+        void send(std::string frame) {
+            if (closed) return;
+            queued += frame.size();
+            if (queued > kMaxQueuedBytes) {
+                // Not from here: the caller may hold the rooms' lock, which end() takes.
+                asio::post(socket.get_executor(), [self = shared_from_this()] { self->end(); });
+                return;
+            }
+            queue.push_back(std::move(frame));
+            write();
+        }
+
+        void write() {
+            if (writing || closed || queue.empty()) return;
+            writing = true;
+            auto self = shared_from_this();
+            asio::async_write(socket, asio::buffer(queue.front()), [self](const boost::system::error_code& ec, size_t) {
+                self->writing = false;
+                if (ec || self->closed) return self->end();
+                self->queued -= self->queue.front().size();
+                self->queue.pop_front();
+                self->write();
+            });
+        }
+
+        void end() {
+            if (closed) return;
+            closed = true;
+            boost::system::error_code ignored;
+            socket.shutdown(tcp::socket::shutdown_both, ignored);
+            socket.close(ignored);
+            if (auto owner = impl.lock()) owner->left(shared_from_this());
+        }
+    };
+
+    asio::io_context io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    std::unique_ptr<tcp::acceptor> acceptor;
+    std::thread thread;
+    std::atomic<uint16_t> port{0};
+    std::atomic<bool> running{false};
+    std::atomic<uint64_t> forwarded{0};
+    mutable std::mutex m;  // rooms (read by the public calls, changed on the relay's thread)
+    std::map<int32_t, Room> rooms;
+    std::set<std::shared_ptr<Session>> sessions;  // relay thread only
+
+    void accept() {
+        auto self = shared_from_this();
+        acceptor->async_accept([self](const boost::system::error_code& ec, tcp::socket socket) {
+            if (ec) return;
+            boost::system::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
+            auto session = std::make_shared<Session>(self, std::move(socket));
+            self->sessions.insert(session);
+            session->read();
+            self->accept();
+        });
+    }
+
+    Member* memberOf(Room& room, const Session* s) {
+        for (auto& mem : room.members)
+            if (mem.session.lock().get() == s) return &mem;
+        return nullptr;
+    }
+    std::shared_ptr<Session> otherOf(Room& room, const Session* s) {
+        for (auto& mem : room.members)
+            if (auto other = mem.session.lock(); other && other.get() != s) return other;
+        return nullptr;
+    }
+
+    // False: the client broke the format (it is dropped).
+    bool onFrame(const std::shared_ptr<Session>& s, Type type, const std::string& payload) {
+        std::unique_lock<std::mutex> lock(m);
+        if (type == Type::Join) {
+            auto req = wire::parseJoin(payload);
+            if (!req) return false;
+            if (s->room != 0) return true;  // one room per connection
+            int32_t result = 0;
+            auto it = rooms.find(req->room);
+            if (req->room == 0 || it == rooms.end())
+                result = 2;
+            else if (it->second.closed)
+                result = 3;
+            else if (it->second.members.size() >= 2 ||
+                     (!it->second.uids.empty() && !it->second.uids.count(req->uid)))
+                result = 2;
+            s->send(wire::frame(Type::JoinResult, wire::i32Payload(result)));
+            if (result != 0) return true;
+            Room& room = it->second;
+            s->room = req->room;
+            s->uid = req->uid;
+            room.members.push_back({s, req->uid, false, false});
+            if (room.members.size() == 2) {
+                for (auto& mem : room.members) {
+                    auto session = mem.session.lock();
+                    auto other = otherOf(room, session.get());
+                    Member* otherMember = other ? memberOf(room, other.get()) : nullptr;
+                    if (!session || !otherMember) continue;
+                    std::string peer;
+                    wire::putU64(peer, otherMember->uid);
+                    session->send(wire::frame(Type::ChatStart, peer));
+                    // What the other side was already sending when this one arrived.
+                    if (otherMember->audio)
+                        session->send(wire::frame(Type::MediaState, wire::mediaStatePayload(wire::MediaKind::Audio, true)));
+                    if (otherMember->video)
+                        session->send(wire::frame(Type::MediaState, wire::mediaStatePayload(wire::MediaKind::Video, true)));
+                    session->send(wire::frame(Type::KeyframeAsk));
+                }
+            }
+            return true;
+        }
+        if (type == Type::Leave) {
+            lock.unlock();
+            s->end();
+            return true;
+        }
+        if (s->room == 0) return true;  // nothing else before joining
+        auto it = rooms.find(s->room);
+        if (it == rooms.end()) return true;
+        Room& room = it->second;
+        switch (type) {
+        case Type::Media:
+            if (!wire::parseMedia(payload)) return false;
+            if (auto other = otherOf(room, s.get())) {
+                other->send(wire::frame(type, payload));
+                forwarded++;
+            }
+            return true;
+        case Type::MediaState: {
+            auto state = wire::parseMediaState(payload);
+            if (!state) return false;
+            if (Member* me = memberOf(room, s.get()))
+                (state->kind == wire::MediaKind::Video ? me->video : me->audio) = state->on;
+            if (auto other = otherOf(room, s.get())) other->send(wire::frame(type, payload));
+            return true;
+        }
+        case Type::Notify:
+            if (auto other = otherOf(room, s.get())) other->send(wire::frame(type, payload));
+            return true;
+        default:
+            return true;  // relay-to-client types from a client are ignored
+        }
+    }
+
+    // A client is gone (left, dropped or cut): the room is over for both sides.
+    void left(const std::shared_ptr<Session>& s) {
+        sessions.erase(s);
+        std::lock_guard<std::mutex> lock(m);
+        if (s->room == 0) return;
+        auto it = rooms.find(s->room);
+        if (it == rooms.end()) return;
+        Room& room = it->second;
+        std::erase_if(room.members, [&](const Member& mem) {
+            auto other = mem.session.lock();
+            return !other || other == s;
+        });
+        room.closed = true;
+        for (auto& mem : room.members)
+            if (auto other = mem.session.lock()) other->send(wire::frame(Type::PeerLeft));
+    }
+};
+
+RtcRelay::RtcRelay() : impl_(std::make_shared<Impl>()) {}
+
+RtcRelay::~RtcRelay() { stop(); }
+
+bool RtcRelay::start(uint16_t port) {
+    if (impl_->running) return true;
+    // A stopped relay's io context cannot be run again: a new one starts from its rooms.
+    if (impl_->thread.joinable() || impl_->io.stopped()) {
+        auto fresh = std::make_shared<Impl>();
+        std::lock_guard<std::mutex> lock(impl_->m);
+        fresh->rooms = std::move(impl_->rooms);
+        for (auto& [id, room] : fresh->rooms) room.members.clear();
+        impl_ = fresh;
+    }
+    try {
+        tcp::endpoint ep(asio::ip::address_v4::loopback(), port);
+        impl_->acceptor = std::make_unique<tcp::acceptor>(impl_->io, ep);
+    } catch (const std::exception&) {
+        impl_->acceptor.reset();
+        return false;
+    }
+    impl_->port = impl_->acceptor->local_endpoint().port();
+    impl_->work.emplace(impl_->io.get_executor());
+    impl_->accept();
+    impl_->running = true;
+    auto impl = impl_;
+    impl_->thread = std::thread([impl] { impl->io.run(); });
+    return true;
+}
+
+void RtcRelay::stop() {
+    auto impl = impl_;
+    if (!impl->running.exchange(false)) return;
+    asio::post(impl->io, [impl] {
+        boost::system::error_code ignored;
+        impl->acceptor->close(ignored);
+        auto sessions = impl->sessions;
+        for (auto& s : sessions) {
+            // Cut, not a goodbye: the clients see their link lost.
+            s->closed = true;
+            s->socket.close(ignored);
+        }
+        impl->sessions.clear();
+        std::lock_guard<std::mutex> lock(impl->m);
+        for (auto& [id, room] : impl->rooms) room.members.clear();
+        impl->work.reset();
+    });
+    if (impl->thread.joinable()) impl->thread.join();
+}
+
+bool RtcRelay::isRunning() const { return impl_->running; }
+uint16_t RtcRelay::port() const { return impl_->port; }
+std::string RtcRelay::address() const { return "127.0.0.1:" + std::to_string(port()); }
+
+bool RtcRelay::openRoom(int32_t room, std::vector<uint64_t> uids) {
+    if (room == 0) return false;
+    std::lock_guard<std::mutex> lock(impl_->m);
+    auto& r = impl_->rooms[room];
+    r.uids = std::set<uint64_t>(uids.begin(), uids.end());
+    r.closed = false;
+    // Clients still in a reopened room stay connected but are no longer its members.
+    r.members.clear();
+    return true;
+}
+
+bool RtcRelay::isRoomOpen(int32_t room) const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    auto it = impl_->rooms.find(room);
+    return it != impl_->rooms.end() && !it->second.closed;
+}
+
+size_t RtcRelay::memberCount(int32_t room) const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    auto it = impl_->rooms.find(room);
+    return it == impl_->rooms.end() ? 0 : it->second.members.size();
+}
+
+size_t RtcRelay::sendNetStat(uint64_t uid, int32_t state) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    size_t n = 0;
+    for (auto& [id, room] : impl_->rooms) {
+        for (auto& mem : room.members) {
+            if (mem.uid != uid) continue;
+            if (auto s = mem.session.lock()) {
+                asio::post(impl_->io, [s, f = wire::frame(Type::NetStat, wire::i32Payload(state))]() mutable {
+                    s->send(std::move(f));
+                });
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+uint64_t RtcRelay::forwardedMedia() const { return impl_->forwarded; }
+
+}  // namespace svc

@@ -1,0 +1,51 @@
+#pragma once
+// The media service's relay: call clients connect over plain TCP on a loopback port of
+// its own and speak the frames of media/rtc/RtcWire.h. Rooms are opened by the service
+// (by id, optionally for given uids); a room holds two clients. The relay forwards what
+// one sends (pictures, voice, sending on/off, notify texts) to the other, unchanged, and
+// tells each side when both are there (ChatStart, and a keyframe request to the senders),
+// when the other left (PeerLeft) and the network state the tester injects.
+//
+// Join answers: 0 joined; 2 room 0, an unknown room, a full room or a uid the room was not
+// opened for; 3 a room one side has already left (the call was cancelled or is over).
+// A client whose frames break the format is dropped. Thread-safe; the relay runs on a
+// thread of its own. Loopback only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace svc {
+
+class RtcRelay {
+public:
+    RtcRelay();
+    ~RtcRelay();
+    RtcRelay(const RtcRelay&) = delete;
+    RtcRelay& operator=(const RtcRelay&) = delete;
+
+    // Listens on 127.0.0.1 (port 0: one the system picks). False when it cannot bind.
+    bool start(uint16_t port = 0);
+    // Cuts every client (they see the link lost) and stops listening. Rooms are kept.
+    void stop();
+    bool isRunning() const;
+    uint16_t port() const;
+    // "127.0.0.1:<port>", what a call's configuration names as its service.
+    std::string address() const;
+
+    // False for room 0. Opening an open room again reopens it (emptied, not closed).
+    bool openRoom(int32_t room, std::vector<uint64_t> uids = {});
+    bool isRoomOpen(int32_t room) const;
+    // Clients in the room now.
+    size_t memberCount(int32_t room) const;
+    // Sends the network state (0–3) to the uid's clients; how many got it.
+    size_t sendNetStat(uint64_t uid, int32_t state);
+    // Media frames forwarded so far (benchmarks, tests).
+    uint64_t forwardedMedia() const;
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace svc
