@@ -40,6 +40,7 @@ public:
     bool startOnSignIn = true;
     std::atomic<int> signIns{0};
     std::atomic<int> timeouts{0};
+    std::atomic<int> received{0};  // pushes handed to a parser
 
     bool imClientDidOk() override {
         ++signIns;
@@ -52,7 +53,10 @@ public:
         return true;
     }
     bool imClientDidReceiveMessage(const std::string& message, const im::PushAck& ack) override {
-        if (auto parser = this->parser()) parser->receivedOnlineMessage(message, ack);
+        if (auto parser = this->parser()) {
+            parser->receivedOnlineMessage(message, ack);
+            ++received;
+        }
         return true;
     }
     std::shared_ptr<KLMessageParserManager> parser() const {

@@ -111,8 +111,9 @@ TEST_F(PushFaultTest, FullDiskKeepsPushesWithTheServiceUntilTheNextSignIn) {
     db->execute("PRAGMA max_page_count = " + std::to_string(pages), {}, [](const store::Row&) { return false; });
 
     pushChats("d-", 6, std::string(6000, 'x'));
-    // Six large texts against a full disk: a generous bound for a loaded machine.
-    ASSERT_TRUE(waitFor([&] { return parser->messageList().size() + storedMessages().size() >= 5; }, 30));
+    // Wait for all six to reach the parser: counting what its list holds raced the parser,
+    // which may already have tried and dropped early ones when later ones arrive spaced out.
+    ASSERT_TRUE(waitFor([&] { return relay->received >= 6; }, 30));
     ASSERT_TRUE(runUntilWithClock([&] { return parser->messageList().empty(); }));
     // The last text taken has been tried once the parser queue has served this.
     KLMessageParserManager::parserQueue().sync([] {});
