@@ -2,6 +2,7 @@
 #include "service/ShellHandlers.h"
 #include "service/HomeHandlers.h"
 #include "service/LocationHandlers.h"
+#include "service/MineHandlers.h"
 #include "service/RtcHandlers.h"
 #include "service/RtcRelay.h"
 #include "service/FileThumbnails.h"
@@ -313,6 +314,8 @@ struct LocalService::Impl {
     bool ignoreRange = false;
     std::map<std::string, int> statusFor;
     std::map<std::string, double> delayFor;
+    // Uploads counted since failUploadNumber(); the one numbered failUploadAt gets a 500.
+    size_t uploadsSeen = 0, failUploadAt = 0;
     size_t maxUpload = 256u * 1024 * 1024;
     RecordRing<HttpRecord> http;
 
@@ -563,6 +566,12 @@ struct LocalService::Impl {
             const size_t bytes = recordBytes(r);
             http.push(std::move(r), bytes);
             if (req.path.rfind("/control/", 0) != 0) {
+                const bool isUpload = (req.method == "POST" && req.path == "/upload") ||
+                                      ((req.method == "PUT" || req.method == "POST") && req.path.rfind("/files/", 0) == 0);
+                if (isUpload && failUploadAt != 0 && ++uploadsSeen == failUploadAt) {
+                    status = 500;
+                    failUploadAt = 0;
+                }
                 if (auto it = statusFor.find(req.path); it != statusFor.end()) status = it->second;
                 if (auto it = delayFor.find(req.path); it != delayFor.end()) delay = it->second;
             }
@@ -777,7 +786,8 @@ void LocalService::Impl::control(const HttpRequestView& req, const std::shared_p
     }
     if (req.method != "POST") return json(res, 405, {{"ok", false}, {"error", "POST only"}});
     static const std::set<std::string> known{"push", "answer", "raw", "delay", "withhold", "clear",
-                                             "drop", "restart", "refuse", "kick", "logout-fails"};
+                                             "drop", "restart", "refuse", "kick", "logout-fails",
+                                             "upload-fails"};
     if (!known.count(what)) return json(res, 404, {{"ok", false}, {"error", "unknown control"}});
     Json body = req.body.empty() ? Json::object() : parseOrNull(req.body);
     if (!body.is_object()) return bad("the body is not a JSON object");
@@ -838,6 +848,11 @@ void LocalService::Impl::control(const HttpRequestView& req, const std::shared_p
     } else if (what == "logout-fails") {
         if (!optionalIs(body, "on", &Json::is_boolean)) return bad("\"on\" must be true or false");
         s.setLogoutFails(boolOf(body, "on", true));
+    } else if (what == "upload-fails") {
+        auto nth = body.find("nth");
+        if (nth == body.end() || !nth->is_number_unsigned() || nth->get<uint64_t>() > 1000)
+            return bad("\"nth\" must be a number from 0 to 1000");
+        s.failUploadNumber(static_cast<size_t>(nth->get<uint64_t>()));
     }
     ok();
 }
@@ -879,6 +894,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     registerShellHandlers(*this);
     registerHomeHandlers(*this);
     registerLocationHandlers(*this);
+    registerMineHandlers(*this);
     registerRtcHandlers(*this);
 }
 
@@ -974,6 +990,12 @@ void LocalService::setStatusForPath(const std::string& path, int status) {
     std::lock_guard<std::mutex> lk(impl_->m);
     if (status == 0) impl_->statusFor.erase(path);
     else impl_->statusFor[path] = status;
+}
+
+void LocalService::failUploadNumber(size_t nth) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->uploadsSeen = 0;
+    impl_->failUploadAt = nth;
 }
 
 void LocalService::setDelayForPath(const std::string& path, double seconds) {

@@ -34,6 +34,7 @@
 //   POST /control/refuse      {"state":2|6|0}                       (0 = accept again)
 //   POST /control/kick        {"uid":N,"state":2}
 //   POST /control/logout-fails {"on":true}
+//   POST /control/upload-fails {"nth":N}                            (only the Nth upload from now fails; 0 = none)
 //   GET  /control/requests    -> [{"uid","interface","params","data","userAgent","cookie"}]
 //   GET  /control/logins      -> [{"uid","accepted","state","userAgent"}]
 //   GET  /control/users       -> [{"uid","mobile","nickname"}]
@@ -175,6 +176,8 @@ public:
     void setStatusForPath(const std::string& path, int status);     // 0 clears
     void setDelayForPath(const std::string& path, double seconds);  // 0 clears
     void setMaxUploadBytes(size_t bytes);          // larger uploads get 413
+    // Counting from now, only upload number `nth` (1 = the next) answers 500; 0 clears.
+    void failUploadNumber(size_t nth);
     std::vector<HttpRecord> httpRequests() const;
     void clearHttpRequests();
 

@@ -1,12 +1,16 @@
 #include "kits/KLPhotoKit.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
 #include "foundation/Queue.h"
+#include "kits/KLStringHelpers.h"
 
 namespace {
 
@@ -37,21 +41,32 @@ KLPhotoLibrary& KLPhotoLibrary::shared() {
 }
 
 std::string KLPhotoLibrary::addAsset(KLPhotoAssetMediaType mediaType, const std::string& sourcePath, int32_t pixelWidth,
-                                     int32_t pixelHeight) {
+                                     int32_t pixelHeight, double duration) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string id = "KLPHOTO-" + std::to_string(++nextId_) + "/L0/001";
-    assets_[id] = std::make_shared<const KLPhotoAsset>(id, mediaType, sourcePath, pixelWidth, pixelHeight);
+    assets_[id] = std::make_shared<const KLPhotoAsset>(id, mediaType, sourcePath, pixelWidth, pixelHeight, duration);
+    order_.push_back(id);
     return id;
+}
+
+std::vector<KLPhotoAssetPtr> KLPhotoLibrary::allAssets() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<KLPhotoAssetPtr> out;
+    for (const auto& id : order_)
+        if (auto it = assets_.find(id); it != assets_.end()) out.push_back(it->second);
+    return out;
 }
 
 void KLPhotoLibrary::removeAsset(const std::string& localIdentifier) {
     std::lock_guard<std::mutex> lock(mutex_);
     assets_.erase(localIdentifier);
+    std::erase(order_, localIdentifier);
 }
 
 void KLPhotoLibrary::removeAllAssets() {
     std::lock_guard<std::mutex> lock(mutex_);
     assets_.clear();
+    order_.clear();
 }
 
 KLPhotoAssetPtr KLPhotoLibrary::fetchAssetWithLocalIdentifier(const std::string& localIdentifier) const {
@@ -65,6 +80,7 @@ KLPhotoAssetPtr KLPhotoLibrary::fetchAssetWithLocalIdentifier(const std::string&
 std::shared_ptr<KLPhotoItem> KLPhotoItem::photoModelWithPHAsset(const KLPhotoAssetPtr& asset) {
     auto item = std::make_shared<KLPhotoItem>();
     item->asset_ = asset;
+    if (asset) item->imageSize_ = {static_cast<double>(asset->pixelWidth()), static_cast<double>(asset->pixelHeight())};
     return item;
 }
 
@@ -189,4 +205,30 @@ std::string KLPhotoPickerHelper::contentTypeForImageData(const std::vector<uint8
             return "";
         default: return "";
     }
+}
+
+std::string KLPhotoPickerHelper::createHashName(const std::string& name) {
+    static std::atomic<uint64_t> sequence{0};
+    const std::string seed = name + "|" + std::to_string(fnd::Clock::now()) + "|" + std::to_string(++sequence);
+    std::string out = kl_hash(seed).substr(0, 16);
+    const size_t dot = name.rfind('.');
+    const size_t slash = name.find_last_of('/');
+    if (dot != std::string::npos && dot + 1 < name.size() && (slash == std::string::npos || dot > slash))
+        out += name.substr(dot);
+    return out;
+}
+
+std::string KLPhotoPickerHelper::pickerDirectory() {
+    const std::string dir = fnd::AppHome::documents() + "/KLPhotoPicker";
+    fnd::AppHome::ensureDirectory(dir);
+    return dir;
+}
+
+std::string KLPhotoPickerHelper::saveImageDataName(const std::vector<uint8_t>& data, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+        return "";
+    const std::string path = pickerDirectory() + "/" + name;
+    if (!fnd::AppHome::writeFileAtomically(path, std::string(data.begin(), data.end()))) return "";
+    return path;
 }

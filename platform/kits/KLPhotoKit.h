@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "foundation/Json.h"
+#include "graphics/Geometry.h"
+#include "graphics/Image.h"
 
 enum class KLPhotoAssetMediaType : int64_t {
     Image = 1,
@@ -25,12 +27,13 @@ enum class KLPhotoAssetMediaType : int64_t {
 class KLPhotoAsset {
 public:
     KLPhotoAsset(std::string localIdentifier, KLPhotoAssetMediaType mediaType, std::string sourcePath,
-                 int32_t pixelWidth, int32_t pixelHeight)
+                 int32_t pixelWidth, int32_t pixelHeight, double duration = 0)
         : localIdentifier_(std::move(localIdentifier)),
           mediaType_(mediaType),
           sourcePath_(std::move(sourcePath)),
           pixelWidth_(pixelWidth),
-          pixelHeight_(pixelHeight) {}
+          pixelHeight_(pixelHeight),
+          duration_(duration) {}
 
     const std::string& localIdentifier() const { return localIdentifier_; }
     KLPhotoAssetMediaType mediaType() const { return mediaType_; }
@@ -38,6 +41,8 @@ public:
     const std::string& sourcePath() const { return sourcePath_; }
     int32_t pixelWidth() const { return pixelWidth_; }
     int32_t pixelHeight() const { return pixelHeight_; }
+    // Seconds; 0 for a photo.
+    double duration() const { return duration_; }
 
 private:
     std::string localIdentifier_;
@@ -45,6 +50,7 @@ private:
     std::string sourcePath_;
     int32_t pixelWidth_;
     int32_t pixelHeight_;
+    double duration_;
 };
 
 using KLPhotoAssetPtr = std::shared_ptr<const KLPhotoAsset>;
@@ -56,27 +62,51 @@ public:
 
     // Adds an item whose bytes are in `sourcePath` and returns its new local identifier.
     std::string addAsset(KLPhotoAssetMediaType mediaType, const std::string& sourcePath, int32_t pixelWidth = 0,
-                         int32_t pixelHeight = 0);
+                         int32_t pixelHeight = 0, double duration = 0);
     void removeAsset(const std::string& localIdentifier);
     void removeAllAssets();
     // Nil when no item has that identifier (never added, or removed since).
     KLPhotoAssetPtr fetchAssetWithLocalIdentifier(const std::string& localIdentifier) const;
+    // Every item, the oldest first.
+    std::vector<KLPhotoAssetPtr> allAssets() const;
 
 private:
     KLPhotoLibrary() = default;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, KLPhotoAssetPtr> assets_;
+    std::vector<std::string> order_;
     uint64_t nextId_ = 0;
 };
 
-// The picker's model of one picked item.
+// The picker's model of one picked item: the library item it came from (none for a
+// picture the app made itself) and the picker's own copy of its bytes.
 class KLPhotoItem {
 public:
+    // The library item's identifier, kind, size in pixels and duration; no file yet.
     static std::shared_ptr<KLPhotoItem> photoModelWithPHAsset(const KLPhotoAssetPtr& asset);
     const KLPhotoAssetPtr& asset() const { return asset_; }
 
+    std::string localIdentifier() const { return asset_ ? asset_->localIdentifier() : std::string(); }
+    bool isVideo() const { return asset_ && asset_->mediaType() == KLPhotoAssetMediaType::Video; }
+    double duration() const { return asset_ ? asset_->duration() : 0; }
+    const std::string& filename() const { return filename_; }
+    void setFilename(std::string v) { filename_ = std::move(v); }
+    const std::string& filepath() const { return filepath_; }
+    void setFilepath(std::string v) { filepath_ = std::move(v); }
+    uint64_t filesize() const { return filesize_; }
+    void setFilesize(uint64_t v) { filesize_ = v; }
+    gfx::Size imageSize() const { return imageSize_; }
+    void setImageSize(gfx::Size v) { imageSize_ = v; }
+    // The picture a preview shows; read from `filepath` when none is set.
+    const gfx::ImagePtr& previewPhoto() const { return previewPhoto_; }
+    void setPreviewPhoto(gfx::ImagePtr v) { previewPhoto_ = std::move(v); }
+
 private:
     KLPhotoAssetPtr asset_;
+    std::string filename_, filepath_;
+    uint64_t filesize_ = 0;
+    gfx::Size imageSize_;
+    gfx::ImagePtr previewPhoto_;
 };
 
 enum class KLAssetExportSessionStatus : int64_t {
@@ -142,4 +172,14 @@ public:
 
     // "jpeg", "png", "gif", "tiff", "webp", "HEIC" or "" (unknown), from the data's signature.
     static std::string contentTypeForImageData(const std::vector<uint8_t>& data);
+
+    // A new stored name for a picture called `name`: sixteen hash characters (of the name,
+    // the time and a process-wide count, so two calls never give the same name) followed
+    // by the name's extension when it has one ("IMG_1.JPG" -> "3f0c...e1.JPG").
+    static std::string createHashName(const std::string& name);
+    // Writes `data` as `name` in the picker's folder and returns the full path; "" when the
+    // name is not a plain file name ("", ".", "..", a path, a NUL) or the write failed.
+    static std::string saveImageDataName(const std::vector<uint8_t>& data, const std::string& name);
+    // <home>/Documents/KLPhotoPicker (made on first use).
+    static std::string pickerDirectory();
 };

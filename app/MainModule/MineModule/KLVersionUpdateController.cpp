@@ -1,15 +1,12 @@
 #include "KLVersionUpdateController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "KLGradientButton.h"
+#include "KLLocalizedString.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
 #include "ui/Application.h"
-
-namespace {
-constexpr double kCardWidth = 300;
-}  // namespace
 
 KLVersionUpdateController::KLVersionUpdateController() {
     setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
@@ -23,57 +20,71 @@ void KLVersionUpdateController::viewDidLoad() {
     card_->setClipsToBounds(true);
     view()->addSubview(card_);
 
+    picture_ = std::make_shared<ui::ImageView>(gfx::Image::named("pic_version_update"));
+    picture_->setContentMode(ui::ContentMode::ScaleAspectFit);
+    card_->addSubview(picture_);
+
     titleLabel_ = std::make_shared<ui::Label>();
-    std::string title = KLLocalizedString("发现新版本");
-    if (!targetVersion_.empty()) title += " V" + targetVersion_;
-    titleLabel_->setText(title);
-    titleLabel_->setFont(gfx::Font::boldSystemFont(17));
+    titleLabel_->setText(KLLocalizedString(targetVersion_.empty() ? "有新版本" : "是否升级到新版本？"));
+    titleLabel_->setFont(gfx::Font::systemFont(17));
     titleLabel_->setTextColor(UIColor::textBlackColor());
-    titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
     card_->addSubview(titleLabel_);
 
-    contentLabel_ = std::make_shared<ui::Label>();
-    contentLabel_->setText(updateContent_);
-    contentLabel_->setFont(gfx::Font::systemFont(15));
-    contentLabel_->setTextColor(UIColor::textDarkGrayColor());
-    contentLabel_->setNumberOfLines(0);
-    card_->addSubview(contentLabel_);
+    contentView_ = std::make_shared<ui::TextView>();
+    contentView_->setEditable(false);
+    contentView_->setFont(gfx::Font::systemFont(14));
+    contentView_->setTextColor(UIColor::textLightGrayColor());
+    contentView_->setText(updateContent_);
+    card_->addSubview(contentView_);
 
     auto update = std::make_shared<KLGradientButton>();
-    update->setTitle(KLLocalizedString("立即更新"));
-    update->titleLabel()->setFont(gfx::Font::systemFont(16));
-    update->addTarget([this](ui::Control&) { updateClicked(); }, ui::TouchUpInside);
+    update->setTitle(KLLocalizedString("升级"));
+    update->titleLabel()->setFont(gfx::Font::systemFont(15));
+    update->setMCornerRadius(18);
+    update->setCornerRadius(18);
+    update->setClipsToBounds(true);
+    std::weak_ptr<KLVersionUpdateController> weak = sharedAs<KLVersionUpdateController>();
+    update->addTarget([weak](ui::Control&) {
+        if (auto self = weak.lock()) self->updateClicked();
+    }, ui::TouchUpInside);
     updateButton_ = update;
     card_->addSubview(updateButton_);
 
     if (!forceUpdate_) {
-        closeButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-        closeButton_->setTitle(KLLocalizedString("以后再说"));
-        closeButton_->setTitleColor(UIColor::textLightGrayColor());
-        closeButton_->titleLabel()->setFont(gfx::Font::systemFont(15));
-        closeButton_->addTarget([this](ui::Control&) { closeClicked(); }, ui::TouchUpInside);
-        card_->addSubview(closeButton_);
+        closeButton_ = ui::Button::create(ui::ButtonType::Custom);
+        closeButton_->setImage(gfx::Image::named("btn_circle_close"));
+        closeButton_->setImage(gfx::Image::named("btn_circle_close_pre"), ui::ControlStateHighlighted);
+        closeButton_->addTarget([weak](ui::Control&) {
+            if (auto self = weak.lock()) self->colseClicked();
+        }, ui::TouchUpInside);
+        view()->addSubview(closeButton_);
     }
 }
 
 void KLVersionUpdateController::viewDidLayoutSubviews() {
+    ui::ViewController::viewDidLayoutSubviews();
     if (!card_) return;
     const gfx::Rect b = view()->bounds();
-    const double inner = kCardWidth - 40;
-    const double contentH = std::min(240.0, contentLabel_->sizeThatFits({inner, 10000}).height);
-    double y = 24;
-    titleLabel_->setFrame({20, y, inner, 24});
-    y += 24 + 16;
-    contentLabel_->setFrame({20, y, inner, contentH});
-    y += contentH + 24;
-    updateButton_->setFrame({20, y, inner, 44});
-    y += 44;
+    const double cardW = std::max(0.0, b.width() - 2 * kCardInset);
+    const double inner = std::max(0.0, cardW - 40);
+    gfx::Size pic = picture_->image() ? picture_->image()->size() : gfx::Size{0, 0};
+    if (pic.width > cardW && pic.width > 0) pic = {cardW, std::round(pic.height * cardW / pic.width)};
+    double y = 20;
+    picture_->setFrame({(cardW - pic.width) / 2, y, pic.width, pic.height});
+    y += pic.height + 20;
+    const double titleH = std::ceil(titleLabel_->sizeThatFits({inner, 1000}).height);
+    titleLabel_->setFrame({20, y, inner, titleH});
+    y += titleH + 15;
+    contentView_->setFrame({20, y, inner, kNotesHeight});
+    y += kNotesHeight + 30;
+    updateButton_->setFrame({20, y, inner, 36});
+    y += 36 + 20;
+    const double cardY = std::round((b.height() - y) / 2);
+    card_->setFrame({kCardInset, cardY, cardW, y});
     if (closeButton_) {
-        closeButton_->setFrame({20, y + 4, inner, 36});
-        y += 40;
+        const gfx::Size s = closeButton_->intrinsicContentSize();
+        closeButton_->setFrame({(b.width() - s.width) / 2, cardY + y + 20, s.width, s.height});
     }
-    y += 16;
-    card_->setFrame({(b.width() - kCardWidth) / 2, (b.height() - y) / 2, kCardWidth, y});
 }
 
 void KLVersionUpdateController::updateClicked() {
@@ -81,7 +92,7 @@ void KLVersionUpdateController::updateClicked() {
     if (!forceUpdate_) closeSelf();
 }
 
-void KLVersionUpdateController::closeClicked() { closeSelf(); }
+void KLVersionUpdateController::colseClicked() { closeSelf(); }
 
 void KLVersionUpdateController::closeSelf() {
     auto handler = closeHandler_;

@@ -1,18 +1,25 @@
 #pragma once
-// The version prompt, presented modally in the custom style over the page beneath. Its
-// update button opens the target address (when there is one) and, unless the update is
-// forced, closes the prompt; its close button closes it. A forced prompt has no close
-// button: the interpreter cannot skip a required update.
+// The version prompt, presented modally in the custom style over the dimmed page beneath: a
+// white card with the update picture, the title ("有新版本", or "是否升级到新版本？" when a
+// version is offered), the release notes in a scrolling box and "升级". "升级" opens the
+// target address (when there is one) and, unless the update is forced, closes the prompt.
+// Only an optional prompt has the round close button below the card: the interpreter
+// cannot skip a required update.
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "ui/Button.h"
+#include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/TextView.h"
 #include "ui/ViewController.h"
 
 class KLVersionUpdateController : public ui::ViewController {
 public:
+    static constexpr double kCardInset = 35;
+    static constexpr double kNotesHeight = 100;
+
     KLVersionUpdateController();
 
     bool forceUpdate() const { return forceUpdate_; }
@@ -28,8 +35,13 @@ public:
     void viewDidLayoutSubviews() override;
 
     void updateClicked();
-    void closeClicked();
+    void colseClicked();
+    std::shared_ptr<ui::View> cardView() const { return card_; }
+    std::shared_ptr<ui::ImageView> pictureView() const { return picture_; }
+    std::shared_ptr<ui::Label> titleLabel() const { return titleLabel_; }
+    std::shared_ptr<ui::TextView> contentTextView() const { return contentView_; }
     std::shared_ptr<ui::Button> updateButton() const { return updateButton_; }
+    // Null for a forced update.
     std::shared_ptr<ui::Button> closeButton() const { return closeButton_; }
 
     // Runs once the dialog has closed itself (after its dismissal).
@@ -41,6 +53,8 @@ private:
     bool forceUpdate_ = false;
     std::string targetVersion_, updateContent_, targetUrl_;
     std::shared_ptr<ui::View> card_;
-    std::shared_ptr<ui::Label> titleLabel_, contentLabel_;
+    std::shared_ptr<ui::ImageView> picture_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::TextView> contentView_;
     std::shared_ptr<ui::Button> updateButton_, closeButton_;
 };

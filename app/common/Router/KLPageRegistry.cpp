@@ -11,6 +11,10 @@
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
+#include "KLMineController.h"
+#include "KLFeedbackController.h"
+#include "KLAboutController.h"
+#include "KLPrivacyPolicyController.h"
 
 namespace {
 
@@ -59,5 +63,9 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        KLMineController::registerPage();
+        KLFeedbackController::registerPage();
+        KLAboutController::registerPage();
+        KLPrivacyPolicyController::registerPage();
     });
 }

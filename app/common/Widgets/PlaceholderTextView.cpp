@@ -1,5 +1,7 @@
 #include "PlaceholderTextView.h"
 
+#include <algorithm>
+
 #include "UIColor+Theme.h"
 
 PlaceholderTextView::PlaceholderTextView(gfx::Rect frame) : ui::TextView(frame) {
@@ -104,4 +106,45 @@ void PlaceholderTextView::removeGestureRecognizer(const std::shared_ptr<ui::Gest
 
 void PlaceholderTextView::handleOneFingerTap(ui::GestureRecognizer& recognizer) {
     if (tapPoint_) tapPoint_(recognizer.locationInView(this));
+}
+
+void PlaceholderTextView::setMaxLength(size_t length, std::function<void()> reached) {
+    maxLength_ = length;
+    maxLengthReached_ = std::move(reached);
+}
+
+bool PlaceholderTextView::textInputShouldChange(gfx::TextRange range, const std::string& replacement) {
+    if (!ui::TextView::textInputShouldChange(range, replacement)) return false;
+    if (maxLength_ == 0 || hasMarkedText()) return true;
+    const size_t current = textStorage().length();
+    const size_t added = gfx::utf16Length(replacement);
+    // Only a change that grows a full text is refused outright; one that would overflow a
+    // text with room left is cut once it is in (textInputDidChange).
+    if (added > range.length && current >= maxLength_) {
+        if (maxLengthReached_) maxLengthReached_();
+        return false;
+    }
+    return true;
+}
+
+void PlaceholderTextView::textInputDidChange() {
+    if (maxLength_ > 0 && !hasMarkedText() && textStorage().length() > maxLength_) {
+        std::u16string units = textStorage().utf16();
+        const size_t overflow = units.size() - maxLength_;
+        size_t caret = std::min(selectedRange().location, units.size());
+        size_t start = caret >= overflow ? caret - overflow : 0;
+        size_t end = start + overflow;
+        // Never keep half of a pair: the cut grows by one unit instead.
+        if (start > 0 && start < units.size() && (units[start] & 0xFC00) == 0xDC00 &&
+            (units[start - 1] & 0xFC00) == 0xD800)
+            --start;
+        if (end > units.size()) end = units.size();
+        units.erase(start, end - start);
+        ui::TextView::setText(gfx::utf16ToUtf8(units));
+        setSelectedRange({start, 0});
+        ui::TextView::textInputDidChange();
+        if (maxLengthReached_) maxLengthReached_();
+        return;
+    }
+    ui::TextView::textInputDidChange();
 }

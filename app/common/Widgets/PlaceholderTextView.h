@@ -46,15 +46,28 @@ public:
     void addGestureRecognizer(const std::shared_ptr<ui::GestureRecognizer>& recognizer) override;
     void removeGestureRecognizer(const std::shared_ptr<ui::GestureRecognizer>& recognizer) override;
 
+    // At most `length` UTF-16 units (0: no limit). Typing beyond it is refused; a paste or a
+    // committed composition that goes beyond is cut to fit just before the caret, never
+    // inside a surrogate pair. `reached` runs each time input was refused or cut. A text
+    // still being composed is left alone until it is committed.
+    void setMaxLength(size_t length, std::function<void()> reached = nullptr);
+    size_t maxLength() const { return maxLength_; }
+
     const std::function<void(gfx::Point)>& tapPoint() const { return tapPoint_; }
     void setTapPoint(std::function<void(gfx::Point)> f) { tapPoint_ = std::move(f); }
     void handleOneFingerTap(ui::GestureRecognizer& recognizer);
+
+protected:
+    bool textInputShouldChange(gfx::TextRange range, const std::string& replacement) override;
+    void textInputDidChange() override;
 
 private:
     bool isOneFingerSingleTap(const ui::GestureRecognizer& recognizer) const;
     std::optional<std::string> placeholder_;
     gfx::Color realTextColor_ = gfx::Color::black();
     std::function<void(gfx::Point)> tapPoint_;
+    size_t maxLength_ = 0;
+    std::function<void()> maxLengthReached_;
     fnd::ObserverToken beginToken_, endToken_;
     std::vector<std::pair<std::weak_ptr<ui::GestureRecognizer>, uint64_t>> tapTargets_;
 };
