@@ -18,6 +18,8 @@
 #include "KLPayManager.h"
 #include "KLScreenMetrics.h"
 #include "KLTabBarController.h"
+#include "UIViewController+AnimatedTransition.h"
+#include "UITabBar+KLHide.h"
 #include "KLUdpConfig.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
@@ -65,6 +67,10 @@ void AppDelegate::applyNavigationBarLook() {
 
 bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& options) {
     (void)options;
+    // What the app's classes install as they load, before any page exists: the tab bars'
+    // hiding rule and the hooks that take the pages' leaving snapshots.
+    UITabBar_KLHide_install();
+    DVInstallTransitionHooks();
     // Incoming URLs: the wallet's "safepay" return goes to the payment manager.
     app.setOpenURLHandler([](const std::string& url, const fnd::Json& urlOptions) {
         return KLPayManager::handleOpenURL(url, urlOptions);

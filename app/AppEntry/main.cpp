@@ -265,7 +265,8 @@ int main(int argc, char** argv) {
         status = host::runSdlWindowHost(hostOptions);
         media::AudioOutput::install(nullptr);
     }
-    delegate->willTerminate(app);
+    // Refusing the privacy consent has already terminated the app through the delegate.
+    app.finishRun();
     app.setDelegate(nullptr);
     if (service) service->stop();
     return status;

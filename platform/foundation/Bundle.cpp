@@ -81,7 +81,10 @@ Bundle& Bundle::main() {
     return *b;
 }
 
-const std::string& Bundle::resourceRoot() const { return root_; }
+std::string Bundle::resourceRoot() const {
+    std::lock_guard<std::mutex> lk(state().m);
+    return root_;
+}
 
 void Bundle::setResourceRoot(const std::string& dir) {
     std::lock_guard<std::mutex> lk(state().m);
@@ -89,7 +92,10 @@ void Bundle::setResourceRoot(const std::string& dir) {
     state().indexes.clear();
 }
 
-const std::string& Bundle::generatedRoot() const { return generated_; }
+std::string Bundle::generatedRoot() const {
+    std::lock_guard<std::mutex> lk(state().m);
+    return generated_;
+}
 
 void Bundle::setGeneratedRoot(const std::string& dir) {
     std::lock_guard<std::mutex> lk(state().m);

@@ -22,10 +22,12 @@ public:
     std::optional<std::string> infoValue(const std::string& key) const;
     // Full path of <root>/<name>.<ext> (or <name> when ext is empty), nullopt when absent.
     std::optional<std::string> pathForResource(const std::string& name, const std::string& ext = "") const;
-    const std::string& resourceRoot() const;
+    // The two roots are read and written under the bundle's lock (a test or a tool may
+    // move them while other threads look resources up), so they are returned by value.
+    std::string resourceRoot() const;
     void setResourceRoot(const std::string& dir);
     // "" when the build recorded none (a program that was not built by this project).
-    const std::string& generatedRoot() const;
+    std::string generatedRoot() const;
     void setGeneratedRoot(const std::string& dir);
     // The folders to look in, generated root first (existing ones only).
     std::vector<std::string> searchRoots() const;

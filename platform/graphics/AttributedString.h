@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,14 +62,26 @@ struct ParagraphStyle {
     bool operator==(const ParagraphStyle&) const = default;
 };
 
+// What an attachment stands for in the program that made it. Texts are values: every copy
+// of a text shares its attachments' payloads, so a payload lives exactly as long as the last
+// text that holds its box, and nothing has to keep a table of them.
+class TextAttachmentPayload {
+public:
+    virtual ~TextAttachmentPayload() = default;
+    // A text view laid the attachment's glyph out at `frame` (the view's coordinates); called
+    // on the view's (main) thread after each layout of its text.
+    virtual void didLayOutGlyph(const Rect& frame) { (void)frame; }
+};
+
 // A placeholder character (normally U+FFFC) that takes this box in the line. The layout
 // draws `image` scaled into the box; without one the box stays empty for its owner, which
 // finds it by `name` (a label or text view shows the view registered under that name there,
-// e.g. an animated face).
+// e.g. an animated face). Two boxes are equal only with the same payload object.
 struct TextAttachment {
     double ascent = 0, descent = 0, width = 0;
     std::string name;
     ImagePtr image = nullptr;
+    std::shared_ptr<TextAttachmentPayload> payload = nullptr;
     bool operator==(const TextAttachment&) const = default;
 };
 

@@ -18,7 +18,9 @@
 #include "imlink/IMClient.h"
 #include "imlink/ReqClient.h"
 #include "imlink/WsTransport.h"
+#include "foundation/Clock.h"
 #include "foundation/Json.h"
+#include "foundation/Queue.h"
 
 namespace im::detail {
 
@@ -202,8 +204,9 @@ struct Link::State {
     std::deque<std::pair<uint64_t, uint64_t>> pushOrder;
     static constexpr size_t kPushMemory = 4096;
 
-    using Clock = std::chrono::steady_clock;
-    using Deadline = std::pair<Clock::time_point, uint64_t>;  // (when, token)
+    // Time-outs run on the foundation's monotonic clock, so that under the virtual clock a
+    // test moves them with the clock instead of waiting real seconds.
+    using Deadline = std::pair<double, uint64_t>;  // (monotonic seconds, token)
 
     struct Pending {
         std::weak_ptr<ReqSink> sink;
@@ -226,7 +229,7 @@ struct Link::State {
     // request is answered, so a steady flow of requests never touches the timer).
     std::set<Deadline> deadlines;
     bool deadlineArmed = false;
-    Clock::time_point deadlineArmedFor{};
+    double deadlineArmedFor = 0;
     std::unordered_map<uint32_t, uint64_t> byWire;
     // The open connection while requests may go straight out (nothing waits to be sent
     // before them), and the address it was opened to.
@@ -238,6 +241,8 @@ struct Link::State {
     size_t postedCalls = 0;
     // Network thread only.
     std::shared_ptr<Reactor::Timer> deadlineTimer;
+    // The same under the virtual clock: a foundation timer that hands the check to this thread.
+    std::shared_ptr<fnd::Timer> virtualDeadlineTimer;
     std::deque<uint64_t> unsent;                   // tokens waiting for the link, in order
     // Wire ids: unsigned, so the counter wraps from 2^32-1 to 0 as defined; 0 is skipped.
     std::atomic<uint32_t> wireCounter{0};
@@ -288,13 +293,13 @@ struct Link::State {
 
     // ---- time-outs ----
     // The time-out counts from the caller's call, with the setting of that moment.
-    static Clock::time_point deadlineFromNow() {
+    static double deadlineFromNow() {
         const auto seconds = std::max(0.0, ConfigApi::tuning().requestTimeout);
-        return Clock::now() + std::chrono::microseconds(static_cast<int64_t>(std::min(seconds, 1e9) * 1e6));
+        return fnd::Clock::monotonic() + std::min(seconds, 1e9);
     }
 
     // With rm held. True when the timer must be armed again for this deadline.
-    bool addDeadlineLocked(uint64_t token, Pending& p, Clock::time_point when) {
+    bool addDeadlineLocked(uint64_t token, Pending& p, double when) {
         p.deadline = {when, token};
         deadlines.insert(p.deadline);
         return !deadlineArmed || p.deadline.first < deadlineArmedFor;
@@ -304,12 +309,37 @@ struct Link::State {
     void armDeadlineTimerLocked() {
         if (deadlineTimer) deadlineTimer->cancel();
         deadlineTimer.reset();
+        if (virtualDeadlineTimer) virtualDeadlineTimer->invalidate();
+        virtualDeadlineTimer.reset();
         deadlineArmed = false;
         if (deadlines.empty()) return;
         deadlineArmed = true;
         deadlineArmedFor = deadlines.begin()->first;
-        const double wait = std::chrono::duration<double>(deadlineArmedFor - Clock::now()).count();
-        deadlineTimer = reactor.after(std::max(0.0, wait), [this] { deadlinesDue(); });
+        const double wait = std::max(0.0, deadlineArmedFor - fnd::Clock::monotonic());
+        if (!fnd::Clock::isVirtual()) {
+            deadlineTimer = reactor.after(wait, [this] { deadlinesDue(); });
+            return;
+        }
+        // Fires on a background queue when the clock is moved; the link may be gone by then.
+        auto due = [weak = self] {
+            if (auto link = weak.lock()) {
+                State* s = link->s_.get();
+                s->reactor.post([s] { s->deadlinesDue(); });
+            }
+        };
+        // The timer counts from the clock as it reads it: a test moving the clock between our
+        // reading and the timer's would make it late, so it is armed again until both read
+        // the same. A nanosecond early rather than late: the check forgives a microsecond.
+        for (;;) {
+            const double before = fnd::Clock::monotonic();
+            auto timer = fnd::Timer::schedule(std::max(0.0, deadlineArmedFor - before - 1e-9), false, due,
+                                              fnd::globalQueue());
+            if (fnd::Clock::monotonic() == before) {
+                virtualDeadlineTimer = std::move(timer);
+                break;
+            }
+            timer->invalidate();
+        }
     }
 
     void deadlinesDue() {
@@ -317,8 +347,12 @@ struct Link::State {
         {
             std::lock_guard<std::mutex> lk(rm);
             deadlineTimer.reset();
+            if (virtualDeadlineTimer) virtualDeadlineTimer->invalidate();
+            virtualDeadlineTimer.reset();
             deadlineArmed = false;
-            const auto now = Clock::now();
+            // A microsecond's grace: a timer armed for a deadline fires at it, give or take
+            // the rounding of the sums that led to both.
+            const double now = fnd::Clock::monotonic() + 1e-6;
             while (!deadlines.empty() && deadlines.begin()->first <= now) {
                 due.push_back(deadlines.begin()->second);
                 deadlines.erase(deadlines.begin());
@@ -635,7 +669,7 @@ struct Link::State {
     // the request was dealt with: sent, or dropped because its caller has cancelled it
     // already. False: nothing happened; post it to the network thread.
     bool requestNow(const std::weak_ptr<ReqSink>& sink, int32_t callerId, uint64_t token, const std::string& cmd,
-                    const std::string& data, Clock::time_point due) {
+                    const std::string& data, double due) {
         std::unique_lock<std::mutex> lk(rm);
         if (!fastConn || postedCalls != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
         if (fastUrl != ConfigApi::serviceUrl()) return false;

@@ -1,5 +1,6 @@
 #include "ui/Alert.h"
 
+#include "foundation/NotificationCenter.h"
 #include "ui/Unmodelled.h"
 #include "ui/VisualEffectView.h"
 
@@ -64,6 +65,36 @@ std::shared_ptr<AlertAction> AlertAction::create(const std::string& title, Alert
 }
 
 // ---------------------------------------------------------------- alert controller
+
+namespace {
+
+int gDimmers = 0;
+
+// One more (or one fewer) alert up; the screen's look changes with the first and the last.
+void changeDimming(int delta) {
+    const bool before = gDimmers > 0;
+    gDimmers = std::max(0, gDimmers + delta);
+    if ((gDimmers > 0) != before)
+        fnd::NotificationCenter::defaultCenter().post(kScreenDimmingDidChangeNotification);
+}
+
+}  // namespace
+
+bool isScreenDimmedByAlert() { return gDimmers > 0; }
+
+void AlertController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    if (dimming_) return;
+    dimming_ = true;
+    changeDimming(+1);
+}
+
+void AlertController::viewDidDisappear(bool animated) {
+    ViewController::viewDidDisappear(animated);
+    if (!dimming_) return;
+    dimming_ = false;
+    changeDimming(-1);
+}
 
 AlertController::AlertController(std::string title, std::string message, AlertStyle style)
     : alertTitle_(std::move(title)), message_(std::move(message)), style_(style),
@@ -345,6 +376,7 @@ void AlertView::show() {
     visible_ = true;
     visibleList().push_back(shared_from_this());
     window_->makeKeyAndVisible();
+    changeDimming(+1);
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool) {
@@ -354,6 +386,7 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
     auto& l = visibleList();
     l.erase(std::remove(l.begin(), l.end(), keep), l.end());
     if (window_) window_->setHidden(true);
+    changeDimming(-1);
     if (onDismiss_) onDismiss_(*this, index);
 }
 
@@ -383,6 +416,8 @@ void AlertView::resetForTesting() {
         a->visible_ = false;
         if (a->window_) a->window_->View::setHidden(true);
     }
+    // A test starts with nothing up (alert controllers of the last test's windows included).
+    gDimmers = 0;
 }
 
 ActionSheet::ActionSheet(std::string title, std::string cancelButtonTitle, std::string destructiveButtonTitle,

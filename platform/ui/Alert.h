@@ -24,6 +24,13 @@ enum class AlertActionStyle { Default, Cancel, Destructive };
 
 class AlertController;
 
+// While an alert or a sheet is up, the screen beneath it is dimmed: views that show a tint
+// (link colours) take their dimmed look, as the platform's tint adjustment does. Posted on
+// the main thread, object nil, when the screen becomes dimmed or clear again.
+inline constexpr const char* kScreenDimmingDidChangeNotification = "ui.ScreenDimmingDidChange";
+// Main thread.
+bool isScreenDimmedByAlert();
+
 class AlertAction {
 public:
     using Handler = std::function<void(AlertAction&)>;
@@ -95,9 +102,12 @@ public:
 
     void loadView() override;
     void viewDidLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
 private:
     void buildDialog();
+    bool dimming_ = false;
     std::string alertTitle_, message_;
     AlertStyle style_;
     int animationType_ = 0;

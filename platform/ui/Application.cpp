@@ -6,6 +6,7 @@
 #include <map>
 
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "ui/GestureArena.h"
@@ -145,10 +146,17 @@ void Application::becomeActive() {
 }
 
 void Application::terminate(int status) {
+    willTerminateSent_ = true;
     if (delegate_) delegate_->willTerminate(*this);
     fnd::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
     if (terminateHook_) terminateHook_(status);
     else std::exit(status);
+}
+
+void Application::finishRun() {
+    if (willTerminateSent_) return;
+    willTerminateSent_ = true;
+    if (delegate_) delegate_->willTerminate(*this);
 }
 
 uint64_t Application::addEventHook(std::function<void(const Event&)> hook) {
@@ -195,6 +203,7 @@ void Application::resetForTesting() {
     registeredForRemote_ = false;
     state_ = ApplicationState::Inactive;
     terminateHook_ = nullptr;
+    willTerminateSent_ = false;
     eventHooks_.clear();
     touches_ = std::make_shared<TouchState>();
 }
@@ -224,6 +233,7 @@ std::vector<std::shared_ptr<GestureRecognizer>> recognizersFor(const std::shared
 }  // namespace
 
 void Application::sendTouch(uint64_t touchId, TouchPhase phase, double screenX, double screenY, double timestamp) {
+    fnd::assertMainThread("Application::sendTouch");
     auto state = touches_;
     double now = timestamp >= 0 ? timestamp : fnd::Clock::monotonic();
     gfx::Point sp{screenX, screenY};
@@ -259,6 +269,14 @@ void Application::sendTouch(uint64_t touchId, TouchPhase phase, double screenX, 
         touch->view = hit;
         touch->window = win;
         for (auto& r : recognizersFor(hit, *touch)) touch->gestureRecognizers.push_back(r);
+        // A view with multiple touch off hears only the first of the touches on it at a
+        // time; its recognisers still see them all (a pinch needs both fingers).
+        if (!hit->isMultipleTouchEnabled())
+            for (auto& [id, other] : state->active)
+                if (other->view == hit) {
+                    touch->viewCancelled = true;
+                    break;
+                }
         state->active[touchId] = touch;
     } else {
         auto it = state->active.find(touchId);

@@ -99,6 +99,9 @@ public:
     // with `status` (the default hook exits the process).
     void terminate(int status = 0);
     void setTerminateHook(std::function<void(int status)> hook) { terminateHook_ = std::move(hook); }
+    // The program's run is over (its window closed, or terminate() stopped it): the delegate
+    // hears willTerminate now unless terminate() already told it, so it hears it once.
+    void finishRun();
 
     // Touch delivery: screen coordinates; hit-tests the windows front to back. The event's
     // time is `timestamp` (the monotonic clock when negative).
@@ -134,6 +137,7 @@ private:
     bool registeredForRemote_ = false;
     ApplicationState state_ = ApplicationState::Inactive;
     std::function<void(int)> terminateHook_;
+    bool willTerminateSent_ = false;
     std::vector<std::pair<uint64_t, std::function<void(const Event&)>>> eventHooks_;
     uint64_t nextHookId_ = 1;
     struct TouchState;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "foundation/MainThread.h"
 #include "foundation/RunLoop.h"
 #include "ui/ListFailure.h"
 
@@ -297,6 +298,7 @@ bool CollectionView::validIndexPath(const IndexPath& ip) const {
 }
 
 void CollectionView::reloadData() {
+    fnd::assertMainThread("CollectionView::reloadData");
     // Asked from inside a data source or delegate call of a layout pass: after the pass.
     if (layoutDepth_ > 0) {
         reloadPending_ = true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Logger.h"
+#include "foundation/MainThread.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
@@ -514,6 +515,7 @@ void NavigationController::runTransition(NavigationOperation op, const std::shar
 }
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc, bool animated) {
+    fnd::assertMainThread("NavigationController::pushViewController");
     if (!vc) return;
     ViewController::finishRunningTransitions();
     if (context_) {
@@ -575,6 +577,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
+    fnd::assertMainThread("NavigationController::popViewController");
     if (stack_.size() < 2) return nullptr;
     ViewController::finishRunningTransitions();
     if (context_) {

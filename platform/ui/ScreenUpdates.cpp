@@ -7,6 +7,7 @@
 #include "ui/Application.h"
 #include "ui/ImageView.h"
 #include "ui/ProgressView.h"
+#include "ui/ScrollView.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -40,6 +41,8 @@ bool changesWithTime(const View& v, double now) {
         if (shown && shown->isAnimated()) return true;
     } else if (auto spinner = dynamic_cast<const ActivityIndicatorView*>(&v)) {
         if (spinner->isAnimating()) return true;
+    } else if (auto scroll = dynamic_cast<const ScrollView*>(&v)) {
+        if (scroll->scrollIndicatorsChangeAt(now)) return true;
     }
     return animates(v, now);
 }

@@ -5,6 +5,9 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Queue.h"
+#include "graphics/Canvas.h"
+#include "ui/Animation.h"
+#include "ui/ScreenUpdates.h"
 
 namespace ui {
 
@@ -119,6 +122,8 @@ void ScrollView::sizeChanged(gfx::Size) { boundsSizeDidChange(); }
 void ScrollView::offsetChanged(gfx::Point oldOffset) {
     // An offset set from outside stops the content's own motion (not our own steps).
     if (!settingOffset_ && motion_ != Motion::None) stopScrolling();
+    // Our own steps (a drag, a glide, an animated scroll) show the indicators.
+    if (settingOffset_) flashScrollIndicators();
     contentOffsetDidChange();
     gfx::Point now = contentOffset();
     auto obs = observers_;
@@ -330,6 +335,88 @@ void ScrollView::stopScrolling() {
     motion_ = Motion::None;
     decelerating_ = false;
     scrolledToTop_ = false;
+}
+
+}  // namespace ui
+
+namespace ui {
+
+// ---------------------------------------------------------------- indicators
+
+void ScrollView::flashScrollIndicators() {
+    indicatorsShownAt_ = mediaTime();
+    setNeedsDisplay();
+    ScreenUpdates::setNeedsRedraw();
+}
+
+double ScrollView::scrollIndicatorAlpha(double now) const {
+    if (tracking_ || motion_ != Motion::None) return 1;
+    const double since = now - indicatorsShownAt_;
+    if (!(since >= 0)) return 0;
+    if (since < kIndicatorHold) return 1;
+    if (since < kIndicatorHold + kIndicatorFade) return 1 - (since - kIndicatorHold) / kIndicatorFade;
+    return 0;
+}
+
+bool ScrollView::scrollIndicatorsChangeAt(double now) const {
+    const double since = now - indicatorsShownAt_;
+    return since >= 0 && since < kIndicatorHold + kIndicatorFade;
+}
+
+namespace {
+
+// Along one axis: where the bar starts within its track and how long it is. The visible
+// share of the whole sets the length; pulling past an end shortens it by the overshoot.
+std::pair<double, double> indicatorSpan(double offset, double visible, double content, double insetBefore,
+                                        double insetAfter, double track) {
+    const double whole = insetBefore + content + insetAfter;
+    if (!(whole > visible) || track <= 0) return {0, 0};
+    double length = std::max(ScrollView::kIndicatorMinimumLength, track * visible / whole);
+    const double travel = whole - visible;
+    const double scrolled = offset + insetBefore;
+    const double overshoot = scrolled < 0 ? -scrolled : std::max(0.0, scrolled - travel);
+    length = std::max(2 * ScrollView::kIndicatorThickness, length - overshoot);
+    length = std::min(length, track);
+    const double fraction = std::clamp(scrolled / travel, 0.0, 1.0);
+    return {fraction * (track - length), length};
+}
+
+constexpr double kIndicatorMargin = 3;
+
+}  // namespace
+
+gfx::Rect ScrollView::verticalScrollIndicatorFrame() const {
+    if (!showsVertical_) return {};
+    const gfx::Rect b = bounds();
+    const double top = b.y() + indicatorInsets_.top + kIndicatorMargin;
+    const double track = b.height() - indicatorInsets_.top - indicatorInsets_.bottom - 2 * kIndicatorMargin;
+    auto [start, length] = indicatorSpan(b.y(), b.height(), contentSize_.height, contentInset_.top,
+                                         contentInset_.bottom, track);
+    if (length <= 0) return {};
+    return {b.maxX() - indicatorInsets_.right - kIndicatorMargin - kIndicatorThickness, top + start,
+            kIndicatorThickness, length};
+}
+
+gfx::Rect ScrollView::horizontalScrollIndicatorFrame() const {
+    if (!showsHorizontal_) return {};
+    const gfx::Rect b = bounds();
+    const double left = b.x() + indicatorInsets_.left + kIndicatorMargin;
+    // Leaves the corner to a vertical bar.
+    const double track = b.width() - indicatorInsets_.left - indicatorInsets_.right - 3 * kIndicatorMargin -
+                         kIndicatorThickness;
+    auto [start, length] = indicatorSpan(b.x(), b.width(), contentSize_.width, contentInset_.left,
+                                         contentInset_.right, track);
+    if (length <= 0) return {};
+    return {left + start, b.maxY() - indicatorInsets_.bottom - kIndicatorMargin - kIndicatorThickness, length,
+            kIndicatorThickness};
+}
+
+void ScrollView::drawOverlay(gfx::Canvas& canvas, const gfx::Rect&) {
+    const double alpha = scrollIndicatorAlpha(drawingTime());
+    if (alpha <= 0) return;
+    const gfx::Color color = gfx::Color::black().withAlpha(0.35 * alpha);
+    for (const gfx::Rect& r : {verticalScrollIndicatorFrame(), horizontalScrollIndicatorFrame()})
+        if (r.width() > 0 && r.height() > 0) canvas.fillRoundedRect(r, kIndicatorThickness / 2, color);
 }
 
 }  // namespace ui

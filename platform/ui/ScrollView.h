@@ -13,8 +13,14 @@
 //
 // `isDragging` stays true while the content glides after a drag, as on the phone; it turns
 // false when the glide ends (or at once after a release without one).
+//
+// Scroll indicators: a thin dark bar along the right (and bottom) edge for each axis the
+// content overflows, as long as the visible part is of the whole, drawn while the content
+// moves by itself or under the finger (not for an offset set without animation), then held
+// kIndicatorHold seconds after the last move and faded out over kIndicatorFade.
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -74,6 +80,10 @@ public:
     static constexpr double kBounceBackDuration = 0.35;
     // A release faster than this (points per second) turns a paging scroll view one page on.
     static constexpr double kPagingFlickVelocity = 300;
+    static constexpr double kIndicatorHold = 0.5;
+    static constexpr double kIndicatorFade = 0.3;
+    static constexpr double kIndicatorThickness = 2.5;
+    static constexpr double kIndicatorMinimumLength = 36;
 
     explicit ScrollView(gfx::Rect frame = {});
     ~ScrollView() override;
@@ -143,6 +153,16 @@ public:
     bool scrollToTop();
     // Stops a glide or an animated scroll where it is, without their end calls.
     void stopScrolling();
+    // Shows the indicators now, to fade as after a scroll.
+    void flashScrollIndicators();
+    // How much the indicators show at `mediaTime` (0 hidden .. 1), and their frames in the
+    // view's bounds coordinates (empty when that axis shows none).
+    double scrollIndicatorAlpha(double mediaTime) const;
+    gfx::Rect verticalScrollIndicatorFrame() const;
+    gfx::Rect horizontalScrollIndicatorFrame() const;
+    // True while the indicators change with time (held or fading), for a host that redraws
+    // only when something moves.
+    bool scrollIndicatorsChangeAt(double mediaTime) const;
 
     // Observers of changes, with the old and the new value (as key-value observation of
     // "contentSize" and "contentOffset" reports them). The id removes them.
@@ -152,6 +172,7 @@ public:
 
     void setBounds(const gfx::Rect& bounds) override;
     void setFrame(const gfx::Rect& frame) override;
+    void drawOverlay(gfx::Canvas& canvas, const gfx::Rect& rect) override;
 
 protected:
     // Subclasses keep their content in step here; both run before the delegate hears of it.
@@ -191,6 +212,8 @@ private:
     std::shared_ptr<fnd::Timer> motionTimer_;
     bool settingOffset_ = false;
     bool scrolledToTop_ = false;
+    // Media time of the last move that shows the indicators; -infinity: never.
+    double indicatorsShownAt_ = -std::numeric_limits<double>::infinity();
 
     struct Observer {
         uint64_t id;

@@ -8,6 +8,80 @@ namespace ui {
 
 ShapeView::ShapeView(gfx::Rect frame) : View(frame) { setUserInteractionEnabled(false); }
 
+namespace {
+
+constexpr const char* kPathProgressKey = "pathProgress";
+
+bool sameShape(const gfx::Path& a, const gfx::Path& b) {
+    const auto& x = a.elements();
+    const auto& y = b.elements();
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i].kind != y[i].kind || (x[i].kind == gfx::Path::Element::Arc && x[i].clockwise != y[i].clockwise))
+            return false;
+    return true;
+}
+
+bool samePath(const gfx::Path& a, const gfx::Path& b) {
+    if (!sameShape(a, b)) return false;
+    const auto& x = a.elements();
+    const auto& y = b.elements();
+    for (size_t i = 0; i < x.size(); ++i) {
+        for (int k = 0; k < 3; ++k)
+            if (x[i].p[k].x != y[i].p[k].x || x[i].p[k].y != y[i].p[k].y) return false;
+        if (x[i].radius != y[i].radius || x[i].a0 != y[i].a0 || x[i].a1 != y[i].a1) return false;
+    }
+    return true;
+}
+
+// Element by element, for paths of the same shape; otherwise the start until the end.
+gfx::Path mixPaths(const gfx::Path& from, const gfx::Path& to, double t) {
+    if (t >= 1 || !sameShape(from, to)) return t >= 1 ? to : from;
+    auto lerp = [t](double a, double b) { return a + (b - a) * t; };
+    auto pt = [&](gfx::Point a, gfx::Point b) { return gfx::Point{lerp(a.x, b.x), lerp(a.y, b.y)}; };
+    gfx::Path out;
+    const auto& x = from.elements();
+    const auto& y = to.elements();
+    for (size_t i = 0; i < x.size(); ++i) {
+        switch (x[i].kind) {
+        case gfx::Path::Element::Move: out.moveTo(pt(x[i].p[0], y[i].p[0])); break;
+        case gfx::Path::Element::Line: out.lineTo(pt(x[i].p[0], y[i].p[0])); break;
+        case gfx::Path::Element::Curve:
+            out.curveTo(pt(x[i].p[0], y[i].p[0]), pt(x[i].p[1], y[i].p[1]), pt(x[i].p[2], y[i].p[2]));
+            break;
+        case gfx::Path::Element::Arc:
+            out.arc(pt(x[i].p[0], y[i].p[0]), lerp(x[i].radius, y[i].radius), lerp(x[i].a0, y[i].a0),
+                    lerp(x[i].a1, y[i].a1), y[i].clockwise);
+            break;
+        case gfx::Path::Element::Close: out.close(); break;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void ShapeView::setPath(gfx::Path p) {
+    if (samePath(p, path_)) return;
+    const bool animate = pathAnimationDuration_ > 0 && drawnInWindow_ && window() && !path_.empty();
+    if (animate) {
+        // From what is on screen now, also in the middle of an earlier change.
+        fromPath_ = presentedPath(mediaTime());
+        path_ = std::move(p);
+        addAnimation(PropertyAnimation::basic(kPathProgressKey, 0.0, 1.0, pathAnimationDuration_), kPathProgressKey);
+    } else {
+        removeAnimation(kPathProgressKey);
+        path_ = std::move(p);
+    }
+    setNeedsDisplay();
+}
+
+gfx::Path ShapeView::presentedPath(double time) const {
+    auto progress = presentationValue(kPathProgressKey, time);
+    const double t = progress && progress->is<double>() ? progress->number() : 1.0;
+    return t >= 1 ? path_ : mixPaths(fromPath_, path_, t);
+}
+
 void ShapeView::setLineWidth(double w) {
     if (w == lineWidth_) return;
     willChangeAnimatable("lineWidth");
@@ -37,12 +111,15 @@ std::optional<AnimValue> ShapeView::modelValue(const std::string& k) const {
     if (k == "lineWidth") return AnimValue(lineWidth_);
     if (k == "fillColor") return AnimValue(fill_.value_or(gfx::Color::clear()));
     if (k == "strokeColor") return AnimValue(stroke_.value_or(gfx::Color::clear()));
+    if (k == kPathProgressKey) return AnimValue(1.0);
     return View::modelValue(k);
 }
 
 void ShapeView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
+    if (window()) drawnInWindow_ = true;
     if (path_.empty()) return;
     double t = drawingTime();
+    const gfx::Path shown = presentedPath(t);
     auto num = [&](const char* k, double d) {
         auto v = presentationValue(k, t);
         return v && v->is<double>() ? v->number() : d;
@@ -52,7 +129,7 @@ void ShapeView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         auto v = presentationValue(k, t);
         return v && v->is<gfx::Color>() ? v->as<gfx::Color>() : *d;
     };
-    if (auto f = col("fillColor", fill_); f && !f->isClear()) canvas.fillPath(path_, *f, rule_);
+    if (auto f = col("fillColor", fill_); f && !f->isClear()) canvas.fillPath(shown, *f, rule_);
     auto s = col("strokeColor", stroke_);
     double w = num("lineWidth", lineWidth_);
     if (s && !s->isClear() && w > 0) {
@@ -64,7 +141,7 @@ void ShapeView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         st.dash = dash_;
         st.strokeStart = num("strokeStart", strokeStart_);
         st.strokeEnd = num("strokeEnd", strokeEnd_);
-        canvas.strokePath(path_, st);
+        canvas.strokePath(shown, st);
     }
 }
 

@@ -13,7 +13,14 @@ class ShapeView : public View {
 public:
     explicit ShapeView(gfx::Rect frame = {});
     const gfx::Path& path() const { return path_; }
-    void setPath(gfx::Path p) { path_ = std::move(p); setNeedsDisplay(); }
+    // With a path animation duration, a change of a path already drawn on screen morphs
+    // from what is shown to the new path over that time (linear; paths of another shape
+    // jump at the end). Without one, or before the view was drawn in a window, at once.
+    void setPath(gfx::Path p);
+    double pathAnimationDuration() const { return pathAnimationDuration_; }
+    void setPathAnimationDuration(double seconds) { pathAnimationDuration_ = seconds; }
+    // The path shown at `mediaTime`.
+    gfx::Path presentedPath(double mediaTime) const;
     std::optional<gfx::Color> fillColor() const { return fill_; }
     void setFillColor(std::optional<gfx::Color> c) { fill_ = c; setNeedsDisplay(); }
     std::optional<gfx::Color> strokeColor() const { return stroke_; }
@@ -39,6 +46,9 @@ public:
 
 private:
     gfx::Path path_;
+    gfx::Path fromPath_;  // where a path animation starts
+    double pathAnimationDuration_ = 0;
+    bool drawnInWindow_ = false;
     std::optional<gfx::Color> fill_ = gfx::Color::black();
     std::optional<gfx::Color> stroke_;
     double lineWidth_ = 1, strokeStart_ = 0, strokeEnd_ = 1;

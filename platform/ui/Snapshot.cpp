@@ -117,6 +117,10 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
         }
         renderView(*s, canvas, time);
     }
+    {
+        DrawingTimeScope scope(time);
+        const_cast<View&>(v).drawOverlay(canvas, b);
+    }
     double bw = presented<double>(v, "borderWidth", time, v.borderWidth());
     if (bw > 0 && !v.borderColor().isClear()) {
         gfx::Rect inner = b.inset({bw / 2, bw / 2, bw / 2, bw / 2});

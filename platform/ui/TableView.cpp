@@ -1,5 +1,6 @@
 #include "ui/TableView.h"
 
+#include "foundation/MainThread.h"
 #include "ui/Unmodelled.h"
 
 #include <algorithm>
@@ -225,6 +226,16 @@ void TableView::ensureLoaded() {
 
 bool TableView::rowIsLazy() const { return estimatedRowHeight_ > 0; }
 
+void TableView::setEstimatedSectionHeaderHeight(double h) {
+    estimatedHeaderHeight_ = h;
+    if (h > 0) noteNotModelled("estimated section header heights (every header height is asked exactly, at once)");
+}
+
+void TableView::setEstimatedSectionFooterHeight(double h) {
+    estimatedFooterHeight_ = h;
+    if (h > 0) noteNotModelled("estimated section footer heights (every footer height is asked exactly, at once)");
+}
+
 double TableView::estimateForRow() const {
     return estimatedRowHeight_ > 0 ? estimatedRowHeight_ : TableViewCell::kDefaultHeight;
 }
@@ -271,6 +282,7 @@ double TableView::measureRow(const IndexPath& ip, std::shared_ptr<TableViewCell>
 }
 
 void TableView::reloadData() {
+    fnd::assertMainThread("TableView::reloadData");
     // Asked from inside a data source or delegate call of a layout pass: after the pass.
     if (layoutDepth_ > 0) {
         reloadPending_ = true;

@@ -120,11 +120,12 @@ public:
     void setSectionHeaderHeight(double h) { sectionHeaderHeight_ = h; }
     double sectionFooterHeight() const { return sectionFooterHeight_; }
     void setSectionFooterHeight(double h) { sectionFooterHeight_ = h; }
-    // Kept for the caller; header and footer heights are always asked exactly.
+    // Kept for the caller; header and footer heights are always asked exactly, at once (an
+    // estimate above 0 says so once in the log).
     double estimatedSectionHeaderHeight() const { return estimatedHeaderHeight_; }
-    void setEstimatedSectionHeaderHeight(double h) { estimatedHeaderHeight_ = h; }
+    void setEstimatedSectionHeaderHeight(double h);
     double estimatedSectionFooterHeight() const { return estimatedFooterHeight_; }
-    void setEstimatedSectionFooterHeight(double h) { estimatedFooterHeight_ = h; }
+    void setEstimatedSectionFooterHeight(double h);
 
     // --- Looks.
     TableViewSeparatorStyle separatorStyle() const { return separatorStyle_; }

@@ -186,8 +186,14 @@ void TextView::textChanged() {
 }
 
 void TextView::updateContentSize() {
-    double h = textHeight(textLayout()) + containerInset_.top + containerInset_.bottom;
+    const gfx::TextLayout& layout = textLayout();
+    double h = textHeight(layout) + containerInset_.top + containerInset_.bottom;
+    auto boxes = layout.attachmentBoxes();
     setContentSize({bounds().width(), h});
+    // Attachments learn where their glyphs now stand (a face remembers its frame).
+    const gfx::Point origin = textOrigin();
+    for (const auto& a : boxes)
+        if (a.attachment.payload) a.attachment.payload->didLayOutGlyph(a.box.offset(origin.x, origin.y));
 }
 
 void TextView::boundsSizeDidChange() {

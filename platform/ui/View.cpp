@@ -1,5 +1,6 @@
 #include "ui/View.h"
 
+#include "foundation/MainThread.h"
 #include "ui/Unmodelled.h"
 
 #include <algorithm>
@@ -170,6 +171,7 @@ Window* windowOf(View* v) { return v->windowPointer(); }
 }  // namespace
 
 void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
+    fnd::assertMainThread("View::addSubview");
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
     auto keep = view;
     View* old = view->superview_;
@@ -276,7 +278,10 @@ void View::detachFromSuperview(bool notify) {
     sup->setNeedsLayout();
 }
 
-void View::removeFromSuperview() { detachFromSuperview(true); }
+void View::removeFromSuperview() {
+    fnd::assertMainThread("View::removeFromSuperview");
+    detachFromSuperview(true);
+}
 
 std::shared_ptr<View> View::viewWithTag(int64_t tag) {
     if (tag_ == tag) return std::static_pointer_cast<View>(shared_from_this());
@@ -395,6 +400,7 @@ void View::scheduleLayoutPass() {
 }
 
 void View::layoutIfNeeded() {
+    fnd::assertMainThread("View::layoutIfNeeded");
     if (inLayout_) return;
     auto self = weak_from_this().lock();
     if (needsLayout_) {
@@ -655,6 +661,10 @@ std::optional<AnimValue> View::presentationValue(const std::string& keyPath, dou
     return value;
 }
 
+void View::setOpaque(bool opaque) {
+    opaque_ = opaque;
+    if (opaque) noteNotModelled("opaque views (drawing neither skips what they cover nor relies on them)");
+}
 
 void View::setExclusiveTouch(bool exclusive) {
     if (exclusive) noteNotModelled("exclusive touch (other views still get their touches)");

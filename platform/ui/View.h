@@ -124,11 +124,15 @@ public:
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
     bool isOpaque() const { return opaque_; }
-    void setOpaque(bool opaque) { opaque_ = opaque; }
+    // Kept only: drawing never relies on it (an opaque view is drawn like any other; said
+    // once in the log).
+    void setOpaque(bool opaque);
 
     // --- Interaction.
     bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
     virtual void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    // Off (the default): the view's own touch calls hear only the first of the touches on it
+    // at a time; gesture recognisers still see every touch.
     bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouchEnabled_ = enabled; }
     bool isExclusiveTouch() const { return exclusiveTouch_; }
@@ -187,6 +191,8 @@ public:
     // The view's own content over its background, in its bounds coordinates (the Canvas
     // is already transformed and clipped). Subclasses draw here.
     virtual void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) { (void)canvas; (void)rect; }
+    // Drawn over the subviews, in the same coordinates (a scroll view's indicators).
+    virtual void drawOverlay(gfx::Canvas& canvas, const gfx::Rect& rect) { (void)canvas; (void)rect; }
     // A view that shows a picture of this view as it looks now.
     std::shared_ptr<View> snapshotView();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/Logger.h"
+#include "foundation/MainThread.h"
 #include "foundation/Queue.h"
 #include "ui/Animation.h"
 #include "ui/BarItems.h"
@@ -81,6 +82,7 @@ void ViewController::removeViewWillDisappearHook(uint64_t id) {
 
 std::shared_ptr<View> ViewController::view() {
     if (!view_ && !loadingView_) {
+        fnd::assertMainThread("ViewController::view");
         loadingView_ = true;
         loadView();
         if (!view_) view_ = std::make_shared<View>(Screen::main().bounds());
@@ -300,6 +302,7 @@ std::vector<std::shared_ptr<ViewController>> visibleChain(const std::shared_ptr<
 
 void ViewController::present(const std::shared_ptr<ViewController>& controller, bool animated,
                              std::function<void()> completion) {
+    fnd::assertMainThread("ViewController::present");
     if (!controller) return;
     finishRunningTransitions();
     auto owner = rootAncestor();
@@ -348,6 +351,7 @@ void ViewController::present(const std::shared_ptr<ViewController>& controller, 
 }
 
 void ViewController::dismiss(bool animated, std::function<void()> completion) {
+    fnd::assertMainThread("ViewController::dismiss");
     finishRunningTransitions();
     auto owner = rootAncestor();
     std::shared_ptr<ViewController> base;

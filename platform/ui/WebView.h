@@ -28,6 +28,7 @@
 
 #include "foundation/Json.h"
 #include "net/HttpClient.h"
+#include "ui/Unmodelled.h"
 #include "ui/ScrollView.h"
 #include "ui/View.h"
 #include "ui/web/WebEngine.h"
@@ -168,7 +169,11 @@ public:
     // What the page sees as navigator.userAgent: the custom one, else the app's default.
     std::string userAgent() const;
     bool allowsBackForwardNavigationGestures() const { return backForwardGestures_; }
-    void setAllowsBackForwardNavigationGestures(bool on) { backForwardGestures_ = on; }
+    // Kept only: no swipe goes back or forward (said once in the log).
+    void setAllowsBackForwardNavigationGestures(bool on) {
+        backForwardGestures_ = on;
+        if (on) noteNotModelled("web view back-forward swipe gestures (no swipe goes back or forward)");
+    }
 
     // Asks the navigation delegate, then starts the navigation. The id names it in the
     // delegate's calls (0 when it was not started at once: refused or decided later).

@@ -1,5 +1,6 @@
 #include "ui/Window.h"
 
+#include "foundation/MainThread.h"
 #include "foundation/RunLoop.h"
 #include "ui/Application.h"
 #include "ui/Screen.h"
@@ -22,6 +23,7 @@ void Window::rootAppearance(bool appearing) {
 }
 
 void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+    fnd::assertMainThread("Window::setRootViewController");
     if (controller == root_) return;
     ViewController::finishRunningTransitions();
     auto old = root_;
@@ -57,6 +59,7 @@ void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
 }
 
 void Window::makeKeyAndVisible() {
+    fnd::assertMainThread("Window::makeKeyAndVisible");
     setHidden(false);
     makeKeyWindow();
 }

@@ -57,6 +57,16 @@ void KLAccountManager::setAccount(std::shared_ptr<KLAccount> account) {
     account_ = std::move(account);
 }
 
+std::shared_ptr<KLAccount> KLAccountManager::updateAccountOfUid(int64_t uid,
+                                                                const std::function<void(KLAccount&)>& change) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!account_ || uid < 1 || account_->uid() != uid) return nullptr;
+    auto changed = std::make_shared<KLAccount>(*account_);
+    if (change) change(*changed);
+    account_ = changed;
+    return changed;
+}
+
 void KLAccountManager::clearAccountInfo() { setAccount(nullptr); }
 
 void KLAccountManager::exitAccount() {

@@ -38,6 +38,12 @@ public:
 
     std::shared_ptr<KLAccount> account() const;
     void setAccount(std::shared_ptr<KLAccount> account);
+    // The one way to change the held account: `change` runs on a copy of it, which then
+    // replaces it, all under the holder's lock, so a reader on another thread keeps the
+    // whole account it took and never sees one half changed. Only when the held account is
+    // the one of `uid` (a sign-out or another sign-in meanwhile changes nothing). Returns
+    // the new held account, or nil when nothing changed.
+    std::shared_ptr<KLAccount> updateAccountOfUid(int64_t uid, const std::function<void(KLAccount&)>& change);
     // Sets the held account to nil.
     void clearAccountInfo();
 

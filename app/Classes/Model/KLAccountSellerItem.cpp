@@ -28,3 +28,12 @@ const fnd::JsonMapping<KLAccountSellerItem>& KLAccountSellerItem::jsonMapping() 
     }();
     return mapping;
 }
+
+fnd::Json KLAccountSellerItem::encodeWithCoder() const { return jsonMapping().encode(*this); }
+
+std::shared_ptr<KLAccountSellerItem> KLAccountSellerItem::initWithCoder(const fnd::Json& coder) {
+    if (!coder.is_object()) return nullptr;
+    auto seller = std::make_shared<KLAccountSellerItem>();
+    jsonMapping().decode(*seller, coder);
+    return seller;
+}

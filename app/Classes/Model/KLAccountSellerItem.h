@@ -1,7 +1,9 @@
 #pragma once
 // The seller and customer-service information nested in the account's server data; held in
-// memory only (never stored).
+// memory only (never stored in a table). It is archivable: the keyed archive holds every
+// property under its own name; nothing in the app archives one today.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -52,6 +54,13 @@ public:
 
     // The server-key mapping ("seller_id", "service_id", ...).
     static const fnd::JsonMapping<KLAccountSellerItem>& jsonMapping();
+
+    // Keyed archiving through the mapper's generic keyed coding: every property under its
+    // own name ("sellerId", ..., "serviceGid"; an absent text as null).
+    fnd::Json encodeWithCoder() const;
+    // A seller made with the plain initialiser, then every property read back by its name;
+    // null for an archive that is not a keyed object. What is missing keeps its initial value.
+    static std::shared_ptr<KLAccountSellerItem> initWithCoder(const fnd::Json& coder);
 
 private:
     std::optional<std::string> sellerId_;

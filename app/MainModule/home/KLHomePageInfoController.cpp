@@ -205,9 +205,9 @@ void KLHomePageInfoController::reqForServiceStatus(uint64_t status) {
                 ui::kl_showMessageWithGestureEnableDuration(self->view(), status == 1 ? kStartedText : kStoppedText,
                                                             kMessageSeconds);
             // Only into the account that asked: another sign-in since must not take it.
-            auto account = KLAccountManager::currentAccount();
-            if (!account || senderUid < 1 || account->uid() != senderUid) return;
-            account->setServiceStatus(static_cast<KLServiceStatus>(status));
+            auto account = KLAccountManager::sharedAccountManager().updateAccountOfUid(
+                senderUid, [status](KLAccount& a) { a.setServiceStatus(static_cast<KLServiceStatus>(status)); });
+            if (!account) return;
             KLAccountDBHelper::updateAccountInfo(account);
             if (!self) return;
             if (auto content = self->contentView()) content->reloadData();

@@ -15,6 +15,7 @@
 #include "KLUdpNetwork.h"
 #include "KLWebViewController.h"
 #include "foundation/Logger.h"
+#include "foundation/MainThread.h"
 #include "foundation/Scrub.h"
 #include "ui/Application.h"
 #include "ui/TabBarController.h"
@@ -65,6 +66,7 @@ std::shared_ptr<ui::ViewController> KLControllerPushHelper::currentRootViewCtl()
 }
 
 std::shared_ptr<ui::ViewController> KLControllerPushHelper::getCurrentDisplayCtl() {
+    fnd::assertMainThread("KLControllerPushHelper::getCurrentDisplayCtl");
     auto root = currentRootViewCtl();
     if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(root)) {
         auto selected = tabs->selectedViewController();
@@ -208,6 +210,7 @@ void KLControllerPushHelper::getTargetControllerWithPushInfoCompletionHandler(co
 }
 
 void KLControllerPushHelper::pushControllerWithPushParamer(const fnd::Json& pushInfo) {
+    fnd::assertMainThread("KLControllerPushHelper::pushControllerWithPushParamer");
     if (!isSignedIn()) return;
     if (getTopPresentCtl()) return;
     getTargetControllerWithPushInfoCompletionHandler(pushInfo, [](bool ok, std::shared_ptr<ui::ViewController> target) {
@@ -220,6 +223,7 @@ void KLControllerPushHelper::pushControllerWithPushParamer(const fnd::Json& push
 
 bool KLControllerPushHelper::presentLoginControllerPresentCompletion(const std::shared_ptr<ui::ViewController>& presenter,
                                                                      std::function<void()> completion) {
+    fnd::assertMainThread("KLControllerPushHelper::presentLoginControllerPresentCompletion");
     if (isSignedIn()) return true;
     auto nav = std::make_shared<ui::NavigationController>(std::make_shared<KLLoginAccountController>());
     ui::kl_setAutomaticallySetModalPresentationStyle(*nav, false);

@@ -20,6 +20,9 @@ void YLBadge::setup() {
     backgroundLayer_ = std::make_shared<ui::ShapeView>(b);
     backgroundLayer_->setFillColor(badgeColor_);
     backgroundLayer_->setStrokeColor(std::nullopt);
+    // Both outlines morph over animationDuration whenever they change on screen.
+    borderLayer_->setPathAnimationDuration(animationDuration_);
+    backgroundLayer_->setPathAnimationDuration(animationDuration_);
     addSubview(backgroundLayer_);
     addSubview(borderLayer_);
     badgeLabel_ = std::make_shared<ui::Label>();

@@ -56,6 +56,8 @@ public:
     void setRelativeRect(gfx::Rect r) { relativeRect_ = r; adjustBadgeFrameIfNeeded(); }
     double maxDigit() const { return maxDigit_; }
     void setMaxDigit(double d) { maxDigit_ = d; }
+    // The time an outline change takes on screen; read once, when the badge is set up (a
+    // later value is kept only).
     double animationDuration() const { return animationDuration_; }
     void setAnimationDuration(double d) { animationDuration_ = d; }
     bool animateWhenChanged() const { return animateWhenChanged_; }

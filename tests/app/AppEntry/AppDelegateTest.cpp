@@ -23,6 +23,7 @@
 #include "KLPayManager.h"
 #include "KLPrivacyPolicyAlertController.h"
 #include "KLTabBarController.h"
+#include "UIViewController+AnimatedTransition.h"
 #include "KLUdpConfig.h"
 #include "app/common/ShellTestSupport.h"
 #include "service/TestHttp.h"
@@ -404,6 +405,30 @@ TEST_F(AppStart, BackgroundBadgeIsTheUnreadCountOnlyWhenSignedIn) {
     d->didEnterBackground(ui::Application::shared());
     EXPECT_EQ(ui::Application::shared().applicationIconBadgeNumber(), KLChatListDBHelper::selectUnReadMessageCount());
     EXPECT_NE(ui::Application::shared().applicationIconBadgeNumber(), 9);
+}
+
+TEST_F(AppStart, LaunchInstallsTheTabBarRuleAndTheLeavingSnapshots) {
+    auto before = std::make_shared<ui::TabBar>();
+    before->setHidden(true);
+    before->setHidden(false);
+    ASSERT_FALSE(before->isHidden()) << "nothing installed before the launch";
+    launch();
+    auto bar = std::make_shared<ui::TabBar>();
+    bar->setHidden(true);
+    bar->setHidden(false);
+    EXPECT_TRUE(bar->isHidden()) << "a hidden tab bar stays hidden";
+    // A page that leaves its navigation keeps a picture of it, for the fade animators.
+    auto nav = std::make_shared<ui::NavigationController>(std::make_shared<RoutedPage>());
+    auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    auto page = std::make_shared<RoutedPage>();
+    nav->pushViewController(page, false);
+    settle();
+    nav->popViewController(false);
+    settle();
+    EXPECT_NE(snapshot(*page), nullptr);
+    window->setHidden(true);
 }
 
 TEST_F(AppStart, TerminationDuringACallCalmsTheAudioSession) {

@@ -16,6 +16,7 @@
 #include "KLUdpNetwork.h"
 #include "KLWebViewController.h"
 #include "ShellTestSupport.h"
+#include "foundation/Clock.h"
 #include "imlink/ConfigApi.h"
 #include "platform/ui/UiTest.h"
 #include "ui/Application.h"
@@ -383,8 +384,12 @@ TEST_F(VirtualPhone, AServiceThatNeverAnswersStillEndsTheIndicator) {
     service->withholdInterface(kKLCallPhoneInterface, true);
     Router::reqForVirtualPhoneWithContactIdSuperView(77, page->view());
     ASSERT_TRUE(ui::Hud::current(*page->view())->showsActivity());
-    // The channel gives up after its request time-out (1 s in these tests).
+    // The channel gives up after its request time-out (1 s in these tests, on the virtual
+    // clock).
+    ASSERT_TRUE(waitFor([&] { return service->requestCount(kKLCallPhoneInterface) == 1; }));
+    fnd::Clock::advance(1.0);
     ASSERT_TRUE(waitFor([&] {
+        fnd::Clock::advance(0);
         auto hud = ui::Hud::current(*page->view());
         return hud && !hud->showsActivity();
     }, 5.0));

@@ -17,6 +17,7 @@
 #include "ui/Animation.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/Snapshot.h"
 #include "ui/TouchDriver.h"
 
 using uitest::UiTest;
@@ -184,6 +185,31 @@ TEST_F(Badges, GeometryFollowsTheTextFromTheFirstLayoutOn) {
     EXPECT_EQ(dot->effectiveCornerRadius(), 5);
     dot->setCornerRadius(-1.01);
     EXPECT_EQ(dot->effectiveCornerRadius(), -1.01);
+}
+
+TEST_F(Badges, AnOutlineOnScreenMorphsToItsNewSizeOverTheAnimationDuration) {
+    auto root = std::make_shared<ui::ViewController>();
+    showWindow(root);
+    auto host = std::make_shared<ui::View>(gfx::Rect{100, 100, 30, 30});
+    root->view()->addSubview(host);
+    auto badge = std::make_shared<YLBadge>();
+    host->addSubview(badge);
+    badge->layoutIfNeeded();
+    badge->setText(std::string("5"));
+    // Changes before the badge was ever drawn take effect at once.
+    const double t0 = ui::mediaTime();
+    EXPECT_NEAR(badge->backgroundLayer()->presentedPath(t0).bounds().width(), 14, 0.01);
+    ASSERT_TRUE(gfx::snapshotImage(*window_));
+    badge->setText(std::string("new"));
+    const double wide = badge->frame().width();
+    ASSERT_GT(wide, 20);
+    for (const auto& layer : {badge->backgroundLayer(), badge->borderLayer()}) {
+        // (Bounds of a flattened outline: within a hundredth of a point.)
+        EXPECT_NEAR(layer->path().bounds().width(), wide, 0.01) << "the model is the new outline";
+        EXPECT_NEAR(layer->presentedPath(t0).bounds().width(), 14, 0.01) << "the screen starts from the old one";
+        EXPECT_NEAR(layer->presentedPath(t0 + 0.1).bounds().width(), (14 + wide) / 2, 0.02) << "linear";
+        EXPECT_NEAR(layer->presentedPath(t0 + 0.2).bounds().width(), wide, 0.01);
+    }
 }
 
 TEST_F(Badges, BarItemBadgesSitOnTheItemsImage) {

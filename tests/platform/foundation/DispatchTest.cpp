@@ -1,5 +1,6 @@
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -123,13 +124,18 @@ TEST_F(DispatchTest, QueueOutlivesItsObjectUntilItsTasksRan) {
 TEST_F(DispatchTest, RunUntilIdleWaitsForBackgroundWorkAndWhatItPostsToMain) {
     SerialQueue q("bg");
     std::vector<int> seen;
-    q.async([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The background work can only go on once the main queue has been served inside
+    // runUntilIdle: it must serve the main queue and then still wait for the queue.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    q.async([&, released] {
+        released.wait();
         RunLoop::main().post([&] {
             seen.push_back(1);
             q.async([&] { RunLoop::main().post([&] { seen.push_back(2); }); });
         });
     });
+    RunLoop::main().post([&] { release.set_value(); });
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
 }
@@ -279,12 +285,19 @@ TEST_F(DispatchTest, OnceRunsOnceAcrossThreads) {
 
 TEST_F(DispatchTest, RunAndStop) {
     int n = 0;
-    RunLoop::main().post([&] { ++n; });
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<bool> served{false};
+    RunLoop::main().post([&] {
+        ++n;
+        served = true;
+    });
+    // The stop comes from another thread once the loop has run dry, so run() must wait
+    // for it and wake up.
+    std::thread stopper([&] {
+        while (!served) std::this_thread::yield();
         RunLoop::main().post([] { RunLoop::main().stop(); });
-    }).detach();
+    });
     RunLoop::main().run();
+    stopper.join();
     EXPECT_EQ(n, 1);
 }
 

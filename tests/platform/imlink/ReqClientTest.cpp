@@ -3,11 +3,30 @@
 #include <thread>
 
 #include "ImLinkFixture.h"
+#include "foundation/Clock.h"
 
 namespace vs {
 namespace {
 
 using nlohmann::json;
+
+// Request time-outs follow the virtual clock: these tests move it rather than wait. A
+// deadline is fixed when the request is made; one that the network thread arms after the
+// clock has moved is already due, and goes off at the next (zero) move.
+class ReqClientTimeTest : public ImLinkTest {
+protected:
+    void SetUp() override {
+        ImLinkTest::SetUp();
+        useVirtualClock();
+    }
+    bool passTime(double seconds, const std::function<bool()>& pred) {
+        fnd::Clock::advance(seconds);
+        return waitFor([&] {
+            fnd::Clock::advance(0);
+            return pred();
+        });
+    }
+};
 
 TEST_F(ImLinkTest, EveryRequestGetsExactlyOneReplyFromManyThreads) {
     presentSession();
@@ -161,14 +180,17 @@ TEST_F(ImLinkTest, ScriptedAnswerIsPassedOnAsText) {
     EXPECT_EQ(rec->responsesFor(2)[0].data, "not json at all");
 }
 
-TEST_F(ImLinkTest, WithheldReplyTimesOutExactlyOnceAndALateReplyIsIgnored) {
+TEST_F(ReqClientTimeTest, WithheldReplyTimesOutExactlyOnceAndALateReplyIsIgnored) {
     presentSession();
     service.withholdInterface("test.never", true);
     service.delayInterface("test.late", 2.5);  // after the 1 s time-out
     service.registerHandler("test.late", [](const svc::Request&) { return svc::Reply::ok(); });
     reqClient->requestWithIdCmdData(1, "test.never", "{}");
     reqClient->requestWithIdCmdData(2, "test.late", "{}");
-    ASSERT_TRUE(waitFor([&] { return rec->responseCount() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return service.requestCount("test.never") == 1 && service.requestCount("test.late") == 1; }));
+    fnd::Clock::advance(0.999);
+    EXPECT_EQ(rec->responseCount(), 0u) << "nothing before the time-out";
+    ASSERT_TRUE(passTime(0.001, [&] { return rec->responseCount() == 2; }));
     for (int32_t id : {1, 2}) {
         auto r = rec->responsesFor(id);
         ASSERT_EQ(r.size(), 1u);
@@ -184,13 +206,13 @@ TEST_F(ImLinkTest, WithheldReplyTimesOutExactlyOnceAndALateReplyIsIgnored) {
     EXPECT_EQ(rec->responseCount(), 3u);
 }
 
-TEST_F(ImLinkTest, CancelledRequestNeverCallsBack) {
+TEST_F(ReqClientTimeTest, CancelledRequestNeverCallsBack) {
     service.withholdInterface("test.never", true);
     reqClient->requestWithIdCmdData(1, "test.never", "");
     reqClient->cancel(1);
     // Sent after the cancel with the same time-out: when it times out, the first would have.
     reqClient->requestWithIdCmdData(2, "test.never", "");
-    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(2).empty(); }));
+    ASSERT_TRUE(passTime(1.0, [&] { return !rec->responsesFor(2).empty(); }));
     EXPECT_TRUE(rec->responsesFor(1).empty());
 
     // Cancelling an answered or unknown id is harmless.
@@ -198,7 +220,7 @@ TEST_F(ImLinkTest, CancelledRequestNeverCallsBack) {
     reqClient->cancel(12345);
 }
 
-TEST_F(ImLinkTest, ReusedIdReplacesThePendingRequest) {
+TEST_F(ReqClientTimeTest, ReusedIdReplacesThePendingRequest) {
     presentSession();
     service.withholdInterface("test.never", true);
     service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
@@ -207,16 +229,16 @@ TEST_F(ImLinkTest, ReusedIdReplacesThePendingRequest) {
     ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(4).empty(); }));
     // Past the time-out of the first: still only the second's reply.
     reqClient->requestWithIdCmdData(5, "test.never", "");
-    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(5).empty(); }));
+    ASSERT_TRUE(passTime(1.0, [&] { return !rec->responsesFor(5).empty(); }));
     auto r = rec->responsesFor(4);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(json::parse(r[0].data)["data"]["second"], "1");
 }
 
-TEST_F(ImLinkTest, RequestWaitsForTheLinkAndTimesOutWhenItNeverComes) {
+TEST_F(ReqClientTimeTest, RequestWaitsForTheLinkAndTimesOutWhenItNeverComes) {
     im::ConfigApi::setServiceUrl("ws://127.0.0.1:1/im");  // nothing listens there
     reqClient->requestWithIdCmdData(1, "test.any", "");
-    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(1).empty(); }));
+    ASSERT_TRUE(passTime(1.0, [&] { return !rec->responsesFor(1).empty(); }));
     EXPECT_EQ(rec->responsesFor(1)[0].code, im::kReqTimeout);
     EXPECT_EQ(rec->responseCount(), 1u);
 }
@@ -294,7 +316,7 @@ TEST_F(ImLinkTest, ServiceAnswersOnlyForTheUidTheLinkProved) {
     EXPECT_EQ(ask("msg.member.msg.read", R"({"msgid":"1"})")["code"], refused);
 }
 
-TEST_F(ImLinkTest, EachRequestTimesOutAtItsOwnDeadlineOnTheSharedTimer) {
+TEST_F(ReqClientTimeTest, EachRequestTimesOutAtItsOwnDeadlineOnTheSharedTimer) {
     presentSession();
     service.withholdInterface("test.never", true);
     service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
@@ -311,9 +333,11 @@ TEST_F(ImLinkTest, EachRequestTimesOutAtItsOwnDeadlineOnTheSharedTimer) {
         im::ConfigApi::setTuning(tuning);
         reqClient->requestWithIdCmdData(base + 2, "test.never", "");
         reqClient->requestWithIdCmdData(base + 3, "test.echo", "{}");  // answered: leaves the others' deadlines alone
-        ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(base + 2).empty(); }));
+        ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(base + 3).empty(); }));
+        EXPECT_TRUE(rec->responsesFor(base + 2).empty());
+        ASSERT_TRUE(passTime(0.2, [&] { return !rec->responsesFor(base + 2).empty(); }));
         EXPECT_TRUE(rec->responsesFor(base + 1).empty());
-        ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(base + 1).empty(); }));
+        ASSERT_TRUE(passTime(0.8, [&] { return !rec->responsesFor(base + 1).empty(); }));
         for (int32_t id : {base + 1, base + 2}) {
             ASSERT_EQ(rec->responsesFor(id).size(), 1u) << id;
             EXPECT_EQ(rec->responsesFor(id)[0].code, im::kReqTimeout) << id;

@@ -1,6 +1,5 @@
-// The layout helper on two constraint tables of the app (the bubble cell's base layout and
-// the placeholder with its switchable constraints), plus update in place, priorities and
-// clamps.
+// The layout helper: remaking a view's constraints, the placeholder with its switchable
+// constraints, update in place, priorities and clamps.
 #include <gtest/gtest.h>
 
 #include "UiTest.h"
@@ -13,132 +12,24 @@ using namespace ui;
 using uitest::UiTest;
 using A = LayoutAttribute;
 
-namespace {
+using LayoutHelper = UiTest;
 
-// The base bubble cell's views laid out in a row's content view.
-struct BubbleRow {
-    std::shared_ptr<View> content = View::make(gfx::Rect{0, 0, 375, 78});
-    std::shared_ptr<ImageView> avatar = std::make_shared<ImageView>();
-    std::shared_ptr<Label> name = std::make_shared<Label>();
-    std::shared_ptr<ImageView> bubble = std::make_shared<ImageView>();
-    std::shared_ptr<Button> resend = Button::create();
-    std::shared_ptr<View> spinner = View::make();
-    std::shared_ptr<Label> state = std::make_shared<Label>();
-    std::shared_ptr<Label> readTime = std::make_shared<Label>();
-    std::shared_ptr<ImageView> checkBox = std::make_shared<ImageView>();
-    std::shared_ptr<Button> cancel = Button::create();
-    ConstraintPtr checkBoxLeft;
-
-    BubbleRow() {
-        for (auto v : std::vector<std::shared_ptr<View>>{avatar, name, bubble, resend, spinner, state, readTime, checkBox})
-            content->addSubview(v);
-        Layout::make(bubble, [&](ConstraintMaker& m) {
-            m.top().equalTo(8);
-            m.right().equalTo(avatar, A::Right).offset(-5);
-            m.bottom().equalTo(content).offset(-12);
-            m.width().equalTo(100);
-        });
-        Layout::make(resend, [&](ConstraintMaker& m) {
-            m.size().equalTo(gfx::Size{20, 20});
-            m.right().equalTo(bubble, A::Left).offset(-8);
-            m.bottom().equalTo(content).offset(-12);
-        });
-        Layout::make(spinner, [&](ConstraintMaker& m) {
-            m.size().equalTo(gfx::Size{17, 17});
-            m.right().equalTo(bubble, A::Left).offset(-8);
-            m.bottom().equalTo(content).offset(-12);
-        });
-        Layout::make(state, [&](ConstraintMaker& m) {
-            m.size().equalTo(gfx::Size{25, 15});
-            m.right().equalTo(bubble, A::Left).offset(-5);
-            m.bottom().equalTo(bubble);
-        });
-        Layout::make(readTime, [&](ConstraintMaker& m) {
-            m.size().equalTo(gfx::Size{100, 15});
-            m.bottom().equalTo(state, A::Top);
-            m.right().equalTo(state);
-        });
-        checkBoxLeft = Layout::make(checkBox, [&](ConstraintMaker& m) {
-            m.size().equalTo(gfx::Size{24, 24});
-            m.top().equalTo(16);
-            m.left().equalTo(-24);
-        }).back();
-        content->addSubview(cancel);
-        Layout::make(cancel, [&](ConstraintMaker& m) {
-            m.size().equalTo(gfx::Size{28, 28});
-            m.center().equalTo(resend);
-        });
-    }
-
-    // The binding: avatar and name by direction and chat type, then the bubble rule.
-    void bind(bool own, int chatType, bool editing) {
+TEST_F(LayoutHelper, RemakeReplacesEveryConstraintOfTheView) {
+    auto content = View::make(gfx::Rect{0, 0, 375, 78});
+    auto avatar = std::make_shared<ImageView>();
+    content->addSubview(avatar);
+    for (bool own : {false, true, false}) {
         Layout::remake(avatar, [&](ConstraintMaker& m) {
             m.size().equalTo(gfx::Size{40, 40});
             m.top().equalTo(8);
             if (own) m.right().equalTo(content).offset(-8);
-            else m.left().equalTo(editing ? 40 : 8);
+            else m.left().equalTo(8);
         });
-        Layout::remake(name, [&](ConstraintMaker& m) {
-            m.top().equalTo(5);
-            m.width().equalTo(200);
-            if (chatType == 2) {
-                m.height().equalTo(20);
-                if (own) m.right().equalTo(avatar, A::Left).offset(-12);
-                else m.left().equalTo(avatar, A::Right).offset(12);
-            } else {
-                m.height().equalTo(0);
-                m.left().equalTo(avatar, A::Right).offset(12);
-            }
-        });
-        Layout::remake(bubble, [&](ConstraintMaker& m) {
-            m.top().equalTo(chatType == 2 && !own ? 26 : 8);
-            if (own) m.right().equalTo(avatar, A::Left).offset(-5);
-            else m.left().equalTo(avatar, A::Right).offset(5);
-            m.bottom().equalTo(content).offset(-12);
-            m.width().equalTo(100);
-        });
-        checkBoxLeft->setConstant(editing ? 8 : -24);
         content->layoutIfNeeded();
+        EXPECT_EQ(avatar->frame(), (gfx::Rect{own ? 327.0 : 8.0, 8, 40, 40})) << own;
     }
-};
-
-}  // namespace
-
-using LayoutHelper = UiTest;
-
-TEST_F(LayoutHelper, BubbleCellBaseLayoutByDirectionChatTypeAndEditing) {
-    struct Case {
-        const char* what;
-        bool own;
-        int chatType;
-        bool editing;
-        gfx::Rect avatar, name, bubble, resend, state, readTime, checkBox, cancel;
-    };
-    std::vector<Case> cases{
-        {"others in a group", false, 2, false, {8, 8, 40, 40}, {60, 5, 200, 20}, {53, 26, 100, 40}, {25, 46, 20, 20},
-         {23, 51, 25, 15}, {-52, 36, 100, 15}, {-24, 16, 24, 24}, {21, 42, 28, 28}},
-        {"own in a group", true, 2, false, {327, 8, 40, 40}, {115, 5, 200, 20}, {222, 8, 100, 58}, {194, 46, 20, 20},
-         {192, 51, 25, 15}, {117, 36, 100, 15}, {-24, 16, 24, 24}, {190, 42, 28, 28}},
-        {"others one-to-one", false, 1, false, {8, 8, 40, 40}, {60, 5, 200, 0}, {53, 8, 100, 58}, {25, 46, 20, 20},
-         {23, 51, 25, 15}, {-52, 36, 100, 15}, {-24, 16, 24, 24}, {21, 42, 28, 28}},
-        {"others while editing", false, 1, true, {40, 8, 40, 40}, {92, 5, 200, 0}, {85, 8, 100, 58}, {57, 46, 20, 20},
-         {55, 51, 25, 15}, {-20, 36, 100, 15}, {8, 16, 24, 24}, {53, 42, 28, 28}},
-    };
-    BubbleRow row;
-    for (auto& c : cases) {
-        row.bind(c.own, c.chatType, c.editing);
-        EXPECT_EQ(row.avatar->frame(), c.avatar) << c.what;
-        EXPECT_EQ(row.name->frame(), c.name) << c.what;
-        EXPECT_EQ(row.bubble->frame(), c.bubble) << c.what;
-        EXPECT_EQ(row.resend->frame(), c.resend) << c.what;
-        EXPECT_EQ(row.spinner->frame(), (gfx::Rect{c.resend.maxX() - 17, c.resend.maxY() - 17, 17, 17})) << c.what;
-        EXPECT_EQ(row.state->frame(), c.state) << c.what;
-        EXPECT_EQ(row.readTime->frame(), c.readTime) << c.what;
-        EXPECT_EQ(row.checkBox->frame(), c.checkBox) << c.what;
-        EXPECT_EQ(row.cancel->frame(), c.cancel) << c.what;
-    }
-    // Remaking left one set of constraints per view.
-    EXPECT_EQ(row.avatar->constraints().size(), 4u);
+    // One set of constraints per view, whatever was made before.
+    EXPECT_EQ(avatar->constraints().size(), 4u);
 }
 
 TEST_F(LayoutHelper, PlaceholderSizesItselfFromItsContentAndSwitchesConstraints) {

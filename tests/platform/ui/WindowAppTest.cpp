@@ -2,6 +2,8 @@
 // life cycle, URLs and hooks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "UiTest.h"
 #include "foundation/NotificationCenter.h"
 #include "ui/KeyboardManager.h"
@@ -130,6 +132,24 @@ TEST_F(Windows, LifeCycleEventsReachTheDelegateAndTheNotificationCentre) {
     EXPECT_EQ(exitStatus, 0);
     EXPECT_TRUE(app.deliverURL("alipay://safepay/?result=1"));
     EXPECT_EQ(d->calls.back(), "url alipay://safepay/?result=1");
+}
+
+TEST_F(Windows, TheDelegateHearsWillTerminateOnceHoweverTheRunEnds) {
+    auto& app = Application::shared();
+    auto d = std::make_shared<RecordingDelegate>();
+    app.launch(d);
+    app.setTerminateHook([](int) {});
+    // Terminated from inside (a refused consent), then the program's run ends.
+    app.terminate(0);
+    app.finishRun();
+    EXPECT_EQ(std::count(d->calls.begin(), d->calls.end(), "terminate"), 1);
+    // A run that just ends (the window closed) tells the delegate there.
+    app.resetForTesting();
+    auto closed = std::make_shared<RecordingDelegate>();
+    app.launch(closed);
+    app.finishRun();
+    app.finishRun();
+    EXPECT_EQ(std::count(closed->calls.begin(), closed->calls.end(), "terminate"), 1);
 }
 
 TEST_F(Windows, OpenURLIsRecordedAndAnsweredByInstalledSchemes) {

@@ -6,7 +6,9 @@
 
 #include "Ui2Test.h"
 #include "ui/ScrollDriver.h"
+#include "ui/Animation.h"
 #include "ui/ScrollView.h"
+#include "ui/Snapshot.h"
 #include "ui/TouchDriver.h"
 
 using ui2test::Ui2Test;
@@ -232,4 +234,54 @@ TEST_F(ScrollViewTest, ScrollRectToVisibleMovesTheLeast) {
     EXPECT_EQ(sv->contentOffset(), (gfx::Point{0, 100}));
     sv->scrollRectToVisible({0, 1990, 100, 50}, false);
     EXPECT_EQ(sv->contentOffset(), (gfx::Point{0, 1600})) << "kept inside the content";
+}
+
+// The indicator: shown while the content moves under the finger or by itself, held half a
+// second after the last move, then faded in 0.3 s; never for an offset set without
+// animation; as long as the visible share of the content, where the offset is.
+TEST_F(ScrollViewTest, IndicatorShowsWhileScrollingAndFadesAfter) {
+    const double t0 = ui::mediaTime();
+    EXPECT_EQ(sv->scrollIndicatorAlpha(t0), 0);
+    sv->setContentOffset({0, 300});
+    EXPECT_EQ(sv->scrollIndicatorAlpha(ui::mediaTime()), 0) << "a set offset shows nothing";
+
+    ui::drive::dragScroll(*sv, {0, -150}, {.restBeforeLift = 0.2});
+    const double released = ui::mediaTime();
+    const double lastMove = released - 0.2;
+    EXPECT_EQ(sv->scrollIndicatorAlpha(released), 1);
+    EXPECT_EQ(sv->scrollIndicatorAlpha(lastMove + ui::ScrollView::kIndicatorHold - 0.001), 1);
+    EXPECT_NEAR(sv->scrollIndicatorAlpha(lastMove + ui::ScrollView::kIndicatorHold + 0.15), 0.5, 1e-9);
+    EXPECT_EQ(sv->scrollIndicatorAlpha(lastMove + ui::ScrollView::kIndicatorHold + ui::ScrollView::kIndicatorFade), 0);
+    EXPECT_TRUE(sv->scrollIndicatorsChangeAt(released));
+    EXPECT_FALSE(sv->scrollIndicatorsChangeAt(released + 1));
+
+    // 400 of 2000 points visible: a fifth of the track, a quarter of the way down at 450.
+    const gfx::Rect bar = sv->verticalScrollIndicatorFrame();
+    const double track = 400 - 6;
+    EXPECT_EQ(sv->contentOffset().y, 450);
+    EXPECT_NEAR(bar.height(), track / 5, 1e-9);
+    EXPECT_NEAR(bar.y(), 450 + 3 + 0.28125 * (track - track / 5), 1e-9);
+    EXPECT_EQ(bar.maxX(), 375 - 3);
+    EXPECT_EQ(sv->horizontalScrollIndicatorFrame(), gfx::Rect{}) << "the content is as wide as the view";
+
+    // What the screen shows: the dark bar at the right edge, gone once faded.
+    sv->setBackgroundColor(gfx::Color::white());
+    auto redAtBar = [&](double time) {
+        auto image = gfx::snapshotImage(*sv, time, 1);
+        return image->pixelAt(static_cast<int>(bar.midX()), static_cast<int>(bar.midY() - sv->contentOffset().y)).r;
+    };
+    EXPECT_LT(redAtBar(released), 0.9);
+    EXPECT_GT(redAtBar(released + 1), 0.99);
+
+    // While a finger rests on the content, it stays.
+    const gfx::Point middle = ui::drive::centerOf(*sv);
+    ui::drive::touchDown(middle);
+    ui::drive::touchMove({middle.x, middle.y + 20});
+    ui::drive::touchMove({middle.x, middle.y + 40});
+    ASSERT_TRUE(sv->isTracking());
+    EXPECT_EQ(sv->scrollIndicatorAlpha(ui::mediaTime() + 5), 1);
+    ui::drive::touchUp({middle.x, middle.y + 40});
+
+    sv->setShowsVerticalScrollIndicator(false);
+    EXPECT_EQ(sv->verticalScrollIndicatorFrame(), gfx::Rect{});
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DVMessageTextLabel.h"
 #include "KLChatCache.h"
 #include "KLControllerPushHelper.h"
 #include "KLMessageItem.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr double kFontSize = 16;
+constexpr double kFontSize = kDVMessageTextFontSize;
 // A text lower than this is one line.
 constexpr double kOneLineHeight = 25;
 // Header and text both narrower than this are centred.
@@ -42,18 +43,7 @@ DVMessageOfTextCell::DVMessageOfTextCell(ui::TableViewCellStyle style, const std
     labelApplyMessageContent_->setHidden(true);
 }
 
-std::shared_ptr<MLEmojiLabel> DVMessageOfTextCell::makeContentLabel() {
-    auto label = MLEmojiLabel::make();
-    label->setIsNeedAtAndPoundSign(false);
-    label->isMLELabel = true;
-    label->setFont(gfx::Font::systemFont(kFontSize));
-    label->setNumberOfLines(0);
-    label->setLineBreakMode(gfx::LineBreakMode::CharWrap);
-    label->isNotLongPG = true;
-    label->origin_y = 4;
-    label->linkBackgroundEdgeInset = {-3, -1, -3, -1};
-    return label;
-}
+std::shared_ptr<MLEmojiLabel> DVMessageOfTextCell::makeContentLabel() { return DVMakeMessageTextLabel(kFontSize); }
 
 int32_t DVMessageOfTextCell::textMaxWidth(double S) { return static_cast<int32_t>(std::floor(S - 153)); }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "DVMessageTextLabel.h"
 #include "KLChatCache.h"
 #include "kits/KLFileManagerHelper.h"
 #include "KLLocalizedString.h"
@@ -129,16 +130,9 @@ void DVMessageOfVoiceCell::configChateMessageCellMsgIndexPathChatTypeIsEditing(
 }
 
 std::shared_ptr<MLEmojiLabel> DVMessageOfVoiceCell::makeTranslateLabel() {
-    auto label = MLEmojiLabel::make();
+    // Made as the size cache measures it, so the row fits the translation.
+    auto label = DVMakeMessageTextLabel();
     label->delegate = std::dynamic_pointer_cast<MLEmojiLabelDelegate>(weak_from_this().lock());
-    label->setIsNeedAtAndPoundSign(false);
-    label->isMLELabel = true;
-    label->isNotLongPG = true;
-    label->origin_y = 4;
-    label->setFont(gfx::Font::systemFont(16));
-    label->setNumberOfLines(0);
-    label->setLineBreakMode(gfx::LineBreakMode::CharWrap);
-    label->linkBackgroundEdgeInset = {-3, -1, -3, -1};
     auto twoTaps = std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { doubleClickTranslateLabel(); });
     twoTaps->setNumberOfTapsRequired(2);
     label->setUserInteractionEnabled(true);

@@ -11,7 +11,7 @@
 #include "KLContactItem.h"
 #include "KLContactListDBHelper.h"
 #include "KLMessageItem.h"
-#include "MLEmojiLabel.h"
+#include "DVMessageTextLabel.h"
 
 namespace {
 
@@ -109,16 +109,8 @@ gfx::Size KLChatCache::sizeCacheWithFontContentMaxWidth(double fontSize, const s
     if (content.empty()) return {0, 0};
     const std::string key = content + "_" + std::to_string(maxWidth);
     if (auto cached = msgSizeCache_.objectForKey(key)) return *cached;
-    // One throw-away label per miss, set up as the text cell's content label.
-    auto label = std::make_shared<MLEmojiLabel>();
-    label->setNumberOfLines(0);
-    label->setFont(gfx::Font::systemFont(fontSize));
-    label->setIsNeedAtAndPoundSign(false);
-    label->setDisableEmoji(false);
-    label->isMLELabel = true;
-    label->setLineBreakMode(gfx::LineBreakMode::CharWrap);
-    label->setText(content);
-    const gfx::Size size = label->preferredSizeWithMaxWidth(maxWidth);
+    // Measured in a label made exactly as the bubbles make theirs.
+    const gfx::Size size = DVMeasureMessageText(content, maxWidth, fontSize);
     msgSizeCache_.setObject(key, size);
     return size;
 }

@@ -85,6 +85,29 @@ TEST_F(AccountManagerTest, RestoreFindsTheSignedInRowOnly) {
     EXPECT_EQ(KLAccountManager::currentAccount()->uid(), 42);
 }
 
+TEST_F(AccountManagerTest, ChangesReplaceTheHeldAccountWithAChangedCopy) {
+    auto row = std::make_shared<KLAccount>();
+    row->setUid(42);
+    row->setServiceStatus(static_cast<KLServiceStatus>(2));
+    KLAccountManager::sharedAccountManager().setAccount(row);
+    // What a reader on another thread took before the change stays whole and unchanged.
+    auto taken = KLAccountManager::currentAccount();
+    auto changed = KLAccountManager::sharedAccountManager().updateAccountOfUid(
+        42, [](KLAccount& a) { a.setServiceStatus(static_cast<KLServiceStatus>(1)); });
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(KLAccountManager::currentAccount(), changed);
+    EXPECT_NE(changed, taken);
+    EXPECT_EQ(static_cast<int>(taken->serviceStatus()), 2);
+    EXPECT_EQ(static_cast<int>(changed->serviceStatus()), 1);
+    EXPECT_EQ(changed->uid(), 42);
+    // Another interpreter's change, or none signed in, changes nothing.
+    bool ran = false;
+    EXPECT_EQ(KLAccountManager::sharedAccountManager().updateAccountOfUid(43, [&](KLAccount&) { ran = true; }), nullptr);
+    KLAccountManager::sharedAccountManager().clearAccountInfo();
+    EXPECT_EQ(KLAccountManager::sharedAccountManager().updateAccountOfUid(42, [&](KLAccount&) { ran = true; }), nullptr);
+    EXPECT_FALSE(ran);
+}
+
 TEST_F(AccountManagerTest, UnusableSetUpDataHoldsAndStoresNothing) {
     struct Case {
         const char* name;

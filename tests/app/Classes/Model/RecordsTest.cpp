@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "DVEmoji.h"
 #include "KLAccount.h"
+#include "KLAccountSellerItem.h"
 #include "KLChatListItem.h"
 #include "KLContactItem.h"
 #include "KLContactListBranchItem.h"
@@ -24,6 +25,52 @@ protected:
     }
     std::shared_ptr<store::Database> db_;
 };
+
+TEST_F(RecordsTest, SellerArchiveHoldsEveryPropertyUnderItsOwnNameAndReadsBack) {
+    KLAccountSellerItem s;
+    s.setSellerId("s9");
+    s.setSellerName("Seller");
+    s.setOverage("9.9");
+    s.setLoseMoneyRatio("0.1");
+    s.setKeepMoneyRatio("0.9");
+    s.setLoseMoney("1");
+    s.setKeepMoney("9");
+    s.setShowMoneyType(2);
+    s.setIsRecharge(true);
+    s.setKeepRatio("90%");
+    s.setLoseRatio("10%");
+    s.setBrandId("b1");
+    s.setBrandName("Brand");
+    s.setBrandLogo("http://h/b.png");
+    s.setIsOpenVanto(true);
+    s.setServiceName("Help");
+    s.setServicePhone("400");
+    s.setServiceLogo("http://h/s.png");
+    s.setServiceUid("555");
+    s.setServiceGid(std::nullopt);
+    const Json archive = fnd::parseJson(fnd::dumpJson(s.encodeWithCoder()));
+    // Keys are the property names, not the server's.
+    const Json expected = {{"sellerId", "s9"}, {"sellerName", "Seller"}, {"overage", "9.9"},
+                           {"loseMoneyRatio", "0.1"}, {"keepMoneyRatio", "0.9"}, {"loseMoney", "1"},
+                           {"keepMoney", "9"}, {"showMoneyType", 2}, {"isRecharge", true},
+                           {"keepRatio", "90%"}, {"loseRatio", "10%"}, {"brandId", "b1"},
+                           {"brandName", "Brand"}, {"brandLogo", "http://h/b.png"}, {"isOpenVanto", true},
+                           {"serviceName", "Help"}, {"servicePhone", "400"}, {"serviceLogo", "http://h/s.png"},
+                           {"serviceUid", "555"}, {"serviceGid", nullptr}};
+    EXPECT_EQ(archive, expected);
+    auto back = KLAccountSellerItem::initWithCoder(archive);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->encodeWithCoder(), archive);
+    EXPECT_FALSE(back->serviceGid().has_value());
+    // What an older archive lacks keeps the plain initial value; server keys mean nothing here.
+    auto partial = KLAccountSellerItem::initWithCoder(Json{{"sellerName", "Only"}, {"service_id", "7"}});
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->sellerName(), std::optional<std::string>("Only"));
+    EXPECT_FALSE(partial->serviceUid().has_value());
+    EXPECT_EQ(partial->showMoneyType(), 0);
+    EXPECT_FALSE(partial->isRecharge());
+    EXPECT_FALSE(KLAccountSellerItem::initWithCoder(Json::array()));
+}
 
 TEST_F(RecordsTest, AccountMapsServerKeysAndStoresNoSellerInfo) {
     const Json reply = {{"user_id", "1001"}, {"session_id", "s-1"}, {"sex", 2}, {"nickname", "Ann"},

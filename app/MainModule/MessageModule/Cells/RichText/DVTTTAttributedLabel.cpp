@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/Canvas.h"
+#include "ui/Alert.h"
 #include "ui/Pasteboard.h"
 #include "ui/Snapshot.h"
 
@@ -48,6 +49,18 @@ void DVTTTAttributedLabel::didCreate() {
 void DVTTTAttributedLabel::didMoveToWindow() {
     ui::Label::didMoveToWindow();
     if (!longPress_->delegate()) didCreate();
+    if (window()) {
+        if (!dimmingObserver_.active()) {
+            std::weak_ptr<ui::Responder> weak = weak_from_this();
+            dimmingObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+                ui::kScreenDimmingDidChangeNotification, [weak](const fnd::Notification&) {
+                    if (auto self = std::dynamic_pointer_cast<DVTTTAttributedLabel>(weak.lock())) self->refreshTint();
+                });
+        }
+    } else {
+        dimmingObserver_.remove();
+    }
+    refreshTint();
 }
 
 // ---- Text.
@@ -183,8 +196,35 @@ DVTTTAttributedLabelLinkPtr DVTTTAttributedLabel::linkAtPoint(gfx::Point p) cons
     const gfx::Rect grown = bounds().inset({-15, -15, -15, -15});
     if (!grown.contains(p)) return nullptr;
     const size_t index = characterIndexAtPoint(p);
-    if (index == gfx::TextRange::NotFound) return nullptr;
-    return linkAtCharacterIndex(index);
+    auto link = index == gfx::TextRange::NotFound ? nullptr : linkAtCharacterIndex(index);
+    if (link || !extendsLinkTouchArea) return link;
+    return nearestLinkAround(p);
+}
+
+DVTTTAttributedLabelLinkPtr DVTTTAttributedLabel::nearestLinkAround(gfx::Point p) const {
+    // The link whose drawn text comes closest to the point, no farther than 15 points; of
+    // two as close, the one added last (as for a hit on the text itself).
+    constexpr double kReach = 15;
+    if (!attributedText_ || attributedText_->empty()) return nullptr;
+    const gfx::Rect textRect = textRectForBoundsLimitedToNumberOfLines(bounds(), numberOfLines());
+    const auto layout = layoutForDrawing(textRect);
+    DVTTTAttributedLabelLinkPtr best;
+    double bestDistance = kReach;
+    for (const auto& link : linkModels_) {
+        const gfx::TextRange range = link->result().range;
+        if (range.empty() || range.end() > attributedText_->length()) continue;
+        for (const gfx::Rect& r : layout->rectsForRange(range)) {
+            const gfx::Rect box = r.offset(textRect.x(), textRect.y());
+            const double dx = std::max({box.minX() - p.x, 0.0, p.x - box.maxX()});
+            const double dy = std::max({box.minY() - p.y, 0.0, p.y - box.maxY()});
+            const double distance = std::hypot(dx, dy);
+            if (distance <= bestDistance) {
+                bestDistance = distance;
+                best = link;
+            }
+        }
+    }
+    return best;
 }
 
 // ---- Geometry.
@@ -542,12 +582,29 @@ void DVTTTAttributedLabel::copy() { ui::Pasteboard::general().setString(text());
 void DVTTTAttributedLabel::setTintAdjustmentMode(DVTintAdjustmentMode mode) {
     if (mode == tintAdjustmentMode_) return;
     tintAdjustmentMode_ = mode;
+    tintDimmed_ = effectiveTintDimmed();
+    tintColorDidChange();
+}
+
+bool DVTTTAttributedLabel::effectiveTintDimmed() const {
+    switch (tintAdjustmentMode_) {
+    case DVTintAdjustmentMode::Dimmed: return true;
+    case DVTintAdjustmentMode::Normal: return false;
+    case DVTintAdjustmentMode::Automatic: break;
+    }
+    return window() && ui::isScreenDimmedByAlert();
+}
+
+void DVTTTAttributedLabel::refreshTint() {
+    const bool dimmed = effectiveTintDimmed();
+    if (dimmed == tintDimmed_) return;
+    tintDimmed_ = dimmed;
     tintColorDidChange();
 }
 
 void DVTTTAttributedLabel::tintColorDidChange() {
     if (!inactiveLinkAttributes || inactiveLinkAttributes->empty() || !attributedText_) return;
-    const bool dimmed = tintAdjustmentMode_ == DVTintAdjustmentMode::Dimmed;
+    const bool dimmed = tintDimmed_;
     gfx::AttributedString text = *attributedText_;
     for (const auto& link : linkModels_) {
         const gfx::TextRange range = link->result().range;

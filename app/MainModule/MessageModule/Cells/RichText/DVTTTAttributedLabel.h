@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/NotificationCenter.h"
 #include "graphics/AttributedString.h"
 #include "graphics/TextLayout.h"
 #include "ui/GestureRecognizer.h"
@@ -73,7 +74,8 @@ public:
     std::optional<gfx::TextAttributes> activeLinkAttributes;
     std::optional<gfx::TextAttributes> inactiveLinkAttributes;
     gfx::EdgeInsets linkBackgroundEdgeInset{0, -1, 0, -1};
-    bool extendsLinkTouchArea = false;  // not supported: no label of the app sets it
+    // A touch that hits no link takes the nearest link within 15 points of it.
+    bool extendsLinkTouchArea = false;
     double kern = 0;
     double firstLineIndent = 0;
     double lineSpacing = 0;
@@ -145,9 +147,13 @@ public:
     virtual void copy();
 
     // --- Tint. The platform stand-in has no tint adjustment mode of its own: the label
-    // keeps it and calls tintColorDidChange when it changes.
+    // keeps it and calls tintColorDidChange when it changes. Automatic (the default) follows
+    // the screen: dimmed while an alert or a sheet is up over the label's window, so its
+    // links take their inactive attributes then, and their own again after.
     DVTintAdjustmentMode tintAdjustmentMode() const { return tintAdjustmentMode_; }
     void setTintAdjustmentMode(DVTintAdjustmentMode mode);
+    // Whether the links show their dimmed (inactive) look now.
+    bool isTintDimmed() const { return tintDimmed_; }
     virtual void tintColorDidChange();
 
     // --- Accessibility (the label is a container, not an element).
@@ -183,6 +189,12 @@ private:
     DVTTTAttributedLabelLinkPtr activeLink_;
     std::shared_ptr<ui::LongPressGestureRecognizer> longPress_;
     DVTintAdjustmentMode tintAdjustmentMode_ = DVTintAdjustmentMode::Automatic;
+    bool tintDimmed_ = false;
+    // Listens for alerts dimming the screen while the label is in a window.
+    fnd::ObserverToken dimmingObserver_;
+    bool effectiveTintDimmed() const;
+    void refreshTint();
+    DVTTTAttributedLabelLinkPtr nearestLinkAround(gfx::Point p) const;
 
     struct CachedLayout {
         gfx::AttributedString text;

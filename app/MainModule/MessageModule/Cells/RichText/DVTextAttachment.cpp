@@ -1,24 +1,11 @@
 #include "DVTextAttachment.h"
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 
 namespace {
 
-constexpr const char* kTagPrefix = "DVTextAttachment#";
-
-struct Registry {
-    std::mutex mutex;
-    uint64_t next = 1;
-    // Strong: the text that shows an attachment owns it, and texts are plain values here.
-    std::map<uint64_t, std::shared_ptr<DVTextAttachment>> entries;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
+// Marks the boxes this class makes (readers still tell ours by the payload's type).
+constexpr const char* kTag = "DVTextAttachment";
 
 }  // namespace
 
@@ -33,24 +20,24 @@ gfx::Rect DVTextAttachment::attachmentBoundsForTextContainerProposedLineFragment
         default: bounds = {0, 0, 0, 0}; break;
     }
     gifEmojiFrame = {glyphPosition.x, glyphPosition.y, bounds.width(), bounds.height()};
+    lastSize_ = bounds.size;
     return bounds;
+}
+
+void DVTextAttachment::didLayOutGlyph(const gfx::Rect& frame) {
+    gifEmojiFrame = {frame.x(), frame.y(), lastSize_.width, lastSize_.height};
 }
 
 gfx::TextAttachment DVTextAttachment::textAttachmentForLineHeight(double lineHeight) {
     const gfx::Rect b =
         attachmentBoundsForTextContainerProposedLineFragmentGlyphPositionCharacterIndex({0, 0, 0, lineHeight}, {}, 0);
-    if (registryId_ == 0) {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        registryId_ = r.next++;
-        r.entries[registryId_] = shared_from_this();
-    }
     gfx::TextAttachment box;
     // y is the bottom edge measured upwards from the baseline.
     box.ascent = std::max(0.0, b.y() + b.height());
     box.descent = std::max(0.0, -b.y());
     box.width = b.width();
-    box.name = kTagPrefix + std::to_string(registryId_);
+    box.name = kTag;
+    box.payload = shared_from_this();
     return box;
 }
 
@@ -61,18 +48,7 @@ gfx::AttributedString DVTextAttachment::attributedStringForLineHeight(double lin
 }
 
 std::shared_ptr<DVTextAttachment> DVTextAttachment::attachmentForTextAttachment(const gfx::TextAttachment& box) {
-    const std::string prefix = kTagPrefix;
-    if (box.name.compare(0, prefix.size(), prefix) != 0) return nullptr;
-    uint64_t id = 0;
-    for (size_t i = prefix.size(); i < box.name.size(); ++i) {
-        const char c = box.name[i];
-        if (c < '0' || c > '9') return nullptr;
-        id = id * 10 + static_cast<uint64_t>(c - '0');
-    }
-    Registry& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.entries.find(id);
-    return it == r.entries.end() ? nullptr : it->second;
+    return std::dynamic_pointer_cast<DVTextAttachment>(box.payload);
 }
 
 fnd::Json DVTextAttachment::archive() const {

@@ -87,18 +87,25 @@ void KLBaseMessageCell::setSelected(bool selected, bool animated) {
     timeContainer_->setBackgroundColor(timeContainerColor());
 }
 
+namespace {
+constexpr const char* kCreationColorKey = "KLBaseMessageCell.creationColor";
+}  // namespace
+
 std::shared_ptr<ui::Label> KLBaseMessageCell::makeLabel(const gfx::Font& font, gfx::Color color, int lines) {
     auto label = std::make_shared<ui::Label>();
     label->setFont(font);
     label->setTextColor(color);
     label->setNumberOfLines(lines);
-    creationColors_[label.get()] = color;
+    // Kept on the label itself: a card that makes labels at every binding (the link rows of
+    // card 6) must not leave an entry behind for each, nor find a dead label's colour at a
+    // reused address.
+    label->setAttached(kCreationColorKey, color);
     return label;
 }
 
 gfx::Color KLBaseMessageCell::creationColor(const ui::Label& label) const {
-    auto it = creationColors_.find(&label);
-    return it != creationColors_.end() ? it->second : label.textColor();
+    const auto* color = label.attached<gfx::Color>(kCreationColorKey);
+    return color ? *color : label.textColor();
 }
 
 std::string KLBaseMessageCell::valueText(const fnd::Json& values) {

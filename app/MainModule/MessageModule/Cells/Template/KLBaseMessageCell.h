@@ -98,7 +98,6 @@ private:
     std::shared_ptr<KLNoticeMessageItem> messageItem_;
     ui::ConstraintPtr timeTopContraint_;
     ui::ConstraintPtr timeHeightContraint_;
-    std::map<const ui::Label*, gfx::Color> creationColors_;
 };
 
 // The custom regular face when installed, else the system font of the same size, so the

@@ -9,6 +9,7 @@
 #include "DVMessageUtility.h"
 #include "DVReplayMessageLabel.h"
 #include "KLWebViewController.h"
+#include "ui/Alert.h"
 #include "ui/NavigationController.h"
 #include "ui/TouchDriver.h"
 
@@ -67,6 +68,64 @@ TEST_F(DVMessageOfTextCellTest, OneLineIsCentredAWrappedTextIsLeftAligned) {
     EXPECT_EQ(wl.text(), longText);
 }
 
+// The row is measured (size cache, row height) apart from the drawing; both must agree on
+// every text: what the drawn labels need at the width they are drawn at is what was
+// measured, it fits the frames they get, and the row ends 12 below the bubble.
+TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText) {
+    struct Case {
+        const char* name;
+        std::string content;
+        bool mine;
+        int64_t chatType;
+    };
+    const std::vector<Case> cases = {
+        {"one short word", "OK", false, 1},
+        {"faces", "[微笑][微笑] see you [大笑] tomorrow [微笑]", true, 1},
+        {"emoji characters", "Great 😀👍🏽 news 🎉 for everyone 🇹🇭", false, 1},
+        {"links and a phone number", "Docs at https://example.com/a/very/long/path?query=1&x=2 or call 13800138000", true, 1},
+        {"a word longer than the bubble", std::string(90, 'w') + " end", false, 1},
+        {"line breaks", "first\n\nthird line\n", true, 1},
+        {"Chinese", "今天下午三点在会议室见面，请准时到达，带上合同和翻译好的资料，谢谢！", false, 1},
+        {"English", "The interpreter will join the call in five minutes; please keep the line open.", true, 1},
+        {"Thai", "สวัสดีครับ ยินดีที่ได้รู้จัก วันนี้ผมจะเป็นล่ามให้คุณตลอดการประชุม", false, 1},
+        {"quoted, narrow", quotedContent("hi", "ok"), false, 1},
+        {"quoted, long in a group", quotedContent(std::string(80, 'q'), "回复：好的，我们明天见 https://example.com"), false, 2},
+        {"quoted Thai under a face", quotedContent("ภาษาไทย [微笑]", "[微笑] ok"), true, 2},
+    };
+    const int32_t W = DVMessageOfTextCell::textMaxWidth(375);
+    auto& cache = KLChatCache::shared();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = textMessage(c.content, c.mine);
+        const double row = celltest::textRowHeight(*m, c.chatType);
+        auto cell = bind(m, c.chatType);
+        const gfx::Rect bubble = cell->messageBackgroudView()->frame();
+        EXPECT_DOUBLE_EQ(row, bubble.maxY() + 12) << "the row ends 12 below the bubble";
+        std::vector<std::shared_ptr<MLEmojiLabel>> labels{cell->labelMessageContent()};
+        if (!cell->labelApplyMessageContent()->isHidden()) labels.push_back(cell->labelApplyMessageContent());
+        for (const auto& label : labels) {
+            // The text as given to the label (faces still as their tokens).
+            const auto* given = std::get_if<std::string>(&label->emojiText());
+            ASSERT_TRUE(given);
+            const std::string text = *given;
+            ASSERT_FALSE(text.empty());
+            const gfx::Size measured = cache.sizeCacheWithFontContentMaxWidth(16, text, W);
+            const gfx::Rect frame = label->frame();
+            // Laid out at the width it is drawn at, the label needs what was measured.
+            const gfx::Size drawn = label->sizeThatFits({frame.width(), gfx::TextLayoutOptions::Unbounded});
+            EXPECT_EQ(drawn.height, measured.height) << text;
+            EXPECT_LE(drawn.width, frame.width()) << text;
+            EXPECT_GE(frame.height(), measured.height) << text;
+            // And every character of it is drawn within the frame.
+            const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
+            const auto layout = label->layoutForDrawing(textRect);
+            ASSERT_FALSE(layout->lines().empty());
+            EXPECT_EQ(layout->lines().back().range.end(), label->attributedText()->length()) << text;
+            EXPECT_FALSE(layout->isTruncated()) << text;
+        }
+    }
+}
+
 TEST_F(DVMessageOfTextCellTest, QuotedReplyNarrowIsCentredWideIsLeft) {
     // Narrow: header "“name time\nhi" and "ok" both under 50 points.
     auto narrow = bind(textMessage(quotedContent("hi", "ok"), false));
@@ -112,6 +171,29 @@ TEST_F(DVMessageOfTextCellTest, LinkTaps) {
     cell->mlEmojiLabelDidSelectLinkWithType(*cell->labelMessageContent(), "a@b.com", MLEmojiLinkKindEmail);
     cell->mlEmojiLabelDidSelectLinkWithType(*cell->labelMessageContent(), "@x", MLEmojiLinkKindAt);
     EXPECT_EQ(app.openedURLs().size(), 1u);
+}
+
+TEST_F(DVMessageOfTextCellTest, LinksTakeTheMessagesInactiveColourWhileAnAlertIsUp) {
+    struct Case {
+        bool mine;
+        gfx::Color inactive;
+    };
+    for (const Case& c : {Case{true, gfx::Color::rgb(128, 233, 255)}, Case{false, gfx::Color::rgb(0, 121, 254)}}) {
+        SCOPED_TRACE(c.mine ? "own" : "received");
+        auto cell = bind(textMessage("see https://example.com now", c.mine));
+        const auto& label = *cell->labelMessageContent();
+        ASSERT_EQ(label.links().size(), 1u);
+        const size_t at = label.links()[0].range.location;
+        auto colourOfLink = [&] { return label.attributedText()->attributesAt(at).foregroundColor; };
+        EXPECT_EQ(colourOfLink(), gfx::colorWithHexString("3478F6"));
+        auto alert = std::make_shared<ui::AlertView>("title", "message", "OK", std::vector<std::string>{});
+        alert->show();
+        EXPECT_TRUE(label.isTintDimmed());
+        EXPECT_EQ(colourOfLink(), c.inactive);
+        alert->dismissWithClickedButtonIndex(0, false);
+        EXPECT_FALSE(label.isTintDimmed());
+        EXPECT_EQ(colourOfLink(), gfx::colorWithHexString("3478F6"));
+    }
 }
 
 TEST_F(DVMessageOfTextCellTest, TappingAPhoneNumberInTheBubbleDialsIt) {

@@ -133,6 +133,36 @@ TEST_F(DVTTTAttributedLabelTest, LinksAddAttributesAndTheLastAddedWins) {
     EXPECT_EQ(label->links()[0].range, (gfx::TextRange{3, 5}));
 }
 
+TEST_F(DVTTTAttributedLabelTest, ExtendedTouchAreaFindsTheNearestLinkWithinFifteenPoints) {
+    auto label = label16("go here or there now", {0, 0, 300, 60});
+    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Top;
+    auto here = label->addLinkToURL("https://here", {3, 4});
+    auto there = label->addLinkToURL("https://there", {11, 5});
+    const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
+    const auto layout = label->layoutForDrawing(textRect);
+    const gfx::Rect hereBox = layout->rectsForRange({3, 4}).front().offset(textRect.x(), textRect.y());
+    const gfx::Rect thereBox = layout->rectsForRange({11, 5}).front().offset(textRect.x(), textRect.y());
+    struct Case {
+        const char* name;
+        gfx::Point p;
+        DVTTTAttributedLabelLinkPtr plain, extended;
+    };
+    const std::vector<Case> cases = {
+        {"on the link", {hereBox.midX(), hereBox.midY()}, here, here},
+        {"10 points below it", {hereBox.midX(), hereBox.maxY() + 10}, nullptr, here},
+        {"past the line's end, near the second link", {thereBox.maxX() + 30 + 10, thereBox.midY()}, nullptr, nullptr},
+        {"just past the second link's end, on plain text", {thereBox.maxX() + 4, thereBox.midY()}, nullptr, there},
+        {"20 points below the text", {hereBox.midX(), hereBox.maxY() + 20}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        label->extendsLinkTouchArea = false;
+        EXPECT_EQ(label->linkAtPoint(c.p), c.plain);
+        label->extendsLinkTouchArea = true;
+        EXPECT_EQ(label->linkAtPoint(c.p), c.extended);
+    }
+}
+
 TEST_F(DVTTTAttributedLabelTest, TruncationOneLineUsesTheModeSeveralLinesCutAtTheEnd) {
     const std::string text = "The quick brown fox jumps over the lazy dog again and again";
     for (auto mode : {gfx::LineBreakMode::TruncateHead, gfx::LineBreakMode::TruncateMiddle, gfx::LineBreakMode::TruncateTail}) {

@@ -4,6 +4,7 @@
 #include "DVTextAttachment.h"
 #include "NSMutableAttributedString+AttachmentHelper.h"
 #include "RichTextTestSupport.h"
+#include "ui/TextView.h"
 
 namespace {
 
@@ -87,6 +88,60 @@ TEST_F(DVTextAttachmentTest, HelperBuildsAttachmentsTheSplitterReads) {
     EXPECT_EQ(pieces[4].content, " bye");
     EXPECT_EQ(DVMessageUtility::displayTextWithTextContent(DVMessageUtility::messageContentWithSplitItems(pieces)),
               "hi @Bo and [微笑] bye");
+}
+
+TEST_F(DVTextAttachmentTest, AnAttachmentLivesAsLongAsTheTextsThatShowIt) {
+    // A thousand input texts with a face and a mention each, as the input bar builds them
+    // message after message: nothing of them may outlive their texts.
+    std::vector<std::weak_ptr<DVTextAttachment>> made;
+    gfx::AttributedString kept;
+    for (int i = 0; i < 1000; ++i) {
+        gfx::AttributedString text("hi ");
+        made.push_back(attachImageNamedOfType(text, "微笑", 0));
+        made.push_back(attachATContentAtIndexOfTypeIsNeedReplace(text, {{"UID", "7"}, {"NAME", "Bo"}}, 1, 2, false));
+        if (i == 999) kept = text;
+    }
+    size_t alive = 0;
+    for (const auto& w : made) alive += !w.expired();
+    EXPECT_EQ(alive, 2u) << "only the last text's two attachments are still shown";
+    // A copy of a text shares its attachments; the reader finds them through any copy.
+    const gfx::AttributedString copy = kept;
+    kept = {};
+    ASSERT_TRUE(copy.attributesAt(1).attachment);
+    auto mention = DVTextAttachment::attachmentForTextAttachment(*copy.attributesAt(1).attachment);
+    ASSERT_TRUE(mention);
+    EXPECT_EQ(mention->type, DVTextAttachment::Mention);
+    EXPECT_EQ(mention, made[1999].lock());
+    // A box that is not ours (a picture attachment of another kind) gives nothing.
+    gfx::TextAttachment foreign;
+    foreign.name = "DVTextAttachment";
+    EXPECT_FALSE(DVTextAttachment::attachmentForTextAttachment(foreign));
+}
+
+TEST_F(DVTextAttachmentTest, GifEmojiFrameIsWhereTheTextViewLaidTheGlyphOut) {
+    auto view = std::make_shared<ui::TextView>(gfx::Rect{0, 0, 200, 100});
+    gfx::TextAttributes font15;
+    font15.font = gfx::Font::systemFont(15);
+    gfx::AttributedString text("abc", font15);
+    auto face = attachImageNamedOfType(text, "微笑", 1);
+    text.append("\nnext line ", font15);
+    auto second = attachImageNamedOfType(text, "微笑", 1);
+    view->setAttributedText(text);
+    const gfx::Rect f = face->gifEmojiFrame, g = second->gifEmojiFrame;
+    const gfx::TextLayout& layout = view->textLayout();
+    const auto boxes = layout.attachmentBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    const gfx::Point origin = view->textOrigin();
+    EXPECT_EQ(f, boxes[0].box.offset(origin.x, origin.y));
+    EXPECT_EQ(g, boxes[1].box.offset(origin.x, origin.y));
+    EXPECT_GT(f.x(), origin.x) << "after the three letters";
+    EXPECT_GT(g.y(), f.y()) << "on the second line";
+    EXPECT_GT(f.width(), 0);
+    // Typing in front moves the face, and its frame with it.
+    gfx::AttributedString longer("xyz", font15);
+    longer.append(text);
+    view->setAttributedText(longer);
+    EXPECT_GT(face->gifEmojiFrame.x(), f.x());
 }
 
 }  // namespace
