@@ -3,8 +3,12 @@
 // page from the middle) with 1,000, 100,000 and 1,000,000 messages in the conversation.
 // The raw side runs the same SQL text through its own prepared statement and reads the
 // rows into the same records. The database (1.1 million rows) is built once per run in a
-// temporary folder, which is removed at exit. Prints the store/raw ratios at the end
-// (aim: within 1.5x; chat open at 1,000,000 messages under 0.5 ms).
+// temporary folder, which is removed at exit. The store's connection stays open across
+// the rounds (a raw round uses a connection of its own beside it), so no round pays for an
+// open it does not measure. The cold open is measured on its own: opening the per-user
+// database and reading the first page of the 1,000,000-message chat, against a raw open of
+// the same file and the same page. Prints the store/raw ratios at the end (aim: within
+// 1.5x; chat open at 1,000,000 messages under 0.5 ms; cold open under 2 ms and 3x).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -60,6 +64,8 @@ void setUpHome() {
     const char* made = ::mkdtemp(templ.data());
     benchDir() = made ? made : templ;
     fnd::AppHome::setRoot(benchDir());
+    // The background check would read the whole file on another core during the rounds.
+    KLDatabaseManager::setBackgroundCheckDelay(-1);
     auto account = std::make_shared<KLAccount>();
     account->setUid(1);
     KLAccountManager::sharedAccountManager().setAccount(account);
@@ -216,7 +222,6 @@ void BM_InsertMessages_Raw(benchmark::State& state) {
     setUpHome();
     auto batch = insertBatch();
     KLDatabaseManager::userTableOfMessage();  // tables exist
-    KLDatabaseManager::closeUserTableDatabase();
     sqlite3* db = rawConnection();
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, kInsertSql, -1, &st, nullptr);
@@ -286,7 +291,6 @@ void chatPageStore(benchmark::State& state, bool middle) {
 
 void chatPageRaw(benchmark::State& state, bool middle) {
     ensureConversations();
-    KLDatabaseManager::closeUserTableDatabase();
     const int64_t n = state.range(0);
     const int64_t offset = pageOffset(state, middle);
     sqlite3* db = rawConnection();
@@ -309,6 +313,46 @@ void chatPageRaw(benchmark::State& state, bool middle) {
     state.SetItemsProcessed(int64_t(rows));
 }
 
+// Opening the per-user database after launch or sign-in, and the first page of the
+// largest chat: the store opens lazily on the page's query. The close is not timed.
+void BM_ColdOpen_Store(benchmark::State& state) {
+    ensureConversations();
+    const int32_t chat = chatOfSize(kChatSizes[2]);
+    size_t rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KLDatabaseManager::closeUserTableDatabase();
+        state.ResumeTiming();
+        auto page = KLMessageDBHelper::selectMessageListWithChatIdOffset(chat, 0);
+        rows += page ? page->size() : 0;
+        benchmark::DoNotOptimize(page);
+    }
+    if (rows != size_t(state.iterations()) * 20) state.SkipWithError("short pages");
+}
+
+void BM_ColdOpen_Raw(benchmark::State& state) {
+    ensureConversations();
+    const int32_t chat = chatOfSize(kChatSizes[2]);
+    size_t rows = 0;
+    for (auto _ : state) {
+        sqlite3* db = rawConnection();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, kPageSql, -1, &st, nullptr);
+        KLMessageList page;
+        sqlite3_bind_int64(st, 1, chat);
+        sqlite3_bind_int64(st, 2, 20);
+        sqlite3_bind_int64(st, 3, 0);
+        while (sqlite3_step(st) == SQLITE_ROW) page.push_back(readMessage(st));
+        rows += page.size();
+        benchmark::DoNotOptimize(page);
+        state.PauseTiming();
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        state.ResumeTiming();
+    }
+    if (rows != size_t(state.iterations()) * 20) state.SkipWithError("short pages");
+}
+
 void BM_ChatOpen_Store(benchmark::State& state) { chatPageStore(state, false); }
 void BM_ChatOpen_Raw(benchmark::State& state) { chatPageRaw(state, false); }
 void BM_ChatMiddle_Store(benchmark::State& state) { chatPageStore(state, true); }
@@ -325,6 +369,8 @@ BENCHMARK(BM_ChatOpen_Store)->Apply(sizes);
 BENCHMARK(BM_ChatOpen_Raw)->Apply(sizes);
 BENCHMARK(BM_ChatMiddle_Store)->Apply(sizes);
 BENCHMARK(BM_ChatMiddle_Raw)->Apply(sizes);
+BENCHMARK(BM_ColdOpen_Store)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ColdOpen_Raw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -340,8 +386,11 @@ int main(int argc, char** argv) {
                                 std::string("BM_") + kind + "_Raw" + arg);
         }
     }
+    reporter.printRatio("ColdOpen/1000000", "store/raw", "BM_ColdOpen_Store", "BM_ColdOpen_Raw");
     double open = reporter.nanos("BM_ChatOpen_Store/1000000");
     if (open > 0) std::printf("chat open at 1,000,000 messages: %.3f ms\n", open / 1e6);
+    double cold = reporter.nanos("BM_ColdOpen_Store");
+    if (cold > 0) std::printf("cold open + first page at 1,000,000 messages: %.3f ms\n", cold / 1e6);
     benchmark::Shutdown();
     KLDatabaseManager::closeUserTableDatabase();
     std::error_code ec;

@@ -6,6 +6,7 @@
 // Without --service it starts the local stand-in service embedded on a free loopback port
 // (the one of the last run when it is free), with its fixture users; the service keeps its
 // users, sessions, conversations and files in <home>/service, so a relaunch stays signed in.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,8 +20,10 @@
 #include "KLAccountManager.h"
 #include "KLIMClientManager.h"
 #include "KLPageRegistry.h"
+#include "KLUdpNetwork.h"
 #include "foundation/AppHome.h"
 #include "foundation/Json.h"
+#include "foundation/MainQueueActivity.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
@@ -30,11 +33,13 @@
 #include "media/AudioOutput.h"
 #include "media/Microphone.h"
 #include "kits/GeoFixture.h"
+#include "service/CallHandlers.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
 #include "ui/Application.h"
 #include "ui/Screen.h"
+#include "ui/ScreenUpdates.h"
 #include "ui/Snapshot.h"
 #include "ui/UserNotificationCenter.h"
 #include "ui/ViewController.h"
@@ -135,12 +140,29 @@ void waitForSignIn() {
     fnd::RunLoop::main().runUntil([&] { return linked || !KLAccountManager::currentAccount(); }, 8.0);
 }
 
-// Start-up, the launch guide's delay and the first page's requests and animations.
+// The screen has settled once nothing on it moves, the request channel waits for no reply
+// and the main queue has been quiet (no task run, no view asking to be laid out or drawn
+// again) for a little longer than the start-up's own short delays (the launch guide's).
+// Bounded, so that something that keeps moving (a spinner) still gives its picture.
 void settle() {
+    using SteadyClock = std::chrono::steady_clock;
+    constexpr auto kQuiet = std::chrono::milliseconds(150);
+    constexpr double kLongest = 3.0;
     waitForSignIn();
-    fnd::RunLoop::main().runUntil([] { return false; }, 1.2);
-    ui::ViewController::finishRunningTransitions();
-    fnd::RunLoop::main().runUntil([] { return false; }, 0.3);
+    uint64_t tasks = fnd::mainQueueTasksRun(), generation = ui::ScreenUpdates::generation();
+    auto quietSince = SteadyClock::now();
+    fnd::RunLoop::main().runUntil([&] {
+        const auto now = SteadyClock::now();
+        const uint64_t t = fnd::mainQueueTasksRun(), g = ui::ScreenUpdates::generation();
+        if (t != tasks || g != generation || ui::ScreenUpdates::somethingMoves() ||
+            KLUdpNetwork::shared().pendingTaskCount() > 0) {
+            tasks = t;
+            generation = g;
+            quietSince = now;
+            return false;
+        }
+        return now - quietSince >= kQuiet;
+    }, kLongest);
     ui::ViewController::finishRunningTransitions();
     fnd::RunLoop::main().drain();
 }
@@ -189,6 +211,7 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<svc::LocalService> service;
     std::unique_ptr<svc::MessageHandlers> messages;
+    std::unique_ptr<svc::CallHandlers> calls;
     if (opt.service.empty()) {
         svc::LocalService::Options serviceOptions;
         serviceOptions.dataDir = fnd::AppHome::root() + "/service";
@@ -200,6 +223,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         messages = std::make_unique<svc::MessageHandlers>(*service);
+        calls = std::make_unique<svc::CallHandlers>(*service, *messages);
         svc::registerSendHandlers(*service);
         im::ConfigApi::setServiceUrl(service->imUrl());
         // The service's own pages (agreement, privacy, ...) come from the embedded service.

@@ -55,6 +55,11 @@ struct Rect {
                     size.height - i.top - i.bottom};
     }
     Rect offset(double dx, double dy) const { return Rect{origin.x + dx, origin.y + dy, size.width, size.height}; }
+    // The smallest rect holding both.
+    Rect unionWith(const Rect& r) const {
+        double x0 = std::min(minX(), r.minX()), y0 = std::min(minY(), r.minY());
+        return Rect{x0, y0, std::max(maxX(), r.maxX()) - x0, std::max(maxY(), r.maxY()) - y0};
+    }
 };
 
 }  // namespace gfx

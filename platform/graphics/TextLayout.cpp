@@ -260,7 +260,9 @@ void describeLine(PangoLayoutLine* pl, const LocalText& local, double lineX, Tex
         double runWidth = fromPango(pango_glyph_string_get_width(glyphItem->glyphs));
         bool rtl = (item->analysis.level % 2) == 1;
         // Per-character widths so the run can be split at our attribute boundaries.
-        std::vector<int> widths(static_cast<size_t>(item->num_chars));
+        // Kept per thread: one allocation per run was a good part of what a short text cost.
+        thread_local std::vector<int> widths;
+        widths.assign(static_cast<size_t>(item->num_chars), 0);
         pango_glyph_item_get_logical_widths(glyphItem, bytes.c_str(), widths.data());
         size_t b0 = static_cast<size_t>(item->offset), b1 = b0 + static_cast<size_t>(item->length);
         size_t l0 = local.text.utf16Index(b0), l1 = local.text.utf16Index(b1);
@@ -305,7 +307,10 @@ void describeLine(PangoLayoutLine* pl, const LocalText& local, double lineX, Tex
                 run.descent = box.descent;
                 run.width = box.width;  // exact: callers compare it with the width they set
             } else {
-                Font f = attrs.effectiveFont();
+                // The run's font is read in place: a copy per run (its family name) cost more
+                // than the two numbers wanted from it.
+                static const Font kDefaultFont = TextAttributes{}.effectiveFont();
+                const Font& f = attrs.font ? *attrs.font : kDefaultFont;
                 run.ascent = f.ascent();
                 run.descent = f.descent();
             }
@@ -380,7 +385,8 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         const bool lastSegment = segEnd == contentEnd;
 
         auto local = std::make_shared<LocalText>();
-        local->text = text_.substring({segStart, segEnd - segStart});
+        // The usual case, one paragraph that is the whole text, takes a plain copy.
+        local->text = segStart == 0 && segEnd == n ? text_ : text_.substring({segStart, segEnd - segStart});
         local->pieces.push_back({0, local->text.length(), segStart, false});
         ParagraphGeometry geo;
         // Clipping and truncating paragraphs are one line each, as on the phone.

@@ -14,7 +14,9 @@
 #include "foundation/MainQueueActivity.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Image.h"
+#include "graphics/Surface.h"
 #include "ui/Application.h"
+#include "ui/LayerCompositor.h"
 #include "ui/Screen.h"
 #include "ui/ScreenUpdates.h"
 #include "ui/ScrollView.h"
@@ -115,6 +117,7 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
     SDL_StartTextInput();
 
     std::vector<uint8_t> shown;   // the pixels on screen, to draw only what changed
+    ui::LayerCompositor compositor;
     bool pressed = false;
     auto toPoints = [&](int x, int y) { return gfx::Point{x / scale, y / scale}; };
     // The screen is drawn again only when it may have changed: input arrived, the main
@@ -218,13 +221,13 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
             continue;
         }
         dirty = false;
-        auto image = gfx::snapshotScreenImage(NAN, scale);
+        // Views keep their drawn content between frames: only what changed is drawn again.
+        const gfx::Surface& frame = compositor.composeScreen(NAN, scale);
         // What drawing itself set off (a layout pass) is in this frame already.
         drawnTasks = fnd::mainQueueTasksRun();
         drawnGeneration = ui::ScreenUpdates::generation();
         drawnMinute = minuteNow();
-        if (!image || !image->surface()) continue;
-        cairo_surface_t* s = image->surface();
+        cairo_surface_t* s = frame.cairoSurface();
         cairo_surface_flush(s);
         const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
         const int stride = cairo_image_surface_get_stride(s);

@@ -235,6 +235,8 @@ struct Link::State {
     // before them), and the address it was opened to.
     std::shared_ptr<WsConnection> fastConn;
     std::string fastUrl;
+    // The fast lane's frame text, written again for each request (its memory kept).
+    std::string fastFrame;
     // Calls of the library posted to this thread and not yet done (requests that had to
     // wait, sign-in, presence, ...): the fast lane waits for them, so that the service
     // gets a caller's frames in the order of the calls.
@@ -625,6 +627,12 @@ struct Link::State {
     // Written straight: on the fast lane this runs on the caller's thread for every request.
     static std::string reqFrame(uint32_t wire, const std::string& cmd, const std::string& data) {
         std::string out;
+        reqFrameInto(out, wire, cmd, data);
+        return out;
+    }
+    // The same into `out`, which keeps its capacity from one request to the next.
+    static void reqFrameInto(std::string& out, uint32_t wire, const std::string& cmd, const std::string& data) {
+        out.clear();
         out.reserve(cmd.size() + data.size() + data.size() / 8 + 48);
         out += R"({"t":"req","id":)";
         out += std::to_string(wire);
@@ -633,7 +641,6 @@ struct Link::State {
         out += R"(,"data":)";
         appendJsonString(out, data);
         out += '}';
-        return out;
     }
 
     // With rm held.
@@ -676,7 +683,8 @@ struct Link::State {
         auto strong = sink.lock();
         if (!strong || !strong->stillWanted(callerId, token)) return true;
         const uint32_t wire = nextWire();
-        if (!fastConn->sendFromAnyThread(reqFrame(wire, cmd, data))) return false;
+        reqFrameInto(fastFrame, wire, cmd, data);
+        if (!fastConn->sendFromAnyThread(fastFrame)) return false;
         Pending& p = reqs[token];
         p.sink = sink;
         p.callerId = callerId;

@@ -8,9 +8,7 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <linux/sockios.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -188,8 +186,11 @@ public:
     // One exception cannot be announced: a service that breaks the protocol gets a close
     // frame from Beast's read at once, which may then mix with a caller's frame on a link
     // that is being torn down anyway.
-    // A frame goes out whole or the link is given up: it is small, and the socket holds
-    // nothing unsent when it is tried.
+    // A frame goes out whole or the link is given up. It is small: a socket that takes
+    // none of it (its buffer full of earlier frames the service has not read) sends it on
+    // the network thread instead; one that takes part of it gets the rest as it drains.
+    // Nothing asks the kernel first how much is unsent: that was a system call per request
+    // for a case the send itself reports.
     bool sendFromAnyThread(const std::string& text) override {
         if constexpr (!std::is_same_v<Ws, PlainWs>) {
             return false;  // one TLS session cannot be written from two threads
@@ -197,9 +198,8 @@ public:
             if (text.size() > kDirectMaxBytes) return false;
             std::lock_guard<std::mutex> lk(direct_.m);
             if (!direct_.usable || direct_.writing || direct_.controlReply) return false;
-            int queued = 0;
-            if (::ioctl(direct_.fd, SIOCOUTQ, &queued) != 0 || queued != 0) return false;
-            const std::string frame = maskedTextFrame(text, direct_.nextMaskKey());
+            maskedTextFrameInto(direct_.frame, text, direct_.nextMaskKey());
+            const std::string& frame = direct_.frame;
             size_t sent = 0;
             auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             while (sent < frame.size()) {
@@ -254,6 +254,8 @@ private:
         bool usable = false;
         bool writing = false;
         bool controlReply = false;
+        // The frame being written, its memory kept from one request to the next.
+        std::string frame;
         ~Direct() { retire(); }
         // Shuts the lane and lets go of its descriptor (with the lock held, or at the end).
         void retire() {
@@ -286,9 +288,9 @@ private:
         }
     }
 
-    // One client text frame, masked with `key` as a client must.
-    static std::string maskedTextFrame(const std::string& text, const unsigned char* key) {
-        std::string f;
+    // One client text frame, masked with `key` as a client must, into `f`.
+    static void maskedTextFrameInto(std::string& f, const std::string& text, const unsigned char* key) {
+        f.clear();
         f.reserve(text.size() + 14);
         f.push_back(static_cast<char>(0x81));  // final fragment, text
         const size_t n = text.size();
@@ -306,7 +308,6 @@ private:
         const size_t start = f.size();
         f.append(text);
         for (size_t i = 0; i < n; ++i) f[start + i] = static_cast<char>(f[start + i] ^ key[i & 3]);
-        return f;
     }
 
     static Ws makeStream(net::io_context& ioc) {

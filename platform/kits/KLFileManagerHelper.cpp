@@ -43,23 +43,41 @@ std::string KLFileManagerHelper::videoDirectoryPathOfCurrentUser() { return user
 std::string KLFileManagerHelper::voiceDirectoryPathOfCurrentUser() { return userSubfolder("Voice"); }
 std::string KLFileManagerHelper::fileDirectoryPathOfCurrentUser() { return userSubfolder("File"); }
 
+std::string KLFileManagerHelper::safeFileNameWithFileurlFilename(const std::string& fileurl,
+                                                                 const std::string& filename) {
+    auto usable = [](const std::string& n) {
+        return !n.empty() && n != "." && n != ".." && n.find('\0') == std::string::npos;
+    };
+    auto lastComponent = [](const std::string& n) {
+        const auto slash = n.find_last_of('/');
+        return slash == std::string::npos ? n : n.substr(slash + 1);
+    };
+    std::string name = lastComponent(filename);
+    if (usable(name)) return name;
+    name = lastComponent(fileurl.substr(0, fileurl.find_first_of("?#")));
+    if (usable(name)) return name;
+    return kl_hash(fileurl);
+}
+
 std::string KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(const std::string& fileurl,
                                                                           const std::string& filename) {
-    std::string name = filename;
-    if (name.find('/') != std::string::npos) name = std::filesystem::path(name).filename().string();
-    if (name.empty() || name == "." || name == "..") {
-        std::string u = fileurl.substr(0, fileurl.find_first_of("?#"));
-        auto slash = u.find_last_of('/');
-        name = slash == std::string::npos ? u : u.substr(slash + 1);
-        if (name.empty() || name == "." || name == "..") name = kl_hash(fileurl);
-    }
-    return fileDirectoryPathOfCurrentUser() + "/" + name;
+    // One folder per URL: two different files of one name must never land on each other.
+    // The folder is made by whoever stores the file: the file cells ask for this path of
+    // every file they show.
+    return fileDirectoryPathOfCurrentUser() + "/" + kl_hash(fileurl) + "/" +
+           safeFileNameWithFileurlFilename(fileurl, filename);
 }
 
 bool KLFileManagerHelper::existsItemAtPath(const std::string& path) {
     if (path.empty()) return false;
     std::error_code ec;
     return std::filesystem::exists(path, ec);
+}
+
+std::string KLFileManagerHelper::pathForTemporaryDirectoryWithPathCreate(const std::string& text, bool create) {
+    const std::string path = fnd::AppHome::tmp() + "/" + kl_hash(text);
+    if (create && !fnd::AppHome::ensureDirectory(path)) return "";
+    return path;
 }
 
 void KLFileManagerHelper::setCurrentUidProvider(std::function<int64_t()> provider) {

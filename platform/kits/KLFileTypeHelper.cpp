@@ -32,3 +32,7 @@ std::string KLFileTypeHelper::imageNameWithFiletype(int64_t kind) {
 }
 
 gfx::ImagePtr KLFileTypeHelper::matchImageWithFiletype(int64_t kind) { return gfx::Image::named(imageNameWithFiletype(kind)); }
+
+gfx::ImagePtr KLFileTypeHelper::matchImageWithName(const std::string& name) {
+    return matchImageWithFiletype(matchFiletypeWithName(name));
+}

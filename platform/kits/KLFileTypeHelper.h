@@ -26,4 +26,6 @@ public:
     // "icon_file_type_<kind>" from the bundle (the "other" icon for an unknown kind).
     static gfx::ImagePtr matchImageWithFiletype(int64_t kind);
     static std::string imageNameWithFiletype(int64_t kind);
+    // The icon of the name's kind (matchFiletypeWithName, then matchImageWithFiletype).
+    static gfx::ImagePtr matchImageWithName(const std::string& name);
 };

@@ -8,8 +8,11 @@
 #include <system_error>
 
 #include "foundation/AppHome.h"
-#include "foundation/Clock.h"
 #include "foundation/Queue.h"
+#include "graphics/Image.h"
+#include "media/Mpeg4Export.h"
+#include "media/UrlAsset.h"
+#include "foundation/Clock.h"
 #include "kits/KLStringHelpers.h"
 
 namespace {
@@ -75,6 +78,64 @@ KLPhotoAssetPtr KLPhotoLibrary::fetchAssetWithLocalIdentifier(const std::string&
     return it == assets_.end() ? nullptr : it->second;
 }
 
+void KLPhotoLibrary::setAlbumAccessRefused(bool refused) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    albumRefused_ = refused;
+}
+
+bool KLPhotoLibrary::isAlbumAccessRefused() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return albumRefused_;
+}
+
+std::string KLPhotoLibrary::albumPath(const std::string& extension) {
+    const std::string dir = fnd::AppHome::library() + "/PhotoAlbum";
+    fnd::AppHome::ensureDirectory(dir);
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dir + "/item-" + std::to_string(++nextFile_) + "." + extension;
+}
+
+void KLPhotoLibrary::saveImageDataToSavedPhotosAlbum(std::vector<uint8_t> data, SaveCompletion completion) {
+    auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(data));
+    kitQueue().async([this, bytes, completion = std::move(completion)] {
+        auto fail = [&](const char* text) { if (completion) completion("", std::string(text)); };
+        if (isAlbumAccessRefused()) return fail("the user refused access to the photo album");
+        auto image = bytes->empty() ? nullptr : gfx::Image::decode(*bytes);
+        if (!image) return fail("the data is not a picture");
+        std::string ext = KLPhotoPickerHelper::contentTypeForImageData(*bytes);
+        if (ext.empty() || ext == "HEIC") ext = "img";
+        const std::string path = albumPath(ext == "jpeg" ? "jpg" : ext);
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+            if (!out) return fail("the album could not be written");
+        }
+        const std::string id = addAsset(KLPhotoAssetMediaType::Image, path, image->pixelWidth(), image->pixelHeight());
+        if (completion) completion(id, std::nullopt);
+    });
+}
+
+void KLPhotoLibrary::saveVideoAtPathToSavedPhotosAlbum(const std::string& path, SaveCompletion completion) {
+    kitQueue().async([this, path, completion = std::move(completion)] {
+        auto fail = [&](const char* text) { if (completion) completion("", std::string(text)); };
+        if (isAlbumAccessRefused()) return fail("the user refused access to the photo album");
+        std::vector<uint8_t> bytes;
+        if (!readWholeFile(path, bytes)) return fail("the video file cannot be read");
+        auto asset = media::UrlAsset::make(path);
+        auto video = asset->tracksWithMediaType(media::MediaType::Video);
+        if (video.empty()) return fail("the file holds no video");
+        const std::string target = albumPath("mp4");
+        {
+            std::ofstream out(target, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!out) return fail("the album could not be written");
+        }
+        const std::string id =
+            addAsset(KLPhotoAssetMediaType::Video, target, video.front().naturalWidth, video.front().naturalHeight);
+        if (completion) completion(id, std::nullopt);
+    });
+}
+
 // ---- KLPhotoItem
 
 std::shared_ptr<KLPhotoItem> KLPhotoItem::photoModelWithPHAsset(const KLPhotoAssetPtr& asset) {
@@ -88,6 +149,16 @@ std::shared_ptr<KLPhotoItem> KLPhotoItem::photoModelWithPHAsset(const KLPhotoAss
 
 KLAssetExportSession::KLAssetExportSession(KLPhotoAssetPtr asset, std::string presetName)
     : asset_(std::move(asset)), presetName_(std::move(presetName)) {}
+
+KLAssetExportSession::KLAssetExportSession(std::shared_ptr<const media::UrlAsset> asset, std::string presetName)
+    : urlAsset_(std::move(asset)), presetName_(std::move(presetName)) {}
+
+void KLAssetExportSession::cancelExport() { cancelled_->store(true); }
+
+media::Error KLAssetExportSession::error() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return error_;
+}
 
 std::string KLAssetExportSession::outputPath() const {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -126,28 +197,42 @@ KLAssetExportSessionStatus KLAssetExportSession::status() const {
 
 void KLAssetExportSession::exportAsynchronouslyWithCompletionHandler(std::function<void()> handler) {
     std::string output, type;
+    bool network;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         status_ = KLAssetExportSessionStatus::Waiting;
         output = outputPath_;
         type = outputFileType_;
+        network = optimizeForNetworkUse_;
     }
     auto self = shared_from_this();
-    kitQueue().async([self, output, type, handler = std::move(handler)] {
+    kitQueue().async([self, output, type, network, handler = std::move(handler)] {
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
             self->status_ = KLAssetExportSessionStatus::Exporting;
         }
-        bool ok = false;
+        media::Error error;
         std::error_code ec;
-        if (self->asset_ && !output.empty() && type == KLFileTypeMPEG4 && !std::filesystem::exists(output, ec) &&
-            std::filesystem::is_regular_file(self->asset_->sourcePath(), ec)) {
-            ok = std::filesystem::copy_file(self->asset_->sourcePath(), output, ec) && !ec;
-            if (!ok) std::filesystem::remove(output, ec);
+        if (self->cancelled_->load()) {
+            error = {media::kMediaErrorDomain, media::kExportCancelledCode, "The export was cancelled."};
+        } else if (output.empty() || type != KLFileTypeMPEG4) {
+            error = {media::kMediaErrorDomain, media::ErrorCode::Unsupported, "Set an MPEG-4 output file before exporting."};
+        } else if (self->urlAsset_) {
+            error = media::exportMpeg4(self->urlAsset_->path(), output, network, self->cancelled_.get());
+        } else if (!self->asset_ || !std::filesystem::is_regular_file(self->asset_->sourcePath(), ec)) {
+            error = {media::kMediaErrorDomain, media::ErrorCode::SourceUnreadable, "The source file cannot be read."};
+        } else if (std::filesystem::exists(output, ec)) {
+            error = {media::kMediaErrorDomain, media::ErrorCode::CannotCreateFile, "The output file already exists."};
+        } else if (!std::filesystem::copy_file(self->asset_->sourcePath(), output, ec) || ec) {
+            std::filesystem::remove(output, ec);
+            error = {media::kMediaErrorDomain, media::ErrorCode::CannotCreateFile, "The output file cannot be written."};
         }
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
-            self->status_ = ok ? KLAssetExportSessionStatus::Completed : KLAssetExportSessionStatus::Failed;
+            self->error_ = error;
+            self->status_ = !error ? KLAssetExportSessionStatus::Completed
+                            : error.code == media::kExportCancelledCode ? KLAssetExportSessionStatus::Cancelled
+                                                                        : KLAssetExportSessionStatus::Failed;
         }
         if (handler) handler();
     });

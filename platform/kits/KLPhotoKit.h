@@ -5,6 +5,7 @@
 //
 // The library keeps, per item, the file that holds its bytes. Callbacks of the kit run on
 // the kit's own queue, never on the main thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,8 @@
 #include "foundation/Json.h"
 #include "graphics/Geometry.h"
 #include "graphics/Image.h"
+#include "media/MediaError.h"
+#include "media/UrlAsset.h"
 
 enum class KLPhotoAssetMediaType : int64_t {
     Image = 1,
@@ -70,12 +73,27 @@ public:
     // Every item, the oldest first.
     std::vector<KLPhotoAssetPtr> allAssets() const;
 
+    // --- The saved-photos album. Each write copies the bytes into the album's own folder
+    // (<home>/Library/PhotoAlbum) and adds a new item; the completion gets the item's local
+    // identifier, or "" and an error text. It runs on the kit's queue.
+    using SaveCompletion = std::function<void(const std::string& localIdentifier, const std::optional<std::string>& error)>;
+    // The bytes must decode as a picture; they are kept unchanged (a GIF stays animated).
+    void saveImageDataToSavedPhotosAlbum(std::vector<uint8_t> data, SaveCompletion completion);
+    // The file must be a readable video (a track the decoders know).
+    void saveVideoAtPathToSavedPhotosAlbum(const std::string& path, SaveCompletion completion);
+    // Tests: the user refused (true) or allowed (false, the default) the album's use.
+    void setAlbumAccessRefused(bool refused);
+    bool isAlbumAccessRefused() const;
+
 private:
     KLPhotoLibrary() = default;
+    std::string albumPath(const std::string& extension);
+    bool albumRefused_ = false;
     mutable std::mutex mutex_;
     std::unordered_map<std::string, KLPhotoAssetPtr> assets_;
     std::vector<std::string> order_;
     uint64_t nextId_ = 0;
+    uint64_t nextFile_ = 0;
 };
 
 // The picker's model of one picked item: the library item it came from (none for a
@@ -119,12 +137,15 @@ enum class KLAssetExportSessionStatus : int64_t {
 };
 
 inline constexpr const char* KLAssetExportPreset960x540 = "AVAssetExportPreset960x540";
+inline constexpr const char* KLAssetExportPresetHighestQuality = "AVAssetExportPresetHighestQuality";
 inline constexpr const char* KLFileTypeMPEG4 = "public.mpeg-4";
 
-// Writes a video item to a file. Configure, then export once.
+// Writes a video to an MPEG-4 file: a photo-library item, or a file read as a URL asset
+// (the camera page's recordings). Configure, then export once.
 class KLAssetExportSession : public std::enable_shared_from_this<KLAssetExportSession> {
 public:
     KLAssetExportSession(KLPhotoAssetPtr asset, std::string presetName);
+    KLAssetExportSession(std::shared_ptr<const media::UrlAsset> asset, std::string presetName);
 
     const std::string& presetName() const { return presetName_; }
     std::string outputPath() const;
@@ -135,15 +156,25 @@ public:
     void setShouldOptimizeForNetworkUse(bool optimize);
     KLAssetExportSessionStatus status() const;
 
-    // Writes the file on the kit's queue, then calls `handler` there. The stand-in keeps
-    // the item's own encoding (the source is already a phone-sized MPEG-4): it fails when
-    // no output path or an output type other than MPEG-4 is set, when the output file
-    // exists or when the source cannot be read.
+    // Writes the file on the kit's queue, then calls `handler` there once, with the status
+    // Completed, Failed (error() says why) or Cancelled. Every preset keeps the source's own
+    // encoding (the sources are already phone-sized MPEG-4). A library item is handed over
+    // as the library stored it; a URL asset is rewritten track by track, its preferred
+    // transform kept, and with network use optimised its index comes before the media
+    // data. It fails when no output path or an output type other than MPEG-4 is set, when
+    // the output file exists or when the source cannot be read; a failed or cancelled
+    // export leaves no output file.
     void exportAsynchronouslyWithCompletionHandler(std::function<void()> handler);
+    // Stops an export that has not finished; its handler still runs (status Cancelled).
+    void cancelExport();
+    media::Error error() const;
 
 private:
     KLPhotoAssetPtr asset_;
+    std::shared_ptr<const media::UrlAsset> urlAsset_;
     std::string presetName_;
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    media::Error error_;
     mutable std::mutex mutex_;
     std::string outputPath_;
     std::string outputFileType_;

@@ -39,3 +39,24 @@ gfx::ImagePtr kl_imageByResizeToSizeContentMode(const gfx::ImagePtr& image, gfx:
     cairo_surface_destroy(out);
     return result;
 }
+
+gfx::ImagePtr kl_imageByCropToRect(const gfx::ImagePtr& image, gfx::Rect rect) {
+    if (!image || !image->surface()) return nullptr;
+    const double scale = image->scale();
+    // Whole pixels of the image that the rectangle touches.
+    const double x0 = std::max(0.0, std::floor(rect.minX() * scale));
+    const double y0 = std::max(0.0, std::floor(rect.minY() * scale));
+    const double x1 = std::min(double(image->pixelWidth()), std::ceil(rect.maxX() * scale));
+    const double y1 = std::min(double(image->pixelHeight()), std::ceil(rect.maxY() * scale));
+    if (!(x1 > x0) || !(y1 > y0)) return nullptr;
+    const int pw = int(x1 - x0), ph = int(y1 - y0);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph);
+    cairo_t* cr = cairo_create(out);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, image->surface(), -x0, -y0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    auto result = gfx::Image::fromSurface(out, scale);
+    cairo_surface_destroy(out);
+    return result;
+}

@@ -10,3 +10,7 @@ gfx::ImagePtr kl_fixOrientation(const gfx::ImagePtr& image);
 // of it centred with clear margins; aspect fill covers the size centred and cut. Other
 // modes draw as fill. Nil for no image or an empty size. Safe on any thread.
 gfx::ImagePtr kl_imageByResizeToSizeContentMode(const gfx::ImagePtr& image, gfx::Size size, ui::ContentMode mode);
+// The part of the image inside `rect` (points of the image, at its scale), cut to the
+// image's own area; nil for no image or when nothing of the rectangle lies inside. Safe on
+// any thread.
+gfx::ImagePtr kl_imageByCropToRect(const gfx::ImagePtr& image, gfx::Rect rect);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <set>
 
 #include "foundation/Clock.h"
@@ -13,6 +14,16 @@
 namespace media {
 
 namespace {
+
+std::mutex& playLogMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::vector<std::string>& playLogList() {
+    static std::vector<std::string> list;
+    return list;
+}
 // Players now playing, for interruptions (main thread only).
 std::set<std::weak_ptr<AudioPlayer>, std::owner_less<std::weak_ptr<AudioPlayer>>>& playingPlayers() {
     static std::set<std::weak_ptr<AudioPlayer>, std::owner_less<std::weak_ptr<AudioPlayer>>> players;
@@ -72,6 +83,11 @@ void AudioPlayer::setVolume(float volume) {
 bool AudioPlayer::play() {
     if (playing_) return true;
     if (position_ >= duration()) position_ = 0;
+    if (position_ == 0) {
+        loopsPlayed_ = 0;
+        std::lock_guard<std::mutex> lock(playLogMutex());
+        playLogList().push_back(url_);
+    }
     playing_ = true;
     startVoice();
     registerPlaying(true);
@@ -108,11 +124,27 @@ void AudioPlayer::stopVoice() {
 void AudioPlayer::finished() {
     if (!playing_) return;
     stopVoice();
+    if (numberOfLoops_ < 0 || loopsPlayed_ < numberOfLoops_) {
+        ++loopsPlayed_;
+        position_ = 0;
+        startVoice();
+        return;
+    }
     playing_ = false;
     position_ = 0;
     registerPlaying(false);
     auto keep = shared_from_this();  // a delegate may drop its player from the callback
     if (auto d = delegate_.lock()) d->audioPlayerDidFinishPlaying(*this, true);
+}
+
+std::vector<std::string> AudioPlayer::playLog() {
+    std::lock_guard<std::mutex> lock(playLogMutex());
+    return playLogList();
+}
+
+void AudioPlayer::clearPlayLog() {
+    std::lock_guard<std::mutex> lock(playLogMutex());
+    playLogList().clear();
 }
 
 void AudioPlayer::registerPlaying(bool playing) {

@@ -64,7 +64,14 @@ public:
     int sampleRate() const { return pcm_->sampleRate; }
     int numberOfChannels() const { return pcm_->channels; }
 
+    // Further plays after the first (−1: until stopped).
+    int64_t numberOfLoops() const { return numberOfLoops_; }
+    void setNumberOfLoops(int64_t loops) { numberOfLoops_ = loops; }
+
     static void beginInterruptionOfAllPlayers();
+    // Every start of a player from the top, as its URL (tests read what the app played).
+    static std::vector<std::string> playLog();
+    static void clearPlayLog();
 
 private:
     explicit AudioPlayer(std::shared_ptr<const PcmAudio> pcm) : pcm_(std::move(pcm)) {}
@@ -77,6 +84,8 @@ private:
     std::string url_;
     std::weak_ptr<AudioPlayerDelegate> delegate_;
     float volume_ = 1;
+    int64_t numberOfLoops_ = 0;
+    int64_t loopsPlayed_ = 0;
     bool playing_ = false;
     double position_ = 0;   // seconds, while not playing and where the running voice began
     double startedAt_ = 0;  // the clock when the running voice began

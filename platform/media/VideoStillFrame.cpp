@@ -92,7 +92,7 @@ StillFrame rotate(const StillFrame& in, int turns) {
 
 }  // namespace
 
-std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds) {
+std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds, bool applyTransform) {
     Input input;
     if (avformat_open_input(&input.ctx, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
     if (avformat_find_stream_info(input.ctx, nullptr) < 0) return std::nullopt;
@@ -151,7 +151,94 @@ std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seco
     if (!haveKept || kept.f->width <= 0 || kept.f->height <= 0) return std::nullopt;
     StillFrame out = toBgra(kept.f);
     if (out.bgra.empty()) return std::nullopt;
-    return rotate(out, quarterTurns(st));
+    return applyTransform ? rotate(out, quarterTurns(st)) : out;
+}
+
+struct VideoFrameReader::Impl {
+    Input input;
+    Codec codec;
+    int index = -1;
+    AVStream* st = nullptr;
+    double tb = 0;
+    int64_t start = 0;
+    int turns = 0;
+    Packet packet;
+    Frame current, pending;
+    bool haveCurrent = false, havePending = false, eof = false;
+
+    static int64_t ptsOf(const AVFrame* f) {
+        return f->best_effort_timestamp == AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
+    }
+
+    void seek(int64_t target) {
+        av_seek_frame(input.ctx, index, target, AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(codec.ctx);
+        av_frame_unref(current.f);
+        av_frame_unref(pending.f);
+        haveCurrent = havePending = eof = false;
+    }
+
+    // The next decoded frame into `out`; false at the end or on an error.
+    bool next(AVFrame* out) {
+        while (true) {
+            int r = avcodec_receive_frame(codec.ctx, out);
+            if (r == 0) return true;
+            if (r != AVERROR(EAGAIN)) return false;  // drained, or broken
+            if (eof) return false;
+            r = av_read_frame(input.ctx, packet.p);
+            if (r < 0) {
+                eof = true;
+                avcodec_send_packet(codec.ctx, nullptr);
+                continue;
+            }
+            if (packet.p->stream_index == index) avcodec_send_packet(codec.ctx, packet.p);
+            av_packet_unref(packet.p);
+        }
+    }
+};
+
+VideoFrameReader::VideoFrameReader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+VideoFrameReader::~VideoFrameReader() = default;
+
+std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path, bool applyTransform) {
+    auto impl = std::make_unique<Impl>();
+    if (avformat_open_input(&impl->input.ctx, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (avformat_find_stream_info(impl->input.ctx, nullptr) < 0) return nullptr;
+    const AVCodec* decoder = nullptr;
+    impl->index = av_find_best_stream(impl->input.ctx, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (impl->index < 0 || !decoder) return nullptr;
+    impl->st = impl->input.ctx->streams[impl->index];
+    impl->codec.ctx = avcodec_alloc_context3(decoder);
+    if (!impl->codec.ctx || avcodec_parameters_to_context(impl->codec.ctx, impl->st->codecpar) < 0) return nullptr;
+    if (avcodec_open2(impl->codec.ctx, decoder, nullptr) < 0) return nullptr;
+    impl->tb = av_q2d(impl->st->time_base);
+    if (impl->tb <= 0) return nullptr;
+    impl->start = impl->st->start_time == AV_NOPTS_VALUE ? 0 : impl->st->start_time;
+    impl->turns = applyTransform ? quarterTurns(impl->st) : 0;
+    return std::unique_ptr<VideoFrameReader>(new VideoFrameReader(std::move(impl)));
+}
+
+std::optional<StillFrame> VideoFrameReader::frameAt(double seconds) {
+    Impl& d = *impl_;
+    const int64_t target = d.start + static_cast<int64_t>(std::llround(std::max(0.0, seconds) / d.tb));
+    const int64_t farAhead = static_cast<int64_t>(2.0 / d.tb);
+    if (!d.haveCurrent || target < Impl::ptsOf(d.current.f) || target - Impl::ptsOf(d.current.f) > farAhead) d.seek(target);
+    while (true) {
+        if (d.havePending) {
+            if (d.haveCurrent && Impl::ptsOf(d.pending.f) > target) break;
+            av_frame_unref(d.current.f);
+            av_frame_move_ref(d.current.f, d.pending.f);
+            d.haveCurrent = true;
+            d.havePending = false;
+            continue;
+        }
+        if (!d.next(d.pending.f)) break;
+        d.havePending = true;
+    }
+    if (!d.haveCurrent || d.current.f->width <= 0 || d.current.f->height <= 0) return std::nullopt;
+    StillFrame out = toBgra(d.current.f);
+    if (out.bgra.empty()) return std::nullopt;
+    return d.turns ? rotate(out, d.turns) : out;
 }
 
 }  // namespace media

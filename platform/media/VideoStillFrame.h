@@ -4,6 +4,7 @@
 // nothing for a missing, unreadable or picture-less file; never throws. Decoding is slow:
 // call it off the main thread.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,27 @@ struct StillFrame {
     std::vector<uint8_t> bgra;
 };
 
-std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds);
+// `applyTransform` false gives the frame as stored, without the track's rotation.
+std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds, bool applyTransform = true);
+
+// Frames of one video file in playback order: the decoder stays open between calls, so a
+// time a little after the previous one costs only the frames in between. An earlier time,
+// or one far ahead, seeks to the key frame before it first. Not thread-safe: one user.
+class VideoFrameReader {
+public:
+    // Null for a missing, unreadable or picture-less file.
+    static std::unique_ptr<VideoFrameReader> open(const std::string& path, bool applyTransform = true);
+    ~VideoFrameReader();
+    VideoFrameReader(const VideoFrameReader&) = delete;
+    VideoFrameReader& operator=(const VideoFrameReader&) = delete;
+    // The frame on screen at `seconds` (the last one at or before it; the first one before
+    // the first frame); nothing when the file cannot be decoded there.
+    std::optional<StillFrame> frameAt(double seconds);
+
+private:
+    struct Impl;
+    explicit VideoFrameReader(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace media

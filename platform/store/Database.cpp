@@ -182,9 +182,37 @@ void Database::close() {
     db_ = nullptr;
 }
 
+namespace {
+bool isDamage(int rc) {
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+}  // namespace
+
+void Database::noteResult(int rc) {
+    if (isDamage(rc)) {
+        int none = 0;
+        corruption_.compare_exchange_strong(none, 1);
+    }
+}
+
+void Database::reportCorruption(bool confirmed) {
+    if (confirmed) corruption_.store(2);
+    else {
+        int none = 0;
+        corruption_.compare_exchange_strong(none, 1);
+    }
+}
+
+void Database::interruptCheck() { interruptCheck_.store(true); }
+
 Database::Health Database::quickCheck() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (!db_) return Health::Unavailable;
+    // Polled every few thousand steps of SQLite's machine: a check of a large file can be
+    // stopped (sign-out, exit) without waiting for it to read everything.
+    sqlite3_progress_handler(
+        db_, 4096, [](void* self) { return static_cast<Database*>(self)->interruptCheck_.load() ? 1 : 0; }, this);
     sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &st, nullptr);
     bool ok = true;
@@ -195,13 +223,53 @@ Database::Health Database::quickCheck() {
         }
     }
     sqlite3_finalize(st);
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) return Health::Corrupt;
+    sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    interruptCheck_.store(false);
+    if (isDamage(rc)) return Health::Corrupt;
     if (rc != SQLITE_DONE) {
-        logFailure("quick_check", "PRAGMA quick_check", rc);
+        if ((rc & 0xff) != SQLITE_INTERRUPT) logFailure("quick_check", "PRAGMA quick_check", rc);
         return Health::Unavailable;
     }
     return ok ? Health::Ok : Health::Corrupt;
+}
+
+Database::Health Database::probe() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!db_) return Health::Unavailable;
+    // Steps one statement to its end; SQLite's code (0 for a statement that cannot apply,
+    // such as rowid order on a table without one: that is no damage).
+    auto stepAll = [&](const std::string& sql, std::vector<std::string>* names) -> int {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return isDamage(rc) ? rc : (rc & 0xff) == SQLITE_ERROR ? SQLITE_OK : rc;
+        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            if (names) {
+                auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                if (p) names->emplace_back(p);
+            }
+        }
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    };
+    auto verdict = [&](int rc) {
+        if (isDamage(rc)) return Health::Corrupt;
+        logFailure("probe", "schema and table ends", rc);
+        return Health::Unavailable;
+    };
+    std::vector<std::string> tables;
+    int rc = stepAll("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
+                     &tables);
+    if (rc != SQLITE_OK) return verdict(rc);
+    for (const auto& t : tables) {
+        for (const char* order : {" ORDER BY rowid LIMIT 1", " ORDER BY rowid DESC LIMIT 1"}) {
+            rc = stepAll("SELECT * FROM " + quoteIdentifier(t) + order, nullptr);
+            if (rc != SQLITE_OK) return verdict(rc);
+        }
+    }
+    return Health::Ok;
 }
 
 void Database::logFailure(const char* what, const std::string& sql, int rc) const {
@@ -248,6 +316,7 @@ bool Database::run(const std::string& sql, int count, const Binder& bind, const 
     } else {
         int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr);
         if (rc != SQLITE_OK || !st) {
+            noteResult(rc);
             logFailure("prepare", sql, rc);
             sqlite3_finalize(st);
             return false;
@@ -291,6 +360,7 @@ bool Database::run(const std::string& sql, int count, const Binder& bind, const 
             }
         }
         if (rc != SQLITE_DONE) {
+            noteResult(rc);
             logFailure("step", sql, rc);
             ok = false;
         }

@@ -3,6 +3,7 @@
 // for the whole of a transaction, so another thread's statement never runs inside someone
 // else's open transaction. Failures return false / empty and go to the logger; nothing
 // throws. After close() every statement fails cleanly.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -40,9 +41,26 @@ public:
     bool isReadOnly() const { return readOnly_; }
 
     // "PRAGMA quick_check": Ok; Corrupt when the file is not a database or is malformed;
-    // Unavailable when it could not be read at all (closed, no access, busy, I/O error).
+    // Unavailable when it could not be read at all (closed, no access, busy, I/O error, or
+    // interrupted). Reads the whole file: on a large history that is a long wait, so it is
+    // for a file SQLite already called damaged, or for a background thread.
     enum class Health { Ok, Corrupt, Unavailable };
     Health quickCheck();
+    // What opening can afford: reads the schema and the first and last rows of every table
+    // (the pages a first page and an insert reach), a few pages whatever the file's size.
+    // Damage elsewhere is found by the statement that meets it (see corruptionReported).
+    Health probe();
+    // Stops a running quickCheck() from another thread, or the next one to start (it then
+    // reports Unavailable); the check after that runs normally.
+    void interruptCheck();
+    // Set once any statement of this connection met SQLITE_CORRUPT or SQLITE_NOTADB (or by
+    // reportCorruption); the owner checks the file before it hands the database out again.
+    // Any thread, without the database's lock.
+    bool corruptionReported() const { return corruption_.load() != 0; }
+    // True when the report came with a failed full check, so another is not needed.
+    bool corruptionConfirmed() const { return corruption_.load() == 2; }
+    void reportCorruption(bool confirmed);
+    void clearCorruptionReport() { corruption_.store(0); }
     // Waits for a running statement or transaction, then finalises and closes. Harmless
     // when already closed.
     void close();
@@ -103,6 +121,10 @@ private:
     int depth_ = 0;
     StatementObserver observer_;
     bool readOnly_ = false;
+    // 0 none, 1 reported by a statement, 2 confirmed by a full check.
+    std::atomic<int> corruption_{0};
+    std::atomic<bool> interruptCheck_{false};
+    void noteResult(int rc);
 };
 
 }  // namespace store

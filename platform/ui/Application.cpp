@@ -106,6 +106,7 @@ void Application::openURL(const std::string& url, const fnd::Json&, std::functio
 }
 
 bool Application::canOpenURL(const std::string& url) const {
+    if (url == kOpenSettingsURLString) return true;
     std::string s = schemeOf(url);
     return !s.empty() && schemes_.count(s) != 0;
 }
@@ -176,7 +177,32 @@ bool Application::hasEventHook(uint64_t id) const {
 
 double Application::statusBarHeight() const { return Screen::main().profile().statusBarHeight; }
 
+void Application::setIdleTimerDisabled(bool disabled) {
+    idleTimerDisabled_ = disabled;
+    auto observers = idleTimerObservers_;
+    for (const auto& [id, observer] : observers) {
+        const bool stillThere = std::any_of(idleTimerObservers_.begin(), idleTimerObservers_.end(),
+                                            [id = id](const auto& o) { return o.first == id; });
+        if (stillThere) observer(disabled);
+    }
+}
+
+uint64_t Application::addIdleTimerObserver(std::function<void(bool)> observer) {
+    const uint64_t id = nextIdleObserverId_++;
+    idleTimerObservers_.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void Application::removeIdleTimerObserver(uint64_t id) {
+    std::erase_if(idleTimerObservers_, [id](const auto& o) { return o.first == id; });
+}
+
+void Application::userDidTakeScreenshot() {
+    fnd::NotificationCenter::defaultCenter().postOnMain(kApplicationUserDidTakeScreenshotNotification);
+}
+
 void Application::resetForTesting() {
+    statusBarOrientation_ = 1;
     // Touches still down end as cancelled, as when the screen is taken away mid-gesture:
     // their recognisers reset and let go of the touches and views they hold, which would
     // otherwise keep the old windows alive through them.
@@ -200,6 +226,7 @@ void Application::resetForTesting() {
     openURLHandler_ = nullptr;
     schemes_ = defaultSchemes();
     idleTimerDisabled_ = false;
+    idleTimerObservers_.clear();
     registeredForRemote_ = false;
     state_ = ApplicationState::Inactive;
     terminateHook_ = nullptr;

@@ -24,6 +24,7 @@ inline constexpr const char* kApplicationDidEnterBackgroundNotification = "ui.Ap
 inline constexpr const char* kApplicationWillEnterForegroundNotification = "ui.ApplicationWillEnterForeground";
 inline constexpr const char* kApplicationDidBecomeActiveNotification = "ui.ApplicationDidBecomeActive";
 inline constexpr const char* kApplicationWillTerminateNotification = "ui.ApplicationWillTerminate";
+inline constexpr const char* kApplicationUserDidTakeScreenshotNotification = "ui.ApplicationUserDidTakeScreenshot";
 
 // The address of the app's own page in the system settings (always openable).
 inline constexpr const char* kOpenSettingsURLString = "app-settings:";
@@ -84,7 +85,16 @@ public:
     void setOpenURLHandler(OpenURLHandler handler) { openURLHandler_ = std::move(handler); }
 
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
-    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+    // Every set tells the flag's observers the new value, in the order they were added
+    // (an observer may set the flag again from its call).
+    void setIdleTimerDisabled(bool disabled);
+    uint64_t addIdleTimerObserver(std::function<void(bool disabled)> observer);
+    void removeIdleTimerObserver(uint64_t id);
+    size_t idleTimerObserverCount() const { return idleTimerObservers_.size(); }
+
+    // The screenshot driver (tests, the window host): posts
+    // kApplicationUserDidTakeScreenshotNotification on the main thread.
+    void userDidTakeScreenshot();
 
     void registerForRemoteNotifications() { registeredForRemote_ = true; }
     bool isRegisteredForRemoteNotifications() const { return registeredForRemote_; }
@@ -113,6 +123,10 @@ public:
     bool hasEventHook(uint64_t id) const;
 
     double statusBarHeight() const;
+    // The interface orientation (1 portrait ... 4, InterfaceOrientation.h); the device
+    // changes it (Device::changeInterfaceOrientationTo).
+    int64_t statusBarOrientation() const { return statusBarOrientation_; }
+    void setStatusBarOrientation(int64_t orientation) { statusBarOrientation_ = orientation; }
 
     // Tests: forget windows, delegate, URLs, hooks and state.
     void resetForTesting();
@@ -134,7 +148,10 @@ private:
     OpenURLHandler openURLHandler_;
     std::set<std::string> schemes_;
     bool idleTimerDisabled_ = false;
+    std::vector<std::pair<uint64_t, std::function<void(bool)>>> idleTimerObservers_;
+    uint64_t nextIdleObserverId_ = 1;
     bool registeredForRemote_ = false;
+    int64_t statusBarOrientation_ = 1;
     ApplicationState state_ = ApplicationState::Inactive;
     std::function<void(int)> terminateHook_;
     bool willTerminateSent_ = false;

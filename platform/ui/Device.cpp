@@ -95,4 +95,35 @@ void Device::setProximityStateForTesting(bool nearSensor) {
     fnd::NotificationCenter::defaultCenter().post(kProximityStateDidChangeNotification);
 }
 
+void Device::beginGeneratingDeviceOrientationNotifications() {
+    std::lock_guard<std::mutex> lock(deviceMutex());
+    ++orientationGenerators_;
+}
+
+void Device::endGeneratingDeviceOrientationNotifications() {
+    std::lock_guard<std::mutex> lock(deviceMutex());
+    if (orientationGenerators_ > 0) --orientationGenerators_;
+}
+
+bool Device::isGeneratingDeviceOrientationNotifications() const {
+    std::lock_guard<std::mutex> lock(deviceMutex());
+    return orientationGenerators_ > 0;
+}
+
+int64_t Device::orientation() const {
+    std::lock_guard<std::mutex> lock(deviceMutex());
+    return orientationGenerators_ > 0 ? orientation_ : OrientationUnknown;
+}
+
+void Device::setOrientationForTesting(int64_t orientation) {
+    if (orientation < OrientationUnknown || orientation > OrientationFaceDown) orientation = OrientationUnknown;
+    {
+        std::lock_guard<std::mutex> lock(deviceMutex());
+        if (orientation_ == orientation) return;
+        orientation_ = orientation;
+        if (orientationGenerators_ == 0) return;
+    }
+    fnd::NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification);
+}
+
 }  // namespace ui

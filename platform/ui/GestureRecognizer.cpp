@@ -557,4 +557,70 @@ void SwipeGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
     if (state() == GestureState::Possible) setState(GestureState::Failed);
 }
 
+// ---------------------------------------------------------------- pinch
+
+double PinchGestureRecognizer::span() const {
+    const auto& t = activeTouches();
+    if (t.size() < 2) return 0;
+    return distance(t[0]->windowLocation, t[1]->windowLocation);
+}
+
+void PinchGestureRecognizer::setScale(double scale) {
+    double s = span();
+    if (s > 0 && scale > 0) {
+        baseSpan_ = s / scale;
+        scale_ = scale;
+    }
+    velocity_ = 0;
+}
+
+void PinchGestureRecognizer::reset() {
+    GestureRecognizer::reset();
+    startSpan_ = baseSpan_ = 0;
+    scale_ = 1;
+    velocity_ = 0;
+}
+
+void PinchGestureRecognizer::touchesBegan(const TouchSet&, const Event& event) {
+    if (state() != GestureState::Possible) return;
+    if (activeTouches().size() > 2) {
+        setState(GestureState::Failed);
+        return;
+    }
+    if (activeTouches().size() == 2) {
+        startSpan_ = baseSpan_ = span();
+        lastTime_ = event.timestamp;
+    }
+}
+
+void PinchGestureRecognizer::touchesMoved(const TouchSet&, const Event& event) {
+    if (activeTouches().size() != 2 || startSpan_ <= 0 || baseSpan_ <= 0) return;
+    double s = span();
+    double next = s / baseSpan_;
+    double dt = event.timestamp - lastTime_;
+    if (dt > 1e-9) velocity_ = (next - scale_) / dt;
+    lastTime_ = event.timestamp;
+    scale_ = next;
+    if (state() == GestureState::Possible) {
+        if (std::abs(s - startSpan_) >= kHysteresis) setState(GestureState::Began);
+    } else if (state() == GestureState::Began || state() == GestureState::Changed) {
+        setState(GestureState::Changed);
+    }
+}
+
+void PinchGestureRecognizer::touchesEnded(const TouchSet&, const Event&) {
+    if (activeTouches().size() >= 2) return;
+    if (state() == GestureState::Possible) {
+        // One finger of two lifted without a pinch, or a lone finger: not a pinch.
+        if (startSpan_ > 0 || activeTouches().empty()) setState(GestureState::Failed);
+    } else if (state() == GestureState::Began || state() == GestureState::Changed) {
+        setState(GestureState::Ended);
+    }
+}
+
+void PinchGestureRecognizer::touchesCancelled(const TouchSet&, const Event&) {
+    if (state() == GestureState::Possible) setState(GestureState::Failed);
+    else setState(GestureState::Cancelled);
+}
+
 }  // namespace ui

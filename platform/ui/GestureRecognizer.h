@@ -251,6 +251,33 @@ private:
     double startTime_ = 0;
 };
 
+// Two fingers moving apart or together. scale() is the distance between the fingers over
+// their distance when the second one went down; velocity() is its change per second from
+// the last movement. It begins once the distance has changed by kHysteresis points and
+// ends when a finger lifts.
+class PinchGestureRecognizer : public GestureRecognizer {
+public:
+    using GestureRecognizer::GestureRecognizer;
+    double scale() const { return scale_; }
+    // Rebases the gesture so that the current spread reads `scale`.
+    void setScale(double scale);
+    double velocity() const { return velocity_; }
+    void reset() override;
+    static constexpr double kHysteresis = 8;
+protected:
+    void touchesBegan(const TouchSet& touches, const Event& event) override;
+    void touchesMoved(const TouchSet& touches, const Event& event) override;
+    void touchesEnded(const TouchSet& touches, const Event& event) override;
+    void touchesCancelled(const TouchSet& touches, const Event& event) override;
+private:
+    double span() const;
+    double startSpan_ = 0;  // 0 until two fingers are down
+    double baseSpan_ = 0;   // the spread that reads scale 1
+    double scale_ = 1;
+    double velocity_ = 0;
+    double lastTime_ = 0;
+};
+
 template <class T>
 std::shared_ptr<T> makeGesture(std::function<void(T&)> action) {
     auto g = std::make_shared<T>();

@@ -138,6 +138,22 @@ std::optional<std::vector<uint8_t>> ImageCache::diskImageData(const std::string&
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void ImageCache::queryImageAndData(const std::string& key,
+                                   std::function<void(gfx::ImagePtr, std::vector<uint8_t>)> completion) {
+    io_->async([this, key, completion = std::move(completion)] {
+        gfx::ImagePtr image = imageFromMemory(key);
+        std::vector<uint8_t> bytes;
+        if (auto data = diskImageData(key)) bytes = std::move(*data);
+        if (!image && !bytes.empty()) {
+            image = gfx::Image::decode(bytes, scaleForKey(key));
+            if (image) storeImageInMemory(image, key);
+        }
+        if (!completion) return;
+        auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+        onMain([completion, image, shared] { completion(image, std::move(*shared)); });
+    });
+}
+
 gfx::ImagePtr ImageCache::imageFromDisk(const std::string& key) {
     auto data = diskImageData(key);
     if (!data) return nullptr;

@@ -46,6 +46,15 @@ public:
     gfx::ImagePtr imageFromDisk(const std::string& key);
     // Memory first, then disk.
     gfx::ImagePtr imageFromCache(const std::string& key);
+    // The image with its stored bytes, read on the cache's queue and answered on the main
+    // queue: the memory copy (else the decoded disk bytes) and the disk bytes, read even
+    // when the image is in memory. Both empty when nothing is stored; bytes that are no
+    // image give no image.
+    void queryImageAndData(const std::string& key,
+                           std::function<void(gfx::ImagePtr image, std::vector<uint8_t> data)> completion);
+    // The key an image address is cached under (the loader and the downloaders' users agree
+    // on it through here).
+    static std::string cacheKeyForURL(const std::string& url) { return url; }
     // The file the key's bytes live in.
     std::string cachePathForKey(const std::string& key) const;
 

@@ -33,7 +33,7 @@ size_t ImageDownloader::activeDownloadCount() const {
     return ops_.size();
 }
 
-uint64_t ImageDownloader::download(const std::string& url, Completion completion) {
+uint64_t ImageDownloader::download(const std::string& url, Completion completion, Progress progress) {
     std::shared_ptr<net::Task> start;
     uint64_t token;
     {
@@ -43,11 +43,13 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         auto it = ops_.find(url);
         if (it != ops_.end()) {
             it->second.waiters[token] = std::move(completion);
+            if (progress) it->second.progress[token] = std::move(progress);
             return token;
         }
         Operation op;
         op.id = nextOp_++;
         op.waiters[token] = std::move(completion);
+        if (progress) op.progress[token] = std::move(progress);
         if (url.rfind("file://", 0) == 0) {
             // A picture stored by the app: read off the main thread, and only from inside the
             // app's home, since the address may come from a peer's message.
@@ -85,7 +87,9 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         double scale = ImageCache::scaleForKey(url);
         // Runs on the transfer thread: decoding stays off the main thread.
         op.task = session_->dataTask(
-            request, nullptr, nullptr, [this, url, opId, scale](const std::shared_ptr<net::Task>&, net::TaskResult r) {
+            request, nullptr,
+            [this, url, opId](const net::Progress& p) { reportProgress(url, opId, p.completedUnitCount, p.totalUnitCount); },
+            [this, url, opId, scale](const std::shared_ptr<net::Task>&, net::TaskResult r) {
                 gfx::ImagePtr image;
                 std::optional<net::Error> error = r.error;
                 int status = r.response ? r.response->statusCode : 0;
@@ -123,6 +127,17 @@ void ImageDownloader::finished(const std::string& url, uint64_t opId, gfx::Image
         if (c) c(image, data, error);
 }
 
+void ImageDownloader::reportProgress(const std::string& url, uint64_t opId, int64_t received, int64_t expected) {
+    std::vector<Progress> handlers;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = ops_.find(url);
+        if (it == ops_.end() || it->second.id != opId) return;
+        for (auto& [token, p] : it->second.progress) handlers.push_back(p);
+    }
+    for (auto& p : handlers) p(received, expected);
+}
+
 void ImageDownloader::cancel(uint64_t token) {
     std::shared_ptr<net::Task> stop;
     {
@@ -134,6 +149,7 @@ void ImageDownloader::cancel(uint64_t token) {
         auto it = ops_.find(url);
         if (it == ops_.end()) return;
         it->second.waiters.erase(token);
+        it->second.progress.erase(token);
         if (it->second.waiters.empty()) {
             stop = it->second.task;
             ops_.erase(it);

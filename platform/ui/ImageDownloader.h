@@ -28,9 +28,13 @@ public:
     double downloadTimeout() const { return timeout_; }
     void setDownloadTimeout(double seconds) { timeout_ = seconds; }
 
+    // Bytes received so far and the bytes expected (-1 when the server gave no length).
+    // Runs on the transfer thread, never on the main queue.
+    using Progress = std::function<void(int64_t received, int64_t expected)>;
+
     // The completion runs on the main queue, unless the wait is cancelled first. The
-    // token cancels it.
-    uint64_t download(const std::string& url, Completion completion);
+    // token cancels it. `progress` hears the transfer this wait shares, until its wait ends.
+    uint64_t download(const std::string& url, Completion completion, Progress progress = nullptr);
     void cancel(uint64_t token);
     // Addresses being fetched now.
     size_t activeDownloadCount() const;
@@ -41,7 +45,9 @@ private:
         uint64_t id = 0;
         std::shared_ptr<net::Task> task;
         std::map<uint64_t, Completion> waiters;
+        std::map<uint64_t, Progress> progress;
     };
+    void reportProgress(const std::string& url, uint64_t opId, int64_t received, int64_t expected);
     void finished(const std::string& url, uint64_t opId, gfx::ImagePtr image, std::vector<uint8_t> data,
                   std::optional<net::Error> error);
 

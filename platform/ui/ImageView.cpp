@@ -1,5 +1,7 @@
 #include "ui/ImageView.h"
 
+#include <typeinfo>
+
 #include <cmath>
 
 #include "ui/Animation.h"
@@ -107,6 +109,19 @@ gfx::Size ImageView::sizeThatFits(gfx::Size) const {
 void ImageView::didMoveToWindow() {
     // A GIF starts over when it comes on screen.
     if (window()) gifStart_ = mediaTime();
+}
+
+bool ImageView::keepsDrawnContent() const {
+    if (typeid(*this) != typeid(ImageView) || isAnimating() || !animationImages_.empty()) return false;
+    gfx::ImagePtr shown = (highlighted_ && highlightedImage_) ? highlightedImage_ : image_;
+    return shown && !shown->isAnimated();
+}
+
+gfx::Rect ImageView::drawnContentRect() const {
+    gfx::Rect b = bounds();
+    gfx::ImagePtr img = (highlighted_ && highlightedImage_) ? highlightedImage_ : image_;
+    if (!img || img->isResizable()) return b;
+    return b.unionWith(rectForContentMode(contentMode(), img->size(), b));
 }
 
 void ImageView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {

@@ -46,6 +46,9 @@ public:
     gfx::Size intrinsicContentSize() const override;
     gfx::Size sizeThatFits(gfx::Size size) const override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // A still picture is kept between frames; an animating one is drawn at each frame.
+    bool keepsDrawnContent() const override;
+    gfx::Rect drawnContentRect() const override;
     void didMoveToWindow() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/Label.h"
 
+#include <typeinfo>
+
 #include <algorithm>
 #include <cmath>
 
@@ -170,6 +172,21 @@ void Label::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         canvas.drawTextLayout(layoutOf(shadow), {origin.x + shadowOffset_.width, origin.y + shadowOffset_.height});
     }
     canvas.drawTextLayout(layout, origin);
+}
+
+bool Label::keepsDrawnContent() const { return typeid(*this) == typeid(Label) && !text_.empty(); }
+
+gfx::Rect Label::drawnContentRect() const {
+    gfx::Rect b = bounds();
+    if (text_.empty()) return b;
+    gfx::TextLayout layout = layoutInBounds();
+    gfx::Size s = layout.size();
+    gfx::Rect text{b.x(), b.y() + (b.height() - s.height) / 2, std::max(b.width(), s.width), s.height};
+    gfx::Rect r = b.unionWith(text);
+    if (shadowColor_) r = r.unionWith(text.offset(shadowOffset_.width, shadowOffset_.height));
+    // Glyphs may reach past their line's box (marks above Thai letters, emoji, italics).
+    const double margin = std::ceil(font_.size() * 0.5) + 2;
+    return r.inset({-margin, -margin, -margin, -margin});
 }
 
 void Label::layoutSubviews() {

@@ -80,6 +80,10 @@ public:
     gfx::Size intrinsicContentSize() const override;
     gfx::Size intrinsicContentSizeForWidth(double width) const override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Every setter that changes the drawing says so; subclasses that draw more keep
+    // nothing unless they say so too.
+    bool keepsDrawnContent() const override;
+    gfx::Rect drawnContentRect() const override;
     void layoutSubviews() override;
 
 private:

@@ -63,6 +63,8 @@ ScrollView::~ScrollView() {
     pan_->owner_ = nullptr;
     pan_->removeAllTargets();
     if (motionTimer_) motionTimer_->invalidate();
+    if (zoomTimer_) zoomTimer_->invalidate();
+    if (pinch_) pinch_->removeAllTargets();
 }
 
 // ---------------------------------------------------------------- geometry
@@ -335,6 +337,156 @@ void ScrollView::stopScrolling() {
     motion_ = Motion::None;
     decelerating_ = false;
     scrolledToTop_ = false;
+}
+
+// ---------------------------------------------------------------- zooming
+
+std::shared_ptr<View> ScrollView::zoomingView() {
+    auto d = delegate();
+    return d ? d->viewForZoomingInScrollView(*this) : nullptr;
+}
+
+double ScrollView::zoomScale() const {
+    auto d = delegate();
+    if (!d) return 1;
+    auto v = d->viewForZoomingInScrollView(const_cast<ScrollView&>(*this));
+    return v ? zoomScale_ : 1;
+}
+
+gfx::Point ScrollView::offsetKeepingCentre(double fromScale, double toScale) const {
+    gfx::Size b = bounds().size;
+    gfx::Point off = contentOffset();
+    double k = fromScale > 0 ? toScale / fromScale : 1;
+    return {(off.x + b.width / 2) * k - b.width / 2, (off.y + b.height / 2) * k - b.height / 2};
+}
+
+void ScrollView::applyZoom(double scale, gfx::Point offset) {
+    auto view = zoomingView();
+    if (!view) return;
+    zoomScale_ = scale;
+    gfx::Point origin = view->frame().origin;
+    view->setTransform(Transform::scale(scale, scale));
+    gfx::Rect f = view->frame();
+    view->setCenter({view->center().x + origin.x - f.x(), view->center().y + origin.y - f.y()});
+    setContentSize(view->frame().size);
+    gfx::Point target = clampedOffset(offset);
+    if (target != contentOffset()) {
+        settingOffset_ = true;
+        gfx::Rect b = bounds();
+        b.origin = target;
+        setBounds(b);
+        settingOffset_ = false;
+    }
+    if (auto d = delegate()) d->scrollViewDidZoom(*this);
+}
+
+void ScrollView::setZoomScale(double scale, bool animated) {
+    if (!zoomingView()) return;
+    double lo = std::min(minimumZoomScale_, maximumZoomScale_);
+    scale = std::clamp(scale, lo, maximumZoomScale_);
+    gfx::Point offset = offsetKeepingCentre(zoomScale_, scale);
+    if (animated) {
+        startZoomAnimation(scale, offset);
+        return;
+    }
+    if (zoomTimer_) finishZoom();
+    applyZoom(scale, offset);
+}
+
+void ScrollView::zoomToRect(gfx::Rect rect, bool animated) {
+    auto view = zoomingView();
+    if (!view || !(rect.width() > 0) || !(rect.height() > 0)) return;
+    gfx::Size b = bounds().size;
+    double lo = std::min(minimumZoomScale_, maximumZoomScale_);
+    double s = std::clamp(std::min(b.width / rect.width(), b.height / rect.height()), lo, maximumZoomScale_);
+    gfx::Point origin = view->frame().origin;
+    gfx::Point centre{origin.x + (rect.x() + rect.width() / 2) * s, origin.y + (rect.y() + rect.height() / 2) * s};
+    gfx::Point offset{centre.x - b.width / 2, centre.y - b.height / 2};
+    if (animated) {
+        startZoomAnimation(s, offset);
+        return;
+    }
+    if (zoomTimer_) finishZoom();
+    applyZoom(s, offset);
+    if (auto d = delegate()) d->scrollViewDidEndZooming(*this, view.get(), s);
+}
+
+void ScrollView::startZoomAnimation(double toScale, gfx::Point toOffset) {
+    if (zoomTimer_) zoomTimer_->invalidate();
+    stopScrolling();
+    zooming_ = true;
+    zoomFrom_ = zoomScale_;
+    zoomTo_ = toScale;
+    zoomOffsetFrom_ = contentOffset();
+    zoomOffsetTo_ = toOffset;
+    zoomStart_ = fnd::Clock::monotonic();
+    auto weak = std::weak_ptr<Responder>(weak_from_this());
+    zoomTimer_ = fnd::Timer::schedule(kFrameInterval, true, [weak, this] {
+        if (auto keep = weak.lock()) zoomTick();
+    });
+}
+
+void ScrollView::zoomTick() {
+    double t = (fnd::Clock::monotonic() - zoomStart_) / kAnimatedZoomDuration;
+    if (t >= 1) {
+        finishZoom();
+        return;
+    }
+    double f = easeInOut(t);
+    applyZoom(zoomFrom_ + (zoomTo_ - zoomFrom_) * f, {zoomOffsetFrom_.x + (zoomOffsetTo_.x - zoomOffsetFrom_.x) * f,
+                                                      zoomOffsetFrom_.y + (zoomOffsetTo_.y - zoomOffsetFrom_.y) * f});
+}
+
+void ScrollView::updatePinch() {
+    if (pinch_ || minimumZoomScale_ == maximumZoomScale_) return;
+    pinch_ = std::make_shared<PinchGestureRecognizer>();
+    // As with the pan: the view clears the target on its way out.
+    pinch_->addTarget([this](GestureRecognizer& g) { handlePinch(static_cast<PinchGestureRecognizer&>(g)); });
+    addGestureRecognizer(pinch_);
+}
+
+void ScrollView::handlePinch(PinchGestureRecognizer& pinch) {
+    auto view = zoomingView();
+    if (!view) return;
+    const gfx::Point at = pinch.locationInView(this);
+    switch (pinch.state()) {
+    case GestureState::Began: {
+        if (zoomTimer_) finishZoom();
+        stopScrolling();
+        zooming_ = true;
+        pinchStartScale_ = zoomScale_;
+        const gfx::Point origin = view->frame().origin;
+        pinchAnchor_ = {(at.x - origin.x) / zoomScale_, (at.y - origin.y) / zoomScale_};
+        if (auto d = delegate()) d->scrollViewWillBeginZooming(*this, view.get());
+        [[fallthrough]];
+    }
+    case GestureState::Changed: {
+        const double lo = std::min(minimumZoomScale_, maximumZoomScale_);
+        const double s = std::clamp(pinchStartScale_ * pinch.scale(), lo, maximumZoomScale_);
+        // The point under the fingers stays under them.
+        const gfx::Point visible{at.x - bounds().x(), at.y - bounds().y()};
+        const gfx::Point origin = view->frame().origin;
+        applyZoom(s, {origin.x + pinchAnchor_.x * s - visible.x, origin.y + pinchAnchor_.y * s - visible.y});
+        break;
+    }
+    case GestureState::Ended:
+    case GestureState::Cancelled:
+        if (!zooming_) break;
+        zooming_ = false;
+        if (auto d = delegate()) d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
+        break;
+    default:
+        break;
+    }
+}
+
+void ScrollView::finishZoom() {
+    if (zoomTimer_) zoomTimer_->invalidate();
+    zoomTimer_.reset();
+    applyZoom(zoomTo_, zoomOffsetTo_);
+    zooming_ = false;
+    auto view = zoomingView();
+    if (auto d = delegate()) d->scrollViewDidEndZooming(*this, view.get(), zoomScale_);
 }
 
 }  // namespace ui

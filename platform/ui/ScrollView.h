@@ -8,7 +8,13 @@
 //   didEndDragging(decelerate), [willBeginDecelerating, didScroll..., didEndDecelerating]
 //
 // A release past an edge always decelerates (the bounce back). Animated offset changes
-// report didScroll... and then didEndScrollingAnimation. Motion runs on a frame timer of
+// report didScroll... and then didEndScrollingAnimation.
+//
+// Zooming: the delegate names the view that zooms (viewForZoomingInScrollView); the zoom
+// scale is that view's scale transform, its frame keeps its origin, and the content size
+// follows its zoomed frame. A zoom change reports didZoom (and didScroll when the offset
+// moved); an animated one, a pinch or zoomToRect reports didZoom at every step and then
+// didEndZooming with the final scale; a pinch also reports willBeginZooming first. Motion runs on a frame timer of
 // 1/60 s on the main queue, so tests move it with the virtual clock.
 //
 // `isDragging` stays true while the content glides after a drag, as on the phone; it turns
@@ -55,6 +61,13 @@ public:
     virtual void scrollViewDidEndScrollingAnimation(ScrollView& scrollView) { (void)scrollView; }
     virtual bool scrollViewShouldScrollToTop(ScrollView& scrollView) { (void)scrollView; return true; }
     virtual void scrollViewDidScrollToTop(ScrollView& scrollView) { (void)scrollView; }
+    // Zooming. No view (the default) means no zooming.
+    virtual std::shared_ptr<View> viewForZoomingInScrollView(ScrollView& scrollView) { (void)scrollView; return nullptr; }
+    virtual void scrollViewWillBeginZooming(ScrollView& scrollView, View* view) { (void)scrollView; (void)view; }
+    virtual void scrollViewDidZoom(ScrollView& scrollView) { (void)scrollView; }
+    virtual void scrollViewDidEndZooming(ScrollView& scrollView, View* view, double scale) {
+        (void)scrollView; (void)view; (void)scale;
+    }
 };
 
 // The scroll view's own pan: it fails when the first movement runs along an axis the
@@ -164,6 +177,25 @@ public:
     // only when something moves.
     bool scrollIndicatorsChangeAt(double mediaTime) const;
 
+    // --- Zooming (see the note at the top).
+    double minimumZoomScale() const { return minimumZoomScale_; }
+    void setMinimumZoomScale(double scale) { minimumZoomScale_ = scale; updatePinch(); }
+    double maximumZoomScale() const { return maximumZoomScale_; }
+    void setMaximumZoomScale(double scale) { maximumZoomScale_ = scale; updatePinch(); }
+    // The two-finger zoom; there while the limits differ (the platform's pinch recogniser).
+    const std::shared_ptr<PinchGestureRecognizer>& pinchGestureRecognizer() const { return pinch_; }
+    // 1 while no view zooms.
+    double zoomScale() const;
+    // Clamped to the limits. Not animated, the point at the centre of the bounds stays
+    // there (as far as the content allows); animated, it glides in kAnimatedZoomDuration.
+    void setZoomScale(double scale, bool animated = false);
+    // Zooms so that `rect` (in the zooming view's own units) fills the bounds as far as
+    // the limits allow, centred on the rectangle's centre.
+    void zoomToRect(gfx::Rect rect, bool animated);
+    // A pinch or a zoom animation is under way.
+    bool isZooming() const { return zooming_; }
+    static constexpr double kAnimatedZoomDuration = 0.3;
+
     // Observers of changes, with the old and the new value (as key-value observation of
     // "contentSize" and "contentOffset" reports them). The id removes them.
     uint64_t addContentSizeObserver(std::function<void(gfx::Size oldSize, gfx::Size newSize)> observer);
@@ -193,6 +225,15 @@ private:
     void finishMotion();
     void offsetChanged(gfx::Point oldOffset);
     void sizeChanged(gfx::Size oldSize);
+    std::shared_ptr<View> zoomingView();
+    // Sets the zoom view's scale and the content size; the offset goes to `offset`, clamped.
+    void applyZoom(double scale, gfx::Point offset);
+    gfx::Point offsetKeepingCentre(double fromScale, double toScale) const;
+    void startZoomAnimation(double toScale, gfx::Point toOffset);
+    void zoomTick();
+    void finishZoom();
+    void updatePinch();
+    void handlePinch(PinchGestureRecognizer& pinch);
 
     std::weak_ptr<ScrollViewDelegate> delegate_;
     gfx::Size contentSize_;
@@ -214,6 +255,15 @@ private:
     bool scrolledToTop_ = false;
     // Media time of the last move that shows the indicators; -infinity: never.
     double indicatorsShownAt_ = -std::numeric_limits<double>::infinity();
+
+    double minimumZoomScale_ = 1, maximumZoomScale_ = 1, zoomScale_ = 1;
+    bool zooming_ = false;
+    double zoomFrom_ = 1, zoomTo_ = 1, zoomStart_ = 0;
+    gfx::Point zoomOffsetFrom_, zoomOffsetTo_;
+    std::shared_ptr<fnd::Timer> zoomTimer_;
+    std::shared_ptr<PinchGestureRecognizer> pinch_;
+    double pinchStartScale_ = 1;
+    gfx::Point pinchAnchor_;  // the zooming view's own point under the fingers
 
     struct Observer {
         uint64_t id;

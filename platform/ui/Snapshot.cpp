@@ -11,6 +11,7 @@
 #include "ui/Application.h"
 #include "ui/ImageView.h"
 #include "ui/Keyboard.h"
+#include "ui/LayerCompositor.h"
 #include "ui/Screen.h"
 #include "ui/StatusBar.h"
 #include "ui/View.h"
@@ -105,7 +106,7 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
         if (radius > 0) canvas.fillRoundedRect(b, radius, bg, corners);
         else canvas.fillRect(b, bg);
     }
-    {
+    if (!LayerCompositor::paintKeptContent(v, canvas, b, time)) {
         DrawingTimeScope scope(time);
         const_cast<View&>(v).drawContent(canvas, b);
     }

@@ -91,4 +91,20 @@ void drag(gfx::Point from, gfx::Point to, int steps, double seconds) {
     pan(path);
 }
 
+void pinch(gfx::Point center, double fromSpan, double toSpan, int steps) {
+    steps = std::max(1, steps);
+    auto at = [&](double span, int finger) { return gfx::Point{center.x + (finger == 1 ? -span : span) / 2, center.y}; };
+    touchDown(at(fromSpan, 1), 1);
+    touchDown(at(fromSpan, 2), 2);
+    double span = fromSpan;
+    for (int i = 1; i <= steps; ++i) {
+        span = fromSpan + (toSpan - fromSpan) * i / steps;
+        wait(1.0 / 60);
+        touchMove(at(span, 1), 1);
+        touchMove(at(span, 2), 2);
+    }
+    touchUp(at(span, 1), 1);
+    touchUp(at(span, 2), 2);
+}
+
 }  // namespace ui::drive

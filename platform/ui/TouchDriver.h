@@ -43,5 +43,9 @@ struct PanStep {
 void pan(const std::vector<PanStep>& steps, bool lift = true, uint64_t touchId = 1);
 // A straight drag from `from` to `to` in `steps` moves over `seconds`.
 void drag(gfx::Point from, gfx::Point to, int steps = 10, double seconds = 0.2);
+// Two fingers (touch ids 1 and 2) on a horizontal line through `center`, `fromSpan` points
+// apart, spread to `toSpan` in `steps` moves 1/60 s apart, then lifted: a pinch whose
+// final scale is toSpan / fromSpan.
+void pinch(gfx::Point center, double fromSpan, double toSpan, int steps = 10);
 
 }  // namespace ui::drive

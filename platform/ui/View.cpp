@@ -4,6 +4,7 @@
 #include "ui/Unmodelled.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "ui/Animation.h"
@@ -49,7 +50,17 @@ gfx::Rect rectForContentMode(ContentMode mode, gfx::Size size, const gfx::Rect& 
     return {x, y, w, h};
 }
 
+namespace {
+std::atomic<uint64_t> gDisplaySerial{0};
+}  // namespace
+
+void View::setNeedsDisplay() {
+    needsDisplay_ = true;
+    displaySerial_ = gDisplaySerial.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 View::View(gfx::Rect frame) {
+    displaySerial_ = gDisplaySerial.fetch_add(1, std::memory_order_relaxed) + 1;
     center_ = {frame.midX(), frame.midY()};
     bounds_ = {0, 0, frame.width(), frame.height()};
 }

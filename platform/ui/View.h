@@ -186,8 +186,19 @@ public:
     bool hasActiveConstraints() const;
 
     // --- Drawing.
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    // Marks what drawContent draws as changed: a kept picture of it is drawn again.
+    void setNeedsDisplay();
     bool needsDisplay() const { return needsDisplay_; }
+    // Moves on (unique across all views) with every setNeedsDisplay: a kept picture of the
+    // content made at one serial shows the content while the serial stays the same.
+    uint64_t displaySerial() const { return displaySerial_; }
+    // Whether drawContent depends only on state whose every change calls setNeedsDisplay
+    // (and on the bounds), so that a picture of it may be kept between frames. Default:
+    // no, since a subclass that draws may not say when it changes.
+    virtual bool keepsDrawnContent() const { return false; }
+    // Where drawContent paints, in bounds coordinates, for a view that keeps its content
+    // (asked when the picture is made again). Default: the bounds.
+    virtual gfx::Rect drawnContentRect() const { return bounds(); }
     // The view's own content over its background, in its bounds coordinates (the Canvas
     // is already transformed and clipped). Subclasses draw here.
     virtual void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) { (void)canvas; (void)rect; }
@@ -276,6 +287,7 @@ private:
     bool coversKeyboard_ = false;
     bool needsLayout_ = true;
     bool needsDisplay_ = true;
+    uint64_t displaySerial_ = 0;
     bool inLayout_ = false;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::vector<std::shared_ptr<Constraint>> constraints_;

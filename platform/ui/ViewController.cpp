@@ -6,6 +6,8 @@
 #include "foundation/MainThread.h"
 #include "foundation/Queue.h"
 #include "ui/Animation.h"
+#include "ui/Application.h"
+#include "ui/InterfaceOrientation.h"
 #include "ui/BarItems.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
@@ -106,6 +108,18 @@ void ViewController::attachViewOwnership() {
 void ViewController::loadView() { view_ = std::make_shared<View>(Screen::main().bounds()); }
 
 // ---------------------------------------------------------------- appearance
+
+uint64_t ViewController::supportedInterfaceOrientations() const { return InterfaceOrientationMaskAllButUpsideDown; }
+
+int64_t ViewController::preferredInterfaceOrientationForPresentation() const {
+    return Application::shared().statusBarOrientation();
+}
+
+void ViewController::viewWillTransitionToSizeWithTransitionCoordinator(
+    gfx::Size size, const std::shared_ptr<TransitionCoordinator>& coordinator) {
+    for (auto& c : childrenForAppearance()) c->viewWillTransitionToSizeWithTransitionCoordinator(size, coordinator);
+    if (presented_) presented_->viewWillTransitionToSizeWithTransitionCoordinator(size, coordinator);
+}
 
 std::vector<std::shared_ptr<ViewController>> ViewController::childrenForAppearance() const {
     std::vector<std::shared_ptr<ViewController>> out;

@@ -4,6 +4,7 @@
 // dismiss, containment, modal presentation (a custom or "over" style keeps the presenter
 // on screen, so it gets no disappear/appear calls), status-bar flags and the per-page flags
 // of the navigation bar.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@ class TabBarController;
 class NavigationItem;
 class TabBarItem;
 class Window;
+class TransitionCoordinator;
 
 enum class ModalPresentationStyle {
     FullScreen = 0, PageSheet = 1, FormSheet = 2, CurrentContext = 3, Custom = 4,
@@ -130,6 +132,17 @@ public:
     void setModalPresentationCapturesStatusBarAppearance(bool v) { capturesStatusBar_ = v; }
     void setNeedsStatusBarAppearanceUpdate() { ++statusBarUpdates_; }
     int statusBarAppearanceUpdateCount() const { return statusBarUpdates_; }
+
+    // --- Interface orientation (InterfaceOrientation.h).
+    virtual bool shouldAutorotate() const { return true; }
+    // A mask; all but upside down by default.
+    virtual uint64_t supportedInterfaceOrientations() const;
+    // The current status-bar orientation by default.
+    virtual int64_t preferredInterfaceOrientationForPresentation() const;
+    // The window's size is changing (a rotation). The default passes it on to the children
+    // on screen and the presented page.
+    virtual void viewWillTransitionToSizeWithTransitionCoordinator(gfx::Size size,
+                                                                   const std::shared_ptr<TransitionCoordinator>& coordinator);
 
     // --- Navigation flags of the page.
     bool prefersNavigationBarHidden() const { return prefersNavBarHidden_; }

@@ -1,5 +1,5 @@
 // Renders the app's own screens and widgets as named scenes to PNG files, on both phones:
-//   app-gallery --out DIR [--only NAME]
+//   app-gallery --out DIR [--only NAME] [--shard I/N]
 // Fails (exit 1) when a file cannot be written, a text is drawn with a missing glyph, a
 // picture the scene asks for is missing, an image is empty (one colour only), or --only
 // names no scene; and (exit 2) before any scene when the bundle's text tables or its
@@ -99,12 +99,17 @@ std::string missingResources() {
 
 int main(int argc, char** argv) {
     std::string out, only;
+    // CI splits the scenes over several test processes, so no one of them runs for minutes.
+    int shard = 0, shards = 1;
+    bool badShard = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
+        else if (std::strcmp(argv[i], "--shard") == 0 && i + 1 < argc)
+            badShard = std::sscanf(argv[++i], "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 0 || shard >= shards;
     }
-    if (out.empty()) {
-        std::fprintf(stderr, "usage: app-gallery --out DIR [--only NAME]\n");
+    if (out.empty() || badShard) {
+        std::fprintf(stderr, "usage: app-gallery --out DIR [--only NAME] [--shard I/N]\n");
         return 2;
     }
     if (std::string missing = missingResources(); !missing.empty()) {
@@ -118,8 +123,11 @@ int main(int argc, char** argv) {
     bool ok = true;
     int rendered = 0;
     for (const auto& profile : {ui::DeviceProfile::tall(), ui::DeviceProfile::classic()}) {
-        for (const auto& scene : appgallery::scenes()) {
+        const auto& all = appgallery::scenes();
+        for (size_t index = 0; index < all.size(); ++index) {
+            const auto& scene = all[index];
             if (!only.empty() && scene.name != only) continue;
+            if (static_cast<int>(index % shards) != shard) continue;
             ui::resetForTesting();
             AppDelegate::applyNavigationBarLook();
             ui::Screen::main().setProfile(profile);

@@ -1,11 +1,13 @@
 #include "KLDatabaseManager.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 
 #include "foundation/AppHome.h"
 #include "foundation/Logger.h"
+#include "foundation/Queue.h"
 #include "kits/KLFileManagerHelper.h"
 #include "DVEmoji.h"
 #include "KLAccount.h"
@@ -58,37 +60,106 @@ std::string moveAside(const std::string& path) {
     return target;
 }
 
-// Opens a database file and makes sure it can be used: a file that is not a database or
-// is malformed would fail every read and write for good, so it is moved aside and a fresh
-// one created; a file that cannot be written (a read-only folder) is opened read-only so
-// that what it holds stays visible.
+// A damaged database would fail every read and write for good: it is moved aside and a
+// fresh one takes its place. When it cannot be moved, it is kept read-only, so what can
+// still be read stays visible.
+std::shared_ptr<store::Database> replaceDamaged(const std::shared_ptr<store::Database>& db, const std::string& path,
+                                                const char* name) {
+    db->close();
+    const std::string moved = moveAside(path);
+    if (moved.empty()) {
+        KLLogError("%s is damaged and could not be moved aside: %s", name, path.c_str());
+        return store::Database::openReadOnly(path);
+    }
+    KLLogError("%s was damaged (not a database, or malformed): moved aside to %s; a new one is created", name,
+               moved.c_str());
+    return store::Database::open(path);
+}
+
+// Opens a database file and makes sure it can be used. Opening reads only the few pages a
+// first page and an insert reach (the full check reads the whole file, half a second on a
+// large history); the whole file is checked when SQLite calls it damaged. A file that
+// cannot be written (a read-only folder) is opened read-only so that what it holds stays
+// visible.
 std::shared_ptr<store::Database> openUsable(const std::string& path, const char* name) {
     auto db = store::Database::open(path);
-    switch (db->quickCheck()) {
+    auto health = db->probe();
+    if (health == store::Database::Health::Corrupt) health = db->quickCheck();
+    switch (health) {
         case store::Database::Health::Ok:
+            db->clearCorruptionReport();
             return db;
-        case store::Database::Health::Corrupt: {
-            db->close();
-            const std::string moved = moveAside(path);
-            if (moved.empty()) {
-                KLLogError("%s is damaged and could not be moved aside: %s", name, path.c_str());
-                return store::Database::openReadOnly(path);
-            }
-            KLLogError("%s was damaged (not a database, or malformed): moved aside to %s; a new one is created",
-                       name, moved.c_str());
-            return store::Database::open(path);
-        }
+        case store::Database::Health::Corrupt:
+            return replaceDamaged(db, path, name);
         case store::Database::Health::Unavailable:
             break;
     }
     if (!exists(path)) return db;
     db->close();
     auto readOnly = store::Database::openReadOnly(path);
-    if (readOnly->isOpen() && readOnly->quickCheck() == store::Database::Health::Ok) {
+    if (readOnly->isOpen() && readOnly->probe() == store::Database::Health::Ok) {
         KLLogError("%s cannot be written: opened read-only, new data is not stored", name);
         return readOnly;
     }
     return store::Database::open(path);
+}
+
+// A database a statement (or the background check) called damaged: checked in full unless
+// that was done already; the same one back when it is sound, else its replacement.
+std::shared_ptr<store::Database> recheck(const std::shared_ptr<store::Database>& db, const char* name) {
+    const auto health = db->corruptionConfirmed() ? store::Database::Health::Corrupt : db->quickCheck();
+    if (health != store::Database::Health::Corrupt) {
+        db->clearCorruptionReport();
+        return db;
+    }
+    return replaceDamaged(db, db->path(), name);
+}
+
+bool createCommonTables(const std::shared_ptr<store::Database>& db) {
+    if (db->isReadOnly()) return true;
+    if (!db->createTable<KLAccount>(KLDatabaseManager::kAccountTable)) {
+        KLLogError("KLAccount table ubs fail");
+        return false;
+    }
+    return true;
+}
+
+bool createUserTables(const std::shared_ptr<store::Database>& db) {
+    // A read-only store keeps the tables it has; creating missing ones would only fail.
+    if (db->isReadOnly()) return true;
+    bool ok = true;
+    auto create = [&](bool made, const char* what) {
+        if (!made) KLLogError("%s table ubs fail", what);
+        ok = ok && made;
+    };
+    create(db->createTable<KLContactListBranchItem>(KLDatabaseManager::kContactBranchTable), "contactBranchResult");
+    create(db->createTable<KLContactItem>(KLDatabaseManager::kContactListTable), "contactResult");
+    create(db->createTable<KLMessageItem>(KLDatabaseManager::kMessageTable), "chatMessageResult");
+    create(db->createTable<KLNoticeMessageItem>(KLDatabaseManager::kNoticeTable), "noticeResult");
+    create(db->createTable<KLMessageReadRecordItem>(KLDatabaseManager::kReadRecordTable), "readRecordResult");
+    create(db->createTable<KLChatListItem>(KLDatabaseManager::kChatListTable), "chatListResult");
+    create(db->createTable<DVEmoji>(KLDatabaseManager::kRecentEmojiTable), "emojiResult");
+    return ok;
+}
+
+// Opens (or replaces) a database and creates its tables; creating them can be what finds
+// the damage, so that is checked once more.
+std::shared_ptr<store::Database> prepared(std::shared_ptr<store::Database> db, const char* name,
+                                          bool (*createTables)(const std::shared_ptr<store::Database>&)) {
+    createTables(db);
+    if (db->corruptionReported()) {
+        auto replacement = recheck(db, name);
+        if (replacement != db) {
+            db = std::move(replacement);
+            createTables(db);
+        }
+    }
+    return db;
+}
+
+double& backgroundCheckDelay() {
+    static double delay = KLDatabaseManager::kDefaultBackgroundCheckDelay;
+    return delay;
 }
 
 template <class T>
@@ -116,15 +187,23 @@ std::string KLDatabaseManager::userDatabasePath() const { return userDatabasePat
 std::shared_ptr<store::Database> KLDatabaseManager::commonDatabase() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (commonDatabase_) return commonDatabase_;
+        if (commonDatabase_ && !commonDatabase_->corruptionReported()) return commonDatabase_;
     }
     std::lock_guard<std::mutex> opening(openMutex_);
+    std::shared_ptr<store::Database> current;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (commonDatabase_) return commonDatabase_;
+        if (commonDatabase_ && !commonDatabase_->corruptionReported()) return commonDatabase_;
+        current = commonDatabase_;
     }
-    auto db = openUsable(commonDatabasePath(), kCommonDatabaseName);
-    if (!db->isReadOnly() && !db->createTable<KLAccount>(kAccountTable)) KLLogError("KLAccount table ubs fail");
+    std::shared_ptr<store::Database> db;
+    if (current) {
+        db = recheck(current, kCommonDatabaseName);
+        if (db != current) db = prepared(db, kCommonDatabaseName, createCommonTables);
+    } else {
+        db = prepared(openUsable(commonDatabasePath(), kCommonDatabaseName), kCommonDatabaseName, createCommonTables);
+    }
+    if (db != current) scheduleBackgroundCheck(db, kCommonDatabaseName);
     std::lock_guard<std::mutex> lock(mutex_);
     commonDatabase_ = db;
     return db;
@@ -133,31 +212,65 @@ std::shared_ptr<store::Database> KLDatabaseManager::commonDatabase() {
 std::shared_ptr<store::Database> KLDatabaseManager::userDatabase() {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (userDatabase_) return userDatabase_;
+        if (userDatabase_ && !userDatabase_->corruptionReported()) return userDatabase_;
     }
     std::lock_guard<std::mutex> opening(openMutex_);
+    std::shared_ptr<store::Database> current;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (userDatabase_) return userDatabase_;
+        if (userDatabase_ && !userDatabase_->corruptionReported()) return userDatabase_;
+        current = userDatabase_;
     }
-    // Read the uid once: the path and the decision must agree.
-    const int64_t uid = KLAccountManager::currentUid();
-    // No account, or no valid uid, is signed out: nothing is opened or created.
-    if (uid <= 0) return nullptr;
-    auto db = openUsable(userDatabasePathForUid(uid), kUserDatabaseName);
-    // A read-only store keeps the tables it has; creating missing ones would only fail.
-    if (!db->isReadOnly()) {
-        if (!db->createTable<KLContactListBranchItem>(kContactBranchTable)) KLLogError("contactBranchResult table ubs fail");
-        if (!db->createTable<KLContactItem>(kContactListTable)) KLLogError("contactResult table ubs fail");
-        if (!db->createTable<KLMessageItem>(kMessageTable)) KLLogError("chatMessageResult table ubs fail");
-        if (!db->createTable<KLNoticeMessageItem>(kNoticeTable)) KLLogError("noticeResult table ubs fail");
-        if (!db->createTable<KLMessageReadRecordItem>(kReadRecordTable)) KLLogError("readRecordResult table ubs fail");
-        if (!db->createTable<KLChatListItem>(kChatListTable)) KLLogError("chatListResult table ubs fail");
-        if (!db->createTable<DVEmoji>(kRecentEmojiTable)) KLLogError("emojiResult table ubs fail");
+    std::shared_ptr<store::Database> db;
+    if (current) {
+        // Damage reported on the open database: its own file, whoever is signed in now.
+        db = recheck(current, kUserDatabaseName);
+        if (db != current) db = prepared(db, kUserDatabaseName, createUserTables);
+    } else {
+        // Read the uid once: the path and the decision must agree.
+        const int64_t uid = KLAccountManager::currentUid();
+        // No account, or no valid uid, is signed out: nothing is opened or created.
+        if (uid <= 0) return nullptr;
+        db = prepared(openUsable(userDatabasePathForUid(uid), kUserDatabaseName), kUserDatabaseName, createUserTables);
     }
+    if (db != current) scheduleBackgroundCheck(db, kUserDatabaseName);
     std::lock_guard<std::mutex> lock(mutex_);
     userDatabase_ = db;
     return db;
+}
+
+void KLDatabaseManager::setBackgroundCheckDelay(double seconds) { backgroundCheckDelay() = seconds; }
+
+void KLDatabaseManager::scheduleBackgroundCheck(const std::shared_ptr<store::Database>& db, const char* name) {
+    const double delay = backgroundCheckDelay();
+    if (delay < 0 || !db->isOpen()) return;
+    std::weak_ptr<store::Database> live = db;
+    const std::string path = db->path();
+    fnd::after(delay, fnd::globalQueue(fnd::QueuePriority::Background), [this, live, path, name] {
+        auto open = [&] {
+            auto db = live.lock();
+            return db && db->isOpen() && !db->corruptionReported() && !db->isReadOnly();
+        };
+        if (!open()) return;
+        // A connection of its own: the app's statements go on while the whole file is read
+        // (write-ahead logging lets a reader and the writer work at once).
+        auto checker = store::Database::openReadOnly(path);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            checkers_.push_back(checker);
+        }
+        const auto health = open() ? checker->quickCheck() : store::Database::Health::Unavailable;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            checkers_.erase(std::remove(checkers_.begin(), checkers_.end(), checker), checkers_.end());
+        }
+        checker->close();
+        if (health != store::Database::Health::Corrupt) return;
+        if (auto db = live.lock(); db && db->isOpen()) {
+            KLLogError("%s failed its background check; it is replaced at its next use", name);
+            db->reportCorruption(true);
+        }
+    });
 }
 
 void KLDatabaseManager::closeUserDB() {
@@ -167,6 +280,8 @@ void KLDatabaseManager::closeUserDB() {
         std::lock_guard<std::mutex> opening(openMutex_);
         std::lock_guard<std::mutex> lock(mutex_);
         db.swap(userDatabase_);
+        // A background check of the file only delays its close now.
+        for (auto& checker : checkers_) checker->interruptCheck();
     }
     // Waits for a running statement or transaction on that database, without our locks.
     if (db) db->close();

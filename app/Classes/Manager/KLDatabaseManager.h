@@ -4,14 +4,19 @@
 // else). Both open lazily; the per-user one stays bound to the uid it was opened for until
 // closed. Nothing else in the app talks to a database.
 //
-// Opening checks the file ("PRAGMA quick_check"): a file that is not a database or is
-// malformed is moved aside next to itself as "<name>.damaged-<UTC time>" (never deleted),
-// a fresh database takes its place and an error naming the moved file is logged. A file
-// that exists but cannot be opened for writing (a read-only folder) is opened read-only,
-// so the history it holds stays visible; writes then fail.
+// A file that is not a database or is malformed is moved aside next to itself as
+// "<name>.damaged-<UTC time>" (never deleted), a fresh database takes its place and an
+// error naming the moved file is logged. Opening reads only the schema and the ends of
+// each table, so a large history opens at once; the whole file is checked ("PRAGMA
+// quick_check") when a statement meets damage (the database is checked and, if damaged,
+// replaced at its next use: the statement that met it has failed, nothing was written),
+// and on a background connection some seconds after each open. A file that exists but
+// cannot be opened for writing (a read-only folder) is opened read-only, so the history
+// it holds stays visible; writes then fail.
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "store/Store.h"
 
@@ -36,6 +41,11 @@ public:
     static constexpr const char* kRecentEmojiTable = "RecentEmojiTable";
 
     static KLDatabaseManager& sharedManager();
+
+    // Seconds after an open at which the background check reads the whole file (on the
+    // virtual clock in tests); negative: never (benchmarks of opening).
+    static constexpr double kDefaultBackgroundCheckDelay = 10.0;
+    static void setBackgroundCheckDelay(double seconds);
 
     // Table handles; nullptr while the database is not open (per-user: signed out).
     static std::shared_ptr<store::Table<KLAccount>> commonTableOfAccount();
@@ -78,4 +88,8 @@ private:
     std::mutex mutex_;
     std::shared_ptr<store::Database> commonDatabase_;
     std::shared_ptr<store::Database> userDatabase_;
+    // Connections of running background checks, interrupted by a close.
+    std::vector<std::shared_ptr<store::Database>> checkers_;
+
+    void scheduleBackgroundCheck(const std::shared_ptr<store::Database>& db, const char* name);
 };

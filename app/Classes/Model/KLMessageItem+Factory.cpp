@@ -236,7 +236,7 @@ Ptr KLMessageItem::messageModelFromDVAsset(const std::shared_ptr<DVAsset>& asset
         size = {static_cast<double>(a.originImage()->pixelWidth()), static_cast<double>(a.originImage()->pixelHeight())};
     m->setWidth(wholePixels(size.width));
     m->setHeight(wholePixels(size.height));
-    m->setFilesize(a.fileSize());
+    m->setFilesize(a.fileSizeBytes());
     m->setMsgType(a.type() == DVAssetTypeVideo ? KLMessageTypeShortVideo : KLMessageTypeImage);
     return m;
 }

@@ -129,12 +129,13 @@ int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string
         outPutLog(kLogEmptyInterface);
         return -1;
     }
-    const fnd::Json own = paramer.is_object() ? paramer : fnd::Json::object();
+    static const fnd::Json kNoParameters = fnd::Json::object();
+    const fnd::Json& own = paramer.is_object() ? paramer : kNoParameters;
     fnd::Json merged = own;
     if (auto delegate = callbackDelegate()) {
         fnd::Json pre = delegate->udpNetworkPreParamer();
         if (pre.is_object()) {
-            for (auto it = pre.begin(); it != pre.end(); ++it) merged[it.key()] = it.value();
+            for (auto it = pre.begin(); it != pre.end(); ++it) merged[it.key()] = std::move(it.value());
         }
     }
     if (KLUdpConfig::currentApp() == 2) merged["token"] = secretKeyWithParamer(own);

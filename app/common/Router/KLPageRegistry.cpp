@@ -3,6 +3,10 @@
 #include <map>
 #include <mutex>
 
+#include "DVGifPreviewController.h"
+#include "DVReceivedFilesVC.h"
+#include "DVScanFileVC.h"
+#include "DVImagePreviewController.h"
 #include "KLChatListController.h"
 #include "KLHomePageContainerController.h"
 #include "KLMessageListController.h"
@@ -11,6 +15,7 @@
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
 #include "KLMapNavigateController.h"
+#include "DVShortVideoController.h"
 #include "KLMineController.h"
 #include "KLFeedbackController.h"
 #include "KLAboutController.h"
@@ -63,6 +68,11 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        DVShortVideoController::registerPage();
+        DVImagePreviewController::registerPage();
+        DVGifPreviewController::registerPage();
+        DVReceivedFilesVC::registerPage();
+        DVScanFileVC::registerPage();
         KLMineController::registerPage();
         KLFeedbackController::registerPage();
         KLAboutController::registerPage();

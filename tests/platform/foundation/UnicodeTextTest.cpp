@@ -52,3 +52,14 @@ TEST(TextEncoding, NamesAndDecoding) {
     EXPECT_EQ(fnd::decodeText({'o', 'k'}, "no-such-charset"), std::nullopt);
     EXPECT_EQ(fnd::decodeText({}, "UTF-8"), "");
 }
+
+// The received-file decoders, tried one after another, each refuse what is not theirs.
+TEST(TextEncoding, StrictDecodersAcceptOnlyTheirOwnEncoding) {
+    EXPECT_EQ(fnd::decodeUtf8Strict("\xEF\xBB\xBF\xE4\xBD\xA0"), u"你");
+    for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xE4\xBD", "\xFF"}) EXPECT_FALSE(fnd::decodeUtf8Strict(bad)) << bad;
+    EXPECT_EQ(fnd::decodeGb18030Strict("\xC4\xE3 a"), u"你 a");
+    EXPECT_FALSE(fnd::decodeGb18030Strict("\xC4"));       // cut in the middle of a character
+    EXPECT_FALSE(fnd::decodeGb18030Strict("\xFF\xFE\x60\x4F"));
+    EXPECT_EQ(fnd::decodeUtf16WithBom(std::string("\xFE\xFF\x4F\x60", 4)), u"你");
+    EXPECT_FALSE(fnd::decodeUtf16WithBom(std::string("\x60\x4F", 2)));
+}

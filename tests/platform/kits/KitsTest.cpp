@@ -67,11 +67,30 @@ TEST_F(KitsTest, FoldersExistAndFollowTheCurrentUser) {
 TEST_F(KitsTest, FilePathOfCurrentUser) {
     KLFileManagerHelper::setCurrentUidProvider([] { return 5; });
     std::string dir = home() + "/Documents/5/File/";
-    EXPECT_EQ(KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename("http://h/x/a.pdf", "b.pdf"), dir + "b.pdf");
-    EXPECT_EQ(KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename("http://h/x/a.pdf?x=1", ""), dir + "a.pdf");
-    EXPECT_EQ(KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename("http://h/x/", ""),
-              dir + kl_hash("http://h/x/"));
-    EXPECT_EQ(KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename("", "../../evil"), dir + "evil");
+    auto in = [&](const std::string& url) { return dir + kl_hash(url) + "/"; };
+    const struct {
+        const char* url;
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        {"http://h/x/a.pdf", "b.pdf", "b.pdf"},
+        {"http://h/x/a.pdf?x=1", "", "a.pdf"},
+        {"http://h/x/", "", kl_hash("http://h/x/")},
+        {"http://h/x/a.pdf", "../../evil", "evil"},
+        {"http://h/x/a.pdf", "a/b", "b"},
+        {"http://h/x/a.pdf", "..", "a.pdf"},
+        {"http://h/x/a.pdf", ".", "a.pdf"},
+        {"http://h/..", "..", kl_hash("http://h/..")},
+        {"http://h/x/a.pdf", std::string("a\0b", 3), "a.pdf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url + std::string(" / ") + c.name);
+        const std::string path = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(c.url, c.name);
+        EXPECT_EQ(path, in(c.url) + c.expected);
+    }
+    // Two files of one name from two URLs have two places.
+    EXPECT_NE(KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename("http://h/1/r.pdf", "r.pdf"),
+              KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename("http://h/2/r.pdf", "r.pdf"));
     EXPECT_TRUE(KLFileManagerHelper::existsItemAtPath(home()));
     EXPECT_FALSE(KLFileManagerHelper::existsItemAtPath(home() + "/nope"));
     EXPECT_FALSE(KLFileManagerHelper::existsItemAtPath(""));

@@ -21,7 +21,9 @@
 #include "KLDatabaseManager.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
+#include "foundation/Clock.h"
 #include "foundation/Logger.h"
+#include "foundation/Queue.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -138,6 +140,65 @@ TEST_F(DamagedStoreTest, DamagedCommonDatabaseIsMovedAsideAndAccountsAreStoredAg
     auto moved = movedAside(path);
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(vs::readFile(moved[0]), "this is no database at all, only text");
+}
+
+// Overwrites every index page of the closed database at `path` (b-tree pages of type 2 or
+// 10) and leaves the tables' pages alone: damage that opening does not read.
+void damageIndexPages(const std::string& path) {
+    std::string bytes = vs::readFile(path);
+    ASSERT_GT(bytes.size(), 100u);
+    size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    if (pageSize == 1) pageSize = 65536;
+    int damaged = 0;
+    for (size_t page = pageSize; page + pageSize <= bytes.size(); page += pageSize) {
+        const auto type = static_cast<unsigned char>(bytes[page]);
+        if (type != 2 && type != 10) continue;
+        for (size_t i = page; i < page + pageSize; ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+        ++damaged;
+    }
+    ASSERT_GT(damaged, 0);
+    ASSERT_TRUE(vs::writeFile(path, bytes));
+}
+
+TEST_F(DamagedStoreTest, DamageMetByAStatementIsMovedAsideAtTheNextUse) {
+    storeSomeMessages(310, 40);
+    const std::string path = folder(310) + "/UserDB";
+    damageIndexPages(path);
+    const std::string damaged = vs::readFile(path);
+
+    signIn(310);
+    // Opening reads only what a first page needs: the insert is what meets the damage, and
+    // it fails whole.
+    EXPECT_FALSE(KLMessageDBHelper::insertMessage(message("new-1")));
+    EXPECT_TRUE(movedAside(path).empty());
+    ASSERT_TRUE(KLMessageDBHelper::insertMessage(message("new-2")));
+    EXPECT_TRUE(KLMessageDBHelper::selectMessageWithGuid(std::string("new-2")));
+    auto moved = movedAside(path);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(vs::readFile(moved[0]) == damaged);
+    EXPECT_TRUE(errors->contains(moved[0]));
+}
+
+TEST_F(DamagedStoreTest, BackgroundCheckFindsDamageNoStatementMet) {
+    useVirtualClock();
+    storeSomeMessages(320, 40);
+    const std::string path = folder(320) + "/UserDB";
+    damageIndexPages(path);
+    const std::string damaged = vs::readFile(path);
+
+    signIn(320);
+    ASSERT_TRUE(KLDatabaseManager::userTableOfMessage());
+    fnd::Clock::advance(KLDatabaseManager::kDefaultBackgroundCheckDelay - 1);
+    fnd::waitAllQueuesIdle();
+    EXPECT_TRUE(movedAside(path).empty());
+    fnd::Clock::advance(1);
+    fnd::waitAllQueuesIdle();
+    // Found in the background; replaced when next used, before anything is written to it.
+    ASSERT_TRUE(KLMessageDBHelper::insertMessage(message("new-1")));
+    auto moved = movedAside(path);
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_TRUE(vs::readFile(moved[0]) == damaged);
+    EXPECT_TRUE(errors->contains(moved[0]));
 }
 
 // Sets or clears the immutable flag of a folder: even the superuser cannot write into it.

@@ -196,7 +196,7 @@ TEST_F(FactoryTest, AssetRecordTakesTheImageSizeWhenTheResolutionIsUnknown) {
     auto asset = std::make_shared<DVAsset>();
     asset->setAssetURL(std::string("file:///picked/1"));
     asset->setFileName(std::string("IMG_1.PNG"));
-    asset->setFileSize(777);
+    asset->setFileSize(std::string("777"));
     asset->setOriginImage(gfx::Image::solidColor(gfx::Color::black(), {30, 20}, 2));
     auto m = M::messageModelFromDVAsset(asset);
     EXPECT_EQ(m->msgType(), KLMessageTypeImage);

@@ -1,0 +1,60 @@
+#pragma once
+// The file preview page: one local file of a received file message inside the document
+// previewer, under the navigation bar. JPEG and PNG files (exact endings ".jpg", ".JPG",
+// ".jpeg", ".JPEG", ".png", ".PNG") get a button that saves the picture into the album.
+// A ".txt"/".TXT" file is shown through a preview copy in the temporary folder, re-encoded
+// as UTF-16 with a byte-order mark (from UTF-8, else GB 18030) so the whole text shows;
+// the received file itself is never rewritten. A file that cannot be read shows the
+// file-missing view instead of the previewer. Main thread only.
+#include <memory>
+#include <string>
+
+#include "ui/DocumentPreviewController.h"
+#include "ui/ViewController.h"
+
+class KLMessageItem;
+namespace ui {
+class Button;
+}
+
+class DVScanFileVC : public ui::ViewController,
+                     public ui::DocumentPreviewControllerDataSource,
+                     public ui::DocumentPreviewControllerDelegate {
+public:
+    static constexpr double kToastDuration = 1.0;
+
+    DVScanFileVC() = default;
+    static std::shared_ptr<DVScanFileVC> initWithMessageModel(std::shared_ptr<KLMessageItem> message);
+    ~DVScanFileVC() override;
+
+    const std::shared_ptr<KLMessageItem>& messageItem() const { return messageItem_; }
+    void setMessageItem(std::shared_ptr<KLMessageItem> m) { messageItem_ = std::move(m); }
+    const std::string& filepath() const { return filepath_; }
+    void setFilepath(const std::string& path) { filepath_ = path; }
+    const std::shared_ptr<ui::DocumentPreviewController>& previewVC() const { return previewVC_; }
+    const std::shared_ptr<ui::Button>& saveBtn() const { return saveBtn_; }
+    const std::shared_ptr<ui::View>& noMessageBakegroudView() const { return noMessageBakegroudView_; }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+    int64_t numberOfPreviewItemsInPreviewController(ui::DocumentPreviewController&) override { return 1; }
+    std::string previewControllerPreviewItemAtIndex(ui::DocumentPreviewController&, int64_t index) override;
+    void previewControllerDidDismiss(ui::DocumentPreviewController&) override;
+
+    // The path the previewer shows for a text file: the re-encoded preview copy, or the
+    // file itself when its text is neither UTF-8 nor GB 18030 (or the copy cannot be made).
+    std::string backS();
+    void saveToLocal();
+    void createLoadingView();
+
+    static bool hasSaveableSuffix(const std::string& path);
+    static void registerPage();
+
+private:
+    std::shared_ptr<KLMessageItem> messageItem_;
+    std::string filepath_;
+    std::shared_ptr<ui::DocumentPreviewController> previewVC_;
+    std::shared_ptr<ui::Button> saveBtn_;
+    std::shared_ptr<ui::View> noMessageBakegroudView_;
+};

@@ -1,0 +1,88 @@
+#pragma once
+// The system document previewer's stand-in: a controller (usually embedded as a child)
+// that asks its data source for the number of items and each item's file URL, and shows
+// the current item:
+//   - plain text (UTF-16 with a byte-order mark, else UTF-8) laid out by the text engine
+//     in a scroll view, whole;
+//   - a picture (PNG, JPEG, GIF; the first frame), fitted to the page;
+//   - any other file: its kind's icon (from the icon provider), its name and its size;
+//   - a file that cannot be read: a line saying it cannot be shown.
+// The item is read when the view loads and on reloadData. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "graphics/Image.h"
+#include "ui/ViewController.h"
+
+namespace ui {
+
+class ImageView;
+class Label;
+class ScrollView;
+class DocumentPreviewController;
+
+// "file://" and the path, percent-encoded but for unreserved characters and "/".
+std::string fileURLWithPath(const std::string& path);
+// The path of a file URL (decoded); any other text is taken as a path as it is.
+std::string pathOfFileURL(const std::string& url);
+
+class DocumentPreviewControllerDataSource {
+public:
+    virtual ~DocumentPreviewControllerDataSource() = default;
+    virtual int64_t numberOfPreviewItemsInPreviewController(DocumentPreviewController& controller) = 0;
+    // A file URL ("file:///...") or a plain path.
+    virtual std::string previewControllerPreviewItemAtIndex(DocumentPreviewController& controller, int64_t index) = 0;
+};
+
+class DocumentPreviewControllerDelegate {
+public:
+    virtual ~DocumentPreviewControllerDelegate() = default;
+    virtual void previewControllerDidDismiss(DocumentPreviewController&) {}
+};
+
+class DocumentPreviewController : public ViewController {
+public:
+    enum class Display { Nothing, Text, Picture, FileInfo, Unreadable };
+    using IconProvider = std::function<gfx::ImagePtr(const std::string& fileName)>;
+
+    DocumentPreviewController();
+
+    std::shared_ptr<DocumentPreviewControllerDataSource> dataSource() const { return dataSource_.lock(); }
+    void setDataSource(const std::shared_ptr<DocumentPreviewControllerDataSource>& d) { dataSource_ = d; }
+    std::shared_ptr<DocumentPreviewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<DocumentPreviewControllerDelegate>& d) { delegate_ = d; }
+    // The icon of a file the previewer cannot show itself; none draws no icon.
+    void setIconProvider(IconProvider provider) { iconProvider_ = std::move(provider); }
+
+    int64_t currentPreviewItemIndex() const { return index_; }
+    void setCurrentPreviewItemIndex(int64_t index);
+    void reloadData();
+
+    // What the page shows now, and its text (the decoded text, the file line, or the notice).
+    Display display() const { return display_; }
+    const std::string& displayedText() const { return displayedText_; }
+    // The path of the item shown ("" when none).
+    const std::string& itemPath() const { return itemPath_; }
+
+    void viewDidLoad() override;
+    void viewDidLayoutSubviews() override;
+
+private:
+    void clearContent();
+    std::weak_ptr<DocumentPreviewControllerDataSource> dataSource_;
+    std::weak_ptr<DocumentPreviewControllerDelegate> delegate_;
+    IconProvider iconProvider_;
+    int64_t index_ = 0;
+    Display display_ = Display::Nothing;
+    std::string displayedText_;
+    std::string itemPath_;
+    std::shared_ptr<ScrollView> textScroll_;
+    std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<ImageView> imageView_;
+    std::shared_ptr<ImageView> iconView_;
+    std::shared_ptr<Label> infoLabel_;
+};
+
+}  // namespace ui

@@ -1,0 +1,261 @@
+#include "service/CallHandlers.h"
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "foundation/Queue.h"
+#include "media/rtc/RtcTestPeer.h"
+#include "service/AccountHandlers.h"
+#include "service/HomeHandlers.h"
+#include "service/LocalService.h"
+#include "service/MessageHandlers.h"
+#include "service/RtcRelay.h"
+
+namespace svc {
+
+namespace {
+
+constexpr const char* kSignalInterface = "translate.Msg.sendRequestVideo";
+
+std::pair<int, Json> bad(const std::string& reason) { return {400, {{"ok", false}, {"error", reason}}}; }
+
+bool isInt(const Json& body, const char* key, int64_t lo, int64_t hi) {
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_number_integer()) return false;
+    const int64_t v = it->get<int64_t>();
+    return v >= lo && v <= hi;
+}
+
+std::string text(const Json& params, const char* key) {
+    auto it = params.find(key);
+    if (it == params.end()) return "";
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
+    return "";
+}
+
+// What the interpreter last switched to, else what the profile says.
+int64_t orderState(LocalService& service, uint64_t uid) {
+    if (auto stored = storedOrderState(service, uid)) return *stored;
+    auto profile = service.accounts().profile(uid);
+    if (!profile || !profile->is_object()) return 0;
+    auto it = profile->find("order_state");
+    return it != profile->end() && it->is_number_integer() ? it->get<int64_t>() : 0;
+}
+
+enum class CallState { Offered, Taken, Cancelled, Expired, Ended };
+
+const char* name(CallState s) {
+    switch (s) {
+        case CallState::Offered: return "offered";
+        case CallState::Taken: return "taken";
+        case CallState::Cancelled: return "cancelled";
+        case CallState::Expired: return "expired";
+        case CallState::Ended: return "ended";
+    }
+    return "";
+}
+
+struct Record {
+    std::string id;
+    uint64_t customer = 0;
+    int64_t mediaType = 1;
+    CallState state = CallState::Offered;
+    std::vector<uint64_t> offered;
+    uint64_t interpreter = 0;
+    int32_t room = 0;
+    std::vector<Json> signals;  // what the app sent, as received
+    std::shared_ptr<media::RtcTestPeer> peer;
+};
+
+}  // namespace
+
+struct CallHandlers::State {
+    LocalService* service = nullptr;
+    MessageHandlers* messages = nullptr;
+    std::mutex m;
+    std::map<std::string, Record> records;
+    int64_t nextId = 1000;
+    int32_t nextRoom = 7000;
+    fnd::SerialQueue queue{"svc.calls"};
+
+    Json signal(const Record& r, int64_t handletype) const {
+        return {{"record_id", r.id}, {"handletype", handletype}, {"user_id", r.customer}, {"mediaType", r.mediaType}};
+    }
+};
+
+CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : state_(std::make_shared<State>()) {
+    state_->service = &service;
+    state_->messages = &messages;
+    std::weak_ptr<State> weak = state_;
+
+    service.registerControl("calls", [weak](const std::string& method, const Json& body) -> std::pair<int, Json> {
+        auto s = weak.lock();
+        if (!s) return {410, {{"ok", false}, {"error", "gone"}}};
+        if (method == "GET") {
+            std::lock_guard<std::mutex> lk(s->m);
+            Json out = Json::array();
+            for (const auto& [id, r] : s->records)
+                out.push_back({{"record_id", id}, {"customer", r.customer}, {"state", name(r.state)},
+                               {"interpreter", r.interpreter}, {"room_id", r.room}, {"signals", r.signals}});
+            return {200, out};
+        }
+        if (method != "POST") return {405, {{"ok", false}, {"error", "GET or POST only"}}};
+        if (!body.is_object() || !isInt(body, "customer", 1, INT32_MAX)) return bad("\"customer\" must be a positive integer");
+        if (!isInt(body, "mediaType", 0, 1)) return bad("\"mediaType\" must be 0 or 1");
+        if (!isInt(body, "duration", 1, 3600)) return bad("\"duration\" must be 1 to 3600 seconds");
+        Record r;
+        std::vector<uint64_t> offered;
+        {
+            std::lock_guard<std::mutex> lk(s->m);
+            r.id = std::to_string(s->nextId++);
+            r.room = s->nextRoom++;
+        }
+        r.customer = body["customer"].get<uint64_t>();
+        r.mediaType = body["mediaType"].get<int64_t>();
+        for (const auto& u : s->service->users())
+            if (u.uid != r.customer && s->service->isSignedIn(u.uid) && orderState(*s->service, u.uid) == 1)
+                offered.push_back(u.uid);
+        r.offered = offered;
+        const std::string id = r.id;
+        Json push = s->signal(r, 1);
+        if (auto u = s->service->user(r.customer)) {
+            push["nickname"] = u->nickname;
+            push["profile_photo"] = u->avatar;
+        }
+        {
+            std::lock_guard<std::mutex> lk(s->m);
+            s->records[id] = std::move(r);
+        }
+        for (uint64_t uid : offered) s->messages->pushCallSignal(uid, push);
+        const double duration = body["duration"].get<double>();
+        fnd::after(duration, s->queue, [weak, id] {
+            auto s = weak.lock();
+            if (!s) return;
+            std::vector<uint64_t> to;
+            Json expired;
+            {
+                std::lock_guard<std::mutex> lk(s->m);
+                auto it = s->records.find(id);
+                if (it == s->records.end() || it->second.state != CallState::Offered) return;
+                it->second.state = CallState::Expired;
+                to = it->second.offered;
+                expired = s->signal(it->second, 16);
+            }
+            for (uint64_t uid : to) s->messages->pushCallSignal(uid, expired);
+        });
+        return {200, {{"ok", true}, {"record_id", id}, {"offered", offered}}};
+    });
+
+    service.registerControl("call", [weak](const std::string& method, const Json& body) -> std::pair<int, Json> {
+        auto s = weak.lock();
+        if (!s) return {410, {{"ok", false}, {"error", "gone"}}};
+        if (method != "POST") return {405, {{"ok", false}, {"error", "POST only"}}};
+        if (!body.is_object() || !body.contains("record_id") || !body["record_id"].is_string())
+            return bad("\"record_id\" must be a text");
+        if (!body.contains("action") || !body["action"].is_string()) return bad("\"action\" must be a text");
+        const std::string id = body["record_id"].get<std::string>();
+        const std::string action = body["action"].get<std::string>();
+        std::shared_ptr<media::RtcTestPeer> peer;
+        std::vector<std::pair<uint64_t, Json>> pushes;
+        {
+            std::lock_guard<std::mutex> lk(s->m);
+            auto it = s->records.find(id);
+            if (it == s->records.end()) return {404, {{"ok", false}, {"error", "no such call"}}};
+            Record& r = it->second;
+            peer = r.peer;
+            if (action == "cancel") {
+                if (r.state != CallState::Offered) return bad("the call is " + std::string(name(r.state)));
+                r.state = CallState::Cancelled;
+                for (uint64_t uid : r.offered) pushes.push_back({uid, s->signal(r, 5)});
+            } else if (action == "hangup" || action == "voice" || action == "busy") {
+                if (r.state != CallState::Taken) return bad("the call is " + std::string(name(r.state)));
+                const int64_t ht = action == "hangup" ? 5 : action == "voice" ? 15 : 6;
+                if (ht != 15) r.state = CallState::Ended;
+                pushes.push_back({r.interpreter, s->signal(r, ht)});
+                if (ht != 15) r.peer.reset();
+            } else if (action == "drop") {
+                if (r.state != CallState::Taken || !peer) return bad("the call is not connected");
+                r.state = CallState::Ended;
+                r.peer.reset();
+            } else if (action == "take") {
+                if (r.state != CallState::Offered) return bad("the call is " + std::string(name(r.state)));
+                r.state = CallState::Taken;
+            } else if (action == "notify") {
+                if (r.state != CallState::Taken || !peer) return bad("the call is not connected");
+                if (!body.contains("text") || !body["text"].is_string()) return bad("\"text\" must be a text");
+            } else {
+                return bad("\"action\" must be cancel, hangup, voice, busy, drop, take or notify");
+            }
+        }
+        if (action == "notify") peer->notify(body["text"].get<std::string>());
+        if (action == "drop") peer->leave();
+        for (auto& [uid, push] : pushes) s->messages->pushCallSignal(uid, push);
+        // The customer's client leaves a little after the signal, so the interpreter hears
+        // the ending before the media link drops.
+        if ((action == "hangup" || action == "busy") && peer) fnd::after(3.0, s->queue, [peer] { peer->leave(); });
+        return {200, {{"ok", true}}};
+    });
+
+    service.registerHandler(kSignalInterface, [weak](const Request& req) -> Reply {
+        auto s = weak.lock();
+        if (!s) return Reply::fail(500, "服务不可用");
+        if (req.uid == 0) return Reply::fail(401, "请先登录");
+        const std::string id = text(req.params, "record_id");
+        const std::string handletype = text(req.params, "handletype");
+        std::unique_lock<std::mutex> lk(s->m);
+        auto it = s->records.find(id);
+        if (it == s->records.end()) return Reply::fail(404, "通话记录不存在");
+        Record& r = it->second;
+        r.signals.push_back(req.params);
+        if (handletype == "2") {
+            if (text(req.params, "toid") != std::to_string(r.customer)) return Reply::fail(403, "通话记录与客户不符");
+            switch (r.state) {
+                case CallState::Taken: return Reply::fail(409, "该通话已被其他译员接听");
+                case CallState::Cancelled: return Reply::fail(410, "对方已取消通话");
+                case CallState::Expired: return Reply::fail(410, "通话请求已过期");
+                case CallState::Ended: return Reply::fail(410, "通话已结束");
+                case CallState::Offered: break;
+            }
+            r.state = CallState::Taken;
+            r.interpreter = req.uid;
+            const std::string address = s->service->rtcRelay().address();
+            s->service->rtcRelay().openRoom(r.room, {req.uid, r.customer});
+            r.peer = std::make_shared<media::RtcTestPeer>(address, static_cast<int64_t>(r.customer), r.room);
+            auto peer = r.peer;
+            std::vector<std::pair<uint64_t, Json>> pushes;
+            for (uint64_t uid : r.offered)
+                if (uid != req.uid) pushes.push_back({uid, s->signal(r, 16)});
+            const Json data = {{"record_id", r.id}, {"room_id", std::to_string(r.room)}, {"service", address}};
+            lk.unlock();
+            for (auto& [uid, push] : pushes) s->messages->pushCallSignal(uid, push);
+            peer->join();
+            peer->startAudio();
+            return Reply::ok(data);
+        }
+        if (req.uid != r.interpreter) return Reply::fail(403, "不是该通话的译员");
+        if (handletype == "3" || handletype == "5") {
+            r.state = CallState::Ended;
+            auto peer = std::move(r.peer);
+            lk.unlock();
+            if (peer) peer->leave();
+            return Reply::ok();
+        }
+        if (handletype == "15") {
+            r.mediaType = 0;
+            return Reply::ok();
+        }
+        return Reply::fail(400, "不支持的操作");
+    });
+}
+
+CallHandlers::~CallHandlers() {
+    state_->queue.waitIdle();
+    std::lock_guard<std::mutex> lk(state_->m);
+    for (auto& [id, r] : state_->records)
+        if (r.peer) r.peer->leave();
+    state_->records.clear();
+}
+
+}  // namespace svc

@@ -1,0 +1,50 @@
+#pragma once
+// Call records: a scripted customer asks for an interpreter, the service offers the call
+// to every signed-in interpreter who takes orders (order state 1: as last switched, else
+// as the profile says) with a call signal
+// (handletype 1), and the first to answer (handletype 2) gets the room on the media
+// relay, which the customer then joins with a real call client. Unanswered, the request
+// expires (16 to those offered); answered, the others hear 16 too.
+//
+// The answer is checked: the answering side is the link's proven uid (the "id" parameter
+// is not trusted), "toid" must name the record's customer, and a record already taken,
+// cancelled, expired or ended is refused with a message that says which.
+//
+// Signals 3 and 5 from the interpreter end the call (the customer leaves); 15 switches it
+// to voice. Control routes (token-checked, bodies validated) play the customer:
+//   POST /control/calls {"customer":N,"mediaType":0|1,"duration":S}
+//        -> {"record_id":"R","offered":[uids]}
+//   POST /control/call  {"record_id":"R","action":A,"text":"..."} where A is
+//        "cancel" (5 to those offered), "hangup" (5), "voice" (15), "busy" (6) to the
+//        interpreter; "drop" (the customer's client leaves, no signal); "notify" (the
+//        customer's client sends "text"); "take" (another interpreter took the call and
+//        the 16 to the others has not gone out yet: an answer crossing it)
+//   GET  /control/calls -> [{"record_id","customer","state","interpreter","room_id","signals":[...]}]
+// A pushed "mediaType" 1 means a video call request; what the app sends back is recorded.
+//
+// Thread-safe; expiry runs on the virtual clock in tests.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace svc {
+
+class LocalService;
+class MessageHandlers;
+
+class CallHandlers {
+public:
+    CallHandlers(LocalService& service, MessageHandlers& messages);
+    ~CallHandlers();
+    CallHandlers(const CallHandlers&) = delete;
+    CallHandlers& operator=(const CallHandlers&) = delete;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace svc

@@ -1,0 +1,395 @@
+// The received-file page against the local service: bar downloads stopped and resumed
+// with Range, the error codes, the online preview ending on the preview page, a move that
+// fails, hostile names, two files of one name, open-in and the archive guide's links.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "DVReceivedFilesVC.h"
+#include "DVScanFileVC.h"
+#include "KLFileInfoView.h"
+#include "KLFileToolBarView.h"
+#include "KLMessageDBHelper.h"
+#include "KLMessageItem.h"
+#include "KLNetworkAgent.h"
+#include "KLNotSupportGuideView.h"
+#include "app/common/ShellTestSupport.h"
+#include "kits/KLFileManagerHelper.h"
+#include "support/LoopbackListener.h"
+#include "ui/Alert.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/DocumentInteractionController.h"
+#include "ui/Hud.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressView.h"
+#include "ui/TouchDriver.h"
+
+namespace {
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (auto& c : s) c = char(gen() & 0xff);
+    return s;
+}
+
+class ReceivedFilesPageTest : public shelltest::ShellServiceTest {
+protected:
+    void SetUp() override {
+        ShellServiceTest::SetUp();
+        ui::DocumentInteractionController::resetInstalledApps();
+        ui::DocumentInteractionController::clearHandOffs();
+        ui::Application::shared().clearOpenedURLs();
+        chat = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(chat);
+        showWindow(nav);
+        settle();
+        recorder.observe({kDVFinishDownloadToReloadDataNotification});
+    }
+    void TearDown() override {
+        service->setThrottleBytesPerSecond(0);
+        page.reset();
+        ShellServiceTest::TearDown();
+    }
+    std::shared_ptr<KLMessageItem> message(const std::string& name, const std::string& url, int64_t size,
+                                           const std::string& guid = "file-1") {
+        auto m = std::make_shared<KLMessageItem>();
+        m->setMsgType(KLMessageTypeFile);
+        m->setGuid(guid);
+        m->setChatId(1);
+        m->setFilename(name);
+        m->setFileurl(url);
+        m->setFilesize(size);
+        EXPECT_TRUE(KLMessageDBHelper::insertMessage(m));
+        return m;
+    }
+    std::shared_ptr<DVReceivedFilesVC> open(std::shared_ptr<KLMessageItem> m) {
+        page = std::make_shared<DVReceivedFilesVC>();
+        page->setItem(std::move(m));
+        nav->pushViewController(page, false);
+        settle();
+        return page;
+    }
+    std::shared_ptr<KLFileToolBarView> bar() { return page->toolView(); }
+    std::shared_ptr<ui::Hud> hud() { return ui::Hud::current(*page->view()); }
+    std::optional<std::string> storedPath(const std::string& guid) {
+        auto row = KLMessageDBHelper::selectMessageWithGuid(guid);
+        return row ? row->filepath() : std::nullopt;
+    }
+    std::vector<std::string> rangeHeaders(const std::string& target) {
+        std::vector<std::string> out;
+        for (const auto& r : service->httpRequests())
+            if (r.target == target) out.push_back(r.headers.count("range") ? r.headers.at("range") : "");
+        return out;
+    }
+    void settleTransfers() {
+        fnd::waitAllQueuesIdle();
+        fnd::RunLoop::main().drain();
+    }
+
+    std::shared_ptr<ui::ViewController> chat;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<DVReceivedFilesVC> page;
+    msgtest::NotificationRecorder recorder;
+};
+
+TEST_F(ReceivedFilesPageTest, BarDownloadStoppedThenResumedLandsWhole) {
+    const std::string content = randomBytes(256 * 1024, 7);
+    const std::string url = service->putFile("report.pdf", content);
+    auto m = message("report.pdf", url, int64_t(content.size()));
+    open(m);
+    EXPECT_EQ(bar()->barStatus(), 0);
+    service->setThrottleBytesPerSecond(128 * 1024);
+
+    page->handleOperate(0);
+    EXPECT_EQ(bar()->barStatus(), 1);
+    EXPECT_FALSE(page->reviewBtn()->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.2; }, 10));
+    EXPECT_EQ(bar()->progressLabel()->text().rfind("下载中...(", 0), 0u);
+    EXPECT_NE(bar()->progressLabel()->text().find(" / 256.00KB)"), std::string::npos);
+
+    bar()->operateBtnClicked(*bar()->closeBtn());  // the stop button: pause
+    EXPECT_EQ(bar()->barStatus(), 2);
+    settleTransfers();
+    EXPECT_EQ(bar()->barStatus(), 2);
+    EXPECT_FALSE(hud());  // a stop is silent
+    EXPECT_EQ(bar()->downBtn()->title(), "恢复下载");
+    EXPECT_TRUE(page->reviewBtn()->isEnabled());
+
+    service->setThrottleBytesPerSecond(0);
+    bar()->operateBtnClicked(*bar()->downBtn());  // "恢复下载"
+    EXPECT_EQ(bar()->barStatus(), 1);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
+    const auto ranges = rangeHeaders("/files/report.pdf");
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0], "");
+    EXPECT_EQ(ranges[1].rfind("bytes=", 0), 0u);
+    EXPECT_NE(ranges[1], "bytes=0-");
+
+    const std::string final = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(url, "report.pdf");
+    EXPECT_EQ(page->finalString(), final);
+    EXPECT_EQ(page->mFilePath(), final);
+    EXPECT_EQ(vs::readFile(final), content);
+    EXPECT_FALSE(vs::fileExists(page->mTempPath()));
+    EXPECT_EQ(m->filepath(), final);
+    EXPECT_EQ(storedPath("file-1"), final);
+    EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), 1u);
+    EXPECT_TRUE(page->hasLocalFile());
+
+    // A later visit finds the file at its place and opens in state 3.
+    nav->popViewController(false);
+    settle();
+    auto again = message("report.pdf", url, int64_t(content.size()), "file-2");
+    open(again);
+    EXPECT_EQ(bar()->barStatus(), 3);
+    EXPECT_EQ(page->mFilePath(), final);
+}
+
+TEST_F(ReceivedFilesPageTest, LeavingThePageStopsTheDownloadAndAVisitLaterResumes) {
+    const std::string content = randomBytes(256 * 1024, 11);
+    const std::string url = service->putFile("slides.pptx", content);
+    service->setThrottleBytesPerSecond(128 * 1024);
+    open(message("slides.pptx", url, int64_t(content.size())));
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.2; }, 10));
+    const std::string temp = page->mTempPath();
+    nav->popViewController(false);
+    settle();
+    settleTransfers();
+    EXPECT_FALSE(hud());
+    EXPECT_TRUE(vs::fileExists(KLNetworkAgent::partialBytesPath(temp)));
+
+    service->setThrottleBytesPerSecond(0);
+    open(message("slides.pptx", url, int64_t(content.size()), "file-2"));
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
+    EXPECT_EQ(page->mTempPath(), temp);
+    EXPECT_EQ(vs::readFile(page->finalString()), content);
+    const auto ranges = rangeHeaders("/files/slides.pptx");
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_NE(ranges[1], "");
+}
+
+TEST_F(ReceivedFilesPageTest, WithoutATotalSizeTheBarShowsWhatArrived) {
+    uint16_t port = 0;
+    const int fd = vs::listenOnLoopback(port);
+    std::thread server([fd] {
+        const int c = ::accept(fd, nullptr, nullptr);
+        char buf[2048];
+        (void)::recv(c, buf, sizeof buf, 0);
+        // No length: the body ends when the connection closes.
+        const std::string answer = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(2048, 'z');
+        (void)::send(c, answer.data(), answer.size(), 0);
+        ::close(c);
+    });
+    open(message("stream.pdf", "http://127.0.0.1:" + std::to_string(port) + "/stream.pdf", 0));
+    EXPECT_EQ(page->fileInfoView()->sizeLabel()->text(), "未知大小");
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
+    server.join();
+    ::close(fd);
+    settleTransfers();
+    EXPECT_EQ(bar()->progressLabel()->text(), "下载中...(2.00KB)");
+    EXPECT_EQ(bar()->progressView()->progress(), 0);
+    EXPECT_EQ(vs::readFile(page->finalString()), std::string(2048, 'z'));
+}
+
+TEST_F(ReceivedFilesPageTest, ServerErrorDropsThePartialDataAndOtherErrorsToast) {
+    // 500: the server's answer is not acceptable: nothing shown, the partial data gone.
+    const std::string url = service->putFile("table.xlsx", randomBytes(256 * 1024, 3));
+    service->setThrottleBytesPerSecond(128 * 1024);
+    open(message("table.xlsx", url, 256 * 1024));
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.1; }, 10));
+    page->handleOperate(1);
+    settleTransfers();
+    ASSERT_TRUE(vs::fileExists(KLNetworkAgent::partialBytesPath(page->mTempPath())));
+    service->setThrottleBytesPerSecond(0);
+    service->setStatusForPath("/files/table.xlsx", 500);
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 2; }, 10));
+    settleTransfers();
+    EXPECT_FALSE(hud());
+    EXPECT_FALSE(vs::fileExists(page->mTempPath()));
+    EXPECT_FALSE(vs::fileExists(KLNetworkAgent::partialBytesPath(page->mTempPath())));
+    EXPECT_FALSE(vs::fileExists(KLNetworkAgent::partialRecordPath(page->mTempPath())));
+    EXPECT_EQ(storedPath("file-1"), std::nullopt);
+    EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), 0u);
+    nav->popViewController(false);
+    settle();
+
+    // A connection that drops half-way: the toast for 1.5 s, bar in state 2.
+    uint16_t port = 0;
+    const int fd = vs::listenOnLoopback(port);
+    std::thread server([fd] {
+        const int c = ::accept(fd, nullptr, nullptr);
+        char buf[2048];
+        (void)::recv(c, buf, sizeof buf, 0);
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'x');
+        (void)::send(c, head.data(), head.size(), 0);
+        ::close(c);
+    });
+    open(message("notes.pdf", "http://127.0.0.1:" + std::to_string(port) + "/notes.pdf", 100000, "file-3"));
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return hud() != nullptr; }, 10));
+    server.join();
+    ::close(fd);
+    EXPECT_EQ(hud()->kind(), ui::HudKind::Error);
+    EXPECT_EQ(hud()->text(), "请检查你的网络");
+    EXPECT_DOUBLE_EQ(hud()->duration(), 1.5);
+    EXPECT_EQ(bar()->barStatus(), 2);
+    EXPECT_TRUE(bar()->downBtn()->isEnabled());
+}
+
+TEST_F(ReceivedFilesPageTest, OnlinePreviewEndsOnThePreviewPage) {
+    const std::string content = "会议纪要\n第一项：排班。\n";
+    const std::string url = service->putFile("minutes.txt", content);
+    auto m = message("minutes.txt", url, int64_t(content.size()));
+    open(m);
+    ASSERT_EQ(page->layout(), DVReceivedFilesVC::Layout::Previewable);
+    ASSERT_FALSE(page->reviewBtn()->isHidden());
+
+    page->reviewBtn()->sendActionsForControlEvents(ui::TouchUpInside);
+    EXPECT_TRUE(page->reviewBtn()->isHidden());
+    EXPECT_FALSE(page->indicatorLabel()->isHidden());
+    EXPECT_FALSE(page->remindLabel()->isHidden());
+    EXPECT_FALSE(bar()->downBtn()->isEnabled());
+    EXPECT_EQ(bar()->barStatus(), 0);  // a preview download leaves the bar as it was
+    ASSERT_TRUE(waitFor([&] { return nav->topViewController() != page; }, 10));
+    settle();
+    auto preview = std::dynamic_pointer_cast<DVScanFileVC>(nav->topViewController());
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->filepath(), page->finalString());
+    EXPECT_EQ(bar()->barStatus(), 3);
+    EXPECT_TRUE(page->indicatorLabel()->isHidden());
+    EXPECT_TRUE(page->remindLabel()->isHidden());
+    EXPECT_EQ(storedPath("file-1"), page->finalString());
+    EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), 1u);
+    EXPECT_EQ(vs::readFile(page->finalString()), content);  // the received file is kept as sent
+}
+
+TEST_F(ReceivedFilesPageTest, CancellingAPreviewBringsBackItsButton) {
+    const std::string url = service->putFile("big.pdf", randomBytes(512 * 1024, 5));
+    service->setThrottleBytesPerSecond(64 * 1024);
+    open(message("big.pdf", url, 512 * 1024));
+    page->reviewClicked();
+    ASSERT_TRUE(waitFor([&] { return page->indicatorLabel()->text().find('%') != std::string::npos; }, 10));
+    EXPECT_EQ(page->indicatorLabel()->text().rfind("在线预览加载中...(", 0), 0u);
+    ui::drive::tap(*page->remindLabel());
+    settle();
+    settleTransfers();
+    EXPECT_FALSE(page->reviewBtn()->isHidden());
+    EXPECT_TRUE(page->reviewBtn()->isEnabled());
+    EXPECT_TRUE(page->indicatorLabel()->isHidden());
+    EXPECT_TRUE(bar()->downBtn()->isEnabled());
+    EXPECT_EQ(bar()->barStatus(), 0);
+    EXPECT_EQ(nav->topViewController(), page);
+    EXPECT_FALSE(hud());
+}
+
+TEST_F(ReceivedFilesPageTest, AFailedMoveLeavesTheRowUntouched) {
+    const std::string url = service->putFile("plan.pdf", randomBytes(2048, 9));
+    auto m = message("plan.pdf", url, 2048);
+    const std::string final = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(url, "plan.pdf");
+    // A folder with something in it holds the destination: no file can replace it.
+    ASSERT_TRUE(vs::writeFile(final + "/inside", "x"));
+    open(m);
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() != 1; }, 10));
+    EXPECT_EQ(bar()->barStatus(), 2);
+    EXPECT_EQ(m->filepath(), std::nullopt);
+    EXPECT_EQ(storedPath("file-1"), std::nullopt);
+    EXPECT_EQ(page->mFilePath(), "");
+    EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), 0u);
+    EXPECT_EQ(vs::readFile(final + "/inside"), "x");
+    EXPECT_FALSE(hud());
+}
+
+TEST_F(ReceivedFilesPageTest, HostileNamesStayInsideAndNamesakesAreBothKept) {
+    const std::string userFiles = KLFileManagerHelper::fileDirectoryPathOfCurrentUser() + "/";
+    const std::string tmp = home() + "/tmp/";
+    int n = 0;
+    for (const char* name : {"../x", "a/b", "", ".."}) {
+        SCOPED_TRACE(name);
+        const std::string url = service->putFile("hostile" + std::to_string(n) + ".bin", "data" + std::to_string(n));
+        open(message(name, url, 5, "h" + std::to_string(n)));
+        page->handleOperate(0);
+        ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
+        EXPECT_EQ(page->finalString().rfind(userFiles, 0), 0u);
+        EXPECT_EQ(page->finalString().find("/../"), std::string::npos);
+        EXPECT_EQ(page->mTempPath().rfind(tmp, 0), 0u);
+        EXPECT_EQ(page->mTempPath().find("/../"), std::string::npos);
+        EXPECT_EQ(vs::readFile(page->finalString()), "data" + std::to_string(n));
+        nav->popViewController(false);
+        settle();
+        ++n;
+    }
+    // Two files called the same from two addresses: both kept, each opens as itself.
+    const std::string u1 = service->putFile("same-1.pdf", "first"), u2 = service->putFile("same-2.pdf", "second");
+    std::vector<std::string> paths;
+    for (const auto& [url, guid] : {std::pair{u1, "s1"}, std::pair{u2, "s2"}}) {
+        open(message("same.pdf", url, 6, guid));
+        page->handleOperate(0);
+        ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
+        paths.push_back(page->finalString());
+        nav->popViewController(false);
+        settle();
+    }
+    ASSERT_NE(paths[0], paths[1]);
+    EXPECT_EQ(vs::readFile(paths[0]), "first");
+    EXPECT_EQ(vs::readFile(paths[1]), "second");
+}
+
+TEST_F(ReceivedFilesPageTest, OpenInAnotherApp) {
+    const std::string url = service->putFile("contract.pdf", "%PDF-1.4 test");
+    auto m = message("contract.pdf", url, 13);
+    const std::string final = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(url, "contract.pdf");
+    ASSERT_TRUE(vs::writeFile(final, "%PDF-1.4 test"));
+    m->setFilepath(std::string("(null)"));  // treated as none; the file at its place is found
+    open(m);
+    EXPECT_EQ(bar()->barStatus(), 3);
+
+    ui::DocumentInteractionController::setInstalledApps({{"阅读器", "test.reader", {"pdf"}}});
+    bar()->operateBtnClicked(*bar()->externalOpenBtn());
+    EXPECT_EQ(bar()->barStatus(), 3);
+    auto menu = page->mInteractionController()->menu();
+    ASSERT_TRUE(menu);
+    EXPECT_FALSE(hud());
+    ASSERT_TRUE(menu->tapButtonWithTitle("阅读器"));
+    const auto handOffs = ui::DocumentInteractionController::handOffs();
+    ASSERT_EQ(handOffs.size(), 1u);
+    EXPECT_EQ(handOffs[0].appIdentifier, "test.reader");
+    EXPECT_EQ(handOffs[0].path, final);
+    EXPECT_EQ(page->mInteractionController()->delegate().get(), page.get());
+
+    // No app takes pdf: the toast.
+    ui::DocumentInteractionController::setInstalledApps({{"解压", "test.unzip", {"zip"}}});
+    page->openFileFromOtherApp();
+    ASSERT_TRUE(hud());
+    EXPECT_EQ(hud()->text(), "此应用无法打开该文件");
+    EXPECT_DOUBLE_EQ(hud()->duration(), 1.5);
+    EXPECT_FALSE(page->mInteractionController()->menu());
+}
+
+TEST_F(ReceivedFilesPageTest, ArchiveGuideOpensTheStorePagesAndBarOperationThreeDoesNothing) {
+    open(message("archive.zip", "http://127.0.0.1:9/archive.zip", 10));
+    ASSERT_EQ(page->layout(), DVReceivedFilesVC::Layout::Archive);
+    auto guide = page->archiveGuideView();
+    ASSERT_TRUE(guide);
+    guide->appButton(0)->sendActionsForControlEvents(ui::TouchUpInside);
+    guide->appButton(1)->sendActionsForControlEvents(ui::TouchUpInside);
+    EXPECT_EQ(ui::Application::shared().openedURLs(),
+              (std::vector<std::string>{DVReceivedFilesVC::kFileManagerAppStoreURL,
+                                        DVReceivedFilesVC::kArchiveToolAppStoreURL}));
+    page->handleOperate(3);
+    EXPECT_EQ(bar()->barStatus(), 0);
+    EXPECT_FALSE(page->reqTask());
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The file preview page: text files shown through a re-encoded preview copy (GB 18030,
+// UTF-16 with a byte-order mark), the save button's endings and the album's answers,
+// and the file-missing view.
+#include <gtest/gtest.h>
+
+#include "DVScanFileVC.h"
+#include "KLMessageItem.h"
+#include "app/common/ShellTestSupport.h"
+#include "graphics/Surface.h"
+#include "kits/KLPhotoKit.h"
+#include "ui/Button.h"
+#include "ui/DocumentPreviewController.h"
+#include "ui/Hud.h"
+#include "ui/NavigationController.h"
+
+namespace {
+
+class ScanFilePageTest : public shelltest::ShellServiceTest {
+protected:
+    void SetUp() override {
+        ShellServiceTest::SetUp();
+        KLPhotoLibrary::shared().setAlbumAccessRefused(false);
+        chat = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(chat);
+        showWindow(nav);
+        settle();
+    }
+    void TearDown() override {
+        KLPhotoLibrary::shared().setAlbumAccessRefused(false);
+        page.reset();
+        ShellServiceTest::TearDown();
+    }
+    std::shared_ptr<DVScanFileVC> open(const std::string& path) {
+        auto m = std::make_shared<KLMessageItem>();
+        m->setFilename(path.substr(path.find_last_of('/') + 1));
+        page = DVScanFileVC::initWithMessageModel(m);
+        page->setFilepath(path);
+        nav->pushViewController(page, false);
+        settle();
+        return page;
+    }
+    std::string file(const std::string& name, const std::string& bytes) {
+        const std::string path = home() + "/Documents/" + name;
+        EXPECT_TRUE(vs::writeFile(path, bytes));
+        return path;
+    }
+    std::shared_ptr<ui::Hud> hud() { return ui::Hud::current(*page->view()); }
+
+    std::shared_ptr<ui::ViewController> chat;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<DVScanFileVC> page;
+};
+
+using Display = ui::DocumentPreviewController::Display;
+
+TEST_F(ScanFilePageTest, TextFilesShowWholeWithoutTouchingTheReceivedFile) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        // GB 18030 (GBK range): 你好，世界
+        {"gbk.txt", "\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7", "你好，世界"},
+        // UTF-8 with a NUL inside: the text after it is shown too.
+        {"nul.TXT", std::string("前半\0后半", 13), std::string("前半\0后半", 13)},
+        // UTF-16 with a byte-order mark: shown as it is.
+        {"utf16.txt", std::string("\xFF\xFE\x60\x4F\x7D\x59", 6), "你好"},
+        // Empty: still the previewer.
+        {"empty.txt", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = file(c.name, c.bytes);
+        open(path);
+        ASSERT_TRUE(page->previewVC());
+        EXPECT_FALSE(page->noMessageBakegroudView());
+        EXPECT_EQ(page->previewVC()->display(), Display::Text);
+        EXPECT_EQ(page->previewVC()->displayedText(), c.shown);
+        EXPECT_EQ(vs::readFile(path), c.bytes);  // the received file is never rewritten
+        nav->popViewController(false);
+        settle();
+    }
+    // A mixed-case ending is not re-encoded: the previewer reads the GB 18030 file itself,
+    // which is not UTF-8, and shows it as a file.
+    const std::string odd = file("gbk.Txt", "\xC4\xE3\xBA\xC3");
+    open(odd);
+    EXPECT_EQ(page->previewVC()->itemPath(), odd);
+    EXPECT_EQ(page->previewVC()->display(), Display::FileInfo);
+}
+
+TEST_F(ScanFilePageTest, SaveButtonForExactPictureEndings) {
+    gfx::Surface s(8, 8);
+    s.canvas().fillRect({0, 0, 8, 8}, gfx::Color::rgb(200, 40, 40));
+    const auto png = s.pngData();
+    const std::string bytes(png.begin(), png.end());
+    for (const auto& [name, button] : std::vector<std::pair<std::string, bool>>{
+             {"a.jpeg", true}, {"a.JPG", true}, {"a.png", true}, {"a.PNG", true}, {"a.Jpg", false}, {"a.gif", false}}) {
+        SCOPED_TRACE(name);
+        open(file(name, bytes));
+        EXPECT_EQ(page->saveBtn() != nullptr, button);
+        nav->popViewController(false);
+        settle();
+    }
+
+    open(file("photo.png", bytes));
+    EXPECT_EQ(page->previewVC()->display(), Display::Picture);
+    KLPhotoLibrary::shared().setAlbumAccessRefused(true);
+    page->saveBtn()->sendActionsForControlEvents(ui::TouchUpInside);
+    EXPECT_EQ(hud()->text(), "保存中");
+    ASSERT_TRUE(waitFor([&] { return hud() && hud()->kind() == ui::HudKind::Error; }));
+    EXPECT_EQ(hud()->text(), "保存失败");
+    EXPECT_DOUBLE_EQ(hud()->duration(), 1.0);
+    EXPECT_FALSE(page->saveBtn()->isHidden());
+
+    KLPhotoLibrary::shared().setAlbumAccessRefused(false);
+    page->saveToLocal();
+    ASSERT_TRUE(waitFor([&] { return hud() && hud()->kind() == ui::HudKind::Success; }));
+    EXPECT_EQ(hud()->text(), "保存成功");
+    EXPECT_DOUBLE_EQ(hud()->duration(), 1.0);
+    EXPECT_TRUE(page->saveBtn()->isHidden());
+}
+
+TEST_F(ScanFilePageTest, AnUnreadableFileShowsTheMissingView) {
+    open(home() + "/Documents/gone.pdf");
+    EXPECT_FALSE(page->previewVC());
+    EXPECT_FALSE(page->saveBtn());
+    ASSERT_TRUE(page->noMessageBakegroudView());
+    EXPECT_EQ(page->title(), "gone.pdf");
+    // A folder is no readable file either.
+    nav->popViewController(false);
+    settle();
+    open(home() + "/Documents");
+    EXPECT_TRUE(page->noMessageBakegroudView());
+}
+
+}  // namespace

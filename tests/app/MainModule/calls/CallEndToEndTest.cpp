@@ -1,0 +1,155 @@
+// A call from end to end: the local service offers a scripted customer's call over the IM
+// link, the banner answers it, the screen joins the room on the service's relay with the
+// real engine, and the customer (a real client in the service) talks, notifies, hangs up
+// or drops.
+#include <gtest/gtest.h>
+
+#include "KLCallMiniView.h"
+#include "KLFaceTimeConfig.h"
+#include "KLFaceTimeController.h"
+#include "KLFaceTimeManager.h"
+#include "KLMessageParserManager.h"
+#include "KLSuspendFaceTimeWindow.h"
+#include "KLUdpNetwork.h"
+#include "app/Classes/Network/Parser/MessageTestSupport.h"
+#include "foundation/Clock.h"
+#include "media/AudioPlayer.h"
+#include "media/rtc/RtcClient.h"
+#include "service/CallHandlers.h"
+#include "service/HomeHandlers.h"
+#include "service/TestHttp.h"
+#include "ui/Hud.h"
+#include "ui/NavigationController.h"
+#include "ui/Testing.h"
+
+namespace {
+
+using msgtest::kUid;
+constexpr uint64_t kCustomer = 77;
+
+class CallEndToEndTest : public msgtest::MessageServiceTest {
+protected:
+    void SetUp() override {
+        MessageServiceTest::SetUp();
+        useVirtualClock();
+        ui::resetForTesting();
+        media::RtcClient::resetForTesting();
+        media::AudioPlayer::clearPlayLog();
+        KLFaceTimeManager::sharedManager().resetForTesting();
+        service->addUser({kCustomer, "sess-77", "13900000077", "Ann", ""});
+        window_ = std::make_shared<ui::Window>();
+        window_->setRootViewController(std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>()));
+        window_->makeKeyAndVisible();
+        calls_ = std::make_unique<svc::CallHandlers>(*service, *handlers);
+        parser_ = KLMessageParserManager::create();
+        connectIM(parser_);
+        bool stored = false;
+        KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
+            svc::kSetInterpreterOrderInterface, {{"order_state", "1"}},
+            [&](uint64_t state, int32_t, const std::string&, const fnd::Json&) { stored = state == 0; });
+        ASSERT_TRUE(runUntilWithClock([&] { return stored; }));
+    }
+    void TearDown() override {
+        KLFaceTimeManager::sharedManager().resetForTesting();
+        fnd::RunLoop::main().drain();
+        calls_.reset();
+        window_.reset();
+        ui::resetForTesting();
+        media::RtcClient::resetForTesting();
+        MessageServiceTest::TearDown();
+    }
+
+    std::string placeCall() {
+        auto res = vs::controlFetch(*service, "POST", "calls", R"({"customer":77,"mediaType":1,"duration":60})");
+        EXPECT_EQ(res.status, 200) << res.body;
+        return fnd::parseJson(res.body).value("record_id", "");
+    }
+    int control(const std::string& record, const std::string& action, const std::string& extra = "") {
+        return static_cast<int>(vs::controlFetch(*service, "POST", "call",
+                                                 R"({"record_id":")" + record + R"(","action":")" + action + "\"" + extra + "}")
+                                    .status);
+    }
+    static std::string hudText(const std::shared_ptr<ui::View>& v) {
+        auto h = v ? ui::Hud::current(*v) : nullptr;
+        return h ? h->text() : "";
+    }
+    // Answers the banner of `record` and waits until the call is connected and counting.
+    std::shared_ptr<KLFaceTimeController> answer(const std::string& record) {
+        auto& m = KLFaceTimeManager::sharedManager();
+        EXPECT_TRUE(runUntilWithClock([&] { return m.quickEntryRecordId() == record; }));
+        m.callMiniView()->clickPickupBtn();
+        std::shared_ptr<KLFaceTimeController> screen;
+        EXPECT_TRUE(runUntilWithClock([&] {
+            screen = m.currentScreen();
+            return screen && screen->callStatus() == 2 && screen->isChattingTimerRunning();
+        }, 0.0, 10.0));
+        return screen;
+    }
+    void expectClosesAfter(const std::shared_ptr<KLFaceTimeController>& screen, const char* text, double seconds) {
+        ASSERT_TRUE(runUntilWithClock([&] { return hudText(screen->view()) == text; }, 0.0, 10.0));
+        auto& m = KLFaceTimeManager::sharedManager();
+        fnd::Clock::advance(seconds);
+        fnd::RunLoop::main().drain();
+        fnd::Clock::advance(1.0);
+        fnd::RunLoop::main().drain();
+        EXPECT_TRUE(m.curFaceTimeWindow());
+        fnd::Clock::advance(0.3);
+        fnd::RunLoop::main().drain();
+        EXPECT_FALSE(m.curFaceTimeWindow());
+        EXPECT_FALSE(m.isFacetimeDisplaying());
+    }
+
+    std::unique_ptr<svc::CallHandlers> calls_;
+    std::shared_ptr<KLMessageParserManager> parser_;
+    std::shared_ptr<ui::Window> window_;
+};
+
+TEST_F(CallEndToEndTest, AnsweredCallConnectsCountsPlaysThePromptAndEndsOnTheCustomersHangUp) {
+    const std::string record = placeCall();
+    auto screen = answer(record);
+    ASSERT_TRUE(screen);
+    auto& m = KLFaceTimeManager::sharedManager();
+    EXPECT_FALSE(m.isQuickEntryShowing());
+    auto signals = fnd::parseJson(vs::controlFetch(*service, "GET", "calls").body)[0]["signals"];
+    ASSERT_EQ(signals.size(), 1u);
+    EXPECT_EQ(signals[0]["handletype"], "2");
+    EXPECT_EQ(signals[0]["toid"], "77");
+
+    const int before = screen->chattingTime();
+    fnd::Clock::advance(1.0);
+    fnd::RunLoop::main().drain();
+    EXPECT_EQ(screen->chattingTime(), before + 1);
+
+    ASSERT_EQ(control(record, "notify", R"(,"text":"{\"type\":0}")"), 200);
+    ASSERT_TRUE(runUntilWithClock([] { return !media::AudioPlayer::playLog().empty(); }, 0.0, 10.0));
+    EXPECT_NE(media::AudioPlayer::playLog().back().find("voice_otherside_call.m4a"), std::string::npos);
+
+    ASSERT_EQ(control(record, "hangup"), 200);
+    expectClosesAfter(screen, "通话结束", 1.0);
+}
+
+TEST_F(CallEndToEndTest, TheCustomerDroppingEndsTheCallAndASignOutClosesAnother) {
+    auto screen = answer(placeCall());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(control(screen->config()->recordId().value_or(""), "drop"), 200);
+    expectClosesAfter(screen, "对方已掉线", 1.2);
+
+    auto second = answer(placeCall());
+    ASSERT_TRUE(second);
+    fnd::NotificationCenter::defaultCenter().post(KLUserDidUDPExistSuccessNotification);
+    fnd::RunLoop::main().drain();
+    EXPECT_FALSE(KLFaceTimeManager::sharedManager().curFaceTimeWindow());
+}
+
+TEST_F(CallEndToEndTest, ACallTakenElsewhereShowsTheServicesMessageAndKeepsTheBanner) {
+    const std::string record = placeCall();
+    auto& m = KLFaceTimeManager::sharedManager();
+    ASSERT_TRUE(runUntilWithClock([&] { return m.quickEntryRecordId() == record; }));
+    ASSERT_EQ(control(record, "take"), 200);
+    m.callMiniView()->clickPickupBtn();
+    ASSERT_TRUE(runUntilWithClock([&] { return hudText(window_) == "该通话已被其他译员接听"; }, 0.0, 10.0));
+    EXPECT_TRUE(m.isQuickEntryShowing());
+    EXPECT_FALSE(m.isFacetimeDisplaying());
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The compositor keeps each view's drawn content between frames: what it lays down must be
+// what drawing everything again gives, after a change of text, a scroll, a fade or a move
+// off the pixel grid, and only what changed may be drawn again.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Ui2Test.h"
+#include "graphics/Image.h"
+#include "graphics/Surface.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/LayerCompositor.h"
+#include "ui/Snapshot.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+
+using namespace ui2test;
+
+namespace {
+
+class Rows : public ui::TableViewDataSource {
+public:
+    int64_t numberOfRows(ui::TableView&, int64_t) override { return 200; }
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& tv, const ui::IndexPath& ip) override {
+        auto cell = tv.dequeueReusableCell("row", ip);
+        cell->textLabel()->setText("第 " + std::to_string(ip.row + 1) + " 行 · row " + std::to_string(ip.row + 1));
+        return cell;
+    }
+};
+
+// Pixels that differ between the compositor's frame and the exact rendering of the screen
+// by more than one step in a channel: glyphs drawn over other glyphs of the same view (a
+// text's shadow) are composed on transparency first, which may round them by one.
+int differingPixels(const gfx::Surface& frame) {
+    auto exact = gfx::snapshotScreenImage(NAN, 2);
+    cairo_surface_t* a = frame.cairoSurface();
+    cairo_surface_t* b = exact->surface();
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+        for (int x = 0; x < w; ++x) {
+            if (ra[x] == rb[x]) continue;
+            for (int c = 0; c < 32; c += 8) {
+                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                    ++differ;
+                    break;
+                }
+            }
+        }
+    }
+    return differ;
+}
+
+}  // namespace
+
+class LayerCompositorTest : public Ui2Test {
+protected:
+    void SetUp() override {
+        Ui2Test::SetUp();
+        content = std::make_shared<ui::View>(ui::Screen::main().bounds());
+        content->setBackgroundColor(gfx::Color::white());
+        table = std::make_shared<ui::TableView>(gfx::Rect{0, 100, 375, 500});
+        table->registerCellClass<ui::TableViewCell>("row");
+        table->setDataSource(rows);
+        content->addSubview(table);
+        title = std::make_shared<ui::Label>(gfx::Rect{16, 50, 200, 30});
+        title->setText("消息 Messages");
+        title->setShadowColor(gfx::Color::rgb(200, 0, 0));
+        content->addSubview(title);
+        faded = std::make_shared<ui::View>(gfx::Rect{220, 40, 140, 50});
+        faded->setAlpha(0.5);
+        auto inner = std::make_shared<ui::Label>(gfx::Rect{0, 0, 140, 50});
+        inner->setText("ยินดีต้อนรับ 😀");
+        faded->addSubview(inner);
+        content->addSubview(faded);
+        picture = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::rgb(0, 120, 255), {64, 64}));
+        picture->setFrame({300, 640, 40, 40});
+        picture->setContentMode(ui::ContentMode::ScaleAspectFill);
+        content->addSubview(picture);
+        show(content);
+        table->reloadData();
+        window_->layoutIfNeeded();
+    }
+
+    std::shared_ptr<Rows> rows = std::make_shared<Rows>();
+    std::shared_ptr<ui::View> content, faded;
+    std::shared_ptr<ui::TableView> table;
+    std::shared_ptr<ui::Label> title;
+    std::shared_ptr<ui::ImageView> picture;
+    ui::LayerCompositor compositor;
+};
+
+TEST_F(LayerCompositorTest, KeptPicturesComposeTheSameScreenAsDrawingEverything) {
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    const size_t kept = compositor.picturesKept();
+    EXPECT_GT(kept, 10u);
+    EXPECT_EQ(compositor.picturesMadeLastFrame(), kept);
+
+    // Nothing changed: nothing is drawn again.
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(compositor.picturesMadeLastFrame(), 0u);
+
+    // One label changed: that one only.
+    title->setText("通知 Notices");
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(compositor.picturesMadeLastFrame(), 1u);
+
+    // A scroll of whole pixels moves the kept rows; only rows that came into view are new.
+    table->setContentOffset({0, 88}, false);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_LT(compositor.picturesMadeLastFrame(), kept / 2);
+
+    // Off the pixel grid, a fade and a new picture: drawn again where they lie now.
+    table->setContentOffset({0, 88.25}, false);
+    faded->setAlpha(0.3);
+    picture->setImage(gfx::Image::solidColor(gfx::Color::rgb(255, 120, 0), {64, 32}));
+    window_->layoutIfNeeded();
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+
+    // Views that left the screen leave no picture behind.
+    table->removeFromSuperview();
+    compositor.composeScreen(NAN, 2);
+    EXPECT_LT(compositor.picturesKept(), 5u);
+}
+
+TEST_F(LayerCompositorTest, ViewsThatCannotSayWhenTheyChangeAreDrawnEveryFrame) {
+    struct Counting : ui::View {
+        using ui::View::View;
+        int drawn = 0;
+        void drawContent(gfx::Canvas& canvas, const gfx::Rect& r) override {
+            ++drawn;
+            canvas.fillRect(r, gfx::Color::rgb(0, 200, 0));
+        }
+    };
+    auto custom = std::make_shared<Counting>(gfx::Rect{10, 700, 50, 50});
+    content->addSubview(custom);
+    compositor.composeScreen(NAN, 2);
+    compositor.composeScreen(NAN, 2);
+    EXPECT_EQ(custom->drawn, 2);
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+}
