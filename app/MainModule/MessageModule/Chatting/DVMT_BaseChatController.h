@@ -30,6 +30,10 @@
 #include "KLContactProtocol.h"
 #include "foundation/NotificationCenter.h"
 
+// Posted with no object once the conversation's draft and last message are stored on
+// leaving the screen; the conversation list reloads on it.
+inline constexpr const char* KLMessageCenterUpdateChatlistDataNoti = "KLMessageCenterUpdateChatlistDataNoti";
+
 class DVEmojiDataManager;
 class KLVoiceTranslateManager;
 
