@@ -36,6 +36,7 @@
 #include "service/CallHandlers.h"
 #include "service/AccountHandlers.h"
 #include "service/LocalService.h"
+#include "service/ChatAllTypes.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
 #include "ui/Application.h"
@@ -226,6 +227,8 @@ int main(int argc, char** argv) {
         messages = std::make_unique<svc::MessageHandlers>(*service);
         calls = std::make_unique<svc::CallHandlers>(*service, *messages);
         svc::registerSendHandlers(*service, messages->sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
+        // The conversation with every kind of message, stored by the app at sign-in.
+        svc::keepChatAllTypes(*service, *messages);
         im::ConfigApi::setServiceUrl(service->imUrl());
         // The service's own pages (agreement, privacy, ...) come from the embedded service.
         KLInterfaceConfig::shared().setHostUrl(service->httpBase());
