@@ -32,7 +32,9 @@
 #include "imlink/ConfigApi.h"
 #include "media/AudioOutput.h"
 #include "media/Microphone.h"
+#include "foundation/Clock.h"
 #include "kits/GeoFixture.h"
+#include "kits/KLPhotoKit.h"
 #include "service/CallHandlers.h"
 #include "service/AccountHandlers.h"
 #include "service/LocalService.h"
@@ -255,6 +257,9 @@ int main(int argc, char** argv) {
         if (!loaded.fixture) std::fprintf(stderr, "vesparin: %s\n", loaded.error.c_str());
         kits::GeoFixture::setCurrent(loaded.fixture.value_or(kits::GeoFixture{}));
     }
+
+    // The photo album a phone would have: a few generated photos, the newest taken just now.
+    KLPhotoLibrary::shared().addGeneratedSamplePhotos(fnd::AppHome::root() + "/Library/SamplePhotos", fnd::Clock::now());
 
     // Real pages in the web views; without a display and Xvfb they stay blank stand-ins.
     ui::web::installWebKitEngine({{KLLocalizedHelper::shared().currentLanguage()}});
