@@ -1,6 +1,5 @@
 #include "KLPageFileUpload.h"
 
-#include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLUdpFileNetwork.h"
 #include "foundation/RunLoop.h"
@@ -14,7 +13,6 @@ constexpr double kFailureSeconds = 1.2;
 
 void KLUploadFileForPage(const std::weak_ptr<ui::ViewController>& page, const std::string& path,
                          const std::string& failureText, KLPageFileUploadHandlers handlers) {
-    auto account = KLAccountManager::currentAccount();
     auto shared = std::make_shared<const KLPageFileUploadHandlers>(std::move(handlers));
     KLUdpFileProgressHandler progress = [](int64_t, float) {};
     if (shared->progressed)
@@ -24,7 +22,7 @@ void KLUploadFileForPage(const std::weak_ptr<ui::ViewController>& page, const st
             });
         };
     KLUdpFileNetwork::uploadFileWithTypeFilepathUidProgressHandlerCompletionHandler(
-        0, path, account ? account->uid() : 0, std::move(progress),
+        0, path, KLAccountManager::currentUid(), std::move(progress),
         [page, shared, failureText](uint64_t code, const std::string& url, const std::string&) {
             fnd::RunLoop::main().post([page, shared, failureText, code, url] {
                 auto p = page.lock();

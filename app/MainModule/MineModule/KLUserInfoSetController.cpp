@@ -300,8 +300,7 @@ void KLUserInfoSetController::reloadAfterChange() {
 void KLUserInfoSetController::reqForUpdateAvatarUrlImageData(const std::string& url,
                                                              const std::vector<uint8_t>& imageData) {
     ui::kl_showActivityMessage(view(), KLLocalizedString("更新中"));
-    auto sender = KLAccountManager::currentAccount();
-    const int32_t senderUid = sender ? sender->uid() : 0;
+    const int32_t senderUid = KLAccountManager::currentUid();
     auto weak = weakSelf();
     KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
         kSetUserInfoInterface, fnd::Json{{"profile_photo", url}},
@@ -325,8 +324,7 @@ void KLUserInfoSetController::reqForUpdateAvatarUrlImageData(const std::string& 
 
 void KLUserInfoSetController::reqForUpdateGender(uint64_t gender) {
     ui::kl_showActivityMessage(view(), KLLocalizedString("更新中"));
-    auto sender = KLAccountManager::currentAccount();
-    const int32_t senderUid = sender ? sender->uid() : 0;
+    const int32_t senderUid = KLAccountManager::currentUid();
     auto weak = weakSelf();
     KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
         kSetUserInfoInterface, fnd::Json{{"sex", std::to_string(gender)}},
