@@ -1,5 +1,5 @@
 // The local service's conversation with one message of every kind from the service contact:
-// what it keeps, that keeping it again adds nothing, that its media are on the file host,
+// what it keeps and pushes, that keeping it again adds nothing, that its media are on the file host,
 // and that the offline sync stores every message.
 #include <gtest/gtest.h>
 
@@ -47,9 +47,10 @@ TEST_F(ChatAllTypesSyncTest, EveryKindIsKeptOnceAndStoredBySync) {
     ASSERT_EQ(svc::keepChatAllTypes(*service, *handlers), 8 * users);
     EXPECT_EQ(svc::keepChatAllTypes(*service, *handlers), 0u) << "keeping it again adds nothing";
     EXPECT_EQ(handlers->keptCount(kUid), 8u);
+    EXPECT_EQ(service->pendingPushCount(kUid), 8u) << "pushed at the next sign-in";
 
     ASSERT_TRUE(sync());
-    auto stored = KLMessageDBHelper::selectMessageListWithChatIdOffset(static_cast<int32_t>(svc::kChatAllTypesContact), 0);
+    auto stored = KLMessageDBHelper::selectMessageListWithChatIdOffset(static_cast<int32_t>(svc::kChatAllTypesConversation), 0);
     ASSERT_TRUE(stored);
     ASSERT_EQ(stored->size(), 8u);
     std::multiset<int64_t> types;
