@@ -147,6 +147,15 @@ TEST_F(ChatConversationTest, RetargetingStopsPlaybackSavesTheOldStateAndShowsThe
               static_cast<DVSendMessageManagerDelegate*>(chat.get()));
 }
 
+TEST_F(ChatConversationTest, ALeavingScreenKeepsAnotherScreensSendRegistration) {
+    open();
+    auto other = std::make_shared<chattest::ChatUnderTest>();
+    other->reConfigMessageDelegate();
+    close();
+    EXPECT_EQ(DVSendMessageManager::shared().sendCommonMessageDelegate().get(),
+              static_cast<DVSendMessageManagerDelegate*>(other.get()));
+}
+
 TEST_F(ChatConversationTest, TheDraftIsRestoredOnlyWithRemindStateOne) {
     struct Case { const char* name; int remind; const char* content; std::string shown; };
     const Case cases[] = {
