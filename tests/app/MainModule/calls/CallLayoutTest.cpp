@@ -467,8 +467,7 @@ TEST_F(CallLayoutTest, CameraOnStartsAudioWhenMutedAndCameraOffBringsTheInfoView
     EXPECT_FALSE(button(screen, Which::Silence));  // status 5 has no microphone button
     EXPECT_EQ(status(screen), 5);
     EXPECT_TRUE(screen->infoView()->isHidden());
-    fnd::RunLoop::main().drain();
-    EXPECT_TRUE(media::RtcClient::isLoudSpeaker());
+    EXPECT_TRUE(runUntilWithClock([] { return media::RtcClient::isLoudSpeaker(); }, 0.0));
 
     peerVideo(true);
     from = client()->calls().size();
@@ -498,13 +497,13 @@ TEST_F(CallLayoutTest, SwitchCameraAlternatesFromTheFront) {
 TEST_F(CallLayoutTest, VoiceAnswerDropsTheCameraAndTheSpeaker) {
     auto screen = connectedCall();
     press(screen, Which::CameraOpen);
+    ASSERT_TRUE(runUntilWithClock([] { return media::RtcClient::isLoudSpeaker(); }, 0.0));
     const size_t from = client()->calls().size();
     screen->clickVoicePickUpBtn();
     EXPECT_EQ(callsSince(from), (std::vector<std::string>{"stopCapture", "stopSendVideo 2", "setRemoteRenderer null"}));
     EXPECT_FALSE(screen->isMySideVideoOpen());
     EXPECT_FALSE(screen->loadedCameraView());
-    fnd::RunLoop::main().drain();
-    EXPECT_FALSE(media::RtcClient::isLoudSpeaker());
+    EXPECT_TRUE(runUntilWithClock([] { return !media::RtcClient::isLoudSpeaker(); }, 0.0));
 }
 
 }  // namespace
