@@ -653,6 +653,8 @@ gfx::Rect KLFaceTimeController::innerPictureFrame() { return {57, 3, 30, 50}; }
 std::shared_ptr<DVAssistiveTouchView> KLFaceTimeController::cameraView() {
     if (cameraView_) return cameraView_;
     cameraView_ = std::make_shared<DVAssistiveTouchView>(screenBounds());
+    // Clear until the camera draws into it: a voice call keeps the tile at the corner.
+    cameraView_->setBackgroundColor(std::nullopt);
     cameraView_->setAutoEdgeInset(tileEdgeInset());
     cameraView_->setIsPanEnable(false);
     std::weak_ptr<KLFaceTimeController> weak = weakSelf();
@@ -736,7 +738,10 @@ std::shared_ptr<ui::Button> KLFaceTimeController::voiceGrideView() {
     voiceGrideView_->setTitle(callStatus() == 2 && menu ? menu->facetimeChatTime() : T("等待接听"));
     voiceGrideView_->titleLabel()->setFont(gfx::Font::systemFont(13));
     voiceGrideView_->setTitleColor(UIColor::buttonNormalBackgroundColor());
-    voiceGrideView_->setTitleEdgeInsets({23, 0, -23, 0});
+    // 23 points below the middle, under the handset. This button stand-in moves a title by
+    // the whole difference of its top and bottom insets, the phone's by half of it: these
+    // are the phone's (23, 0, −23, 0).
+    voiceGrideView_->setTitleEdgeInsets({11.5, 0, -11.5, 0});
     view()->addSubview(voiceGrideView_);
     ui::Layout::make(voiceGrideView_, [](ui::ConstraintMaker& m) { m.edges().equalToSuperview(); });
     return voiceGrideView_;
