@@ -465,6 +465,8 @@ TEST_F(CallScreenTest, AClosingCallLeavesTheWindowOfANewCall) {
         EXPECT_TRUE(m.isFacetimeDisplaying());
         m.resetForTesting();
     }
+    // Both hang-ups reach this test's service, not the next test's.
+    EXPECT_TRUE(waitSignals(2));
 }
 
 TEST_F(CallScreenTest, SignOutClosesTheCallAndAScreenshotMinimises) {
