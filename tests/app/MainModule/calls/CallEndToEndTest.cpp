@@ -226,6 +226,12 @@ TEST_F(CallEndToEndTest, TheCustomersVideoFillsTheScreenOwnCameraReachesThemAndT
     fnd::RunLoop::main().drain();
     advance(KLFaceTimeController::kSpreadLayoutDuration + 0.02);
     EXPECT_EQ(window->frame(), snapped);
+
+    // The customer's camera off: the floating tile shows the own picture whole.
+    ASSERT_EQ(control(record, "video_off"), 200);
+    ASSERT_TRUE(runUntilWithClock([&] { return !screen->isOtherSideVideoOpen(); }, 0.03, 10.0));
+    EXPECT_EQ(camera->frame(), (gfx::Rect{0, 0, 90, 166}));
+    EXPECT_TRUE(remote->isHidden());
 }
 
 }  // namespace
