@@ -156,6 +156,49 @@ TEST_F(CallListTest, PullToRefreshReloadsPageOne) {
     EXPECT_EQ(listPages(), (std::vector<std::string>{"1", "1"}));
 }
 
+TEST_F(CallListTest, ServiceListsOnlyOpenRequestsOfThisInterpreterAndRefusesBadPaging) {
+    seed({{501, 0, 600}, {502, 700, 600}});  // the second closed 100 s ago
+    auto other = vs::controlFetch(*service, "POST", "call-requests",
+                                  R"({"uid":10002,"requests":[{"customer":503,"duration":600}]})");
+    ASSERT_EQ(other.status, 200) << other.body;
+    struct Case { fnd::Json params; bool ok; const char* message; };
+    const Case cases[] = {
+        {{{"current", "1"}, {"rowCount", "20"}}, true, ""},
+        {{{"current", 1}, {"rowCount", 20}}, true, ""},
+        {{{"current", "0"}, {"rowCount", "20"}}, false, "参数 current 须为正整数"},
+        {{{"current", "-1"}, {"rowCount", "20"}}, false, "参数 current 须为正整数"},
+        {{{"current", "abc"}, {"rowCount", "20"}}, false, "参数 current 须为正整数"},
+        {{{"current", 1.5}, {"rowCount", "20"}}, false, "参数 current 须为正整数"},
+        {{{"rowCount", "20"}}, false, "参数 current 须为正整数"},
+        {{{"current", "1"}, {"rowCount", "0"}}, false, "参数 rowCount 须为 1 到 100 的整数"},
+        {{{"current", "1"}, {"rowCount", "101"}}, false, "参数 rowCount 须为 1 到 100 的整数"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.params.dump());
+        bool done = false;
+        uint64_t state = 99;
+        std::string message;
+        fnd::Json data;
+        KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
+            KLHomePageCallListController::kListInterface, c.params,
+            [&](uint64_t s, int32_t, const std::string& m, const fnd::Json& d) {
+                done = true, state = s, message = m, data = d;
+            });
+        ASSERT_TRUE(runUntilWithClock([&] { return done; }, 0.0));
+        EXPECT_EQ(state == 0, c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(message, c.message);
+            continue;
+        }
+        ASSERT_EQ(data["list"].size(), 1u);
+        const auto& row = data["list"][0];
+        EXPECT_EQ(row["user_id"], "501");
+        EXPECT_EQ(row["nickname"], "客户501");
+        EXPECT_EQ(row["duration"], 600);
+        EXPECT_EQ(row["time"], static_cast<int64_t>(fnd::Clock::now()));
+    }
+}
+
 // ---------------------------------------------------------------- countdowns
 
 TEST_F(CallListTest, RowCountsDownAndItsEndDropsItAndItsBanner) {
