@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLContactItem.h"
 #include "KLFaceTimeConfig.h"
@@ -281,10 +280,9 @@ void KLHomePageCallListController::checkAccessAndBuildCall(const std::shared_ptr
 void KLHomePageCallListController::reqForAccept(const std::shared_ptr<KLHomePageCallListItem>& item) {
     if (!item) return;
     ui::kl_showActivity(view());
-    auto account = KLAccountManager::currentAccount();
     const fnd::Json params = {
         {"record_id", item->record_id},
-        {"id", std::to_string(account ? account->uid() : 0)},
+        {"id", std::to_string(KLAccountManager::currentUid())},
         {"toid", item->user_id},
         {"handletype", "2"},
         {"client_type", "2"},

@@ -346,7 +346,8 @@ protected:
     std::shared_ptr<KLFaceTimeController> waitForScreen() {
         auto& m = KLFaceTimeManager::sharedManager();
         std::shared_ptr<KLFaceTimeController> screen;
-        EXPECT_TRUE(runUntilWithClock([&] { return (screen = m.currentScreen()) != nullptr; }));
+        // The service's delay is real time: the request's virtual time-out must not pass.
+        EXPECT_TRUE(runUntilWithClock([&] { return (screen = m.currentScreen()) != nullptr; }, 0.0));
         return screen;
     }
     fnd::Json signalsOf(const std::string& id) {
@@ -409,8 +410,9 @@ TEST_F(CallListAccept, LateReplyWhileAnotherCallShowsKeepsThatCall) {
     auto first = waitForScreen();
     ASSERT_TRUE(first);
     ASSERT_EQ(first->chatUser()->contactId(), 502);
-    ASSERT_TRUE(runUntilWithClock([&] { return KLUdpNetwork::shared().pendingTaskCount() == 0; }));
+    ASSERT_TRUE(runUntilWithClock([&] { return KLUdpNetwork::shared().pendingTaskCount() == 0; }, 0.0));
     settle();
+    EXPECT_EQ(hudText(*page->view()), "") << "the late answer succeeded";
     for (const auto& r : fnd::parseJson(vs::controlFetch(*service, "GET", "calls").body))
         EXPECT_EQ(r.value("state", ""), "taken") << "both answers succeeded";
     EXPECT_EQ(m.currentScreen(), first) << "no second call screen";
