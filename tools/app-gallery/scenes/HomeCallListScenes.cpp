@@ -1,5 +1,6 @@
 // Scenes of the home page's "服务" page: three pending call requests counting down, the
 // empty list, and a list that could not load. The service's answer is the scene's fixture.
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -25,7 +26,8 @@ using appgallery::SceneContext;
 namespace {
 
 enum class Answer { Three, Empty, Fails };
-Answer answer = Answer::Three;
+// Read by the service's thread.
+std::atomic<Answer> answer{Answer::Three};
 
 gfx::ImagePtr face(gfx::Color backdrop, gfx::Color hair) {
     gfx::Surface s(84, 84, 2);
@@ -57,7 +59,7 @@ void serveList() {
         };
         appgallery::galleryService().registerHandler(
             KLHomePageCallListController::kListInterface, [three](const svc::Request&) {
-                switch (answer) {
+                switch (answer.load()) {
                     case Answer::Three: return svc::Reply::ok({{"list", three(fnd::Clock::now())}, {"total", 3}});
                     case Answer::Empty: return svc::Reply::ok({{"list", fnd::Json::array()}, {"total", 0}});
                     case Answer::Fails: break;
