@@ -166,7 +166,7 @@ TEST_F(BrowserContainerTest, TheAudioSessionSwitchesForVideoPagesOnlyAndIsRestor
     }
     EXPECT_TRUE(session.calls().empty());
 
-    // A voice message is playing when the browser opens on a video.
+    // A voice message is playing when the browser opens on a video: it stops, once.
     auto output = std::make_shared<media::NullAudioOutput>();
     media::AudioOutput::install(output);
     auto voice = std::make_shared<KLAudioItem>();
@@ -175,26 +175,25 @@ TEST_F(BrowserContainerTest, TheAudioSessionSwitchesForVideoPagesOnlyAndIsRestor
     ASSERT_TRUE(vs::writeWavFile(voice->filepath, 30));
     KLAudioPlayer::playAudioWithAudioCallbackHandle(voice, nullptr);
     ASSERT_EQ(KLAudioPlayer::audioPlayerCurrentID(), "voice");
-    const std::string before = session.category();
-    ASSERT_NE(before, kits::AudioSession::kCategoryPlayback);
-
     auto video = DVAsset::assetWithvideoURL("file:///nowhere/clip.mp4");
     auto video2 = DVAsset::assetWithvideoURL("file:///nowhere/clip2.mp4");
     auto image = plainAssets(1).front();
+    {
+        auto first = DVBrowserContainerController::initWithAssetsInitialIndex({video, video2, image}, 0);
+        EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), std::nullopt);
+        KLAudioPlayer::playAudioWithAudioCallbackHandle(voice, nullptr);
+        EXPECT_TRUE(std::dynamic_pointer_cast<DVVideoPreviewController>(first->previewControllerForAsset(video2)));
+        EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), "voice");
+        KLAudioPlayer::stopAudio();
+    }
+
+    // The category in force is saved, playback set, and a picture page puts it back.
+    session.setCategory(kits::AudioSession::kCategorySoloAmbient);
+    const std::string before = session.category();
     auto browser = DVBrowserContainerController::initWithAssetsInitialIndex({video, video2, image}, 0);
     EXPECT_EQ(browser->preAudioCategory(), before);
     EXPECT_EQ(session.category(), kits::AudioSession::kCategoryPlayback);
-    EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), std::nullopt);
-
-    // Voice playback is stopped only once per browser.
-    KLAudioPlayer::playAudioWithAudioCallbackHandle(voice, nullptr);
-    auto pvc = browser->pageViewController();
-    auto second = browser->previewControllerForAsset(video2);
-    EXPECT_TRUE(std::dynamic_pointer_cast<DVVideoPreviewController>(second));
-    EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), "voice");
-    KLAudioPlayer::stopAudio();
-
-    // A picture page puts the saved category back.
+    EXPECT_TRUE(session.isActive());
     browser->previewControllerForAsset(image);
     EXPECT_EQ(session.category(), before);
     EXPECT_EQ(session.calls().back(), "deactivate:notify");

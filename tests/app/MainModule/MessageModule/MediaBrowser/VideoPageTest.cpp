@@ -92,7 +92,9 @@ protected:
 
 TEST_F(VideoPageTest, PlaysInALoopAndTheControlsHideAfterFiveSeconds) {
     openReady("loop.mp4");
-    EXPECT_EQ(page->playControl()->totalTimeLabel()->text(), "00:20");
+    const double length = page->mPlayerItem()->duration().seconds();
+    EXPECT_NEAR(length, 20, 0.1);
+    EXPECT_EQ(page->playControl()->totalTimeLabel()->text(), KLVideoPlayMenuView::timeFormatted(int64_t(length)));
     EXPECT_TRUE(page->playControl()->isPlayStatus());
     step(1.0);
     EXPECT_EQ(shownTime(), "00:01");
@@ -169,6 +171,7 @@ TEST_F(VideoPageTest, PauseAndPlayContinueWhileLeavingAndReturningStartsAgain) {
 }
 
 TEST_F(VideoPageTest, GoingInactiveAndBackResumesAtTheStoredTime) {
+    ui::Application::shared().becomeActive();
     openReady("active.mp4");
     step(3.0);
     ui::Application::shared().resignActive();

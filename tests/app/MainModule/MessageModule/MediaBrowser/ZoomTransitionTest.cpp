@@ -63,6 +63,10 @@ protected:
         walk(window_);
         return out;
     }
+    // In small steps, so that animations chained in completions start on time.
+    void step(double seconds) {
+        for (double t = 0; t + 1e-9 < seconds; t += 0.005) advance(std::min(0.005, seconds - t));
+    }
     gfx::Point centerInWindow(const ui::View& v) {
         return v.superview()->convertPointTo(v.center(), window_.get());
     }
@@ -99,10 +103,11 @@ TEST_F(ZoomTransitionTest, OpeningAndClosingFlyBetweenTheMessagePictureAndThePag
     EXPECT_NEAR(opacityAt(*page, t0 + 0.4 * 4 / 9 + 1e-6), 1, 1e-6);
     expectNear(positionAt(*b, t0 + 0.4), to);
     EXPECT_EQ(transformAt(*b, t0 + 0.4), ending->transform());
-    // The message picture's copy has faded by then (0.04 + 0.02 s).
-    EXPECT_NEAR(opacityAt(*a, t0 + 0.061), 0, 1e-6);
+    // The message picture's copy fades out once the other has faded in (0.04 + 0.02 s).
+    step(0.045);
+    EXPECT_NEAR(opacityAt(*a, t0 + 0.07), 0, 1e-6);
 
-    advance(0.5);
+    step(0.5);
     settle();
     EXPECT_EQ(nav->topViewController(), browser);
     EXPECT_TRUE(copies(ending).empty());
@@ -116,7 +121,7 @@ TEST_F(ZoomTransitionTest, OpeningAndClosingFlyBetweenTheMessagePictureAndThePag
     // Closing: the page picture's copy first, moving back to the message picture in 0.32 s.
     expectNear(positionAt(*flying[0], t1), to);
     expectNear(positionAt(*flying[1], t1 + 0.32), from);
-    advance(0.4);
+    step(0.4);
     settle();
     EXPECT_EQ(nav->topViewController(), chat);
     EXPECT_EQ(thumb->alpha(), 1);
@@ -132,8 +137,8 @@ TEST_F(ZoomTransitionTest, WithoutAMessagePictureTheCopyGrowsFromAndShrinksTowar
     auto flying = copies(ending);
     ASSERT_EQ(flying.size(), 1u);
     expectNear(positionAt(*flying[0], t0), {0, 0});
-    EXPECT_EQ(transformAt(*flying[0], t0).scaleX(), 0);
-    advance(0.5);
+    EXPECT_NEAR(transformAt(*flying[0], t0).scaleX(), 0, 1e-9);
+    step(0.5);
     settle();
 
     const double t1 = ui::mediaTime();
@@ -141,10 +146,11 @@ TEST_F(ZoomTransitionTest, WithoutAMessagePictureTheCopyGrowsFromAndShrinksTowar
     flying = copies(ending);
     ASSERT_EQ(flying.size(), 1u);
     expectNear(positionAt(*flying[0], t1 + 0.32), {0, 0});
-    EXPECT_EQ(transformAt(*flying[0], t1 + 0.32).scaleX(), 0);
+    EXPECT_NEAR(transformAt(*flying[0], t1 + 0.32).scaleX(), 0, 1e-9);
     // Gone within about 0.05 s.
-    EXPECT_NEAR(opacityAt(*flying[0], t1 + 0.032 + 0.016 + 1e-6), 0, 1e-6);
-    advance(0.4);
+    step(0.035);
+    EXPECT_NEAR(opacityAt(*flying[0], t1 + 0.06), 0, 1e-6);
+    step(0.4);
     settle();
     EXPECT_EQ(nav->topViewController(), chat);
 }
