@@ -145,21 +145,24 @@ std::string galleryVideo() {
     return writer->status() == media::AssetWriterStatus::Completed ? path : "";
 }
 
+// The page as the chat opens it: in the browser, pushed over the conversation.
 std::shared_ptr<DVVideoPreviewController> videoPage(SceneContext& ctx, const std::shared_ptr<DVAsset>& asset) {
-    auto page = std::make_shared<DVVideoPreviewController>(asset);
-    auto nav = std::make_shared<KLNavigationController>(page);
-    nav->setNavigationBarHidden(true, false);
+    auto chat = std::make_shared<ui::ViewController>();
+    chat->setTitle("Vesparin客服");
+    auto nav = std::make_shared<KLNavigationController>(chat);
     ctx.setRoot(nav);
-    page->view()->setBackgroundColor(gfx::Color::black());
+    auto browser = DVBrowserContainerController::initWithAssets({asset});
+    nav->pushViewController(browser, false);
     fnd::RunLoop::main().drain();
     ctx.window->layoutIfNeeded();
-    return page;
+    return std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
 }
 
 APP_GALLERY_SCENE("video-page", [](SceneContext& ctx) {
     const std::string path = galleryVideo();
     auto asset = DVAsset::assetWithvideoURL("file://" + path);
     auto page = videoPage(ctx, asset);
+    if (!page) return;
     fnd::RunLoop::main().runUntil([&] { return page->isPlaying(); }, 10);
     step(1.0);
     ctx.window->layoutIfNeeded();
@@ -172,6 +175,7 @@ APP_GALLERY_SCENE("video-page-preparing", [](SceneContext& ctx) {
     auto asset = DVAsset::assetWithvideoURL(url);
     asset->setPlaceholderImage(lakePicture(640, 480));
     auto page = videoPage(ctx, asset);
+    if (!page) return;
     fnd::RunLoop::main().runUntil([&] { return !page->mPlayer(); }, 10);
     fnd::RunLoop::main().drain();
     ctx.window->layoutIfNeeded();
