@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "DVAsset.h"
+#include "DVBrowserContainerController.h"
 #include "DVVideoPreviewController.h"
 #include "KLVideoPlayMenuView.h"
 #include "KLVideoSlider.h"
@@ -24,10 +25,12 @@
 #include "service/LocalService.h"
 #include "support/VideoClips.h"
 #include "ui/Application.h"
+#include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/ProgressSpinnerView.h"
+#include "ui/TouchDriver.h"
 #include "ui/Window.h"
 
 namespace {
@@ -208,6 +211,38 @@ TEST_F(VideoPageTest, AThrottledHostShowsTheBufferingSpinnerUntilEnoughIsLoaded)
     EXPECT_EQ(page->mPlayer()->timeControlStatus(), media::PlayerTimeControlStatus::Playing);
     EXPECT_GE(page->mPlayerItem()->loadedSeconds() - now(), media::PlayerItem::kKeepUpAhead - 0.2);
     service->setThrottleBytesPerSecond(0);
+}
+
+}  // namespace
+
+namespace {
+
+class VideoInBrowserTest : public VideoPageTest {};
+
+// The close button a person taps on a video page inside the browser leaves the browser.
+TEST_F(VideoInBrowserTest, TheCloseButtonLeavesTheBrowser) {
+    url = service->putFile("close.mp4", clipBytes());
+    asset = DVAsset::assetWithvideoURL(url);
+    auto chat = std::make_shared<ui::ViewController>();
+    nav = std::make_shared<ui::NavigationController>(chat);
+    showWindow(nav);
+    settle();
+    auto browser = DVBrowserContainerController::initWithAssetsInitialIndex({asset}, 0);
+    nav->pushViewController(browser, true);
+    settle();
+    advance(1);
+    settle();
+    page = std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+        [&] { return page->mPlayer() && page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing; }, 20));
+    step(1.0);
+    ASSERT_TRUE(controlsShown());
+    ui::drive::tap(*page->playControl()->closeBtn());
+    settle();
+    step(1.0);
+    settle();
+    EXPECT_EQ(nav->topViewController(), chat);
 }
 
 }  // namespace
