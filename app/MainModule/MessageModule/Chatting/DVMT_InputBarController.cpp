@@ -75,6 +75,7 @@ void DVMT_InputBarController::viewWillAppear(bool animated) {
     if (isFirstInit) {
         isFirstInit = false;
         firstScrollToBottomAnimated(false);
+        isFirstScrollAwaitingLayout = true;
     }
 }
 
@@ -180,8 +181,14 @@ void DVMT_InputBarController::setToolbarBottomLayoutGuideConstantForceLayout(dou
         inputViewBottomLayoutConstraint = offset;
         layoutChatViews();
     }
+    setTableViewInsetsTopValueBottomValue(0, tableBottomInsetForOffset(offset));
+}
+
+double DVMT_InputBarController::tableBottomInsetForOffset(double offset) {
+    // The table runs to the view's foot, under the strip that lifts the bar off the home
+    // indicator too: without that strip the last row would end behind the bar.
     auto bar = messageInputView();
-    setTableViewInsetsTopValueBottomValue(0, (bar ? bar->frame().height() : kBarMinHeight) + offset);
+    return (bar ? bar->frame().height() : kBarMinHeight) + offset + bottomArea();
 }
 
 void DVMT_InputBarController::setTableViewInsetsTopValueBottomValue(double, double bottom) {
@@ -202,8 +209,12 @@ void DVMT_InputBarController::firstScrollToBottomAnimated(bool animated) {
     if (!table || table->numberOfSections() < 1) return;
     double extra = kBarMinHeight + KLStatusBarHeight();
     double content = table->contentSize().height;
+    // The table already stops at the navigation bar and its inset covers the input bar, so the
+    // end of the content is the place: scrolling the extra past it would leave a blank band
+    // between the last row and the bar.
     if (content + extra > table->frame().height())
-        table->setContentOffset({0, content - table->bounds().height() + table->contentInset().bottom + extra}, animated);
+        table->setContentOffset(
+            {0, std::max(0.0, content - table->bounds().height() + table->contentInset().bottom)}, animated);
 }
 
 void DVMT_InputBarController::layoutChatViews() {
@@ -212,6 +223,10 @@ void DVMT_InputBarController::layoutChatViews() {
     // Panels follow the state (the switch sets them; a new view size keeps them in place).
     for (uint64_t s : {PanelFace, PanelMore, PanelVoice})
         if (auto p = panelForState(s)) placePanel(*p, textViewInputViewType == s);
+    if (isFirstScrollAwaitingLayout && view()->window()) {
+        isFirstScrollAwaitingLayout = false;
+        if (!isUserDidDragged) firstScrollToBottomAnimated(false);
+    }
 }
 
 std::shared_ptr<ui::View> DVMT_InputBarController::panelForState(uint64_t state) {
@@ -357,9 +372,7 @@ bool DVMT_InputBarController::inputTextViewDidFullScreenInputChanged(bool on) {
         delayedCalls().perform(kCallFullScreenOff, kSwitchDuration, [this, weak] {
             if (!weak.lock()) return;
             scrollCaretToVisible();
-            auto bar = messageInputView();
-            setTableViewInsetsTopValueBottomValue(
-                0, inputViewBottomLayoutConstraint + (bar ? bar->frame().height() : kBarMinHeight));
+            setTableViewInsetsTopValueBottomValue(0, tableBottomInsetForOffset(inputViewBottomLayoutConstraint));
             if (auto d = mt_InputBarControllerDelegate()) d->scrollToBottomAnimated(false);
         });
     }

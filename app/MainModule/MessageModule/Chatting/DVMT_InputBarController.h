@@ -71,6 +71,9 @@ public:
     bool isBecomeFirstResponder = false;
     bool isFullScreenInputState = false;
     bool isFirstInit = false;
+    // The first scroll to the end waits for the first layout inside the window too: before it
+    // the table is still as tall as the whole view, and the end it found sinks under the bar.
+    bool isFirstScrollAwaitingLayout = false;
     bool isDidEnterBackgroundOrDisappear = false;
     bool isUserOperateWithKeyboard = false;
 
@@ -91,6 +94,8 @@ public:
     void configToolbarBottomLayoutGuide();
     void setToolbarBottomLayoutGuideConstantForceLayout(double offset, bool force);
     void setTableViewInsetsTopValueBottomValue(double top, double bottom);
+    // The table's bottom inset that keeps its last row just above the bar at bottom offset X.
+    double tableBottomInsetForOffset(double offset);
     void firstScrollToBottomAnimated(bool animated);
     void refreshInputMenuViewStatus();
     void configisUserOperateWithKeyboardState() { isUserOperateWithKeyboard = true; }
