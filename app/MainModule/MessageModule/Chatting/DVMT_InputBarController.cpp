@@ -75,7 +75,6 @@ void DVMT_InputBarController::viewWillAppear(bool animated) {
     if (isFirstInit) {
         isFirstInit = false;
         firstScrollToBottomAnimated(false);
-        isFirstScrollAwaitingLayout = true;
     }
 }
 
@@ -218,15 +217,22 @@ void DVMT_InputBarController::firstScrollToBottomAnimated(bool animated) {
 }
 
 void DVMT_InputBarController::layoutChatViews() {
+    // A table showing its end keeps showing it when its frame changes (the first layout under
+    // the navigation bar takes the bar's height off a table already scrolled to its end):
+    // otherwise the last rows would sink under the input bar.
+    auto table = messageTableView();
+    const auto endOffset = [](const ui::ScrollView& t) {
+        return t.contentSize().height - t.bounds().height() + t.contentInset().bottom;
+    };
+    const double oldHeight = table ? table->bounds().height() : 0;
+    const bool atEnd = table && endOffset(*table) > 0 && std::fabs(table->contentOffset().y - endOffset(*table)) < 0.5;
     DVMT_ScrollViewController::layoutChatViews();
     if (!isViewLoaded()) return;
+    if (atEnd && table->bounds().height() != oldHeight && !isUserScrolling)
+        table->setContentOffset({0, std::max(0.0, endOffset(*table))}, false);
     // Panels follow the state (the switch sets them; a new view size keeps them in place).
     for (uint64_t s : {PanelFace, PanelMore, PanelVoice})
         if (auto p = panelForState(s)) placePanel(*p, textViewInputViewType == s);
-    if (isFirstScrollAwaitingLayout && view()->window()) {
-        isFirstScrollAwaitingLayout = false;
-        if (!isUserDidDragged) firstScrollToBottomAnimated(false);
-    }
 }
 
 std::shared_ptr<ui::View> DVMT_InputBarController::panelForState(uint64_t state) {

@@ -71,9 +71,6 @@ public:
     bool isBecomeFirstResponder = false;
     bool isFullScreenInputState = false;
     bool isFirstInit = false;
-    // The first scroll to the end waits for the first layout inside the window too: before it
-    // the table is still as tall as the whole view, and the end it found sinks under the bar.
-    bool isFirstScrollAwaitingLayout = false;
     bool isDidEnterBackgroundOrDisappear = false;
     bool isUserOperateWithKeyboard = false;
 
