@@ -39,13 +39,6 @@ void setLoudSpeaker(bool on) {
     speakerQueue().async([on] { media::RtcClient::setLoudSpeaker(on); });
 }
 
-std::string T(const char* key) { return KLLocalizedString(key); }
-
-int64_t signedInUid() {
-    auto account = KLAccountManager::currentAccount();
-    return account ? static_cast<int64_t>(account->uid()) : 0;
-}
-
 int32_t roomNumber(const std::shared_ptr<KLFaceTimeConfig>& config) {
     if (!config || !config->roomId()) return 0;
     return fnd::readInt32(fnd::Json(*config->roomId())).value_or(0);
@@ -134,7 +127,7 @@ void KLFaceTimeController::viewDidLoad() {
     infoView_->configInfo(chatUser_, isOriginator_ ? 0 : 1);
     configFaceTimeInfo();
 
-    client()->join(signedInUid(), roomNumber(config_));
+    client()->join(KLAccountManager::currentUid(), roomNumber(config_));
 
     if (isOriginator_) {
         waitTimer_ = KLSafeTimer::kl_scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeatsMode(
@@ -192,7 +185,7 @@ void KLFaceTimeController::viewDidAppear(bool animated) {
             auto self = weak.lock();
             if (!self) return;
             if (result != 0) {
-                ui::kl_showMessageDurationCompletion(self->view(), T("已拒绝"), kMessageSeconds, [weak] {
+                ui::kl_showMessageDurationCompletion(self->view(), KLLocalizedString("已拒绝"), kMessageSeconds, [weak] {
                     if (auto s = weak.lock()) s->didHangupCall();
                 });
                 return;
@@ -251,7 +244,7 @@ void KLFaceTimeController::onJoin(int32_t result) {
 void KLFaceTimeController::handleJoin(int32_t result) {
     auto endAfter = [this](const char* text) {
         std::weak_ptr<KLFaceTimeController> weak = weakSelf();
-        ui::kl_showMessageDurationCompletion(getHudDisplayView(), T(text), kMessageSeconds, [weak] {
+        ui::kl_showMessageDurationCompletion(getHudDisplayView(), KLLocalizedString(text), kMessageSeconds, [weak] {
             if (auto self = weak.lock()) self->hideFacetimeViewWithDelay(true);
         });
     };
@@ -291,10 +284,10 @@ void KLFaceTimeController::handleClose(int32_t reason) {
     if (reason == 1) {
         auto hud = getHudDisplayView();
         hideFacetimeViewWithDelay(true);
-        ui::kl_showMessageDuration(hud, T("视频连接中断"), kMessageSeconds);
+        ui::kl_showMessageDuration(hud, KLLocalizedString("视频连接中断"), kMessageSeconds);
     } else if (reason == 3) {
         std::weak_ptr<KLFaceTimeController> weak = weakSelf();
-        ui::kl_showMessageDurationCompletion(getHudDisplayView(), T("对方已掉线"), kMessageSeconds, [weak] {
+        ui::kl_showMessageDurationCompletion(getHudDisplayView(), KLLocalizedString("对方已掉线"), kMessageSeconds, [weak] {
             if (auto self = weak.lock()) self->hideFacetimeViewWithDelay(true);
         });
     }
@@ -325,9 +318,9 @@ void KLFaceTimeController::onNetStat(int32_t state) {
         auto hud = self.getHudDisplayView();
         const char* text = state == 1 ? "我方网络质量不佳" : state == 2 ? "对方网络情况不好" : state == 3 ? "双方网络情况不好" : nullptr;
         if (text)
-            ui::kl_showMeetingErrorActivityMessageDurationType(hud, T(text), 30.0, 0);
+            ui::kl_showMeetingErrorActivityMessageDurationType(hud, KLLocalizedString(text), 30.0, 0);
         else
-            ui::kl_showMessageDuration(hud, T("网络已恢复"), kMessageSeconds);
+            ui::kl_showMessageDuration(hud, KLLocalizedString("网络已恢复"), kMessageSeconds);
     });
 }
 
@@ -337,14 +330,14 @@ void KLFaceTimeController::notifyMediaStart(bool video, int32_t data) {
         if (video) {
             if (self.isOtherSideVideoOpen_) return;
             self.isOtherSideVideoOpen_ = true;
-            ui::kl_showMessageDuration(hud, T("对方开启视频"), kMessageSeconds);
+            ui::kl_showMessageDuration(hud, KLLocalizedString("对方开启视频"), kMessageSeconds);
             if (data == 1 || data == 2) {
                 self.infoView_->setHidden(true);
                 if (self.callStatus() == 2) self.updateCaptureDisplayWithChangeSide(false);
             }
         } else if (self.isRemoteVoiceStop_) {
             self.isRemoteVoiceStop_ = false;
-            ui::kl_showMessageDuration(hud, T("对方开启音频"), kMessageSeconds);
+            ui::kl_showMessageDuration(hud, KLLocalizedString("对方开启音频"), kMessageSeconds);
         }
     });
 }
@@ -355,14 +348,14 @@ void KLFaceTimeController::notifyMediaStop(bool video, int32_t data) {
         if (video) {
             if (!self.isOtherSideVideoOpen_) return;
             self.isOtherSideVideoOpen_ = false;
-            ui::kl_showMessageDuration(hud, T("对方关闭视频"), kMessageSeconds);
+            ui::kl_showMessageDuration(hud, KLLocalizedString("对方关闭视频"), kMessageSeconds);
             if (data == 1 || data == 2) {
                 self.infoView_->setHidden(false);
                 if (self.callStatus() == 2) self.updateCaptureDisplayWithChangeSide(false);
             }
         } else if (!self.isRemoteVoiceStop_) {
             self.isRemoteVoiceStop_ = true;
-            ui::kl_showMessageDuration(hud, T("对方关闭音频"), kMessageSeconds);
+            ui::kl_showMessageDuration(hud, KLLocalizedString("对方关闭音频"), kMessageSeconds);
         }
     });
 }
@@ -393,7 +386,7 @@ void KLFaceTimeController::onNotify(const std::string& text) {
 // The session reports on its own thread; what it changes is the screen's, so it moves.
 void KLFaceTimeController::audioSessionDidBeginInterruption() {
     onMain([](KLFaceTimeController& self) {
-        ui::kl_showMeetingErrorActivityMessageDurationType(self.getHudDisplayView(), T("通话暂停中 被其它应用中断"), 30.0, 0);
+        ui::kl_showMeetingErrorActivityMessageDurationType(self.getHudDisplayView(), KLLocalizedString("通话暂停中 被其它应用中断"), 30.0, 0);
         if (self.callStatus() == 2 && kits::CallObserver::callCount() > 0 && self.client_)
             self.client_->sendNotify(fnd::dumpJson(fnd::Json{{"type", "0"}}));
     });
@@ -401,7 +394,7 @@ void KLFaceTimeController::audioSessionDidBeginInterruption() {
 
 void KLFaceTimeController::audioSessionDidEndInterruption(bool) {
     onMain([](KLFaceTimeController& self) {
-        ui::kl_showMessageWithGestureEnableDuration(self.getHudDisplayView(), T("通话已恢复"), kMessageSeconds);
+        ui::kl_showMessageWithGestureEnableDuration(self.getHudDisplayView(), KLLocalizedString("通话已恢复"), kMessageSeconds);
     });
 }
 
@@ -485,7 +478,7 @@ void KLFaceTimeController::sendSignal(const std::string& handletype,
                                       std::function<void(uint64_t, const std::string&)> reply) {
     fnd::Json p = {
         {"record_id", config_ && config_->recordId() ? *config_->recordId() : std::string()},
-        {"id", std::to_string(signedInUid())},
+        {"id", std::to_string(KLAccountManager::currentUid())},
         {"toid", std::to_string(chatUser_ ? chatUser_->contactId() : 0)},
         {"client_type", "2"},
         {"mediaType", std::to_string(facetimeType_)},
@@ -511,7 +504,7 @@ void KLFaceTimeController::didHangupCall() {
 void KLFaceTimeController::reqForHangupFacetime() { sendSignal(callStatus() == 1 ? "3" : "5", nullptr); }
 
 void KLFaceTimeController::reqForChangeVoice() {
-    ui::kl_showActivityMessage(view(), T("切换语音中"));
+    ui::kl_showActivityMessage(view(), KLLocalizedString("切换语音中"));
     std::weak_ptr<KLFaceTimeController> weak = weakSelf();
     sendSignal("15", [weak](uint64_t state, const std::string& msg) {
         auto self = weak.lock();
@@ -526,7 +519,7 @@ void KLFaceTimeController::reqForChangeVoice() {
             self->stopAudioPlayer();
             self->reqForPickupFacetime();
         }
-        ui::kl_showSuccessDuration(self->view(), T("切换成功"), kMessageSeconds);
+        ui::kl_showSuccessDuration(self->view(), KLLocalizedString("切换成功"), kMessageSeconds);
     });
 }
 
@@ -565,16 +558,16 @@ void KLFaceTimeController::didReceiveVideoCallback(const fnd::Notification& note
             if (!connected) infoView_->setStatus(1);
             break;
         case 3:
-            endWithMessage(T(connected ? "对方已挂断" : "对方已拒绝"), kMessageSeconds, 3);
+            endWithMessage(KLLocalizedString(connected ? "对方已挂断" : "对方已拒绝"), kMessageSeconds, 3);
             break;
         case 4:
         case 5:
             if (handletype == 4 && !client_) break;
-            endWithMessage(T(connected ? "通话结束" : isOriginator_ ? "对方已拒绝" : "对方已取消"), 1.0, handletype);
+            endWithMessage(KLLocalizedString(connected ? "通话结束" : isOriginator_ ? "对方已拒绝" : "对方已取消"), 1.0, handletype);
             break;
-        case 6: endWithMessage(T("对方忙线中"), kMessageSeconds, 6); break;
+        case 6: endWithMessage(KLLocalizedString("对方忙线中"), kMessageSeconds, 6); break;
         case 7:
-            if (!connected) endWithMessage(T("视频请求已在其他设备处理"), 1.0, 7);
+            if (!connected) endWithMessage(KLLocalizedString("视频请求已在其他设备处理"), 1.0, 7);
             break;
         case 15:
             KLFaceTimeManager::sharedManager().updateQuickEntryViewToAudioType();
@@ -592,10 +585,10 @@ void KLFaceTimeController::didReceiveVideoCallback(const fnd::Notification& note
 void KLFaceTimeController::didWaitTimerCount() {
     ++waitTime_;
     if (waitTime_ == 20) {
-        ui::kl_showMessageWithGestureEnableDuration(getHudDisplayView(), T("对方手机可能不在身边，建议稍后重试"), 20.0);
+        ui::kl_showMessageWithGestureEnableDuration(getHudDisplayView(), KLLocalizedString("对方手机可能不在身边，建议稍后重试"), 20.0);
     } else if (waitTime_ == 60) {
         std::weak_ptr<KLFaceTimeController> weak = weakSelf();
-        ui::kl_showMessageDurationCompletion(getHudDisplayView(), T("通话已取消"), 20.0, [weak] {
+        ui::kl_showMessageDurationCompletion(getHudDisplayView(), KLLocalizedString("通话已取消"), 20.0, [weak] {
             if (auto self = weak.lock()) self->didHangupCall();
         });
     }
