@@ -14,6 +14,7 @@
 #include "KLVoiceRecorderController.h"
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
+#include "KLChatContentReviewController.h"
 #include "KLMapNavigateController.h"
 #include "DVShortVideoController.h"
 #include "KLMineController.h"
@@ -68,6 +69,7 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        KLChatContentReviewController::registerPage();
         DVShortVideoController::registerPage();
         DVImagePreviewController::registerPage();
         DVGifPreviewController::registerPage();
