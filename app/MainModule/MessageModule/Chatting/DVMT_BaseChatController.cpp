@@ -70,7 +70,7 @@ DVMT_BaseChatController::~DVMT_BaseChatController() {
     auto& manager = DVSendMessageManager::shared();
     if (auto d = manager.sendCommonMessageDelegate(); d && d.get() == static_cast<DVSendMessageManagerDelegate*>(this))
         manager.setSendCommonMessageDelegate({});
-    KLAudioPlayer::stopAudio();
+    if (auto& stop = stopAudioHook()) stop();
     if (voiceTranslateManager_) voiceTranslateManager_->clearManager();
 }
 
@@ -112,7 +112,7 @@ void DVMT_BaseChatController::configCurrentChatViewControllerChatType(std::share
 }
 
 void DVMT_BaseChatController::removeOldState() {
-    KLAudioPlayer::stopAudio();
+    if (auto& stop = stopAudioHook()) stop();
     if (voiceTranslateManager_) {
         voiceTranslateManager_->clearManager();
         voiceTranslateManager_.reset();
@@ -125,7 +125,7 @@ void DVMT_BaseChatController::removeOldState() {
 }
 
 void DVMT_BaseChatController::removeOldData() {
-    KLAudioPlayer::stopAudio();
+    if (auto& stop = stopAudioHook()) stop();
     if (voiceTranslateManager_) {
         voiceTranslateManager_->clearManager();
         voiceTranslateManager_.reset();
@@ -280,7 +280,11 @@ bool DVMT_BaseChatController::freshMoreMessages() {
         auto block = withDateRows(olderFirst);
         fnd::RunLoop::main().post([weak, generation, page = std::move(page), block = std::move(block)] {
             auto screen = weak.lock();
-            if (!screen || screen->generation_ != generation) return;
+            if (!screen) return;
+            if (screen->generation_ != generation) {
+                ++screen->droppedPages_;
+                return;
+            }
             if (page.empty()) {
                 screen->localNotExistMsg = true;
                 if (screen->chatType() != 2) screen->freshMorePersonalMessage();
@@ -332,7 +336,10 @@ void DVMT_BaseChatController::freshMorePersonalMessage() {
 }
 
 void DVMT_BaseChatController::applyHistoryReply(uint64_t generation, uint64_t state, const fnd::Json& data) {
-    if (generation != generation_) return;
+    if (generation != generation_) {
+        ++droppedPages_;
+        return;
+    }
     if (state != 0) {
         hideFreshView();
         return;
@@ -440,7 +447,7 @@ void DVMT_BaseChatController::viewDidDisappear(bool animated) {
 }
 
 void DVMT_BaseChatController::didEnterBackgroundAndReadMessage() {
-    KLAudioPlayer::stopAudio();
+    if (auto& stop = stopAudioHook()) stop();
     auto nav = navigationController();
     auto top = nav ? nav->topViewController() : nullptr;
     if (top && std::dynamic_pointer_cast<DVMT_BaseChatController>(top)) {

@@ -63,6 +63,8 @@ public:
     bool voiceInputSelected() const { return isShowVoiceDefalut; }
     // Changes at every first page: a page or history reply of an older one is dropped.
     uint64_t conversationGeneration() const { return generation_; }
+    // Pages and history replies that arrived for an earlier conversation and were dropped.
+    int droppedPageCount() const { return droppedPages_; }
 
     bool isFirstLoad = true;
     bool isPersonMessageFreshed = false;
@@ -212,6 +214,7 @@ private:
     std::shared_ptr<class KLMenuCtlView> menuCtlView_;
     int switches_ = 0;
     uint64_t generation_ = 0;
+    int droppedPages_ = 0;
     DVEmojiDataManager* emojiDataManager_ = nullptr;
     std::shared_ptr<KLVoiceTranslateManager> voiceTranslateManager_;
     std::vector<fnd::ObserverToken> observers_;

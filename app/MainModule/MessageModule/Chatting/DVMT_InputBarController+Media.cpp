@@ -48,6 +48,10 @@ std::function<uint32_t()>& DVMT_InputBarController::captureRandomHook() {
     return hook;
 }
 
+std::string DVMT_InputBarController::captureBaseName(uint32_t random) {
+    return "IMG_000" + std::to_string(random % 9) + ".JPG";
+}
+
 // ---- The four pages.
 
 void DVMT_InputBarController::didClickMoreTypePhoto() {
@@ -199,7 +203,7 @@ void DVMT_InputBarController::sendMessage(const std::shared_ptr<DVCaptureMediaIt
         if (!upright) upright = item->captureImage;
         const std::vector<uint8_t> jpeg = upright->jpegData(0.8);
         const std::vector<uint8_t> small = KLImageHelper::kl_compressImageLengthLimit(upright, 150);
-        const std::string base = "IMG_000" + std::to_string(captureRandomHook()() % 9) + ".JPG";
+        const std::string base = captureBaseName(captureRandomHook()());
         const std::string name = DVMessageUtility::createHashName(base);
         auto path = jpeg.empty() ? std::nullopt : DVMessageUtility::saveImageDataName(jpeg, name);
         if (!path) {

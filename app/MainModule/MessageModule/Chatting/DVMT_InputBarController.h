@@ -170,7 +170,9 @@ public:
     void readPhotoFromSystemPhotoGroupWithHidden(bool hide);
     bool didClickImageForecastBtn() override;
     void hiddenForecastBackgroud();
-    // The random digit of a captured photo's base name (0 to 8); replaceable in tests.
+    // A captured photo's base name before hashing: "IMG_000%d.JPG" with `random` mod 9.
+    static std::string captureBaseName(uint32_t random);
+    // The random value behind it; replaceable in tests.
     static std::function<uint32_t()>& captureRandomHook();
 
 protected:
