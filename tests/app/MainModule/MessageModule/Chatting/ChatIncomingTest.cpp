@@ -214,6 +214,20 @@ TEST_F(ChatIncomingTest, ARecallNoticeTurnsEveryRowOfItsGuidAndLeavesNoticesAlon
     }
     EXPECT_EQ(turned, 2);
     EXPECT_EQ(chat_->messageArray.back(), untouched);
+    // On screen the rows are notice rows: no message bubble is left under them.
+    window_->layoutIfNeeded();
+    auto& table = *chat_->messageTableView();
+    for (const auto& cell : table.visibleCells()) {
+        auto path = table.indexPathForCell(*cell);
+        ASSERT_TRUE(path);
+        const auto& row = chat_->messageArray[size_t(path->row)];
+        EXPECT_EQ(std::dynamic_pointer_cast<DVBaseMessageCell>(cell) != nullptr,
+                  row->categoryType() == KLMessageCategoryMessage) << "row " << path->row;
+    }
+    int bubbles = 0;
+    for (const auto& v : table.subviews())
+        if (auto c = std::dynamic_pointer_cast<DVBaseMessageCell>(v); c && !c->isHidden()) ++bubbles;
+    EXPECT_EQ(bubbles, 1) << "only the untouched message shows a bubble";
 
     // A second recall notice for the same guid finds only notice rows: nothing changes.
     const Rows after = chat_->messageArray;
