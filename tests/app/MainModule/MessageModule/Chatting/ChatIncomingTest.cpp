@@ -13,6 +13,9 @@
 #include "DVMT_BaseChatController.h"
 #include "DVMessageInputView.h"
 #include "DVMessageOfVoiceCell.h"
+#include "DVMessageSplitItem.h"
+#include "DVMessageUtility.h"
+#include "KLChatCache.h"
 #include "KLAudioItem.h"
 #include "KLAudioPlayer.h"
 #include "KLChatListDBHelper.h"
@@ -507,6 +510,33 @@ TEST_F(ChatIncomingTest, CopyPutsTheDisplayTextOnThePasteboard) {
     select(text);
     chat_->runMenuItem(0);
     EXPECT_EQ(ui::Pasteboard::general().string(), std::optional<std::string>("copy me"));
+
+    // A reply: what the bubble shows is copied, not the wire form of the quoted piece.
+    DVMessageSplitItem quote;
+    quote.messageSplitType = DVMessageSplitTypeReply;
+    quote.atUid = "42";
+    quote.applyMsgid = "1";
+    quote.applyTime = "1700000000";
+    quote.content = "the question";
+    auto reply = message(false);
+    reply->setGuid(std::string("copy-reply-only-here"));
+    const std::string wire = DVMessageUtility::messageContentWithSplitItems({quote}) + "the answer";
+    reply->setContent(wire);
+    show(reply);
+    select(reply);
+    chat_->runMenuItem(0);
+    const auto copied = ui::Pasteboard::general().string();
+    ASSERT_TRUE(copied);
+    EXPECT_NE(*copied, wire);
+    EXPECT_NE(copied->find("the answer"), std::string::npos) << *copied;
+    EXPECT_EQ(copied, KLChatCache::shared().contentCacheWithMessageMessageCacheType(*reply, 0));
+
+    // Notice rows copy nothing.
+    ui::Pasteboard::general().clear();
+    auto notice = show(message(false, KLMessageTypeRecalled));
+    select(notice);
+    chat_->runMenuItem(0);
+    EXPECT_FALSE(ui::Pasteboard::general().string());
 }
 
 // ---------------------------------------------------------------------------------------
