@@ -172,7 +172,10 @@ void DVMT_BaseChatController::saveDraftMessageIsBackGround(bool clearInput, bool
     auto textView = bar ? bar->inputTextView() : nullptr;
     const std::string text = textView ? textView->text() : std::string();
     const auto contact = chatUser;
-    const auto lastRow = messageArray.empty() ? nullptr : messageArray.back();
+    // A copy: the store step reads it on another thread while the row may still change here.
+    const auto lastRow = messageArray.empty() || !messageArray.back()
+                             ? nullptr
+                             : std::make_shared<KLMessageItem>(*messageArray.back());
     const bool audioChat = textViewInputViewType == PanelVoice;
 
     auto clear = [bar] {
