@@ -489,6 +489,13 @@ size_t MessageHandlers::keptCount(uint64_t uid) const {
     return it == state_->kept.end() ? 0 : it->second.size();
 }
 
+bool MessageHandlers::keepsGuid(uint64_t uid, const std::string& guid) const {
+    std::lock_guard<std::mutex> lk(state_->m);
+    auto it = state_->kept.find(uid);
+    if (it == state_->kept.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [&](const Json& e) { return textOf(e, "promsgid") == guid; });
+}
+
 void MessageHandlers::setSyncPageSize(size_t size) {
     std::lock_guard<std::mutex> lk(state_->m);
     state_->pageSize = std::max<size_t>(size, 1);

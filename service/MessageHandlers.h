@@ -97,6 +97,8 @@ public:
     // Keeps a chat or notice envelope for the uid without pushing it.
     void keepForSync(uint64_t uid, Json envelope);
     size_t keptCount(uint64_t uid) const;
+    // Whether a chat message with this client id is kept for the uid.
+    bool keepsGuid(uint64_t uid, const std::string& guid) const;
     void setSyncPageSize(size_t size);           // default 50
     // The next first page (no "repull") answers "clear": 1.
     void clearOnNextSync();

@@ -371,3 +371,32 @@ std::shared_ptr<KLPhotoItem> KLPhotoPickerHelper::exportItemWithAsset(const KLPh
     }
     return item;
 }
+
+size_t KLPhotoLibrary::addGeneratedSamplePhotos(const std::string& folder, double now) {
+    struct Sample { const char* name; int w, h; gfx::Color top, bottom; double age; };
+    const Sample samples[] = {
+        {"sample-harbour.jpg", 1280, 960, gfx::Color::rgb(110, 170, 225), gfx::Color::rgb(240, 215, 160), 5 * 86400},
+        {"sample-street.jpg", 960, 1280, gfx::Color::rgb(250, 190, 150), gfx::Color::rgb(80, 90, 120), 3 * 86400},
+        {"sample-garden.jpg", 1200, 800, gfx::Color::rgb(170, 215, 140), gfx::Color::rgb(60, 120, 70), 86400},
+        {"sample-menu.jpg", 800, 1200, gfx::Color::rgb(255, 240, 220), gfx::Color::rgb(200, 120, 90), 7200},
+        {"sample-station.jpg", 1280, 720, gfx::Color::rgb(200, 205, 215), gfx::Color::rgb(70, 80, 100), 1800 + 600},
+        {"sample-lobby.jpg", 1024, 768, gfx::Color::rgb(235, 225, 200), gfx::Color::rgb(150, 110, 80), 300},
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    size_t added = 0;
+    for (const auto& s : samples) {
+        const std::string path = folder + "/" + s.name;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            auto image = gfx::Image::linearGradient({double(s.w), double(s.h)}, {{0, s.top}, {1, s.bottom}}, {0, 0}, {0, 1});
+            if (!image) continue;
+            const auto jpeg = image->jpegData(0.8);
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+            if (!out) continue;
+        }
+        addAsset(KLPhotoAssetMediaType::Image, path, s.w, s.h, 0, now - s.age);
+        ++added;
+    }
+    return added;
+}

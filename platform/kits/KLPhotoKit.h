@@ -95,6 +95,10 @@ public:
     void saveImageDataToSavedPhotosAlbum(std::vector<uint8_t> data, SaveCompletion completion);
     // The file must be a readable video (a track the decoders know).
     void saveVideoAtPathToSavedPhotosAlbum(const std::string& path, SaveCompletion completion);
+    // The phone's own pictures for a person trying the app: six generated JPEG photos in
+    // `folder` (written when missing), added with creation dates from five minutes to
+    // five days before `now`. Returns how many were added.
+    size_t addGeneratedSamplePhotos(const std::string& folder, double now);
     // Tests: the user refused (true) or allowed (false, the default) the album's use.
     void setAlbumAccessRefused(bool refused);
     bool isAlbumAccessRefused() const;

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "DVGifPreviewController.h"
+#include "DVVideoPreviewController.h"
+#include "DVBrowserContainerController.h"
 #include "DVReceivedFilesVC.h"
 #include "DVScanFileVC.h"
 #include "DVImagePreviewController.h"
@@ -73,6 +75,8 @@ void KLRegisterAppPages() {
         DVShortVideoController::registerPage();
         DVImagePreviewController::registerPage();
         DVGifPreviewController::registerPage();
+        DVVideoPreviewController::registerPage();
+        DVBrowserContainerController::registerPage();
         DVReceivedFilesVC::registerPage();
         DVScanFileVC::registerPage();
         KLMineController::registerPage();

@@ -13,7 +13,6 @@
 #include "DVMoreMenuView.h"
 #include "DVNameUtility.h"
 #include "DVReceivedFilesVC.h"
-#include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLAudioPlayer.h"
 #include "KLChatListDBHelper.h"
@@ -145,8 +144,7 @@ void DVMT_BaseChatController::viewDidLoad() {
     emojiDataManager_ = &DVEmojiDataManager::sharedEmojiManager();
     configData();
     readMessageWithUidChatTypeIsMainThread(currentUserID(), chatType(), false);
-    auto account = KLAccountManager::currentAccount();
-    const int32_t uid = account ? static_cast<int32_t>(account->uid()) : 0;
+    const int32_t uid = KLAccountManager::currentUid();
     std::weak_ptr<DVMT_BaseChatController> weak = me;
     emojiDataManager_->emojiGroupDataByUserIDChatTypeComplete(
         std::to_string(uid), chatType(),

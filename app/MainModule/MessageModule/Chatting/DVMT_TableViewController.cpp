@@ -23,6 +23,7 @@
 #include "UIColor+Theme.h"
 #include "app/common/Utilities/KLLocalizedString.h"
 #include "foundation/Queue.h"
+#include "ui/NavigationController.h"
 #include "ui/View+KLProgressHUD.h"
 
 namespace {
@@ -79,6 +80,10 @@ void DVMT_TableViewController::viewDidAppear(bool animated) {
 void DVMT_TableViewController::viewDidDisappear(bool animated) {
     DVMT_InputBarController::viewDidDisappear(animated);
     closeRecordReadAction();
+}
+
+std::optional<std::shared_ptr<ui::NavigationController>> DVMT_TableViewController::cellGestureResponseNavigationController() {
+    return navigationController();
 }
 
 // ---------------------------------------------------------------------------------------

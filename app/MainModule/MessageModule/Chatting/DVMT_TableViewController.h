@@ -118,6 +118,19 @@ public:
         menuControllerSelectedIndexPath_ = indexPath;
     }
 
+    // ---- What the bubbles' gestures need of the chat: its stack, its table and rows, its
+    // kind; a gesture that opens a page first closes the keyboard or panel.
+    std::optional<std::shared_ptr<ui::NavigationController>> cellGestureResponseNavigationController() override;
+    std::optional<std::shared_ptr<ui::TableView>> cellGestureResponseTableView() override { return messageTableView(); }
+    std::optional<std::vector<std::shared_ptr<KLMessageItem>>> cellGestureResponseDataSource() override {
+        return messageArray;
+    }
+    std::optional<int64_t> cellGestureResponseChatType() override { return chatType(); }
+    bool cellGestureResetInputStatus() override {
+        resetInputView();
+        return true;
+    }
+
     // ---- Table data source and delegate (both tables).
     int64_t numberOfSections(ui::TableView& tableView) override { (void)tableView; return 1; }
     int64_t numberOfRows(ui::TableView& tableView, int64_t section) override;

@@ -4,10 +4,7 @@
 
 #include "DVAsset.h"
 #include "DVBaseMessageCell.h"
-#if __has_include("DVBrowserContainerController.h")
 #include "DVBrowserContainerController.h"
-#define DV_HAS_BROWSER 1
-#endif
 #include "DVMessageOfFileCell.h"
 #include "DVMessageOfGifImageCell.h"
 #include "DVMessageOfImageCell.h"
@@ -175,13 +172,12 @@ void DVMessageCellGestureManager::didSingleTapImageMessage(const std::shared_ptr
         }
     }
     if (assets.empty()) return;
-#ifdef DV_HAS_BROWSER
-    auto browser = std::make_shared<DVBrowserContainerController>(assets, initialIndex);
+    auto browser = DVBrowserContainerController::initWithAssetsInitialIndex(std::move(assets),
+                                                                           static_cast<uint64_t>(initialIndex));
     browser->setFromType(0);
     browser->setChatType(d->cellGestureResponseChatType().value_or(1));
-    browser->setChatId(chatUser_ ? chatUser_->groupId() : 0);
+    browser->setChatId(chatUser_ ? static_cast<int32_t>(chatUser_->groupId()) : 0);
     nav->pushViewController(browser, true);
-#endif
 }
 
 void DVMessageCellGestureManager::appendOverChat(const std::shared_ptr<ui::ViewController>& page) {

@@ -18,6 +18,7 @@
 #include "ui/ViewController.h"
 
 class DVAsset;
+class DVBrowserContainerDelegate;
 class DVShareSheetView;
 class KLSafeTimer;
 
@@ -42,6 +43,8 @@ public:
     void setFromType(int64_t v) { fromType_ = v; }
     int64_t chatType() const { return chatType_; }
     void setChatType(int64_t v) { chatType_ = v; }
+    std::shared_ptr<DVBrowserContainerDelegate> operateDelegate() const { return operateDelegate_.lock(); }
+    void setOperateDelegate(const std::shared_ptr<DVBrowserContainerDelegate>& d) { operateDelegate_ = d; }
     std::shared_ptr<ui::ViewController> browserContainerCtl() const { return browserContainerCtl_.lock(); }
     void setBrowserContainerCtl(const std::shared_ptr<ui::ViewController>& v) { browserContainerCtl_ = v; }
     const std::shared_ptr<DVShareSheetView>& shareSheetView() const { return shareSheetView_; }
@@ -75,6 +78,7 @@ private:
     std::shared_ptr<DVAsset> asset_;
     int64_t fromType_ = 0;
     int64_t chatType_ = 0;
+    std::weak_ptr<DVBrowserContainerDelegate> operateDelegate_;
     std::weak_ptr<ui::ViewController> browserContainerCtl_;
     std::shared_ptr<DVShareSheetView> shareSheetView_;
     std::shared_ptr<KLSafeTimer> idleTimer_;
