@@ -17,12 +17,22 @@
 #include "media/AssetWriter.h"
 #include "media/AssetWriterInput.h"
 #include "media/SampleBuffer.h"
+#include "service/AccountHandlers.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
 
 namespace svc {
 
 namespace {
+
+constexpr bool sameNumber(const char* text, uint64_t n) {
+    uint64_t v = 0;
+    for (; *text; ++text) v = v * 10 + uint64_t(*text - '0');
+    return v == n;
+}
+static_assert(sameNumber(AccountHandlers::kServiceUid, kChatAllTypesContact) &&
+                  sameNumber(AccountHandlers::kServiceGid, kChatAllTypesConversation),
+              "the conversation is the account's service contact");
 
 std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
 
@@ -218,14 +228,15 @@ size_t keepChatAllTypes(LocalService& service, MessageHandlers& messages) {
         int n = 0;
         auto keep = [&](int64_t type, Json content, int64_t secondsAgo) {
             ChatMessage m;
-            m.gid = kChatAllTypesContact;
+            m.gid = kChatAllTypesConversation;
             m.from = kChatAllTypesContact;
             m.guid = guidFor(u.uid, ++n);
             m.time = now - secondsAgo;
             m.type = type;
             m.content = std::move(content);
             if (messages.keepsGuid(u.uid, m.guid)) return;
-            messages.keepForSync(u.uid, messages.chatEnvelope(std::move(m)));
+            // Kept for the offline sync, and pushed at the user's next sign-in (or now).
+            messages.pushChat(u.uid, std::move(m));
             ++kept;
         };
         keep(0, {{"content", "Hello! Here is everything from the site visit."}}, 7200);

@@ -126,6 +126,10 @@ void KLChatContentReviewController::applyStep(int step) {
     auto content = messageAttributedContent();
     gfx::TextAttributes font;
     font.font = gfx::Font::systemFont(fontSizeForStep(step));
+    // The text's own attributes would otherwise put the lines back to the left.
+    gfx::ParagraphStyle centred;
+    centred.alignment = gfx::TextAlignment::Center;
+    font.paragraphStyle = centred;
     content.addAttributes(font);
     text->setAttributedText(content);
     textSize_ = fittingTextSize();

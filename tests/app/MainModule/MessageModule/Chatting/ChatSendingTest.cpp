@@ -28,6 +28,13 @@ std::string writeFile(const std::string& path, size_t bytes) {
     return path;
 }
 
+std::vector<std::string> guidsOf(const std::vector<std::shared_ptr<KLMessageItem>>& rows) {
+    std::vector<std::string> out;
+    for (const auto& m : rows)
+        if (m->categoryType() == KLMessageCategoryMessage) out.push_back(m->guid().value_or("?"));
+    return out;
+}
+
 class ChatSendingTest : public ChatScreenTest {
 protected:
     void TearDown() override {
@@ -85,6 +92,30 @@ TEST_F(ChatSendingTest, CallbacksFromAWorkerThreadUpdateRowsAndCells) {
     fromWorker([screen] { screen->sendMessageFinishWithGuidMsgidRecordIdIndexId("late", 900, 1, 0); });
     EXPECT_EQ(chat->conversationGeneration(), generation + 1);
     EXPECT_TRUE(row("late"));
+}
+
+// End to end over the local service: a typed text is sent, accepted and kept; once the
+// store has lost it, a pull brings it back from the service's history as the user's own.
+TEST_F(ChatSendingTest, ATypedTextReachesTheServiceAndComesBackInItsHistory) {
+    open();
+    chat->didSendTextAction(gfx::AttributedString("明天见"));
+    ASSERT_EQ(chat->messageArray.empty(), false);
+    auto sent = chat->messageArray.back();
+    ASSERT_TRUE(runUntilWithClock([&] { return sent->status() == KLMessageStatusSent; }, 0.05));
+    EXPECT_GT(sent->msgid(), 0);
+    EXPECT_EQ(chat->mCurrenMsgNum, 1);
+
+    close();
+    ASSERT_TRUE(KLMessageDBHelper::deleteAllMessages());
+    open();
+    ASSERT_TRUE(guidsOf(chat->messageArray).empty());
+    pullOlder();
+    ASSERT_TRUE(runUntilWithClock([&] { return !chat->messageArray.empty(); }, 0.0));
+    auto back = chat->messageArray.back();
+    EXPECT_EQ(back->guid(), sent->guid());
+    EXPECT_EQ(back->content(), std::optional<std::string>("明天见"));
+    EXPECT_TRUE(back->isMyMsg());
+    EXPECT_EQ(back->msgid(), sent->msgid());
 }
 
 TEST_F(ChatSendingTest, ResendNeedsTheFileOrTheLibraryAsset) {
