@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -125,16 +126,27 @@ public:
     void answerRecall(uint64_t state, const std::string& text) {
         handlers->setOverride([this, state, text](const svc::Request& r) -> std::optional<svc::Reply> {
             if (r.interface != DVMT_BaseChatController::kRecallInterface) return std::nullopt;
+            // The service answers on its own thread.
+            std::lock_guard<std::mutex> lock(recallMutex);
             recallIds.push_back(r.params.value("msgid", ""));
             return state == 0 ? svc::Reply::ok() : svc::Reply::fail(state, text);
         });
     }
     bool recallReplied() {
-        return runUntilWithClock([&] { return !recallIds.empty() && hud() != "撤回中"; });
+        return runUntilWithClock([&] { return !recalls().empty() && hud() != "撤回中"; });
+    }
+    std::vector<std::string> recalls() {
+        std::lock_guard<std::mutex> lock(recallMutex);
+        return recallIds;
+    }
+    void clearRecalls() {
+        std::lock_guard<std::mutex> lock(recallMutex);
+        recallIds.clear();
     }
 
     std::shared_ptr<DVMT_BaseChatController> chat_;
     std::shared_ptr<ui::NavigationController> nav_;
+    std::mutex recallMutex;
     std::vector<std::string> recallIds;
     int serial_ = 0;
 };
@@ -249,12 +261,12 @@ TEST_F(ChatIncomingTest, OwnRecallSucceedsOrShowsTheServiceText) {
     chat_->operationRevoke();
     EXPECT_EQ(hud(), "撤回中");
     ASSERT_TRUE(recallReplied());
-    EXPECT_EQ(recallIds.back(), std::to_string(mine->msgid()));
+    EXPECT_EQ(recalls().back(), std::to_string(mine->msgid()));
     EXPECT_EQ(hud(), "超过撤回时间");
     EXPECT_EQ(ui::Hud::current(*chat_->view())->duration(), 1.2);
     EXPECT_EQ(chat_->messageArray[size_t(rowOf(mine))]->msgType(), KLMessageTypeText);
 
-    recallIds.clear();
+    clearRecalls();
     answerRecall(0, "");
     select(last);
     chat_->operationRevoke();
@@ -295,7 +307,7 @@ TEST_F(ChatIncomingTest, OwnRecallChangesTheRequestedMessageWhateverMovesMeanwhi
         settle();
         auto target = show(message(true, KLMessageTypeText, 1000 + serial_ * 200));
         auto other = show(message(true, KLMessageTypeText, 1001 + serial_ * 200));
-        recallIds.clear();
+        clearRecalls();
         select(target);
         chat_->operationRevoke();
         c.meanwhile(*this, other);
