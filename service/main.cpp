@@ -17,6 +17,7 @@
 #include "service/AccountHandlers.h"
 #include "service/ChatAllTypes.h"
 #include "service/LocalService.h"
+#include "service/CallHandlers.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
 
@@ -89,6 +90,8 @@ int main(int argc, char** argv) {
     // The interfaces the app's message side calls: receipts, sync and sending.
     svc::MessageHandlers messages(service);
     svc::registerSendHandlers(service, messages.sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
+    // Calls: requests offered to interpreters, their records and the media relay's rooms.
+    svc::CallHandlers calls(service, messages);
     if (chatAllTypes) svc::keepChatAllTypes(service, messages);
     std::printf("im:    %s\nfiles: %s/files/\ncontrol: %s/control/\ncontrol token: %s\n", service.imUrl().c_str(),
                 service.httpBase().c_str(), service.httpBase().c_str(), service.controlToken().c_str());

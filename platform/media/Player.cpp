@@ -47,7 +47,8 @@ std::shared_ptr<PlayerItem> PlayerItem::make(std::shared_ptr<const UrlAsset> ass
 std::shared_ptr<PlayerItem> PlayerItem::makeWithURL(const std::string& url) {
     if (!RemoteMediaSource::isRemoteURL(url)) return make(UrlAsset::make(pathOfURL(url)));
     auto item = std::shared_ptr<PlayerItem>(new PlayerItem());
-    item->bufferEmpty_ = true;
+    // Reported as empty at the first look, once the player asks for it.
+    item->bufferEmpty_ = false;
     item->likelyToKeepUp_ = false;
     item->bufferFull_ = false;
     std::weak_ptr<PlayerItem> weak = item;

@@ -65,7 +65,10 @@ void PageViewController::loadView() {
 
 void PageViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    layoutPages();
+    // Neighbours are asked once the pages are about to be seen, so that what the owner
+    // sets between creating the container and showing it reaches them too.
+    if (current_) askNeighbours();
+    else layoutPages();
 }
 
 void PageViewController::viewDidLayoutSubviews() {
@@ -223,9 +226,11 @@ void PageViewController::setViewControllers(const std::vector<std::shared_ptr<Vi
     if (isViewLoaded()) install(current_);
     else addChild(current_);
     if (onScreen && previous != page) current_->beginAppearanceTransition(true, animated);
+    if (before_) uninstall(before_);
+    if (after_) uninstall(after_);
     before_.reset();
     after_.reset();
-    askNeighbours();
+    if (isViewLoaded()) askNeighbours();
     auto end = [previous, page, onScreen](bool) {
         if (!onScreen) return;
         if (previous && previous != page) previous->endAppearanceTransition();

@@ -14,7 +14,8 @@
 //     back where it started (an abandoned turn): the appearances are reversed and
 //     didFinishAnimating(finished, [previous], completed = false).
 // setViewControllers shows a page with a direction, an optional slide animation and a
-// completion(finished) on the main queue; it sends no delegate calls.
+// completion(finished) on the main queue; it sends no delegate calls. Its neighbours are
+// asked then when the container's view is loaded, else when it loads.
 //
 // Only the page on screen is a child for appearance calls; it appears and disappears with
 // the container. Main thread only.

@@ -121,7 +121,8 @@ APP_GALLERY_SCENE("chat-history", [](SceneContext& ctx) {
     const int64_t uid = KLAccountManager::currentUid();
     // The history is asked over the signed-in IM link, as in the app.
     auto& service = appgallery::galleryService();
-    if (!service.isSignedIn(static_cast<uint64_t>(uid))) {
+    const bool signInHere = !service.isSignedIn(static_cast<uint64_t>(uid));
+    if (signInHere) {
         auto account = KLAccountManager::currentAccount();
         KLIMClientManager::shared().loginWithUidSessionId(static_cast<int32_t>(uid), account->sessionId().value_or(""));
         fnd::RunLoop::main().runUntil([&] { return service.isSignedIn(static_cast<uint64_t>(uid)); }, 5.0);
@@ -152,6 +153,11 @@ APP_GALLERY_SCENE("chat-history", [](SceneContext& ctx) {
     }
     chat->messageTableView()->setContentOffset({0, chat->messageTableView()->minimumContentOffset().y});
     ctx.window->layoutIfNeeded();
+    // The link is this scene's: it ends here, not at the program's exit.
+    if (signInHere) {
+        KLIMClientManager::shared().logout();
+        fnd::RunLoop::main().runUntil([&] { return !service.isSignedIn(static_cast<uint64_t>(uid)); }, 5.0);
+    }
 });
 
 APP_GALLERY_SCENE("chat-sending", [](SceneContext& ctx) {

@@ -51,6 +51,24 @@ public:
     const std::shared_ptr<KLSafeTimer>& idleTimer() const { return idleTimer_; }
     int64_t lastOrientation() const { return lastOrientation_; }
 
+    // Asks the asset to load its content when it has none yet (every page shows loaded
+    // content, and the browser loads neighbours once the page on screen has it).
+    void loadAssetUnderlyingAssetIfNeeded();
+    // Closes the browser the page is in: pops its navigation controller, or dismisses.
+    void closeBrowserPage();
+    // The long press of every page: the share sheet, unless the asset is still loading.
+    void showShareSheetUnlessLoading();
+    // Where a page's bottom strip of `height` sits in its view: 40 pt above the bottom on
+    // a phone with a bottom safe area, else 6 pt.
+    gfx::Rect bottomStripFrame(double height);
+    // A not repeating hide timer of `seconds` on the common modes that calls `action` on
+    // the page while it lives.
+    std::shared_ptr<KLSafeTimer> scheduleHideTimer(double seconds, void (*action)(DVPreviewController& page));
+
+    // The end of the asset's loading (observed from the view's loading on; see
+    // observeAssetLoadingEnd).
+    virtual void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note) { (void)note; }
+
     // The view the browser's zoom transition ends on (none here).
     virtual std::shared_ptr<ui::View> assetPreviewView() { return nullptr; }
     virtual std::vector<DVShareSheetItemPtr> configTopActionList(const std::shared_ptr<DVAsset>& asset);
@@ -70,6 +88,11 @@ public:
     void handleWillChangeStatusBarOrientationNoti();
     void delayEnabelPopGesture();
 
+protected:
+    // Starts delivering DVAssetLoadingDidEndNotification (any asset) to
+    // handleDVAssetLoadingDidEndNotification while the page lives.
+    void observeAssetLoadingEnd();
+
 private:
     void startIdleTimer();
 
@@ -84,5 +107,6 @@ private:
     std::shared_ptr<KLSafeTimer> idleTimer_;
     int64_t lastOrientation_ = 0;
     fnd::ObserverToken orientationObserver_;
+    fnd::ObserverToken loadEndObserver_;
     ui::DelayedCalls delayed_;
 };

@@ -16,7 +16,6 @@
 #include "ui/ProgressSpinnerView.h"
 
 namespace {
-constexpr const char* kCommonModes = "NSRunLoopCommonModes";
 constexpr const char* kHidePlaceholderCall = "hidePlaceholderImageView";
 constexpr int64_t kNanoTimescale = 1000000000;
 const char* const kItemKeyPaths[] = {"status", "playbackBufferEmpty", "playbackLikelyToKeepUp", "playbackBufferFull"};
@@ -33,7 +32,6 @@ DVVideoPreviewController::DVVideoPreviewController(std::shared_ptr<DVAsset> asse
 
 DVVideoPreviewController::~DVVideoPreviewController() {
     itemEndObserver_ = {};
-    loadEndObserver_ = {};
     reconnectObserver_ = {};
     activeObserver_ = {};
     resignObserver_ = {};
@@ -107,10 +105,7 @@ void DVVideoPreviewController::viewDidLoad() {
     prepareToPlay();
     showPlayControl();
     std::weak_ptr<DVVideoPreviewController> weak = sharedAs<DVVideoPreviewController>();
-    loadEndObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        DVAssetLoadingDidEndNotification, [weak](const fnd::Notification& note) {
-            if (auto self = weak.lock()) self->handleDVAssetLoadingDidEndNotification(note);
-        });
+    observeAssetLoadingEnd();
     reconnectObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
         kKLNetRebilityNotification, [weak](const fnd::Notification&) {
             if (auto self = weak.lock()) self->netReconnectHandle();
@@ -161,13 +156,7 @@ void DVVideoPreviewController::viewWillLayoutSubviews() {
 void DVVideoPreviewController::layoutPlayControl() {
     auto controls = playControl();
     if (!controls) return;
-    const gfx::Rect b = view()->bounds();
-    const double bottom = KLHasBottomSafeArea() ? kBottomWithSafeArea : kBottomWithout;
-    controls->setFrame({0, b.height() - bottom - KLVideoPlayMenuView::kHeight, b.width(), KLVideoPlayMenuView::kHeight});
-}
-
-void DVVideoPreviewController::loadAssetUnderlyingAssetIfNeeded() {
-    if (auto a = asset(); a && !a->underlyingAsset()) a->loadUnderlyingAssetAndNotify();
+    controls->setFrame(bottomStripFrame(KLVideoPlayMenuView::kHeight));
 }
 
 // ---------------------------------------------------------------- playback
@@ -376,25 +365,17 @@ void DVVideoPreviewController::showPlayControl() {
     playControlTimer_.reset();
     page->bringSubviewToFront(controls.get());
     controls->setHidden(false);
-    playControlTimer_ = KLSafeTimer::kl_scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeatsMode(
-        kPlayControlDuration, weak_from_this(),
-        [](const std::shared_ptr<void>& target, KLSafeTimer&) {
-            if (auto* page = dynamic_cast<DVVideoPreviewController*>(static_cast<ui::Responder*>(target.get())))
-                page->hidePlayControl();
-        },
-        nullptr, false, kCommonModes);
+    playControlTimer_ = scheduleHideTimer(kPlayControlDuration, [](DVPreviewController& page) {
+        static_cast<DVVideoPreviewController&>(page).hidePlayControl();
+    });
 }
 
 void DVVideoPreviewController::hidePlayControl() {
     playControlTimer_.reset();
     if (sliderSeeking_) {
-        playControlTimer_ = KLSafeTimer::kl_scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeatsMode(
-            kPlayControlDuration, weak_from_this(),
-            [](const std::shared_ptr<void>& target, KLSafeTimer&) {
-                if (auto* page = dynamic_cast<DVVideoPreviewController*>(static_cast<ui::Responder*>(target.get())))
-                    page->hidePlayControl();
-            },
-            nullptr, false, kCommonModes);
+        playControlTimer_ = scheduleHideTimer(kPlayControlDuration, [](DVPreviewController& page) {
+            static_cast<DVVideoPreviewController&>(page).hidePlayControl();
+        });
         return;
     }
     if (auto controls = playControl()) controls->setHidden(true);
@@ -409,9 +390,7 @@ void DVVideoPreviewController::viewSingleTapDetected(ui::View&, ui::GestureRecog
 }
 
 void DVVideoPreviewController::viewLongPressDetected(ui::View&, ui::GestureRecognizer&) {
-    auto a = asset();
-    if (a && a->loadingInProgress()) return;
-    showShareSheetHandle();
+    showShareSheetUnlessLoading();
 }
 
 // ---------------------------------------------------------------- play controls
@@ -448,10 +427,7 @@ void DVVideoPreviewController::playMenuSliderValueDidEnd() {
     sliderSeeking_ = false;
 }
 
-void DVVideoPreviewController::playMenuDidClickCloseBtn() {
-    if (auto nav = navigationController()) nav->popViewController(true);
-    else dismiss(true);
-}
+void DVVideoPreviewController::playMenuDidClickCloseBtn() { closeBrowserPage(); }
 
 void DVVideoPreviewController::playMenuDidClickMoreBtn() { showShareSheetHandle(); }
 

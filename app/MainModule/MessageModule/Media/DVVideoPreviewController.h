@@ -50,8 +50,6 @@ public:
     static constexpr double kPlaceholderHideDelay = 0.35;
     static constexpr double kPlaceholderFade = 0.05;
     static constexpr double kTimeObserverInterval = 0.1;
-    static constexpr double kBottomWithSafeArea = 40;
-    static constexpr double kBottomWithout = 6;
 
     explicit DVVideoPreviewController(std::shared_ptr<DVAsset> asset = nullptr);
     ~DVVideoPreviewController() override;
@@ -79,7 +77,6 @@ public:
     void pause();
     bool isPlaying() const;
     media::MediaTime playerItemDuration() const;
-    void loadAssetUnderlyingAssetIfNeeded();
 
     // --- Indicators.
     void showBufferingIndicator();
@@ -92,7 +89,7 @@ public:
     std::shared_ptr<ui::View> assetPreviewView() override;
 
     // --- Notifications.
-    void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note);
+    void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note) override;
     void netReconnectHandle();
     void playerItemDidReachEnd(const fnd::Notification& note);
     void appWillResignActive();
@@ -151,7 +148,7 @@ private:
     std::vector<fnd::KeyValueObservationToken> itemObservations_;
     std::vector<fnd::KeyValueObservationToken> playerObservations_;
     fnd::ObserverToken itemEndObserver_;
-    fnd::ObserverToken loadEndObserver_, reconnectObserver_;
+    fnd::ObserverToken reconnectObserver_;
     fnd::ObserverToken activeObserver_, resignObserver_;
     ui::DelayedCalls delayed_;
 };

@@ -133,11 +133,11 @@ TEST_F(ChatConversationTest, RetargetingStopsPlaybackSavesTheOldStateAndShowsThe
     stored("a1", 10, 1000);
     stored("b1", 20, 2000, KLMessageStatusSent, kOtherGid);
     open();
-    int stops = 0;
-    DVMT_ScrollViewController::stopAudioHook() = [&] { ++stops; };
+    auto stops = std::make_shared<int>(0);
+    DVMT_ScrollViewController::stopAudioHook() = [stops] { ++*stops; };
     chat->messageInputView()->inputTextView()->setText("half typed");
     chat->configCurrentChatViewControllerChatType(contactFor(kOtherGid), 1);
-    EXPECT_GE(stops, 1);
+    EXPECT_GE(*stops, 1);
     EXPECT_EQ(chat->conversationSwitchCount(), 1);
     EXPECT_EQ(guids(chat->messageArray), (std::vector<std::string>{"b1"}));
     EXPECT_EQ(chat->contact()->groupId(), kOtherGid);
@@ -145,6 +145,15 @@ TEST_F(ChatConversationTest, RetargetingStopsPlaybackSavesTheOldStateAndShowsThe
     EXPECT_EQ(DVMessageCellGestureManager::sharedManager()->chatUser(), chat->chatUser);
     EXPECT_EQ(DVSendMessageManager::shared().sendCommonMessageDelegate().get(),
               static_cast<DVSendMessageManagerDelegate*>(chat.get()));
+}
+
+TEST_F(ChatConversationTest, ALeavingScreenKeepsAnotherScreensSendRegistration) {
+    open();
+    auto other = std::make_shared<chattest::ChatUnderTest>();
+    other->reConfigMessageDelegate();
+    close();
+    EXPECT_EQ(DVSendMessageManager::shared().sendCommonMessageDelegate().get(),
+              static_cast<DVSendMessageManagerDelegate*>(other.get()));
 }
 
 TEST_F(ChatConversationTest, TheDraftIsRestoredOnlyWithRemindStateOne) {
