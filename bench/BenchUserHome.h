@@ -1,0 +1,66 @@
+#pragma once
+// What the store benchmarks of the chat screens share: a fresh app home in a temporary
+// folder with user 1 signed in, and the raw SQLite side's reading of a whole row.
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "KLAccount.h"
+#include "KLAccountManager.h"
+#include "KLDatabaseManager.h"
+#include "foundation/AppHome.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+
+namespace bench {
+
+inline std::string& userHomeDir() {
+    static std::string dir;
+    return dir;
+}
+
+// Made on the first call only, in a folder named after `prefix`: the app home, the main
+// run loop bound to this thread, the virtual clock, and user 1 signed in. Returns whether
+// this call made it (the caller then stores its rows).
+inline bool setUpUserHome(const char* prefix) {
+    if (!userHomeDir().empty()) return false;
+    std::string templ = (std::filesystem::temp_directory_path() / (std::string(prefix) + "-XXXXXX")).string();
+    const char* made = ::mkdtemp(templ.data());
+    userHomeDir() = made ? made : templ;
+    fnd::AppHome::setRoot(userHomeDir());
+    fnd::RunLoop::main().bindToCurrentThread();
+    fnd::Clock::useVirtual();
+    auto account = std::make_shared<KLAccount>();
+    account->setUid(1);
+    KLAccountManager::sharedAccountManager().setAccount(account);
+    return true;
+}
+
+// Closes the user's database and removes the folder.
+inline void removeUserHome() {
+    KLDatabaseManager::closeUserTableDatabase();
+    std::error_code ec;
+    if (!userHomeDir().empty()) std::filesystem::remove_all(userHomeDir(), ec);
+}
+
+// Reads every column of the statement's current row as the store would: integers, floats
+// (as integers) and the lengths of texts, added up.
+inline int64_t sumOfRow(sqlite3_stmt* st) {
+    int64_t sum = 0;
+    const int columns = sqlite3_column_count(st);
+    for (int c = 0; c < columns; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
+        case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
+        case SQLITE_TEXT: sum += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))).size(); break;
+        default: break;
+        }
+    }
+    return sum;
+}
+
+}  // namespace bench
