@@ -1,6 +1,7 @@
 #pragma once
 // What the store benchmarks of the chat screens share: a fresh app home in a temporary
-// folder with user 1 signed in, and the raw SQLite side's reading of a whole row.
+// folder with user 1 signed in, the raw SQLite side (the user's database opened read-only,
+// a whole row read), and a main that prints the ratio of the app's work to the raw side.
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchRatio.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLDatabaseManager.h"
@@ -47,6 +49,31 @@ inline void removeUserHome() {
     if (!userHomeDir().empty()) std::filesystem::remove_all(userHomeDir(), ec);
 }
 
+// One statement on the user's database opened read-only; ok() is false when the database
+// did not open.
+class UserDatabaseStatement {
+public:
+    explicit UserDatabaseStatement(const char* sql) {
+        const std::string path = KLDatabaseManager::sharedManager().userDatabasePath();
+        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return;
+        opened_ = true;
+        sqlite3_prepare_v2(db_, sql, -1, &st_, nullptr);
+    }
+    ~UserDatabaseStatement() {
+        sqlite3_finalize(st_);
+        sqlite3_close(db_);
+    }
+    UserDatabaseStatement(const UserDatabaseStatement&) = delete;
+    UserDatabaseStatement& operator=(const UserDatabaseStatement&) = delete;
+    bool ok() const { return opened_; }
+    sqlite3_stmt* get() const { return st_; }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* st_ = nullptr;
+    bool opened_ = false;
+};
+
 // Reads every column of the statement's current row as the store would: integers, floats
 // (as integers) and the lengths of texts, added up.
 inline int64_t sumOfRow(sqlite3_stmt* st) {
@@ -61,6 +88,19 @@ inline int64_t sumOfRow(sqlite3_stmt* st) {
         }
     }
     return sum;
+}
+
+// Runs the benchmarks, prints `label`: `what` = numerator / denominator (benchmark
+// names), and removes the home.
+inline int runWithRatio(int& argc, char**& argv, const char* label, const char* what, const char* numerator,
+                        const char* denominator) {
+    initializeWithFairDefaults(argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatio(label, what, numerator, denominator);
+    benchmark::Shutdown();
+    removeUserHome();
+    return 0;
 }
 
 }  // namespace bench

@@ -7,11 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "BenchRatio.h"
 #include "BenchUserHome.h"
 #include "KLChatListController.h"
 #include "KLChatListDBHelper.h"
-#include "KLDatabaseManager.h"
 #include "ui/NavigationController.h"
 #include "ui/Testing.h"
 #include "ui/Window.h"
@@ -57,15 +55,13 @@ void BM_ChatList_InitData(benchmark::State& state) {
 
 void BM_ChatList_RawSelect(benchmark::State& state) {
     setUp();
-    const std::string path = KLDatabaseManager::sharedManager().userDatabasePath();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    bench::UserDatabaseStatement raw(
+        "SELECT * FROM ChatListTable ORDER BY sort DESC, lastMsgTime DESC, contactId DESC");
+    if (!raw.ok()) {
         state.SkipWithError("cannot open");
         return;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM ChatListTable ORDER BY sort DESC, lastMsgTime DESC, contactId DESC", -1,
-                       &st, nullptr);
+    sqlite3_stmt* st = raw.get();
     for (auto _ : state) {
         int n = 0;
         int64_t sum = 0;
@@ -77,8 +73,6 @@ void BM_ChatList_RawSelect(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         if (n != kRows) state.SkipWithError("rows missing");
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
 }
 
 BENCHMARK(BM_ChatList_InitData)->Unit(benchmark::kMicrosecond);
@@ -87,12 +81,6 @@ BENCHMARK(BM_ChatList_RawSelect)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::initializeWithFairDefaults(argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("ChatList/1000", "initData+reload / raw select", "BM_ChatList_InitData",
-                        "BM_ChatList_RawSelect");
-    benchmark::Shutdown();
-    bench::removeUserHome();
-    return 0;
+    return bench::runWithRatio(argc, argv, "ChatList/1000", "initData+reload / raw select", "BM_ChatList_InitData",
+                               "BM_ChatList_RawSelect");
 }

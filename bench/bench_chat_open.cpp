@@ -8,11 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "BenchRatio.h"
 #include "BenchUserHome.h"
 #include "DVMT_BaseChatController.h"
 #include "KLContactItem.h"
-#include "KLDatabaseManager.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
 #include "foundation/RunLoop.h"
@@ -76,17 +74,13 @@ void BM_ChatOpen_WithTwoOlderPages(benchmark::State& state) {
 
 void BM_ChatOpen_RawSelects(benchmark::State& state) {
     setUp();
-    const std::string path = KLDatabaseManager::sharedManager().userDatabasePath();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    bench::UserDatabaseStatement raw(
+        "SELECT * FROM MessageTable WHERE chatId = ? ORDER BY status DESC, msgid DESC, msgTime DESC LIMIT 20 OFFSET ?");
+    if (!raw.ok()) {
         state.SkipWithError("cannot open");
         return;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT * FROM MessageTable WHERE chatId = ? ORDER BY status DESC, msgid DESC, msgTime DESC "
-                       "LIMIT 20 OFFSET ?",
-                       -1, &st, nullptr);
+    sqlite3_stmt* st = raw.get();
     for (auto _ : state) {
         int n = 0;
         int64_t sum = 0;
@@ -102,8 +96,6 @@ void BM_ChatOpen_RawSelects(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         if (n != kRowsRead) state.SkipWithError("rows missing");
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
 }
 
 BENCHMARK(BM_ChatOpen_WithTwoOlderPages)->Unit(benchmark::kMillisecond);
@@ -112,12 +104,6 @@ BENCHMARK(BM_ChatOpen_RawSelects)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::initializeWithFairDefaults(argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("ChatOpen/5000", "open+2 pages / raw selects", "BM_ChatOpen_WithTwoOlderPages",
-                        "BM_ChatOpen_RawSelects");
-    benchmark::Shutdown();
-    bench::removeUserHome();
-    return 0;
+    return bench::runWithRatio(argc, argv, "ChatOpen/5000", "open+2 pages / raw selects",
+                               "BM_ChatOpen_WithTwoOlderPages", "BM_ChatOpen_RawSelects");
 }
