@@ -163,6 +163,7 @@ MainLoop& mainLoop() {
 struct VirtualClock {
     std::mutex m;
     std::atomic<bool> on{false};
+    std::atomic<uint64_t> generation{0};
     double unixStart = 1700000000.0;
     double elapsed = 0.0;
     uint64_t seq = 0;
@@ -294,6 +295,7 @@ void Clock::useVirtual(double unixStart) {
     v.elapsed = 0.0;
     v.timers.clear();
     v.on.store(true, std::memory_order_release);
+    v.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Clock::useReal() {
@@ -303,11 +305,14 @@ void Clock::useReal() {
         std::lock_guard<std::mutex> lk(v.m);
         v.on.store(false, std::memory_order_release);
         dropped.swap(v.timers);
+        v.generation.fetch_add(1, std::memory_order_acq_rel);
     }
     // `dropped` is destroyed outside the lock (its captures may be timers that lock again).
 }
 
 bool Clock::isVirtual() { return vclock().on.load(std::memory_order_acquire); }
+
+uint64_t Clock::generation() { return vclock().generation.load(std::memory_order_acquire); }
 
 void Clock::advance(double seconds) {
     if (!isVirtual()) return;
