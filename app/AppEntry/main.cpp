@@ -146,13 +146,16 @@ void waitForSignIn() {
     fnd::RunLoop::main().runUntil([&] { return linked || !KLAccountManager::currentAccount(); }, 8.0);
 }
 
-// The screen has settled once nothing on it moves, the request channel waits for no reply
-// and the main queue has been quiet (no task run, no view asking to be laid out or drawn
-// again) for a little longer than the start-up's own short delays (the launch guide's).
-// Bounded, so that something that keeps moving (a spinner) still gives its picture.
+// The screen has settled once nothing already under way would change it (nothing moves, no
+// queued or background work, no image download, no delayed call due within kSoon: the
+// start-up's own short delays, the launch guide's), the request channel waits for no
+// reply, and for two frames no main-queue task ran and no view asked to be laid out or
+// drawn again (work that a socket thread has yet to post). Bounded, so that something
+// that keeps moving (a spinner) still gives its picture.
 void settle() {
     using SteadyClock = std::chrono::steady_clock;
-    constexpr auto kQuiet = std::chrono::milliseconds(150);
+    constexpr double kSoon = 0.15;
+    constexpr auto kQuiet = std::chrono::milliseconds(34);
     constexpr double kLongest = 3.0;
     waitForSignIn();
     uint64_t tasks = fnd::mainQueueTasksRun(), generation = ui::ScreenUpdates::generation();
@@ -160,7 +163,7 @@ void settle() {
     fnd::RunLoop::main().runUntil([&] {
         const auto now = SteadyClock::now();
         const uint64_t t = fnd::mainQueueTasksRun(), g = ui::ScreenUpdates::generation();
-        if (t != tasks || g != generation || ui::ScreenUpdates::somethingMoves() ||
+        if (t != tasks || g != generation || !ui::ScreenUpdates::nothingPending(kSoon) ||
             KLUdpNetwork::shared().pendingTaskCount() > 0) {
             tasks = t;
             generation = g;
