@@ -4,7 +4,8 @@
 // layer alone drawing an empty window of the same size. Prints the ratio and the absolute
 // time of start-up. Also the whole program: `vesparin --headless --screenshot` of the
 // sign-in page in a fresh home and in a used one (its own local service included), from
-// start to exit, with the median and the worst of every run (aim: under 0.5 s).
+// start to exit, with the median and the worst of every run (aim: under 0.5 s); with
+// VS_BENCH_BASELINE naming another build of the program, that one interleaved beside it.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -124,17 +125,27 @@ double runProgram(const std::string& program, const std::string& home, const std
     return seconds;
 }
 
-// Argument 0: a fresh home at every run (first launch: the service creates its data, the
-// launch guide comes up). Argument 1: one home that an untimed run used before.
+// Another build of the program to time beside this one, interleaved with it (for a before
+// and after on a busy machine): VS_BENCH_BASELINE=/path/to/vesparin. Copied into this
+// build's folder, a program finds the same resources.
+std::string baselinePath() {
+    const char* given = std::getenv("VS_BENCH_BASELINE");
+    return given ? given : "";
+}
+
+// First argument 0: a fresh home at every run (first launch: the service creates its data,
+// the launch guide comes up); 1: one home that an untimed run used before. Second argument
+// 1: the baseline program instead of this build's.
 void BM_HeadlessScreenshotProgram(benchmark::State& state) {
-    const std::string program = programPath();
+    const bool baseline = state.range(1) == 1;
+    const std::string program = baseline ? baselinePath() : programPath();
     if (::access(program.c_str(), X_OK) != 0) return state.SkipWithError("vesparin not built");
     char pattern[] = "/tmp/vs-bench-shot-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) return state.SkipWithError("no temporary folder");
     const std::string root = made;
     const bool used = state.range(0) == 1;
-    auto& runs = programRuns()[used ? "used home" : "fresh home"];
+    auto& runs = programRuns()[std::string(baseline ? "baseline, " : "") + (used ? "used home" : "fresh home")];
     if (used && runProgram(program, root + "/home", root + "/warm.png") < 0) {
         state.SkipWithError("vesparin failed");
     }
@@ -166,14 +177,27 @@ void printProgramRuns() {
     }
 }
 
+void printProgramRatios(const bench::RatioReporter& reporter) {
+    for (const char* home : {"0", "1"}) {
+        const std::string self = std::string("BM_HeadlessScreenshotProgram/") + home + "/0";
+        const std::string base = std::string("BM_HeadlessScreenshotProgram/") + home + "/1";
+        reporter.printRatio("program", std::string(home[0] == '0' ? "fresh" : "used") + " home, this build vs baseline",
+                            self, base);
+    }
+}
+
 }  // namespace
 
-BENCHMARK(BM_HeadlessScreenshotProgram)->Arg(0)->Arg(1)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartupToSignInFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyWindowFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
+    benchmark::RegisterBenchmark("BM_HeadlessScreenshotProgram", BM_HeadlessScreenshotProgram)
+        ->ArgsProduct({{0, 1}, baselinePath().empty() ? std::vector<int64_t>{0} : std::vector<int64_t>{0, 1}})
+        ->Iterations(2)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio("start-up", "to sign-in frame vs empty window frame", "BM_StartupToSignInFrame",
@@ -181,6 +205,7 @@ int main(int argc, char** argv) {
     const double ns = reporter.nanos("BM_StartupToSignInFrame");
     if (ns > 0) std::printf("%-24s absolute = %.2f ms\n", "start-up", ns / 1e6);
     printProgramRuns();
+    printProgramRatios(reporter);
     KLLoggerManager::stopServer();
     benchmark::Shutdown();
     return 0;
