@@ -170,7 +170,8 @@ TEST_F(DispatchTest, WorkStillToComeIsCounted) {
     ASSERT_TRUE(next.has_value());
     EXPECT_LE(*next, 0.02);
     EXPECT_TRUE(waitFor([&] { return fired.load(); }));
-    EXPECT_GT(secondsUntilNextTimer().value_or(99), 1.0);
+    // Its entry leaves once the task is queued, which the task itself may beat.
+    EXPECT_TRUE(waitFor([] { return secondsUntilNextTimer().value_or(99) > 1.0; }));
     far->invalidate();
     EXPECT_TRUE(waitFor([] { return !secondsUntilNextTimer() || *secondsUntilNextTimer() > 31; }));
 
