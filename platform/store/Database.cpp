@@ -308,13 +308,18 @@ Database::Health Database::probeTable(const std::string& name) {
     return corruptionReported() ? Health::Corrupt : Health::Ok;
 }
 
-Database::Health Database::probeTables() {
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
+Database::Health Database::probeRemaining() {
     while (!unprobed_.empty()) {
         const std::string name = unprobed_.back();
         unprobed_.pop_back();
         if (db_ && probeEnds(name) == Health::Corrupt) return Health::Corrupt;
     }
+    return Health::Ok;
+}
+
+Database::Health Database::probeTables() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (probeRemaining() == Health::Corrupt) return Health::Corrupt;
     return corruptionReported() ? Health::Corrupt : Health::Ok;
 }
 
@@ -387,6 +392,12 @@ bool Database::run(const std::string& sql, int count, const Binder& bind, const 
     int nparams = sqlite3_bind_parameter_count(st);
     if (nparams != count) {
         KLLogError("[store] %d values for %d parameters: %s", count, nparams, sql.c_str());
+        ok = false;
+    }
+    if (ok && !unprobed_.empty() && !sqlite3_stmt_readonly(st) && probeRemaining() == Health::Corrupt) {
+        // Nothing is written to a file before the ends of all its tables have been read:
+        // reads need only those of the table they use.
+        KLLogError("[store] %s is damaged: not written: %s", baseName(path_).c_str(), sql.c_str());
         ok = false;
     }
     if (ok) {

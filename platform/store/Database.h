@@ -48,8 +48,10 @@ public:
     Health quickCheck();
     // What opening can afford: reads the schema (the names of the tables and indexes, and
     // the stamp createTables reads) and nothing of the tables themselves. The ends of each
-    // table the schema names are read by probeTable at that table's first use. Damage
-    // elsewhere is found by the statement that meets it (see corruptionReported).
+    // table the schema names are read by probeTable at that table's first use, and those of
+    // all of them before the first statement that writes (which fails when they are
+    // damaged). Damage elsewhere is found by the statement that meets it (see
+    // corruptionReported).
     Health probe();
     // The first and last rows of a table probe() found in the file (the pages a first page
     // and an insert reach), once per connection; later calls, and tables probe() did not
@@ -162,6 +164,7 @@ private:
     } schema_;
     void noteResult(int rc);
     Health probeEnds(const std::string& table);
+    Health probeRemaining();
 };
 
 }  // namespace store
