@@ -91,6 +91,50 @@ void appendJsonString(std::string& out, const std::string& s) {
     out += '"';
 }
 
+// A reply frame as the service writes it, {"t":"resp","id":N,"data":"..."} with nothing
+// between the tokens, read without building a JSON value: the wire id, and the reply text
+// unescaped into `data`. False (with `data` left in any state) for every other text,
+// including one that uses \u escapes or is not valid UTF-8: the full parser reads those
+// (and refuses what is not JSON), so both roads give the same result.
+bool readReplyFrame(std::string_view text, uint32_t& wire, std::string& data) {
+    static constexpr std::string_view kHead = R"({"t":"resp","id":)";
+    static constexpr std::string_view kData = R"(,"data":")";
+    if (text.substr(0, kHead.size()) != kHead) return false;
+    size_t i = kHead.size();
+    const size_t digits = i;
+    uint64_t id = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digits < 11) id = id * 10 + (text[i++] - '0');
+    const size_t n = i - digits;
+    // No leading zero (not JSON), nothing past 32 bits (not a wire id).
+    if (n == 0 || n > 10 || (n > 1 && text[digits] == '0') || id > UINT32_MAX) return false;
+    if (text.substr(i, kData.size()) != kData) return false;
+    i += kData.size();
+    data.clear();
+    for (;;) {
+        const size_t run = i;
+        while (i < text.size() && text[i] != '"' && text[i] != '\\' && static_cast<unsigned char>(text[i]) >= 0x20) ++i;
+        data.append(text.data() + run, i - run);
+        if (i >= text.size() || static_cast<unsigned char>(text[i]) < 0x20) return false;
+        if (text[i] == '"') break;
+        if (i + 1 >= text.size()) return false;
+        switch (text[i + 1]) {
+        case '"': data += '"'; break;
+        case '\\': data += '\\'; break;
+        case '/': data += '/'; break;
+        case 'b': data += '\b'; break;
+        case 'f': data += '\f'; break;
+        case 'n': data += '\n'; break;
+        case 'r': data += '\r'; break;
+        case 't': data += '\t'; break;
+        default: return false;  // \u and anything else: the full parser's
+        }
+        i += 2;
+    }
+    if (text.substr(i) != "\"}" || !validUtf8(data)) return false;
+    wire = static_cast<uint32_t>(id);
+    return true;
+}
+
 // Readers that never throw on a field of the wrong type.
 std::string strField(const Json& f, const char* key) {
     auto it = f.find(key);
@@ -337,7 +381,8 @@ struct Link::State {
         toSinks([state](NetSink& s) { s.deliverNetStat(state); });
     }
 
-    void respond(uint64_t token, uint32_t code, std::string data) {
+    // `data` is moved from only when the reply is posted to the callback thread.
+    void respond(uint64_t token, uint32_t code, std::string&& data) {
         std::shared_ptr<ReqSink> sink;
         int32_t callerId = 0;
         {
@@ -746,7 +791,7 @@ struct Link::State {
                     const std::string& data, double due) {
         std::unique_lock<std::mutex> lk(rm);
         if (!fastConn || postedCalls != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
-        if (fastUrl != ConfigApi::serviceUrl()) return false;
+        if (!ConfigApi::serviceUrlIs(fastUrl)) return false;
         auto strong = sink.lock();
         if (!strong || !strong->stillWanted(callerId, token)) return true;
         const uint32_t wire = nextWire();
@@ -788,11 +833,34 @@ struct Link::State {
     }
 
     // ---- frames from the service ----
+    // The reply text of the last reply frame read straight, its memory kept for the next
+    // (network thread only).
+    std::string replyText;
+
+    void reply(uint32_t wire, std::string&& data) {
+        uint64_t token = 0;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = byWire.find(wire);
+            if (it == byWire.end()) return;  // answered already (time-out) or cancelled
+            token = it->second;
+        }
+        respond(token, kReqOk, std::move(data));
+    }
+
     void frame(const std::string& text) {
         // Anything from the service proves the link alive.
         if (pongTimer) {
             pongTimer->cancel();
             pongTimer.reset();
+        }
+        // Replies, nearly all the traffic, are read straight; the rest goes through the parser.
+        {
+            uint32_t wire = 0;
+            if (readReplyFrame(text, wire, replyText)) {
+                reply(wire, std::move(replyText));
+                return;
+            }
         }
         Json f = fnd::parseJson(text);
         if (!f.is_object()) {
@@ -803,17 +871,10 @@ struct Link::State {
         if (t == "resp") {
             uint64_t wire = u64Field(f, "id");
             if (wire > UINT32_MAX) return;
-            uint64_t token = 0;
-            {
-                std::lock_guard<std::mutex> lk(rm);
-                auto it = byWire.find(static_cast<uint32_t>(wire));
-                if (it == byWire.end()) return;  // answered already (time-out) or cancelled
-                token = it->second;
-            }
             // The reply text is moved out of the parsed frame, not copied.
             std::string data;
             if (auto d = f.find("data"); d != f.end() && d->is_string()) data = std::move(d->get_ref<std::string&>());
-            respond(token, kReqOk, std::move(data));
+            reply(static_cast<uint32_t>(wire), std::move(data));
         } else if (t == "push") {
             uint64_t pid = u64Field(f, "pid");
             std::string data = strField(f, "data");
@@ -951,12 +1012,13 @@ void Link::keepAlive() {
     });
 }
 
-void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token, std::string cmd,
-                   std::string data) {
+void Link::request(const std::weak_ptr<ReqSink>& sink, int32_t callerId, uint64_t token, const std::string& cmd,
+                   const std::string& data) {
     State* s = s_.get();
     const auto due = State::deadlineFromNow();
     if (s->requestNow(sink, callerId, token, cmd, data, due)) return;
-    s->postCall([s, sink = std::move(sink), callerId, token, due, cmd = std::move(cmd), data = std::move(data)]() mutable {
+    // Copied only here: the fast lane writes the caller's texts straight into its frame.
+    s->postCall([s, sink, callerId, token, due, cmd, data]() mutable {
         // The caller's cancel is checked here, on the network thread, rather than before
         // the post: a request cancelled in between never goes out.
         auto strong = sink.lock();
