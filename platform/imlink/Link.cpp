@@ -75,30 +75,41 @@ void appendJsonString(std::string& out, const std::string& s) {
         return;
     }
     static const char* hex = "0123456789abcdef";
-    out += '"';
-    // Runs of plain characters are copied whole.
-    size_t run = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(s, run, i - run);
-        run = i + 1;
+    // Measured first, then written through a pointer.
+    size_t length = s.size() + 2;
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20) length += (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') ? 1 : 5;
+        else if (c == '"' || c == '\\') length += 1;
+    }
+    const size_t start = out.size();
+    out.resize(start + length);
+    char* d = out.data() + start;
+    *d++ = '"';
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *d++ = ch;
+            continue;
+        }
+        *d++ = '\\';
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"': *d++ = '"'; break;
+        case '\\': *d++ = '\\'; break;
+        case '\n': *d++ = 'n'; break;
+        case '\r': *d++ = 'r'; break;
+        case '\t': *d++ = 't'; break;
+        case '\b': *d++ = 'b'; break;
+        case '\f': *d++ = 'f'; break;
         default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            *d++ = 'u';
+            *d++ = '0';
+            *d++ = '0';
+            *d++ = hex[c >> 4];
+            *d++ = hex[c & 15];
         }
     }
-    out.append(s, run, s.size() - run);
-    out += '"';
+    *d = '"';
 }
 
 // A reply frame as the service writes it, {"t":"resp","id":N,"data":"..."} with nothing
@@ -119,27 +130,34 @@ bool readReplyFrame(std::string_view text, uint32_t& wire, std::string& data) {
     if (n == 0 || n > 10 || (n > 1 && text[digits] == '0') || id > UINT32_MAX) return false;
     if (text.substr(i, kData.size()) != kData) return false;
     i += kData.size();
-    data.clear();
+    // Unescaped through a pointer: the text is never longer than its escaped form.
+    data.resize(text.size() - i);
+    char* d = data.data();
     for (;;) {
-        const size_t run = i;
-        while (i < text.size() && text[i] != '"' && text[i] != '\\' && static_cast<unsigned char>(text[i]) >= 0x20) ++i;
-        data.append(text.data() + run, i - run);
-        if (i >= text.size() || static_cast<unsigned char>(text[i]) < 0x20) return false;
-        if (text[i] == '"') break;
+        if (i >= text.size()) return false;
+        const char c = text[i];
+        if (c == '"') break;
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (c != '\\') {
+            *d++ = c;
+            ++i;
+            continue;
+        }
         if (i + 1 >= text.size()) return false;
         switch (text[i + 1]) {
-        case '"': data += '"'; break;
-        case '\\': data += '\\'; break;
-        case '/': data += '/'; break;
-        case 'b': data += '\b'; break;
-        case 'f': data += '\f'; break;
-        case 'n': data += '\n'; break;
-        case 'r': data += '\r'; break;
-        case 't': data += '\t'; break;
+        case '"': *d++ = '"'; break;
+        case '\\': *d++ = '\\'; break;
+        case '/': *d++ = '/'; break;
+        case 'b': *d++ = '\b'; break;
+        case 'f': *d++ = '\f'; break;
+        case 'n': *d++ = '\n'; break;
+        case 'r': *d++ = '\r'; break;
+        case 't': *d++ = '\t'; break;
         default: return false;  // \u and anything else: the full parser's
         }
         i += 2;
     }
+    data.resize(static_cast<size_t>(d - data.data()));
     if (text.substr(i) != "\"}" || !validUtf8(data)) return false;
     wire = static_cast<uint32_t>(id);
     return true;

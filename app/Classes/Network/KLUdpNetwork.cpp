@@ -23,7 +23,9 @@ const char* const kLogWithheldCode = "UDP_CommonReq_接口请求异地登录";
 std::string valueText(const fnd::Json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
-    if (v.is_number_integer() || v.is_number_unsigned()) return fnd::dumpJson(v);
+    // The library writes integers as plain decimals: the same text, without its writer.
+    if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
+    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
     if (v.is_number_float()) {
         double d = v.get<double>();
         if (d == static_cast<double>(fnd::clampToInt64(d))) return std::to_string(fnd::clampToInt64(d));
@@ -341,8 +343,8 @@ void KLUdpNetwork::handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetw
         if (handler) handler(3, -1, code == im::kReqTimeout ? kKLUdpMsgTimeout : kKLUdpMsgTransport, nullptr);
         return;
     }
-    udpParserDataFinishParser(data, [&](uint64_t state, int32_t replyCode, const fnd::Json& replyData,
-                                        const std::string& msg) {
+    // Called straight rather than through a KLUdpParserCompletion (which would allocate).
+    parseReply(data, [&](uint64_t state, int32_t replyCode, const fnd::Json& replyData, const std::string& msg) {
         if (KLUdpIsWithheldCode(replyCode)) {
             outPutLog(kLogWithheldCode);
             if (const auto& withheld = task->withheldHandler()) withheld(replyCode, msg, replyData);
@@ -354,6 +356,11 @@ void KLUdpNetwork::handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetw
 }
 
 void KLUdpNetwork::udpParserDataFinishParser(const std::string& data, const KLUdpParserCompletion& finish) {
+    parseReply(data, finish);
+}
+
+template <class Finish>
+void KLUdpNetwork::parseReply(const std::string& data, const Finish& finish) {
     if (data.empty()) {
         finish(3, -1, nullptr, kKLUdpMsgEmptyReply);
         return;

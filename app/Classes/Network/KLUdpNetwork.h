@@ -97,6 +97,9 @@ private:
     KLUdpNetwork();
     void handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetworkTask> task, uint32_t code,
                               const std::string& data);
+    // udpParserDataFinishParser for any callable.
+    template <class Finish>
+    void parseReply(const std::string& data, const Finish& finish);
     // Removes the task when it is still the one stored under its id; true when it was.
     bool takeTask(int32_t reqId, const std::shared_ptr<KLUdpNetworkTask>& task);
 

@@ -57,6 +57,32 @@ uint64_t lastWireId(vs::RawWsServer& raw) {
     return id.value_or(0);
 }
 
+TEST_F(HostileFrameTest, RequestTextsReachTheServiceIntact) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"{\n  \"k\": \"v\"\n}", "{\n  \"k\": \"v\"\n}"},
+        {"q\" b\\ \b\f\n\r\t \x01\x1f\x7f /", "q\" b\\ \b\f\n\r\t \x01\x1f\x7f /"},
+        {"\xe4\xb8\xad\xf0\x9f\x98\x80", "\xe4\xb8\xad\xf0\x9f\x98\x80"},
+        {"", ""},
+        {"bad \xff", "bad \xef\xbf\xbd"},  // not UTF-8: the bad byte is replaced
+    };
+    int32_t callerId = 200;
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        reqClient->requestWithIdCmdData(++callerId, "a.b", text);
+        std::optional<std::string> got;
+        ASSERT_TRUE(raw.waitForText(
+            [&](const std::string& t) {
+                auto f = nlohmann::json::parse(t, nullptr, false);
+                if (!f.is_object() || f.value("t", "") != "req") return false;
+                got = f.value("data", std::string("?"));
+                return f.value("cmd", "") == "a.b";
+            },
+            10));
+        EXPECT_EQ(got, expected);
+        reqClient->cancel(callerId);
+    }
+}
+
 TEST_F(HostileFrameTest, ReplyFramesOfEveryFormReachTheCallerWithTheSameText) {
     struct Case {
         const char* name;
