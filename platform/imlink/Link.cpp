@@ -887,6 +887,7 @@ struct Link::State {
             uint32_t wire = 0;
             if (readReplyFrame(text, wire, replyText)) {
                 reply(wire, std::move(replyText));
+                if (replyText.capacity() > 64 * 1024) std::string().swap(replyText);  // after a rare large reply
                 return;
             }
         }

@@ -16,6 +16,9 @@
 
 namespace {
 
+// The most memory a thread's request text keeps between requests.
+constexpr size_t kKeptTextBytes = 64 * 1024;
+
 const char* const kLogEmptyInterface = "UDP_CommonReq_Interface = nil!!!";
 const char* const kLogWithheldCode = "UDP_CommonReq_接口请求异地登录";
 
@@ -290,6 +293,7 @@ int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string
     // The library only posts to its network thread, so the caller's thread is held no
     // longer than a hand-off to a worker would hold it.
     reqClient_->requestWithIdCmdData(reqId, interface, text);
+    if (text.capacity() > kKeptTextBytes) std::string().swap(text);  // a rare large request keeps no memory
     // A cancel from another thread may have come between the table and the library: the
     // library did not know the id yet, so it is told again (the request is then dropped on
     // the network thread before it goes out, or the service is told to forget it).
