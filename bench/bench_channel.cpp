@@ -1,14 +1,19 @@
-// A request through the request channel to the local service, beside a raw WebSocket echo
-// round trip on loopback in the same program: a blocking Beast client sends a frame of
-// the request's size to a Beast echo server and waits for it to come back. The channel's
-// round trip adds what the work needs (the service's handling, the IM link's network
-// thread, the hop to the main loop), so the ratio shows what the channel itself costs.
-// Beside them, the floor for a client built like the channel: the caller writes the frame
-// on the socket itself, a network thread reads the answer and posts it to the main loop,
-// where the caller waits (three wake-ups per round trip, as the channel has). Each also
-// reports the process's CPU time per round trip (all threads, the service's or echo
-// server's included), since a ratio of wall times hides what a busy machine pays.
-// Prints the channel/raw ratios of the medians of the repetitions.
+// A request through the request channel, beside a raw WebSocket echo round trip on loopback
+// in the same program: a blocking Beast client sends a frame of the request's size to a
+// Beast echo server and waits for it to come back. The channel talks to a peer built as
+// cheaply as that echo server (one thread, blocking Beast reads and writes) that speaks
+// only what the channel needs: it takes the link's opening frames and answers each
+// request frame at once with a fixed reply of the size the service would send. So the
+// ratio shows what the channel itself costs. Beside them, the floor for a client built
+// like the channel: the caller writes the frame on the socket itself, a network thread
+// reads the answer and posts it to the main loop, where the caller waits (three wake-ups
+// per round trip, as the channel has). Each also reports the process's CPU time per round
+// trip (all threads, the echo server's or the peer's included, the same on every side),
+// since a ratio of wall times hides what a busy machine pays.
+// Printed apart, for what a request costs in the app's own set-up: the channel and the IM
+// library's request client through the in-process stand-in service (its JSON parsing,
+// dispatch, session check and threads on top of the channel's own cost).
+// Prints the ratios of the medians of the repetitions.
 #include <benchmark/benchmark.h>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -28,6 +33,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -57,7 +63,6 @@ void ensureService() {
         std::exit(1);
     }
     gService->registerHandler("bench.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
-    im::ConfigApi::setServiceUrl(gService->imUrl());
     // The service answers only a link that presents a signed-in session.
     const svc::User user = gService->users().front();
     im::ConfigApi::setUid(user.uid);
@@ -104,6 +109,84 @@ private:
     unsigned short port_ = 0;
     std::thread thread_;
 };
+
+// The peer the channel needs, and no more: a WebSocket server on 127.0.0.1 on its own
+// thread, built like EchoServer, taking one link at a time (the link opens again when a
+// benchmark moves it here from the service). The link's opening frames (its settings,
+// presence) need no answer; a ping gets a pong; a request frame, which the link writes as
+// {"t":"req","id":N,...}, gets {"t":"resp","id":N,"data":...} with the reply the service
+// gives bench.echo, written straight.
+class MinimalPeer {
+public:
+    MinimalPeer() : acceptor_(ioc_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)) {
+        port_ = acceptor_.local_endpoint().port();
+        thread_ = std::thread([this] {
+            for (;;) {
+                beast::error_code ec;
+                tcp::socket socket(ioc_);
+                acceptor_.accept(socket, ec);
+                if (ec) return;
+                serve(std::move(socket));
+            }
+        });
+    }
+    std::string url() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/im"; }
+    // Lives until the process ends (the link may come back to it in any benchmark).
+
+private:
+    static void serve(tcp::socket socket) {
+        beast::error_code ec;
+        socket.set_option(tcp::no_delay(true), ec);
+        ws::stream<tcp::socket> stream(std::move(socket));
+        stream.accept(ec);
+        beast::flat_buffer buffer;
+        static constexpr std::string_view kReq = R"({"t":"req","id":)";
+        static constexpr std::string_view kPing = R"({"t":"ping")";
+        static constexpr std::string_view kReplyTail =
+            R"(,"data":"{\"code\":0,\"data\":{\"app_type\":\"2\",\"k\":\"v\"},\"msg\":\"success\"}"})";
+        std::string out;
+        while (!ec) {
+            stream.read(buffer, ec);
+            if (ec) break;
+            const std::string_view in(static_cast<const char*>(buffer.data().data()), buffer.size());
+            out.clear();
+            if (in.substr(0, kReq.size()) == kReq) {
+                size_t end = kReq.size();
+                while (end < in.size() && in[end] >= '0' && in[end] <= '9') ++end;
+                out += R"({"t":"resp","id":)";
+                out += in.substr(kReq.size(), end - kReq.size());
+                out += kReplyTail;
+            } else if (in.substr(0, kPing.size()) == kPing) {
+                out = R"({"t":"pong"})";
+            }
+            buffer.consume(buffer.size());
+            if (out.empty()) continue;
+            stream.text(true);
+            stream.write(net::buffer(out), ec);
+        }
+    }
+
+    net::io_context ioc_;
+    tcp::acceptor acceptor_;
+    unsigned short port_ = 0;
+    std::thread thread_;
+};
+
+MinimalPeer& minimalPeer() {
+    static auto* peer = new MinimalPeer();
+    return *peer;
+}
+
+// Points the process's one link at the minimal peer or at the stand-in service (it moves
+// there with the next request, which each benchmark makes before it counts).
+void useMinimalPeer() {
+    ensureService();  // the same settings (and the same idle service threads) on both sides
+    im::ConfigApi::setServiceUrl(minimalPeer().url());
+}
+void useLocalService() {
+    ensureService();
+    im::ConfigApi::setServiceUrl(gService->imUrl());
+}
 
 double processCpuSeconds() {
     rusage u{};
@@ -244,58 +327,80 @@ public:
     uint32_t lastCode = 0;
 };
 
-void BM_ReqClientRoundTrip(benchmark::State& state) {
-    ensureService();
+// Each pair below runs the same loop against the minimal peer and through the stand-in
+// service.
+void reqClientRoundTrips(benchmark::State& state, const char* cpuName) {
     static im::ReqClient client;
     static auto delegate = std::make_shared<RawDelegate>();
     client.setDelegate(delegate);
     static int32_t id = 1;
     const std::string params = "{\n  \"app_type\": \"2\",\n  \"k\": \"v\"\n}";
-    client.requestWithIdCmdData(id++, "bench.echo", params);  // opens the link
+    client.requestWithIdCmdData(id++, "bench.echo", params);  // opens (or moves) the link
     if (delegate->wait() != im::kReqOk) {
         state.SkipWithError("request failed");
         return;
     }
-    CpuMeter meter{state, "reqclient"};
+    CpuMeter meter{state, cpuName};
     for (auto _ : state) {
         client.requestWithIdCmdData(id++, "bench.echo", params);
         if (delegate->wait() != im::kReqOk) state.SkipWithError("request failed");
     }
 }
+
+void BM_ReqClientRoundTrip(benchmark::State& state) {
+    useMinimalPeer();
+    reqClientRoundTrips(state, "reqclient");
+}
 BENCHMARK(BM_ReqClientRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ReqClientViaLocalService(benchmark::State& state) {
+    useLocalService();
+    reqClientRoundTrips(state, "reqclient via service");
+}
+BENCHMARK(BM_ReqClientViaLocalService)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 class BenchDelegate : public KLUdpNetworkCallbackDelegate {
 public:
     fnd::Json udpNetworkPreParamer() override { return {{"app_type", "2"}}; }
 };
 
-void BM_ChannelRoundTrip(benchmark::State& state) {
-    ensureService();
+void channelRoundTrips(benchmark::State& state, const char* cpuName) {
     static auto channel = KLUdpNetwork::create();
     static auto delegate = std::make_shared<BenchDelegate>();
     channel->setCallbackDelegate(delegate);
     const fnd::Json params = {{"k", "v"}};
     auto once = [&]() -> bool {
         bool done = false;
-        uint64_t result = 3;
+        bool answered = false;
         channel->reqWithInterfaceParamerCompletionHandler(
-            "bench.echo", params, [&](uint64_t s, int32_t, const std::string&, const fnd::Json&) {
-                result = s;
+            "bench.echo", params, [&](uint64_t s, int32_t, const std::string&, const fnd::Json& d) {
+                answered = s == 0 && d.is_object() && d.value("k", "") == "v";
                 done = true;
             });
         fnd::RunLoop::main().runUntil([&] { return done; }, 10.0);
-        return done && result == 0;
+        return answered;
     };
-    if (!once()) {  // opens the link
+    if (!once()) {  // opens (or moves) the link
         state.SkipWithError("request failed (is the session accepted?)");
         return;
     }
-    CpuMeter meter{state, "channel"};
+    CpuMeter meter{state, cpuName};
     for (auto _ : state) {
         if (!once()) state.SkipWithError("request failed");
     }
 }
+
+void BM_ChannelRoundTrip(benchmark::State& state) {
+    useMinimalPeer();
+    channelRoundTrips(state, "channel");
+}
 BENCHMARK(BM_ChannelRoundTrip)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ChannelViaLocalService(benchmark::State& state) {
+    useLocalService();
+    channelRoundTrips(state, "channel via service");
+}
+BENCHMARK(BM_ChannelViaLocalService)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -304,6 +409,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The targets: the channel against the minimal peer.
     reporter.printRatio("request round trip", "channel/raw echo", "BM_ChannelRoundTrip", "BM_RawWebSocketEcho");
     reporter.printRatio("request round trip", "request client/raw echo", "BM_ReqClientRoundTrip", "BM_RawWebSocketEcho");
     reporter.printRatio("request round trip", "raw three wake-ups/raw echo", "BM_RawThreeWakeUps", "BM_RawWebSocketEcho");
@@ -312,10 +418,19 @@ int main(int argc, char** argv) {
     std::map<std::string, double> cpu;
     for (const auto& [name, runs] : cpuPerTrip()) {
         cpu[name] = median(runs);
-        std::printf("cpu per round trip %-10s %.1f us\n", name.c_str(), cpu[name]);
+        std::printf("cpu per round trip %-22s %.1f us\n", name.c_str(), cpu[name]);
     }
-    if (cpu.count("channel") && cpu.count("three") && cpu["three"] > 0)
-        std::printf("%-24s %s = %.2fx\n", "cpu per round trip", "channel/raw three wake-ups", cpu["channel"] / cpu["three"]);
+    auto cpuRatio = [&](const char* what, const std::string& a, const std::string& b) {
+        if (cpu.count(a) && cpu.count(b) && cpu[b] > 0)
+            std::printf("%-24s %s = %.2fx\n", "cpu per round trip", what, cpu[a] / cpu[b]);
+    };
+    cpuRatio("channel/raw three wake-ups", "channel", "three");
+    // Apart: through the stand-in service (its own parsing, dispatch and threads included).
+    std::printf("-- through the in-process stand-in service (not the channel's own cost):\n");
+    reporter.printRatio("via stand-in service", "channel/raw echo", "BM_ChannelViaLocalService", "BM_RawWebSocketEcho");
+    reporter.printRatio("via stand-in service", "request client/raw echo", "BM_ReqClientViaLocalService",
+                        "BM_RawWebSocketEcho");
+    cpuRatio("channel via service/raw three wake-ups", "channel via service", "three");
     benchmark::Shutdown();
     if (gService) gService->stop();
     return 0;

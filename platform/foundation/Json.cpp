@@ -31,7 +31,214 @@ bool jsonDepthWithin(std::string_view text, int maxDepth) {
     return true;
 }
 
+namespace {
+
+// RFC 3629 UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool validUtf8(std::string_view s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if ((c & 0xe0) == 0xc0) len = 2, cp = c & 0x1f;
+        else if ((c & 0xf0) == 0xe0) len = 3, cp = c & 0x0f;
+        else if ((c & 0xf8) == 0xf0) len = 4, cp = c & 0x07;
+        else return false;
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// A direct reader for the JSON this system writes: objects, arrays, text without \u
+// escapes, integers of up to 18 digits, true, false and null. It builds exactly the value
+// the JSON library's parser builds from the same text (a repeated key keeps its last
+// value; a negative integer is signed, any other unsigned) at a fraction of its cost, and
+// gives up on everything else (numbers with a fraction or exponent, longer integers, \u
+// escapes, deep nesting, and every text that is not JSON), which the parser then reads.
+class QuickReader {
+public:
+    explicit QuickReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+    bool read(Json& out) {
+        if (!value(out, 0)) return false;
+        skipSpace();
+        return p_ == end_;
+    }
+
+private:
+    // Well inside kMaxJsonDepth: deeper texts go to the parser, which applies the limit.
+    static constexpr int kMaxDepth = 64;
+
+    void skipSpace() {
+        while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    }
+
+    bool literal(std::string_view word) {
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool value(Json& out, int depth) {
+        skipSpace();
+        if (p_ == end_) return false;
+        switch (*p_) {
+        case '{': return object(out, depth + 1);
+        case '[': return array(out, depth + 1);
+        case '"': {
+            std::string s;
+            if (!string(s)) return false;
+            out = std::move(s);
+            return true;
+        }
+        case 't':
+            if (!literal("true")) return false;
+            out = true;
+            return true;
+        case 'f':
+            if (!literal("false")) return false;
+            out = false;
+            return true;
+        case 'n':
+            if (!literal("null")) return false;
+            out = nullptr;
+            return true;
+        default: return number(out);
+        }
+    }
+
+    bool object(Json& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;  // '{'
+        out = Json::object();
+        auto& members = out.get_ref<Json::object_t&>();
+        skipSpace();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        std::string key;
+        for (;;) {
+            skipSpace();
+            if (p_ == end_ || *p_ != '"') return false;
+            key.clear();
+            if (!string(key)) return false;
+            skipSpace();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            Json v;
+            if (!value(v, depth)) return false;
+            members.insert_or_assign(members.end(), key, std::move(v));
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != '}') return false;
+            ++p_;
+            return true;
+        }
+    }
+
+    bool array(Json& out, int depth) {
+        if (depth > kMaxDepth) return false;
+        ++p_;  // '['
+        out = Json::array();
+        auto& items = out.get_ref<Json::array_t&>();
+        skipSpace();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            items.emplace_back();
+            if (!value(items.back(), depth)) return false;
+            skipSpace();
+            if (p_ == end_) return false;
+            if (*p_ == ',') {
+                ++p_;
+                continue;
+            }
+            if (*p_ != ']') return false;
+            ++p_;
+            return true;
+        }
+    }
+
+    // At the opening quote; appends the text to `out`.
+    bool string(std::string& out) {
+        ++p_;
+        for (;;) {
+            const char* run = p_;
+            bool ascii = true;
+            while (p_ < end_) {
+                const unsigned char c = static_cast<unsigned char>(*p_);
+                if (c == '"' || c == '\\' || c < 0x20) break;
+                ascii &= c < 0x80;
+                ++p_;
+            }
+            if (!ascii && !validUtf8(std::string_view(run, static_cast<size_t>(p_ - run)))) return false;
+            out.append(run, static_cast<size_t>(p_ - run));
+            if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
+            if (*p_ == '"') {
+                ++p_;
+                return true;
+            }
+            if (end_ - p_ < 2) return false;
+            switch (p_[1]) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            default: return false;  // \u: the parser's
+            }
+            p_ += 2;
+        }
+    }
+
+    bool number(Json& out) {
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        const char* digits = p_;
+        uint64_t v = 0;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9') v = v * 10 + static_cast<uint64_t>(*p_++ - '0');
+        const auto n = p_ - digits;
+        if (n == 0 || n > 18 || (n > 1 && *digits == '0')) return false;
+        if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
+        if (negative) out = -static_cast<int64_t>(v);
+        else out = v;
+        return true;
+    }
+
+    const char* p_;
+    const char* const end_;
+};
+
+}  // namespace
+
 Json parseJson(std::string_view text) {
+    {
+        Json quick;
+        if (QuickReader(text).read(quick)) return quick;
+    }
     if (!jsonDepthWithin(text)) return Json(Json::value_t::discarded);
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }

@@ -59,15 +59,28 @@ void ConfigApi::setServiceUrl(const std::string& url) {
     s.serviceUrlSet = true;
 }
 
-std::string ConfigApi::serviceUrl() {
-    Settings& s = settings();
-    std::lock_guard<std::mutex> lk(s.m);
+namespace {
+// With the settings' lock held.
+const std::string& serviceUrlLocked(Settings& s) {
     if (!s.serviceUrlSet) {
         const char* env = std::getenv("VESPARIN_SERVICE_URL");
         s.serviceUrl = env && *env ? env : "ws://127.0.0.1:8686/im";
         s.serviceUrlSet = true;
     }
     return s.serviceUrl;
+}
+}  // namespace
+
+std::string ConfigApi::serviceUrl() {
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lk(s.m);
+    return serviceUrlLocked(s);
+}
+
+bool ConfigApi::serviceUrlIs(const std::string& url) {
+    Settings& s = settings();
+    std::lock_guard<std::mutex> lk(s.m);
+    return serviceUrlLocked(s) == url;
 }
 
 std::string ConfigApi::fileHostBase() {

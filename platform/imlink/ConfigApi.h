@@ -35,6 +35,8 @@ public:
     // next time it is used (request, login, keep-alive).
     static void setServiceUrl(const std::string& url);
     static std::string serviceUrl();
+    // serviceUrl() == url, without copying the address (asked for every request).
+    static bool serviceUrlIs(const std::string& url);
     // The file host derived from the service URL: "http://host:port" ("https" for wss).
     static std::string fileHostBase();
 

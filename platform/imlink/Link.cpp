@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -30,9 +31,16 @@ namespace {
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-bool validUtf8(const std::string& s) {
+bool validUtf8(std::string_view s) {
     size_t i = 0;
     const size_t n = s.size();
+    // Plain ASCII, eight bytes at a time.
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) break;
+        i += 8;
+    }
     while (i < n) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
@@ -67,28 +75,92 @@ void appendJsonString(std::string& out, const std::string& s) {
         return;
     }
     static const char* hex = "0123456789abcdef";
-    out += '"';
+    // Measured first, then written through a pointer.
+    size_t length = s.size() + 2;
     for (char ch : s) {
         const unsigned char c = static_cast<unsigned char>(ch);
+        if (c < 0x20) length += (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') ? 1 : 5;
+        else if (c == '"' || c == '\\') length += 1;
+    }
+    const size_t start = out.size();
+    out.resize(start + length);
+    char* d = out.data() + start;
+    *d++ = '"';
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *d++ = ch;
+            continue;
+        }
+        *d++ = '\\';
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"': *d++ = '"'; break;
+        case '\\': *d++ = '\\'; break;
+        case '\n': *d++ = 'n'; break;
+        case '\r': *d++ = 'r'; break;
+        case '\t': *d++ = 't'; break;
+        case '\b': *d++ = 'b'; break;
+        case '\f': *d++ = 'f'; break;
         default:
-            if (c < 0x20) {
-                out += "\\u00";
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            } else {
-                out += ch;
-            }
+            *d++ = 'u';
+            *d++ = '0';
+            *d++ = '0';
+            *d++ = hex[c >> 4];
+            *d++ = hex[c & 15];
         }
     }
-    out += '"';
+    *d = '"';
+}
+
+// A reply frame as the service writes it, {"t":"resp","id":N,"data":"..."} with nothing
+// between the tokens, read without building a JSON value: the wire id, and the reply text
+// unescaped into `data`. False (with `data` left in any state) for every other text,
+// including one that uses \u escapes or is not valid UTF-8: the full parser reads those
+// (and refuses what is not JSON), so both roads give the same result.
+bool readReplyFrame(std::string_view text, uint32_t& wire, std::string& data) {
+    static constexpr std::string_view kHead = R"({"t":"resp","id":)";
+    static constexpr std::string_view kData = R"(,"data":")";
+    if (text.substr(0, kHead.size()) != kHead) return false;
+    size_t i = kHead.size();
+    const size_t digits = i;
+    uint64_t id = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digits < 11) id = id * 10 + (text[i++] - '0');
+    const size_t n = i - digits;
+    // No leading zero (not JSON), nothing past 32 bits (not a wire id).
+    if (n == 0 || n > 10 || (n > 1 && text[digits] == '0') || id > UINT32_MAX) return false;
+    if (text.substr(i, kData.size()) != kData) return false;
+    i += kData.size();
+    // Unescaped through a pointer: the text is never longer than its escaped form.
+    data.resize(text.size() - i);
+    char* d = data.data();
+    for (;;) {
+        if (i >= text.size()) return false;
+        const char c = text[i];
+        if (c == '"') break;
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (c != '\\') {
+            *d++ = c;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size()) return false;
+        switch (text[i + 1]) {
+        case '"': *d++ = '"'; break;
+        case '\\': *d++ = '\\'; break;
+        case '/': *d++ = '/'; break;
+        case 'b': *d++ = '\b'; break;
+        case 'f': *d++ = '\f'; break;
+        case 'n': *d++ = '\n'; break;
+        case 'r': *d++ = '\r'; break;
+        case 't': *d++ = '\t'; break;
+        default: return false;  // \u and anything else: the full parser's
+        }
+        i += 2;
+    }
+    data.resize(static_cast<size_t>(d - data.data()));
+    if (text.substr(i) != "\"}" || !validUtf8(data)) return false;
+    wire = static_cast<uint32_t>(id);
+    return true;
 }
 
 // Readers that never throw on a field of the wrong type.
@@ -340,7 +412,8 @@ struct Link::State {
         toSinks([state](NetSink& s) { s.deliverNetStat(state); });
     }
 
-    void respond(uint64_t token, uint32_t code, std::string data) {
+    // `data` is moved from only when the reply is posted to the callback thread.
+    void respond(uint64_t token, uint32_t code, std::string&& data) {
         std::shared_ptr<ReqSink> sink;
         int32_t callerId = 0;
         {
@@ -754,7 +827,7 @@ struct Link::State {
                     const std::string& data, double due) {
         std::unique_lock<std::mutex> lk(rm);
         if (!fastConn || postedCalls != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
-        if (fastUrl != ConfigApi::serviceUrl()) return false;
+        if (!ConfigApi::serviceUrlIs(fastUrl)) return false;
         auto strong = sink.lock();
         if (!strong || !strong->stillWanted(callerId, token)) return true;
         const uint32_t wire = nextWire();
@@ -797,11 +870,35 @@ struct Link::State {
     }
 
     // ---- frames from the service ----
+    // The reply text of the last reply frame read straight, its memory kept for the next
+    // (network thread only).
+    std::string replyText;
+
+    void reply(uint32_t wire, std::string&& data) {
+        uint64_t token = 0;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = byWire.find(wire);
+            if (it == byWire.end()) return;  // answered already (time-out) or cancelled
+            token = it->second;
+        }
+        respond(token, kReqOk, std::move(data));
+    }
+
     void frame(const std::string& text) {
         // Anything from the service proves the link alive.
         if (pongTimer) {
             pongTimer->cancel();
             pongTimer.reset();
+        }
+        // Replies, nearly all the traffic, are read straight; the rest goes through the parser.
+        {
+            uint32_t wire = 0;
+            if (readReplyFrame(text, wire, replyText)) {
+                reply(wire, std::move(replyText));
+                if (replyText.capacity() > 64 * 1024) std::string().swap(replyText);  // after a rare large reply
+                return;
+            }
         }
         Json f = fnd::parseJson(text);
         if (!f.is_object()) {
@@ -812,17 +909,10 @@ struct Link::State {
         if (t == "resp") {
             uint64_t wire = u64Field(f, "id");
             if (wire > UINT32_MAX) return;
-            uint64_t token = 0;
-            {
-                std::lock_guard<std::mutex> lk(rm);
-                auto it = byWire.find(static_cast<uint32_t>(wire));
-                if (it == byWire.end()) return;  // answered already (time-out) or cancelled
-                token = it->second;
-            }
             // The reply text is moved out of the parsed frame, not copied.
             std::string data;
             if (auto d = f.find("data"); d != f.end() && d->is_string()) data = std::move(d->get_ref<std::string&>());
-            respond(token, kReqOk, std::move(data));
+            reply(static_cast<uint32_t>(wire), std::move(data));
         } else if (t == "push") {
             uint64_t pid = u64Field(f, "pid");
             std::string data = strField(f, "data");
@@ -960,12 +1050,13 @@ void Link::keepAlive() {
     });
 }
 
-void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token, std::string cmd,
-                   std::string data) {
+void Link::request(const std::weak_ptr<ReqSink>& sink, int32_t callerId, uint64_t token, const std::string& cmd,
+                   const std::string& data) {
     State* s = s_.get();
     const auto due = State::deadlineFromNow();
     if (s->requestNow(sink, callerId, token, cmd, data, due)) return;
-    s->postCall([s, sink = std::move(sink), callerId, token, due, cmd = std::move(cmd), data = std::move(data)]() mutable {
+    // Copied only here: the fast lane writes the caller's texts straight into its frame.
+    s->postCall([s, sink, callerId, token, due, cmd, data]() mutable {
         // The caller's cancel is checked here, on the network thread, rather than before
         // the post: a request cancelled in between never goes out.
         auto strong = sink.lock();

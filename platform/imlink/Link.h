@@ -72,7 +72,8 @@ public:
     void enterForeground();
     void networkChange();
 
-    void request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token, std::string cmd, std::string data);
+    void request(const std::weak_ptr<ReqSink>& sink, int32_t callerId, uint64_t token, const std::string& cmd,
+                 const std::string& data);
     void cancel(uint64_t token);
     void keepAlive();
     // The app has dealt with the push (epoch, pid); see im::PushAck.

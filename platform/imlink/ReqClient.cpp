@@ -19,6 +19,8 @@ struct ReqClient::Impl : detail::ReqSink, std::enable_shared_from_this<ReqClient
     std::mutex m;
     std::condition_variable cv;
     std::unordered_map<int32_t, uint64_t> live;  // caller id -> token of its pending request
+    // A node of `live` from an answered request, for the next one (under m).
+    std::unordered_map<int32_t, uint64_t>::node_type spare;
     std::optional<int32_t> delivering;           // caller id whose callback runs now
     std::weak_ptr<ReqClientDelegate> weakDelegate;
     ReqClientDelegate* rawDelegate = nullptr;
@@ -38,7 +40,8 @@ struct ReqClient::Impl : detail::ReqSink, std::enable_shared_from_this<ReqClient
             std::lock_guard<std::mutex> lk(m);
             auto it = live.find(callerId);
             if (it == live.end() || it->second != token) return;  // cancelled or replaced
-            live.erase(it);
+            auto node = live.extract(it);
+            if (spare.empty()) spare = std::move(node);
             delivering = callerId;
             strong = weakDelegate.lock();
             d = strong ? strong.get() : rawDelegate;
@@ -83,8 +86,16 @@ void ReqClient::requestWithIdCmdData(int32_t reqId, const std::string& cmd, cons
     {
         std::lock_guard<std::mutex> lk(impl_->m);
         auto it = impl_->live.find(reqId);
-        if (it != impl_->live.end()) replaced = it->second;
-        impl_->live[reqId] = token;
+        if (it != impl_->live.end()) {
+            replaced = it->second;
+            it->second = token;
+        } else if (!impl_->spare.empty()) {
+            impl_->spare.key() = reqId;
+            impl_->spare.mapped() = token;
+            impl_->live.insert(std::move(impl_->spare));
+        } else {
+            impl_->live.emplace(reqId, token);
+        }
     }
     if (replaced) impl_->link->cancel(replaced);
     impl_->link->request(impl_, reqId, token, cmd, data);

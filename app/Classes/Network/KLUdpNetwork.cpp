@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -14,6 +16,9 @@
 
 namespace {
 
+// The most memory a thread's request text keeps between requests.
+constexpr size_t kKeptTextBytes = 64 * 1024;
+
 const char* const kLogEmptyInterface = "UDP_CommonReq_Interface = nil!!!";
 const char* const kLogWithheldCode = "UDP_CommonReq_接口请求异地登录";
 
@@ -21,7 +26,9 @@ const char* const kLogWithheldCode = "UDP_CommonReq_接口请求异地登录";
 std::string valueText(const fnd::Json& v) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_boolean()) return v.get<bool>() ? "1" : "0";
-    if (v.is_number_integer() || v.is_number_unsigned()) return fnd::dumpJson(v);
+    // The library writes integers as plain decimals: the same text, without its writer.
+    if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
+    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
     if (v.is_number_float()) {
         double d = v.get<double>();
         if (d == static_cast<double>(fnd::clampToInt64(d))) return std::to_string(fnd::clampToInt64(d));
@@ -58,6 +65,133 @@ int compareNumeric(const std::string& a, const std::string& b) {
     if (j < b.size()) return -1;
     // Equal by value ("a01" and "a1"): fall back to the plain order for a strict order.
     return a == b ? 0 : (a < b ? -1 : 1);
+}
+
+bool validUtf8(const std::string& s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    // Plain ASCII, eight bytes at a time.
+    while (i + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        if (w & 0x8080808080808080ull) break;
+        i += 8;
+    }
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if ((c & 0xe0) == 0xc0) len = 2, cp = c & 0x1f;
+        else if ((c & 0xf0) == 0xe0) len = 3, cp = c & 0x0f;
+        else if ((c & 0xf8) == 0xf0) len = 4, cp = c & 0x07;
+        else return false;
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            const unsigned char d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3f);
+        }
+        static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        i += len;
+    }
+    return true;
+}
+
+// The request text written straight, byte for byte what the JSON library's
+// dump(2, ' ', false, strict) writes, without building the merged dictionary or the
+// library's writer (a 512-byte indent buffer and an adapter per call). False where the
+// library would throw (text that is not valid UTF-8) or for a value it alone writes.
+bool writeText(std::string& out, const std::string& s) {
+    if (!validUtf8(s)) return false;
+    static const char* hex = "0123456789abcdef";
+    out += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(s, run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default:
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    out.append(s, run, s.size() - run);
+    out += '"';
+    return true;
+}
+
+void writeIndent(std::string& out, int indent) { out.append(static_cast<size_t>(indent), ' '); }
+
+bool writePretty(std::string& out, const fnd::Json& v, int indent);
+
+// One member of an object: its indent, key and value.
+bool writeMember(std::string& out, const std::string& key, const fnd::Json& value, int indent) {
+    writeIndent(out, indent);
+    if (!writeText(out, key)) return false;
+    out += ": ";
+    return writePretty(out, value, indent);
+}
+
+bool writePretty(std::string& out, const fnd::Json& v, int indent) {
+    switch (v.type()) {
+    case fnd::Json::value_t::null: out += "null"; return true;
+    case fnd::Json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; return true;
+    case fnd::Json::value_t::number_integer: out += std::to_string(v.get<int64_t>()); return true;
+    case fnd::Json::value_t::number_unsigned: out += std::to_string(v.get<uint64_t>()); return true;
+    case fnd::Json::value_t::number_float: out += v.dump(); return true;  // the library's own float form
+    case fnd::Json::value_t::string: return writeText(out, v.get_ref<const std::string&>());
+    case fnd::Json::value_t::object: {
+        if (v.empty()) {
+            out += "{}";
+            return true;
+        }
+        out += "{\n";
+        bool first = true;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            if (!first) out += ",\n";
+            first = false;
+            if (!writeMember(out, it.key(), it.value(), indent + 2)) return false;
+        }
+        out += '\n';
+        writeIndent(out, indent);
+        out += '}';
+        return true;
+    }
+    case fnd::Json::value_t::array: {
+        if (v.empty()) {
+            out += "[]";
+            return true;
+        }
+        out += "[\n";
+        bool first = true;
+        for (const auto& e : v) {
+            if (!first) out += ",\n";
+            first = false;
+            writeIndent(out, indent + 2);
+            if (!writePretty(out, e, indent + 2)) return false;
+        }
+        out += '\n';
+        writeIndent(out, indent);
+        out += ']';
+        return true;
+    }
+    default: return false;  // binary, discarded: never in a request
+    }
 }
 
 }  // namespace
@@ -129,16 +263,13 @@ int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string
         outPutLog(kLogEmptyInterface);
         return -1;
     }
-    static const fnd::Json kNoParameters = fnd::Json::object();
-    const fnd::Json& own = paramer.is_object() ? paramer : kNoParameters;
-    fnd::Json merged = own;
-    if (auto delegate = callbackDelegate()) {
-        fnd::Json pre = delegate->udpNetworkPreParamer();
-        if (pre.is_object()) {
-            for (auto it = pre.begin(); it != pre.end(); ++it) merged[it.key()] = std::move(it.value());
-        }
-    }
-    if (KLUdpConfig::currentApp() == 2) merged["token"] = secretKeyWithParamer(own);
+    fnd::Json pre;
+    if (auto delegate = callbackDelegate()) pre = delegate->udpNetworkPreParamer();
+    std::optional<fnd::Json> token;
+    if (KLUdpConfig::currentApp() == 2) token = secretKeyWithParamer(paramer.is_object() ? paramer : fnd::Json::object());
+    // Written into this thread's buffer, which keeps its memory from one request to the next.
+    thread_local std::string text;
+    writeRequestText(text, paramer, pre, token ? &*token : nullptr);
 
     const int32_t reqId = backReqGuid();
     auto task = std::make_shared<KLUdpNetworkTask>(reqId, std::move(completionHandler));
@@ -146,11 +277,23 @@ int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string
     {
         // Stored before the library is called, so that a reply can never arrive unknown.
         std::lock_guard<std::mutex> lock(lock_);
-        mutableTaskDelegatesKeyedByGuid_[reqId] = task;
+        if (spareTaskNode_.empty()) {
+            mutableTaskDelegatesKeyedByGuid_[reqId] = task;
+        } else {
+            spareTaskNode_.key() = reqId;
+            spareTaskNode_.mapped() = task;
+            auto placed = mutableTaskDelegatesKeyedByGuid_.insert(std::move(spareTaskNode_));
+            if (!placed.inserted) {
+                placed.position->second = task;
+                spareTaskNode_ = std::move(placed.node);
+                spareTaskNode_.mapped().reset();
+            }
+        }
     }
     // The library only posts to its network thread, so the caller's thread is held no
     // longer than a hand-off to a worker would hold it.
-    reqClient_->requestWithIdCmdData(reqId, interface, stringWithDictionary(merged));
+    reqClient_->requestWithIdCmdData(reqId, interface, text);
+    if (text.capacity() > kKeptTextBytes) std::string().swap(text);  // a rare large request keeps no memory
     // A cancel from another thread may have come between the table and the library: the
     // library did not know the id yet, so it is told again (the request is then dropped on
     // the network thread before it goes out, or the service is told to forget it).
@@ -188,7 +331,10 @@ bool KLUdpNetwork::takeTask(int32_t reqId, const std::shared_ptr<KLUdpNetworkTas
     std::lock_guard<std::mutex> lock(lock_);
     auto it = mutableTaskDelegatesKeyedByGuid_.find(reqId);
     if (it == mutableTaskDelegatesKeyedByGuid_.end() || it->second != task) return false;
-    mutableTaskDelegatesKeyedByGuid_.erase(it);
+    auto node = mutableTaskDelegatesKeyedByGuid_.extract(it);
+    node.mapped().reset();
+    // Kept for the next request (one is enough for requests one at a time).
+    if (spareTaskNode_.empty()) spareTaskNode_ = std::move(node);
     return true;
 }
 
@@ -201,8 +347,8 @@ void KLUdpNetwork::handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetw
         if (handler) handler(3, -1, code == im::kReqTimeout ? kKLUdpMsgTimeout : kKLUdpMsgTransport, nullptr);
         return;
     }
-    udpParserDataFinishParser(data, [&](uint64_t state, int32_t replyCode, const fnd::Json& replyData,
-                                        const std::string& msg) {
+    // Called straight rather than through a KLUdpParserCompletion (which would allocate).
+    parseReply(data, [&](uint64_t state, int32_t replyCode, const fnd::Json& replyData, const std::string& msg) {
         if (KLUdpIsWithheldCode(replyCode)) {
             outPutLog(kLogWithheldCode);
             if (const auto& withheld = task->withheldHandler()) withheld(replyCode, msg, replyData);
@@ -214,6 +360,11 @@ void KLUdpNetwork::handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetw
 }
 
 void KLUdpNetwork::udpParserDataFinishParser(const std::string& data, const KLUdpParserCompletion& finish) {
+    parseReply(data, finish);
+}
+
+template <class Finish>
+void KLUdpNetwork::parseReply(const std::string& data, const Finish& finish) {
     if (data.empty()) {
         finish(3, -1, nullptr, kKLUdpMsgEmptyReply);
         return;
@@ -254,13 +405,46 @@ void KLUdpNetwork::didApplicationDidBecomeActive() { reqClient_->keepAlive(); }
 void KLUdpNetwork::didNetworkStatusChanged() { reqClient_->keepAlive(); }
 
 std::string KLUdpNetwork::stringWithDictionary(const fnd::Json& dictionary) {
-    if (!dictionary.is_object() || dictionary.empty()) return "";
-    try {
-        return dictionary.dump(2, ' ', false, fnd::Json::error_handler_t::strict);
-    } catch (...) {
-        // Text that is not valid UTF-8 cannot be written; the service gets "" instead.
-        return "";
+    std::string text;
+    writeRequestText(text, dictionary, nullptr, nullptr);
+    return text;
+}
+
+void KLUdpNetwork::writeRequestText(std::string& out, const fnd::Json& paramer, const fnd::Json& pre,
+                                    const fnd::Json* token) {
+    out.clear();
+    // The members of the merged dictionary in key order, from three sorted sources: the
+    // request's own parameters, the delegate's (which win) and the token (which wins over both).
+    static const fnd::Json kNone = fnd::Json::object();
+    static const std::string kTokenKey = "token";
+    const fnd::Json& own = paramer.is_object() ? paramer : kNone;
+    const fnd::Json& added = pre.is_object() ? pre : kNone;
+    auto a = own.begin(), b = added.begin();
+    bool tokenLeft = token != nullptr;
+    bool any = false;
+    for (;;) {
+        const std::string* key = nullptr;
+        if (a != own.end()) key = &a.key();
+        if (b != added.end() && (!key || b.key() < *key)) key = &b.key();
+        if (tokenLeft && (!key || kTokenKey < *key)) key = &kTokenKey;
+        if (!key) break;
+        const fnd::Json* value = nullptr;
+        const std::string& k = *key;  // stays valid: the sources only advance
+        if (a != own.end() && a.key() == k) value = &*a++;
+        if (b != added.end() && b.key() == k) value = &*b++;
+        if (tokenLeft && kTokenKey == k) {
+            value = token;
+            tokenLeft = false;
+        }
+        out += any ? ",\n" : "{\n";
+        any = true;
+        if (!writeMember(out, k, *value, 2)) {
+            // Text that is not valid UTF-8 cannot be written; the service gets "" instead.
+            out.clear();
+            return;
+        }
     }
+    if (any) out += "\n}";
 }
 
 bool KLUdpNetwork::numericKeyLess(const std::string& a, const std::string& b) { return compareNumeric(a, b) < 0; }

@@ -77,6 +77,10 @@ public:
     int32_t backReqGuid();
     // "" for a missing or empty dictionary or one that cannot be written; else pretty JSON.
     static std::string stringWithDictionary(const fnd::Json& dictionary);
+    // The text of a request into `out`: stringWithDictionary of `paramer` merged with `pre`
+    // (its values win) and, when given, "token" (which wins over both).
+    static void writeRequestText(std::string& out, const fnd::Json& paramer, const fnd::Json& pre,
+                                 const fnd::Json* token);
     // Edition-2 request signature: upper-case MD5 of salt + key1 value1 key2 value2... + salt.
     static std::string secretKeyWithParamer(const fnd::Json& paramer);
     static std::string udpNetHash(const std::string& text);
@@ -93,6 +97,9 @@ private:
     KLUdpNetwork();
     void handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetworkTask> task, uint32_t code,
                               const std::string& data);
+    // udpParserDataFinishParser for any callable.
+    template <class Finish>
+    void parseReply(const std::string& data, const Finish& finish);
     // Removes the task when it is still the one stored under its id; true when it was.
     bool takeTask(int32_t reqId, const std::shared_ptr<KLUdpNetworkTask>& task);
 
@@ -101,6 +108,8 @@ private:
     // never held while a handler, the delegate or the library is called.
     mutable std::mutex lock_;
     std::unordered_map<int32_t, std::shared_ptr<KLUdpNetworkTask>> mutableTaskDelegatesKeyedByGuid_;
+    // A node of the table from an answered request, empty of its task, for the next one.
+    decltype(mutableTaskDelegatesKeyedByGuid_)::node_type spareTaskNode_;
     // Unsigned so that wrap-around is defined; read back as the signed id.
     std::atomic<uint32_t> reqGuid_{0};
     mutable std::mutex delegateMutex_;

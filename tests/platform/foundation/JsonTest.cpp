@@ -1,4 +1,8 @@
 #include <cmath>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
 #include <limits>
 
 #include "foundation/Json.h"
@@ -150,5 +154,95 @@ TEST(JsonTest, NestingDeeperThanTheLimitReadsAsBadJson) {
         EXPECT_EQ(jsonDepthWithin(c.text), c.accepted);
         EXPECT_EQ(!parseJson(c.text).is_discarded(), c.accepted);
         EXPECT_EQ(tryParseJson(c.text).has_value(), c.accepted);
+    }
+}
+
+namespace {
+
+// The library's own parser behind the same depth limit: what parseJson has always given.
+Json referenceParse(std::string_view text) {
+    if (!jsonDepthWithin(text)) return Json(Json::value_t::discarded);
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
+
+// Equal values of equal types all the way down (the library's == takes 1 and 1u, or 1
+// and 1.0, for equal).
+::testing::AssertionResult sameValue(const Json& a, const Json& b) {
+    if (a.type() != b.type()) return ::testing::AssertionFailure() << a.type_name() << " vs " << b.type_name();
+    if (a.is_discarded()) return ::testing::AssertionSuccess();
+    if (a.is_object()) {
+        if (a.size() != b.size()) return ::testing::AssertionFailure() << "object sizes differ";
+        for (auto ia = a.begin(), ib = b.begin(); ia != a.end(); ++ia, ++ib) {
+            if (ia.key() != ib.key()) return ::testing::AssertionFailure() << "keys " << ia.key() << " vs " << ib.key();
+            if (auto r = sameValue(*ia, *ib); !r) return r;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size()) return ::testing::AssertionFailure() << "array sizes differ";
+        for (size_t i = 0; i < a.size(); ++i)
+            if (auto r = sameValue(a[i], b[i]); !r) return r;
+        return ::testing::AssertionSuccess();
+    }
+    if (a != b) return ::testing::AssertionFailure() << a.dump() << " vs " << b.dump();
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+TEST(JsonTest, ReadsEveryTextAsTheLibraryParserDoes) {
+    const std::vector<std::string> texts = {
+        R"({"code":0,"data":{"app_type":"2","k":"v"},"msg":"success"})",
+        " {\"a\" : [ 1 , -2 , true , false , null , \"x\" , { } , [ ] ] }\r\n\t",
+        R"({"b":1,"a":2,"b":3})",  // a repeated key keeps its last value
+        R"(["q\" b\\ s\/ \b\f\n\r\t"])",
+        R"(["\u00e9\ud83d\ude00", "\u0000", "\ud800"])",  // \u escapes, a lone surrogate
+        "[\"\xc3\xa9\xf0\x9f\x98\x80\x7f\"]", "[\"\xff\"]", "[\"\xc0\xaf\"]", "[\"\xed\xa0\x80\"]",
+        "[\"\xf4\x90\x80\x80\"]", "[\"\xe2\x82\"]",  // bad UTF-8: overlong, surrogate, too high, cut short
+        "[\"a\nb\"]", std::string("[\"a\0b\"]", 7), "[\"\\x\"]", "[\"open",
+        "0", "-0", "7", "-7", "01", "-", "--1", "1.5", "-1.5e3", "1e2", "1E2", "2.", ".5",
+        "999999999999999999", "-999999999999999999", "9999999999999999999", "18446744073709551615",
+        "18446744073709551616", "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890",
+        "true", "false", "null", "tru", "nul", "truex", "True", "[1,]", "[,1]", "{\"a\":1,}", "{\"a\"}", "{\"a\" 1}",
+        "{1:2}", "{'a':1}", "[1 2]", "[1] x", "", "   ", "\xef\xbb\xbf[1]", "[1]/*c*/", "\"just text\"",
+        "[1]\n", "{\"\":\"\"}", "[[[[[[[[[[]]]]]]]]]]", "[1}", "{\"a\":1]",
+        nested(63), nested(64), nested(65), nested(kMaxJsonDepth), nested(kMaxJsonDepth + 1),
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.size() > 80 ? t.substr(0, 80) + "..." : t);
+        EXPECT_TRUE(sameValue(parseJson(t), referenceParse(t)));
+    }
+    // Generated texts, and the same with bytes changed at random.
+    std::mt19937 rng(34);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* const keys[] = {"a", "b", "code", "data", "", "k\"q", "\xe4\xb8\xad"};
+    std::function<Json(int)> make = [&](int depth) -> Json {
+        switch (depth > 4 ? pick(6) : pick(8)) {
+        case 0: return pick(2) == 0;
+        case 1: return nullptr;
+        case 2: return static_cast<int64_t>(rng()) - (1ll << 31);
+        case 3: return static_cast<uint64_t>(rng()) * rng() * (pick(2) ? rng() : 1);
+        case 4: return pick(3) == 0 ? Json(pick(1000) / 8.0) : Json(std::string("t\\\n\x01\"/\xc3\xa9").substr(pick(5)));
+        case 5: return std::string(keys[pick(7)]);
+        case 6: {
+            Json o = Json::object();
+            for (int i = pick(4); i > 0; --i) o[keys[pick(7)]] = make(depth + 1);
+            return o;
+        }
+        default: {
+            Json a = Json::array();
+            for (int i = pick(4); i > 0; --i) a.push_back(make(depth + 1));
+            return a;
+        }
+        }
+    };
+    const char mutations[] = {'"', '\\', '{', '}', '[', ']', ',', ':', ' ', '0', '-', '.', 'e', 'u', '\x80', '\n'};
+    for (int round = 0; round < 3000; ++round) {
+        std::string t = make(0).dump(pick(3) - 1);
+        if (round % 2 == 1 && !t.empty()) {
+            for (int i = pick(3) + 1; i > 0; --i) t[static_cast<size_t>(pick(static_cast<int>(t.size())))] = mutations[pick(16)];
+        }
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(sameValue(parseJson(t), referenceParse(t)));
     }
 }

@@ -1,6 +1,8 @@
 // The request channel against the local service: replies to (state, code, msg, data),
 // withheld codes, transport failures, ids, threads and the edition-2 signature.
 #include <atomic>
+#include <functional>
+#include <random>
 #include <climits>
 #include <set>
 #include <thread>
@@ -214,6 +216,56 @@ TEST_F(UdpNetworkTest, StringWithDictionary) {
     EXPECT_EQ(KLUdpNetwork::stringWithDictionary(fnd::Json::object()), "");
     EXPECT_EQ(KLUdpNetwork::stringWithDictionary(fnd::Json{{"bad", std::string("\xff\xfe")}}), "");
     EXPECT_EQ(fnd::parseJson(KLUdpNetwork::stringWithDictionary({{"a", "中文"}})), fnd::Json({{"a", "中文"}}));
+}
+
+// The request text is written straight; it must be the JSON library's pretty text of the
+// merged dictionary, byte for byte, or "" where the library refuses to write it.
+TEST_F(UdpNetworkTest, RequestTextIsTheLibrarysTextOfTheMergedDictionary) {
+    auto reference = [](const fnd::Json& own, const fnd::Json& pre, const fnd::Json* token) -> std::string {
+        fnd::Json merged = own.is_object() ? own : fnd::Json::object();
+        if (pre.is_object())
+            for (auto it = pre.begin(); it != pre.end(); ++it) merged[it.key()] = it.value();
+        if (token) merged["token"] = *token;
+        if (merged.empty()) return "";
+        try {
+            return merged.dump(2, ' ', false, fnd::Json::error_handler_t::strict);
+        } catch (...) {
+            return "";
+        }
+    };
+    std::mt19937 rng(34);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const char* const keys[] = {"a", "app_type", "token", "tokens", "k", "", "Z", "a10", "\xe4\xb8\xad", "q\"\n"};
+    const std::string texts[] = {"v", "", "\x01\x1f\x7f", "\"\\/\b\f\n\r\t", "\xe4\xb8\xad\xe6\x96\x87", "bad\xff", "\xc0\xaf"};
+    std::function<fnd::Json(int)> make = [&](int depth) -> fnd::Json {
+        switch (depth > 2 ? pick(6) : pick(8)) {
+        case 0: return pick(2) == 1;
+        case 1: return nullptr;
+        case 2: return static_cast<int64_t>(rng()) - (1ll << 31);
+        case 3: return pick(2) ? fnd::Json(static_cast<uint64_t>(rng()) * rng()) : fnd::Json(pick(1000) / 7.0);
+        case 4:
+        case 5: return texts[pick(7)];
+        case 6: {
+            fnd::Json o = fnd::Json::object();
+            for (int i = pick(4); i > 0; --i) o[keys[pick(10)]] = make(depth + 1);
+            return o;
+        }
+        default: {
+            fnd::Json a = fnd::Json::array();
+            for (int i = pick(4); i > 0; --i) a.push_back(make(depth + 1));
+            return a;
+        }
+        }
+    };
+    std::string text;
+    for (int round = 0; round < 2000; ++round) {
+        const fnd::Json own = pick(8) == 0 ? make(3) : make(0);
+        const fnd::Json pre = pick(3) == 0 ? fnd::Json(nullptr) : make(2);
+        const fnd::Json token = texts[pick(7)];
+        const fnd::Json* tokenOrNull = pick(2) ? &token : nullptr;
+        KLUdpNetwork::writeRequestText(text, own, pre, tokenOrNull);
+        ASSERT_EQ(text, reference(own, pre, tokenOrNull)) << own.dump() << " + " << pre.dump();
+    }
 }
 
 TEST_F(UdpNetworkTest, EmptyInterfaceReturnsMinusOneAndLogs) {
