@@ -96,6 +96,9 @@ TEST_F(SendEndToEndTest, TextImageTextGoOutInOrderWithTheUploadedUrl) {
 
     fnd::RunLoop::main().drain();
     EXPECT_EQ(sentNotes, 3u);
+    // The file line lets go of the upload after it has handed the URL to the common line,
+    // on the upload's thread: the image's send can finish before that.
+    ASSERT_TRUE(waitFor([&] { return !manager->isFileUploading(); }, 5.0));
     EXPECT_FALSE(manager->uploadGuid());
     EXPECT_EQ(manager->uploadPercent(), 0.0);
     EXPECT_TRUE(manager->commonSendMessageList().empty());
