@@ -431,6 +431,69 @@ bool Database::createTable(const std::string& name, const Schema& schema) {
     });
 }
 
+int32_t Database::schemaStamp(const std::vector<TableDeclaration>& tables) {
+    // FNV-1a over the statements that make the tables: any change of a name, a column, a
+    // key or an index changes them.
+    uint32_t h = 2166136261u;
+    auto mix = [&](const std::string& text) {
+        for (unsigned char c : text) {
+            h ^= c;
+            h *= 16777619u;
+        }
+        h ^= 0xff;  // keeps "ab"+"c" apart from "a"+"bc"
+        h *= 16777619u;
+    };
+    for (const auto& t : tables) {
+        mix(t.name);
+        mix(t.schema ? t.schema->createTableSql(t.name) : std::string());
+        if (t.schema)
+            for (const auto& index : t.schema->createIndexSql(t.name)) mix(index);
+    }
+    // A positive 31-bit value other than 0, which SQLite gives a file that has no stamp.
+    const int32_t stamp = static_cast<int32_t>(h & 0x7fffffffu);
+    return stamp == 0 ? 1 : stamp;
+}
+
+bool Database::createTables(const std::vector<TableDeclaration>& tables) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    const int32_t stamp = schemaStamp(tables);
+    std::vector<std::string> names;
+    for (const auto& t : tables) {
+        if (!t.schema) return false;
+        names.push_back(t.name);
+        for (const auto& index : t.schema->indexes()) names.push_back(t.name + index.suffix);
+    }
+    // The stamp, and whether every table and index it stands for is still in the schema
+    // (one read of the header and of the schema, both already in memory after the open).
+    auto upToDate = [&] {
+        int64_t found = -1;
+        std::string sql = "SELECT (SELECT user_version FROM pragma_user_version), count(*) FROM sqlite_master "
+                          "WHERE type IN ('table', 'index') AND name IN (";
+        std::vector<Value> args;
+        for (size_t i = 0; i < names.size(); ++i) {
+            sql += i ? ", ?" : "?";
+            args.emplace_back(names[i]);
+        }
+        sql += ")";
+        bool sameStamp = false;
+        if (!execute(sql, args, [&](const Row& row) {
+                sameStamp = row.int64(0) == stamp;
+                found = row.int64(1);
+                return false;
+            }))
+            return false;
+        return sameStamp && found == static_cast<int64_t>(names.size());
+    };
+    if (upToDate()) return true;
+    return withTransaction([&] {
+        for (const auto& t : tables) {
+            if (!createTable(t.name, *t.schema)) return false;
+        }
+        // Part of the transaction: the stamp is in the file only with the tables it stands for.
+        return execute("PRAGMA user_version = " + std::to_string(stamp));
+    });
+}
+
 std::vector<std::string> Database::columnNames(const std::string& table) {
     std::vector<std::string> names;
     execute("PRAGMA table_info(" + quoteIdentifier(table) + ")", {}, [&](const Row& row) {

@@ -71,6 +71,22 @@ public:
     template <class T>
     bool createTable(const std::string& name) { return createTable(name, T::tableBinding()); }
 
+    // A database's whole set of tables, created as createTable does, but once per set of
+    // declarations: a stamp of the declarations (names, columns, keys, indexes) is written
+    // into the file's header (SQLite's user_version) in the transaction that creates them,
+    // and a later open that finds the same stamp, with every table and index still there,
+    // runs no statement of its own. A file without the stamp (made before it existed) or with
+    // another one (a schema since changed) gets the statements, which only add, and then the
+    // stamp. True when every table is as declared.
+    struct TableDeclaration {
+        std::string name;
+        const Schema* schema;
+    };
+    bool createTables(const std::vector<TableDeclaration>& tables);
+    // The stamp createTables writes for a set of declarations (never 0, which is SQLite's
+    // value for a file that has none).
+    static int32_t schemaStamp(const std::vector<TableDeclaration>& tables);
+
     // The handle through which a record's statements run; nullptr while closed.
     template <class T>
     std::shared_ptr<Table<T>> table(const std::string& name);

@@ -122,6 +122,8 @@ std::shared_ptr<store::Database> recheck(const std::shared_ptr<store::Database>&
 
 bool createCommonTables(const std::shared_ptr<store::Database>& db) {
     if (db->isReadOnly()) return true;
+    // Once per schema: later opens find the stamp and run no statement of their own.
+    if (db->createTables({{KLDatabaseManager::kAccountTable, &KLAccount::tableBinding()}})) return true;
     if (!db->createTable<KLAccount>(KLDatabaseManager::kAccountTable)) {
         KLLogError("KLAccount table ubs fail");
         return false;
@@ -132,6 +134,17 @@ bool createCommonTables(const std::shared_ptr<store::Database>& db) {
 bool createUserTables(const std::shared_ptr<store::Database>& db) {
     // A read-only store keeps the tables it has; creating missing ones would only fail.
     if (db->isReadOnly()) return true;
+    // Once per schema (seven tables with their indexes): later opens find the stamp and run
+    // no statement of their own. When that fails, each table on its own, so the log names
+    // the one that could not be made and the others are still there.
+    if (db->createTables({{KLDatabaseManager::kContactBranchTable, &KLContactListBranchItem::tableBinding()},
+                          {KLDatabaseManager::kContactListTable, &KLContactItem::tableBinding()},
+                          {KLDatabaseManager::kMessageTable, &KLMessageItem::tableBinding()},
+                          {KLDatabaseManager::kNoticeTable, &KLNoticeMessageItem::tableBinding()},
+                          {KLDatabaseManager::kReadRecordTable, &KLMessageReadRecordItem::tableBinding()},
+                          {KLDatabaseManager::kChatListTable, &KLChatListItem::tableBinding()},
+                          {KLDatabaseManager::kRecentEmojiTable, &DVEmoji::tableBinding()}}))
+        return true;
     bool ok = true;
     auto create = [&](bool made, const char* what) {
         if (!made) KLLogError("%s table ubs fail", what);

@@ -161,6 +161,68 @@ TEST_F(StoreTest, ExistingTableGainsMissingColumnsAndKeepsRows) {
     EXPECT_TRUE(rows->at(0)->extra().is_null());
 }
 
+// The statements a set of tables costs at each open, and what the stamp keeps right: an
+// old file (made table by table, no stamp) is brought up to date once with its rows, a
+// stamped file runs no creation statement, a missing index or a changed declaration runs
+// them again, and a failed creation leaves no stamp behind.
+TEST_F(StoreTest, StampedTablesAreCreatedOncePerSchema) {
+    auto path = vs::tempDir("vs-store") + "/stamped";
+    {
+        auto old = store::Database::open(path);
+        ASSERT_TRUE(old->createTable<OldNote>("Notes"));
+        OldNote n;
+        n.book = 1;
+        n.page = 7;
+        ASSERT_TRUE(old->table<OldNote>("Notes")->insert(n));
+    }
+    const std::vector<store::Database::TableDeclaration> tables = {{"Notes", &Note::tableBinding()},
+                                                                   {"Older", &OldNote::tableBinding()}};
+    auto creations = [&](const std::shared_ptr<store::Database>& db) {
+        std::vector<std::string> seen;
+        db->setStatementObserver([&](const std::string& sql, const std::vector<store::Value>&) {
+            if (sql.rfind("CREATE", 0) == 0 || sql.rfind("ALTER", 0) == 0) seen.push_back(sql);
+        });
+        EXPECT_TRUE(db->createTables(tables));
+        db->setStatementObserver(nullptr);
+        return seen.size();
+    };
+    auto stamp = [&](const std::shared_ptr<store::Database>& db) {
+        int64_t v = -1;
+        db->execute("PRAGMA user_version", {}, [&](const store::Row& r) { v = r.int64(0); return true; });
+        return v;
+    };
+    {
+        auto db = store::Database::open(path);
+        EXPECT_GT(creations(db), 0u);
+        EXPECT_EQ(stamp(db), store::Database::schemaStamp(tables));
+        EXPECT_EQ(db->columnNames("Notes").size(), 7u);
+        EXPECT_EQ(db->columnNames("Older").size(), 2u);
+        EXPECT_EQ(pages(db->table<Note>("Notes")->select()), (std::vector<int64_t>{7}));
+    }
+    {
+        auto db = store::Database::open(path);
+        EXPECT_EQ(creations(db), 0u);
+        ASSERT_TRUE(db->execute("DROP INDEX \"NotesPageIndex\""));
+    }
+    {
+        auto db = store::Database::open(path);
+        EXPECT_GT(creations(db), 0u);
+        EXPECT_FALSE(schemaSql("NotesPageIndex").empty());
+    }
+    // Another declaration (a table more) has another stamp.
+    EXPECT_NE(store::Database::schemaStamp({tables[0]}), store::Database::schemaStamp(tables));
+    {
+        auto db = store::Database::open(path);
+        ASSERT_TRUE(db->execute("PRAGMA user_version = 0"));
+        // "Older" is a view now: creating it must fail, and take the stamp with it.
+        ASSERT_TRUE(db->execute("DROP TABLE \"Older\""));
+        ASSERT_TRUE(db->execute("CREATE VIEW \"Older\" AS SELECT 1 AS \"book\""));
+        EXPECT_FALSE(db->createTables(tables));
+        EXPECT_EQ(stamp(db), 0);
+        EXPECT_EQ(pages(db->table<Note>("Notes")->select()), (std::vector<int64_t>{7}));
+    }
+}
+
 TEST_F(StoreTest, RoundTripGoesThroughGettersAndSetters) {
     auto n = note(3, 9, "");
     n->setPinned(true);
