@@ -1,11 +1,16 @@
 // The compositor keeps each view's drawn content between frames: what it lays down must be
 // what drawing everything again gives, after a change of text, a scroll, a fade or a move
-// off the pixel grid, and only what changed may be drawn again.
+// off the pixel grid, and only what changed may be drawn again. Frames are drawn again only
+// where something changed: each step below changes the screen in one way a damage area can
+// miss (order, removal, hiding, colour, a view that hides others) and checks the frame
+// against drawing everything.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "Ui2Test.h"
@@ -147,5 +152,63 @@ TEST_F(LayerCompositorTest, ViewsThatCannotSayWhenTheyChangeAreDrawnEveryFrame) 
     compositor.composeScreen(NAN, 2);
     compositor.composeScreen(NAN, 2);
     EXPECT_EQ(custom->drawn, 2);
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+}
+
+TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
+    const int64_t whole = int64_t(375 * 2) * (812 * 2);
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(compositor.pixelsDrawnLastFrame(), whole);
+
+    // Nothing changed: the status bar (its clock) and nothing else.
+    compositor.composeScreen(NAN, 2);
+    EXPECT_LE(compositor.pixelsDrawnLastFrame(), int64_t(375 * 2) * (44 * 2 + 2));
+
+    // One label: a small part of the screen.
+    title->setText("通知 Notices");
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_LT(compositor.pixelsDrawnLastFrame(), whole / 8);
+
+    // Two overlapping views that change order, then one hidden, one removed, a colour.
+    auto a = std::make_shared<ui::View>(gfx::Rect{40, 650, 120, 80});
+    a->setBackgroundColor(gfx::Color::rgb(200, 30, 30));
+    auto b = std::make_shared<ui::View>(gfx::Rect{100, 680, 120, 80});
+    b->setBackgroundColor(gfx::Color::rgb(30, 30, 200));
+    b->setAlpha(0.8);
+    content->addSubview(a);
+    content->addSubview(b);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"added", [] {}},
+        {"order", [&] { content->bringSubviewToFront(a.get()); }},
+        {"hidden", [&] { a->setHidden(true); }},
+        {"shown", [&] { a->setHidden(false); }},
+        {"removed", [&] { b->removeFromSuperview(); }},
+        {"colour", [&] { content->setBackgroundColor(gfx::Color::rgb(240, 240, 230)); }},
+        {"moved", [&] { a->setFrame({60, 600, 120, 80}); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+    }
+
+    // An opaque view over the whole screen: what lies beneath is not drawn at all, and the
+    // screen is right again when it goes.
+    auto cover = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    cover->setBackgroundColor(gfx::Color::rgb(250, 250, 250));
+    auto note = std::make_shared<ui::Label>(gfx::Rect{20, 300, 300, 40});
+    note->setText("在上面 On top");
+    cover->addSubview(note);
+    window_->addSubview(cover);
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    compositor.composeScreen(NAN, 2);
+    title->setText("看不见 Hidden");
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_GT(compositor.viewsHiddenLastFrame(), 0u);
+    cover->removeFromSuperview();
     EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
 }
