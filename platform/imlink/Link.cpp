@@ -231,6 +231,74 @@ struct Link::State {
     bool deadlineArmed = false;
     double deadlineArmedFor = 0;
     std::unordered_map<uint32_t, uint64_t> byWire;
+    // The three tables' entries are recycled: when a request ends its nodes (and its record's
+    // text buffers) go back to a small stock and serve the next request, so a steady flow of
+    // requests allocates nothing for its bookkeeping. Under rm.
+    static constexpr size_t kSpareRecords = 16;
+    std::vector<std::map<uint64_t, Pending>::node_type> spareReqs;
+    std::vector<std::set<Deadline>::node_type> spareDeadlines;
+    std::vector<std::unordered_map<uint32_t, uint64_t>::node_type> spareWires;
+
+    // A new record for `token` (the one there when it has one already).
+    Pending& addRequestLocked(uint64_t token) {
+        if (spareReqs.empty()) return reqs[token];
+        auto node = std::move(spareReqs.back());
+        spareReqs.pop_back();
+        node.key() = token;
+        auto placed = reqs.insert(std::move(node));
+        if (!placed.inserted) spareReqs.push_back(std::move(placed.node));
+        return placed.position->second;
+    }
+    // Ends a request's record with its time-out and wire id.
+    void eraseRequestLocked(std::map<uint64_t, Pending>::iterator it) {
+        eraseDeadlineLocked(it->second.deadline);
+        if (it->second.sent) eraseWireLocked(it->second.wire);
+        auto node = reqs.extract(it);
+        if (spareReqs.size() >= kSpareRecords) return;
+        Pending& p = node.mapped();
+        p.sink.reset();
+        p.callerId = 0;
+        p.cmd.clear();
+        p.data.clear();
+        p.wire = 0;
+        p.sent = false;
+        p.deadline = {};
+        spareReqs.push_back(std::move(node));
+    }
+    void addWireLocked(uint32_t wire, uint64_t token) {
+        if (spareWires.empty()) {
+            byWire[wire] = token;
+            return;
+        }
+        auto node = std::move(spareWires.back());
+        spareWires.pop_back();
+        node.key() = wire;
+        node.mapped() = token;
+        auto placed = byWire.insert(std::move(node));
+        if (!placed.inserted) {
+            placed.position->second = token;
+            spareWires.push_back(std::move(placed.node));
+        }
+    }
+    void eraseWireLocked(uint32_t wire) {
+        auto node = byWire.extract(wire);
+        if (node && spareWires.size() < kSpareRecords) spareWires.push_back(std::move(node));
+    }
+    void addDeadlineEntryLocked(const Deadline& d) {
+        if (spareDeadlines.empty()) {
+            deadlines.insert(d);
+            return;
+        }
+        auto node = std::move(spareDeadlines.back());
+        spareDeadlines.pop_back();
+        node.value() = d;
+        auto placed = deadlines.insert(std::move(node));
+        if (!placed.inserted) spareDeadlines.push_back(std::move(placed.node));
+    }
+    void eraseDeadlineLocked(const Deadline& d) {
+        auto node = deadlines.extract(d);
+        if (node && spareDeadlines.size() < kSpareRecords) spareDeadlines.push_back(std::move(node));
+    }
     // The open connection while requests may go straight out (nothing waits to be sent
     // before them), and the address it was opened to.
     std::shared_ptr<WsConnection> fastConn;
@@ -270,25 +338,24 @@ struct Link::State {
     }
 
     void respond(uint64_t token, uint32_t code, std::string data) {
-        Pending p;
+        std::shared_ptr<ReqSink> sink;
+        int32_t callerId = 0;
         {
             std::lock_guard<std::mutex> lk(rm);
             auto it = reqs.find(token);
             if (it == reqs.end()) return;
-            p = std::move(it->second);
-            reqs.erase(it);
-            deadlines.erase(p.deadline);
-            if (p.sent) byWire.erase(p.wire);
+            sink = it->second.sink.lock();
+            callerId = it->second.callerId;
+            eraseRequestLocked(it);
         }
-        auto sink = p.sink.lock();
         if (!sink) return;
         // A sink that hands its replies on by itself gets them here, one hop fewer; replies
         // keep the order in which the service sent them either way.
         if (sink->deliversOnNetworkThread()) {
-            sink->deliverResponse(p.callerId, token, code, data);
+            sink->deliverResponse(callerId, token, code, data);
             return;
         }
-        callbacks.post([sink = std::move(sink), id = p.callerId, token, code, data = std::move(data)] {
+        callbacks.post([sink = std::move(sink), id = callerId, token, code, data = std::move(data)] {
             sink->deliverResponse(id, token, code, data);
         });
     }
@@ -303,7 +370,7 @@ struct Link::State {
     // With rm held. True when the timer must be armed again for this deadline.
     bool addDeadlineLocked(uint64_t token, Pending& p, double when) {
         p.deadline = {when, token};
-        deadlines.insert(p.deadline);
+        addDeadlineEntryLocked(p.deadline);
         return !deadlineArmed || p.deadline.first < deadlineArmedFor;
     }
 
@@ -357,7 +424,7 @@ struct Link::State {
             const double now = fnd::Clock::monotonic() + 1e-6;
             while (!deadlines.empty() && deadlines.begin()->first <= now) {
                 due.push_back(deadlines.begin()->second);
-                deadlines.erase(deadlines.begin());
+                eraseDeadlineLocked(*deadlines.begin());
             }
         }
         for (uint64_t token : due) timeOut(token);
@@ -662,7 +729,7 @@ struct Link::State {
             Pending& p = it->second;
             p.wire = nextWire();
             p.sent = true;
-            byWire[p.wire] = token;
+            addWireLocked(p.wire, token);
             frame = reqFrame(p.wire, p.cmd, p.data);
             p.data.clear();
             if (logWanted(4)) log(4, "request #" + std::to_string(p.wire) + " " + p.cmd);
@@ -685,13 +752,13 @@ struct Link::State {
         const uint32_t wire = nextWire();
         reqFrameInto(fastFrame, wire, cmd, data);
         if (!fastConn->sendFromAnyThread(fastFrame)) return false;
-        Pending& p = reqs[token];
+        Pending& p = addRequestLocked(token);
         p.sink = sink;
         p.callerId = callerId;
         p.cmd = cmd;
         p.wire = wire;
         p.sent = true;
-        byWire[wire] = token;
+        addWireLocked(wire, token);
         if (logWanted(4)) log(4, "request #" + std::to_string(wire) + " " + cmd);
         if (addDeadlineLocked(token, p, due)) {
             // Only when no time-out is armed yet (the timer stays armed while requests
@@ -712,11 +779,9 @@ struct Link::State {
             std::lock_guard<std::mutex> lk(rm);
             auto it = reqs.find(token);
             if (it == reqs.end()) return;
-            deadlines.erase(it->second.deadline);
             sent = it->second.sent;
             wire = it->second.wire;
-            if (sent) byWire.erase(wire);
-            reqs.erase(it);
+            eraseRequestLocked(it);
         }
         if (sent && tellService) send(Json{{"t", "cancel"}, {"id", wire}});
         if (!sent) std::erase(unsent, token);
@@ -905,7 +970,7 @@ void Link::request(std::weak_ptr<ReqSink> sink, int32_t callerId, uint64_t token
                 p.callerId = callerId;
                 p.cmd = std::move(cmd);
                 p.data = std::move(data);
-                if (s->addDeadlineLocked(token, s->reqs[token] = std::move(p), due)) s->armDeadlineTimerLocked();
+                if (s->addDeadlineLocked(token, s->addRequestLocked(token) = std::move(p), due)) s->armDeadlineTimerLocked();
                 registered = true;
             }
         }
