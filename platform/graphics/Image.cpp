@@ -3,11 +3,13 @@
 #include <cairo.h>
 #include <gif_lib.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -722,9 +724,78 @@ ImagePtr Surface::makeImage() const {
 bool Surface::writePng(const std::string& path) const { return gfx::writePng(surface_, path); }
 std::vector<uint8_t> Surface::pngData() const { return encodePng(surface_); }
 
+namespace {
+// A PNG file of an image surface, written as Cairo writes it (straight alpha, RGB when
+// every pixel is opaque, the same bytes per pixel) but with zlib's fastest level and one
+// cheap row filter: the file is somewhat larger, and a phone screen at 2x takes a fraction
+// of the 0.14 s the default settings spent on it (a screenshot's whole wait, once the
+// screen settled). False, with no file left behind, when it cannot be written.
+bool writePngFast(cairo_surface_t* surface, const std::string& path) {
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data || w <= 0 || h <= 0) return false;
+    auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x]; };
+    bool opaque = format == CAIRO_FORMAT_RGB24;
+    if (!opaque) {
+        opaque = true;
+        for (int y = 0; y < h && opaque; ++y)
+            for (int x = 0; x < w; ++x)
+                if ((pixel(x, y) >> 24) != 0xff) {
+                    opaque = false;
+                    break;
+                }
+    }
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(size_t(w) * 4);
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    else if (ok) {
+        png_init_io(png, file);
+        png_set_compression_level(png, 1);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+        png_set_IHDR(png, info, w, h, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y) {
+            png_byte* out = row.data();
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = pixel(x, y);
+                const uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+                if (opaque) {
+                    *out++ = png_byte(r), *out++ = png_byte(g), *out++ = png_byte(b);
+                } else if (a == 0) {
+                    *out++ = 0, *out++ = 0, *out++ = 0, *out++ = 0;
+                } else {
+                    // Cairo's rounding, so the file holds what its own writer would.
+                    *out++ = png_byte((r * 255 + a / 2) / a);
+                    *out++ = png_byte((g * 255 + a / 2) / a);
+                    *out++ = png_byte((b * 255 + a / 2) / a);
+                    *out++ = png_byte(a);
+                }
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, info);
+    }
+    if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (std::fclose(file) != 0) ok = false;
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+}  // namespace
+
 bool writePng(cairo_surface_t* surface, const std::string& path) {
     if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
     cairo_surface_flush(surface);
+    if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
+        (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ||
+         cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24))
+        return writePngFast(surface, path);
     return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 

@@ -1,11 +1,14 @@
 // Images: codecs, GIF frames, 9-slice geometry and the bundle's named images.
+#include <cairo.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "graphics/Image.h"
 #include "graphics/Surface.h"
+#include "support/TestSupport.h"
 
 using namespace gfx;
 
@@ -237,4 +240,41 @@ TEST(ImageTest, SolidGradientAndScaledImages) {
     EXPECT_EQ(half->pixelWidth(), 4);
     EXPECT_EQ(half->pixelAt(0, 0), kRed);
     EXPECT_EQ(half->pixelAt(3, 3), Color::clear());
+}
+
+// Files are written with fast settings of our own: read back, they must hold what Cairo's
+// own writer puts in a file, for translucent, clear and opaque pixels alike.
+TEST(ImageTest, PngFilesHoldWhatCairosWriterWouldWrite) {
+    const std::string dir = vs::tempDir("vs-png");
+    for (bool translucent : {true, false}) {
+        Surface s(40, 30, 1);
+        s.canvas().fillRect({0, 0, 40, 30}, Color::rgb(250, 250, 245));
+        s.canvas().fillRect({5, 5, 20, 10}, Color::rgb(200, 30, 60).withAlpha(0.4));
+        if (translucent) {
+            cairo_t* cr = s.canvas().cairo();
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_rgba(cr, 0.2, 0.6, 0.9, 0.3);
+            cairo_rectangle(cr, 10, 12, 25, 10);
+            cairo_fill(cr);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0);
+            cairo_rectangle(cr, 0, 25, 40, 5);
+            cairo_fill(cr);
+            cairo_restore(cr);
+        }
+        const std::string ours = dir + "/ours.png", theirs = dir + "/theirs.png";
+        ASSERT_TRUE(gfx::writePng(s.cairoSurface(), ours));
+        ASSERT_EQ(cairo_surface_write_to_png(s.cairoSurface(), theirs.c_str()), CAIRO_STATUS_SUCCESS);
+        cairo_surface_t* a = cairo_image_surface_create_from_png(ours.c_str());
+        cairo_surface_t* b = cairo_image_surface_create_from_png(theirs.c_str());
+        ASSERT_EQ(cairo_surface_status(a), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_format(a), cairo_image_surface_get_format(b)) << translucent;
+        const int stride = cairo_image_surface_get_stride(a);
+        ASSERT_EQ(stride, cairo_image_surface_get_stride(b));
+        EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b), size_t(stride) * 30), 0)
+            << translucent;
+        cairo_surface_destroy(a);
+        cairo_surface_destroy(b);
+    }
+    EXPECT_FALSE(gfx::writePng(Surface(4, 4, 1).cairoSurface(), dir + "/no/such/folder/x.png"));
 }
