@@ -11,10 +11,8 @@
 #include "BenchRatio.h"
 #include "app/MainModule/MessageModule/Media/AudioFixtures.h"
 #include "media/AacToWav.h"
+#include "media/CodecBaselines.h"
 
-extern "C" {
-#include <libswresample/swresample.h>
-}
 
 namespace {
 
@@ -29,53 +27,6 @@ const std::string& minuteOfVoice() {
     return path;
 }
 
-bool rawConvert(const std::string& in, const std::string& out) {
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, in.c_str(), nullptr, nullptr) < 0) return false;
-    avformat_find_stream_info(fmt, nullptr);
-    const AVCodec* codec = nullptr;
-    int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    AVCodecContext* dec = avcodec_alloc_context3(codec);
-    avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar);
-    avcodec_open2(dec, codec, nullptr);
-    SwrContext* swr = nullptr;
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    FILE* f = std::fopen(out.c_str(), "wb");
-    uint8_t header[44] = {};
-    std::fwrite(header, 1, 44, f);  // a real writer fills it in at the end; the cost is the same
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    std::vector<int16_t> buffer;
-    auto drain = [&] {
-        while (avcodec_receive_frame(dec, frame) >= 0) {
-            if (!swr) {
-                swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, 16000, &frame->ch_layout,
-                                    AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-                swr_init(swr);
-            }
-            int room = swr_get_out_samples(swr, frame->nb_samples);
-            buffer.resize(size_t(room));
-            auto* dst = reinterpret_cast<uint8_t*>(buffer.data());
-            int got = swr_convert(swr, &dst, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-            if (got > 0) std::fwrite(buffer.data(), 2, size_t(got), f);
-            av_frame_unref(frame);
-        }
-    };
-    while (av_read_frame(fmt, pkt) >= 0) {
-        if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0) drain();
-        av_packet_unref(pkt);
-    }
-    avcodec_send_packet(dec, nullptr);
-    drain();
-    std::fclose(f);
-    av_frame_free(&frame);
-    av_packet_free(&pkt);
-    swr_free(&swr);
-    avcodec_free_context(&dec);
-    avformat_close_input(&fmt);
-    return true;
-}
-
 void BM_AacToWavMinute(benchmark::State& state) {
     const std::string in = minuteOfVoice(), out = scratch("bench-aac-to-wav-out.wav");
     for (auto _ : state)
@@ -87,7 +38,7 @@ BENCHMARK(BM_AacToWavMinute)->Unit(benchmark::kMillisecond);
 void BM_RawFfmpegMinute(benchmark::State& state) {
     const std::string in = minuteOfVoice(), out = scratch("bench-aac-to-wav-raw.wav");
     for (auto _ : state)
-        if (!rawConvert(in, out)) state.SkipWithError("raw conversion failed");
+        if (!media::baseline::decodeToMonoWav16k(in, out)) state.SkipWithError("raw conversion failed");
     std::filesystem::remove(out);
 }
 BENCHMARK(BM_RawFfmpegMinute)->Unit(benchmark::kMillisecond);

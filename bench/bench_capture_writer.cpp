@@ -13,13 +13,8 @@
 #include "BenchRatio.h"
 #include "media/AssetWriter.h"
 #include "media/CameraSource.h"
+#include "media/CodecBaselines.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
 
 namespace {
 
@@ -43,7 +38,7 @@ std::string scratchFile() {
 }
 
 void BM_CaptureWriterSecond(benchmark::State& state) {
-    av_log_set_level(AV_LOG_ERROR);
+    media::baseline::quietCodecLogs();
     const auto& pictures = frames();
     media::VideoSettings settings;
     settings.width = settings.height = kSide;
@@ -72,51 +67,10 @@ void BM_CaptureWriterSecond(benchmark::State& state) {
 }
 
 void BM_RawX264Second(benchmark::State& state) {
-    av_log_set_level(AV_LOG_ERROR);
+    media::baseline::quietCodecLogs();
     const auto& pictures = frames();
     for (auto _ : state) {
-        const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
-        AVCodecContext* c = avcodec_alloc_context3(codec);
-        c->width = c->height = kSide;
-        c->pix_fmt = AV_PIX_FMT_YUV420P;
-        c->time_base = {1, 600};
-        c->framerate = {15, 1};
-        c->bit_rate = kBitRate;
-        c->gop_size = 30;
-        c->max_b_frames = 0;
-        av_opt_set(c->priv_data, "preset", "veryfast", 0);
-        av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-        av_opt_set(c->priv_data, "profile", "baseline", 0);
-        av_opt_set(c->priv_data, "x264-params", "force-cfr=0", 0);
-        avcodec_open2(c, codec, nullptr);
-        int cropW = kSourceH, x0 = (kSourceW - cropW) / 2;
-        SwsContext* sws = sws_getContext(cropW, kSourceH, AV_PIX_FMT_BGRA, kSide, kSide, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                                         nullptr, nullptr, nullptr);
-        AVFrame* f = av_frame_alloc();
-        AVPacket* p = av_packet_alloc();
-        size_t bytes = 0;
-        for (int i = 0; i <= kFrames; ++i) {
-            if (i < kFrames) {
-                av_frame_unref(f);
-                f->format = c->pix_fmt;
-                f->width = f->height = kSide;
-                av_frame_get_buffer(f, 0);
-                const uint8_t* src[4] = {pictures[size_t(i) % pictures.size()].data() + size_t(x0) * 4};
-                int stride[4] = {kSourceW * 4};
-                sws_scale(sws, src, stride, 0, kSourceH, f->data, f->linesize);
-                f->pts = i * 20;
-            }
-            avcodec_send_frame(c, i < kFrames ? f : nullptr);
-            while (avcodec_receive_packet(c, p) == 0) {
-                bytes += size_t(p->size);
-                av_packet_unref(p);
-            }
-        }
-        benchmark::DoNotOptimize(bytes);
-        av_packet_free(&p);
-        av_frame_free(&f);
-        sws_freeContext(sws);
-        avcodec_free_context(&c);
+        benchmark::DoNotOptimize(media::baseline::encodeX264Square(pictures, kFrames, kSourceW, kSourceH, kSide, kBitRate));
     }
 }
 

@@ -12,14 +12,12 @@
 
 #include "BenchRatio.h"
 #include "media/CameraSource.h"
+#include "media/CodecBaselines.h"
 #include "media/rtc/RtcCodecs.h"
 #include "media/rtc/RtcSocket.h"
 #include "media/rtc/RtcWire.h"
 #include "service/RtcRelay.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
 
 namespace {
 
@@ -53,7 +51,7 @@ struct Waiter {
 };
 
 void BM_RelayedPictures(benchmark::State& state) {
-    av_log_set_level(AV_LOG_ERROR);
+    media::baseline::quietCodecLogs();
     svc::RtcRelay relay;
     relay.start();
     relay.openRoom(kRoom);
@@ -92,7 +90,7 @@ void BM_RelayedPictures(benchmark::State& state) {
 }
 
 void BM_CodecOnly(benchmark::State& state) {
-    av_log_set_level(AV_LOG_ERROR);
+    media::baseline::quietCodecLogs();
     auto decoder = media::RtcVideoDecoder::make();
     for (auto _ : state) {
         auto encoder = media::RtcVideoEncoder::make(kW, kH, 15);

@@ -10,12 +10,9 @@
 #include "foundation/Clock.h"
 #include "media/AudioRecorder.h"
 #include "media/AudioSource.h"
+#include "media/CodecBaselines.h"
 #include "media/Microphone.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/channel_layout.h>
-}
 
 namespace {
 
@@ -52,42 +49,7 @@ void BM_RecorderMinute(benchmark::State& state) {
 void BM_RawAacMinute(benchmark::State& state) {
     std::vector<float> samples(size_t(kSeconds * kRate));
     media::makeAudioSource(media::AudioSourceSpec::speech(), kRate)->read(samples.data(), samples.size());
-    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-    for (auto _ : state) {
-        AVCodecContext* c = avcodec_alloc_context3(codec);
-        c->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        c->sample_rate = kRate;
-        av_channel_layout_default(&c->ch_layout, 1);
-        c->bit_rate = 32000;
-        c->time_base = AVRational{1, kRate};
-        avcodec_open2(c, codec, nullptr);
-        AVFrame* frame = av_frame_alloc();
-        frame->nb_samples = c->frame_size;
-        frame->format = c->sample_fmt;
-        av_channel_layout_copy(&frame->ch_layout, &c->ch_layout);
-        av_frame_get_buffer(frame, 0);
-        AVPacket* pkt = av_packet_alloc();
-        size_t bytes = 0;
-        auto drain = [&] {
-            while (avcodec_receive_packet(c, pkt) >= 0) {
-                bytes += size_t(pkt->size);
-                av_packet_unref(pkt);
-            }
-        };
-        for (size_t at = 0; at + size_t(c->frame_size) <= samples.size(); at += size_t(c->frame_size)) {
-            av_frame_make_writable(frame);
-            std::copy_n(samples.data() + at, c->frame_size, reinterpret_cast<float*>(frame->data[0]));
-            frame->pts = int64_t(at);
-            avcodec_send_frame(c, frame);
-            drain();
-        }
-        avcodec_send_frame(c, nullptr);
-        drain();
-        benchmark::DoNotOptimize(bytes);
-        av_packet_free(&pkt);
-        av_frame_free(&frame);
-        avcodec_free_context(&c);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(media::baseline::encodeAacMono(samples, kRate));
 }
 
 BENCHMARK(BM_RecorderMinute)->Unit(benchmark::kMillisecond);

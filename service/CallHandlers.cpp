@@ -98,7 +98,8 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
             Json out = Json::array();
             for (const auto& [id, r] : s->records)
                 out.push_back({{"record_id", id}, {"customer", r.customer}, {"state", name(r.state)},
-                               {"interpreter", r.interpreter}, {"room_id", r.room}, {"signals", r.signals}});
+                               {"interpreter", r.interpreter}, {"room_id", r.room}, {"signals", r.signals},
+                               {"customer_frames", r.peer ? r.peer->remoteFrames() : 0}});
             return {200, out};
         }
         if (method != "POST") return {405, {{"ok", false}, {"error", "GET or POST only"}}};
@@ -185,12 +186,16 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
             } else if (action == "notify") {
                 if (r.state != CallState::Taken || !peer) return bad("the call is not connected");
                 if (!body.contains("text") || !body["text"].is_string()) return bad("\"text\" must be a text");
+            } else if (action == "video_on" || action == "video_off") {
+                if (r.state != CallState::Taken || !peer) return bad("the call is not connected");
             } else {
-                return bad("\"action\" must be cancel, hangup, voice, busy, drop, take or notify");
+                return bad("\"action\" must be cancel, hangup, voice, busy, drop, take, notify, video_on or video_off");
             }
         }
         if (action == "notify") peer->notify(body["text"].get<std::string>());
         if (action == "drop") peer->leave();
+        if (action == "video_on") peer->startVideo();
+        if (action == "video_off") peer->stopVideo();
         for (auto& [uid, push] : pushes) s->messages->pushCallSignal(uid, push);
         // The customer's client leaves a little after the signal, so the interpreter hears
         // the ending before the media link drops.

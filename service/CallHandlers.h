@@ -18,8 +18,10 @@
 //        "cancel" (5 to those offered), "hangup" (5), "voice" (15), "busy" (6) to the
 //        interpreter; "drop" (the customer's client leaves, no signal); "notify" (the
 //        customer's client sends "text"); "take" (another interpreter took the call and
-//        the 16 to the others has not gone out yet: an answer crossing it)
-//   GET  /control/calls -> [{"record_id","customer","state","interpreter","room_id","signals":[...]}]
+//        the 16 to the others has not gone out yet: an answer crossing it); "video_on" /
+//        "video_off" (the customer's client starts or stops sending its camera)
+//   GET  /control/calls -> [{"record_id","customer","state","interpreter","room_id","signals":[...],
+//        "customer_frames": pictures the customer's client received from the interpreter}]
 // A pushed "mediaType" 1 means a video call request; what the app sends back is recorded.
 //
 // Thread-safe; expiry runs on the virtual clock in tests.

@@ -23,6 +23,7 @@
 #include "KLUdpConfig.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Bundle.h"
 #include "foundation/Logger.h"
 #include "foundation/Queue.h"
@@ -33,7 +34,6 @@
 #include "kits/AudioSession.h"
 #include "kits/KLCrashReporter.h"
 #include "kits/KLBootingProtection.h"
-#include "kits/KLLocalizedHelper.h"
 #include "ui/Alert.h"
 #include "ui/IntroductionView.h"
 #include "ui/KeyboardManager.h"
@@ -45,8 +45,6 @@
 namespace {
 
 constexpr const char* kDefaultsWipePrefix = "KLUserDefaults";
-
-std::string L(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 }  // namespace
 
@@ -212,7 +210,7 @@ std::shared_ptr<ui::IntroductionView> AppDelegate::makeLaunchGuide() {
 
     auto enter = std::make_shared<KLGradientButton>(
         gfx::Rect{screen.width / 2 - 106, screen.height - (bottom ? 64.0 : 15.0) - 44, 212, 44});
-    enter->setTitle(L("立即体验"), ui::ControlStateNormal);
+    enter->setTitle(KLLocalizedString("立即体验"), ui::ControlStateNormal);
     enter->setMCornerRadius(22);
     enter->setCornerRadius(22);
     enter->titleLabel()->setFont(gfx::Font::systemFont(18));
@@ -246,13 +244,13 @@ void AppDelegate::remoteLoginHandle(const fnd::Notification& notification) {
     if (auto text = std::static_pointer_cast<std::string>(notification.object); text && !text->empty()) {
         title = *text;
     } else {
-        title = L("您的账号已在其他设备登录");
+        title = KLLocalizedString("您的账号已在其他设备登录");
     }
     if (existAlertView_) {
         existAlertView_->dismissWithClickedButtonIndex(0, false);
         existAlertView_.reset();
     }
-    existAlertView_ = std::make_shared<ui::AlertView>(title, "", L("重新登录"), std::vector<std::string>{});
+    existAlertView_ = std::make_shared<ui::AlertView>(title, "", KLLocalizedString("重新登录"), std::vector<std::string>{});
     existAlertView_->show();
     // The alert lives in its own window, so the sign-in page can come at once: the IM
     // library's signed-out report may never arrive (offline, or a failed sign-out).

@@ -10,6 +10,8 @@
 #include "KLRequestDeadline.h"
 #include "KLWebViewController.h"
 #include "UIColor+Theme.h"
+#include "common/Utilities/KLLocalizedString.h"
+#include "common/Utilities/KLTextLinks.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
@@ -21,8 +23,6 @@
 #include "ui/View+KLProgressHUD.h"
 
 namespace {
-
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 constexpr double kSide = 30;
 constexpr double kMessageSeconds = 1.2;
@@ -90,7 +90,7 @@ void KLLoginAccountController::buildControls() {
     std::weak_ptr<KLLoginAccountController> weak = sharedAs<KLLoginAccountController>();
 
     auto title = std::make_shared<ui::Label>();
-    title->setText(L("请登录"));
+    title->setText(KLLocalizedString("请登录"));
     title->setTextColor(UIColor::textBlackColor());
     title->setFont(gfx::Font::boldSystemFont(24));
     root->addSubview(title);
@@ -110,7 +110,7 @@ void KLLoginAccountController::buildControls() {
     gfx::TextAttributes ph;
     ph.font = gfx::Font::systemFont(17);
     ph.foregroundColor = UIColor::textPlaceholderColor();
-    phone->setAttributedPlaceholder(gfx::AttributedString(L("输入手机号"), ph));
+    phone->setAttributedPlaceholder(gfx::AttributedString(KLLocalizedString("输入手机号"), ph));
     phone->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(sharedAs<KLLoginAccountController>()));
     phone->addTarget([weak](ui::Control&) {
         if (auto self = weak.lock()) self->phoneNumberFormat();
@@ -119,7 +119,7 @@ void KLLoginAccountController::buildControls() {
     phoneField_ = phone;
 
     auto count = ui::CountdownButton::create();
-    count->setTitle(L("获取验证码"));
+    count->setTitle(KLLocalizedString("获取验证码"));
     count->titleLabel()->setFont(gfx::Font::systemFont(13));
     count->setTitleColor(UIColor::buttonNormalBackgroundColor(), ui::ControlStateNormal);
     count->setTitleColor(UIColor::buttonHighlightedBackgroundColor(), ui::ControlStateHighlighted);
@@ -136,8 +136,8 @@ void KLLoginAccountController::buildControls() {
     count->setEndHandler([weak](ui::CountdownButton& button) {
         auto self = weak.lock();
         if (!self) return;
-        button.setTitle(L("重新获取"), ui::ControlStateNormal);
-        button.setTitle(L("重新获取"), ui::ControlStateDisabled);
+        button.setTitle(KLLocalizedString("重新获取"), ui::ControlStateNormal);
+        button.setTitle(KLLocalizedString("重新获取"), ui::ControlStateDisabled);
         button.setEnabled(true);
         self->countBtnWidth_ = kCodeButtonWidth;
         self->view()->setNeedsLayout();
@@ -160,7 +160,7 @@ void KLLoginAccountController::buildControls() {
     code->setShowCursor(true);
     code->setFont(gfx::Font::systemFont(20));
     code->setTextColor(UIColor::textBlackColor());
-    code->setPlaceholderText(L("输入短信验证码"));
+    code->setPlaceholderText(KLLocalizedString("输入短信验证码"));
     code->setPlaceHolderTextColor(UIColor::textPlaceholderColor());
     code->setBottomLineHeight(0.5);
     code->setBottomLineMargin(17);
@@ -171,7 +171,7 @@ void KLLoginAccountController::buildControls() {
     codeView_ = code;
 
     auto voice = ui::Button::create(ui::ButtonType::System);
-    voice->setTitle(L("收不到验证码？试试语音验证码"));
+    voice->setTitle(KLLocalizedString("收不到验证码？试试语音验证码"));
     voice->setTitleColor(UIColor::colorWithHexString("#5B6A91"));
     voice->titleLabel()->setFont(gfx::Font::systemFont(14));
     voice->setHidden(true);
@@ -196,7 +196,7 @@ void KLLoginAccountController::buildControls() {
     agreement->setShowsVerticalScrollIndicator(false);
     agreement->setTextContainerInset({0, 0, 0, 0});
     agreement->setLineFragmentPadding(0);
-    const std::string text = L("登录即同意《用户协议》与《隐私协议》");
+    const std::string text = KLLocalizedString("登录即同意《用户协议》与《隐私协议》");
     gfx::TextAttributes base;
     base.font = gfx::Font::systemFont(13);
     base.foregroundColor = UIColor::textDarkGrayColor();
@@ -204,17 +204,8 @@ void KLLoginAccountController::buildControls() {
     para.lineSpacing = 2;
     base.paragraphStyle = para;
     gfx::AttributedString attributed(text, base);
-    auto linkAt = [&](const std::string& key, const char* value) {
-        const std::string words = L(key);
-        const size_t at = text.find(words);
-        if (at == std::string::npos) return;
-        gfx::TextAttributes link;
-        link.link = value;
-        const size_t from = gfx::utf16IndexOfUtf8Offset(text, at);
-        attributed.addAttributes(link, {from, gfx::utf16Length(words)});
-    };
-    linkAt("隐私协议", "privateProtocol");
-    linkAt("用户协议", "userProtocol");
+    KLMarkLink(attributed, KLLocalizedString("隐私协议"), "privateProtocol");
+    KLMarkLink(attributed, KLLocalizedString("用户协议"), "userProtocol");
     agreement->setAttributedText(attributed);
     gfx::TextAttributes linkLook;
     linkLook.foregroundColor = UIColor::textLinkColor();
@@ -224,7 +215,7 @@ void KLLoginAccountController::buildControls() {
     agreementView_ = agreement;
 
     auto login = std::make_shared<KLGradientButton>();
-    login->setTitle(L("登录"));
+    login->setTitle(KLLocalizedString("登录"));
     login->titleLabel()->setFont(gfx::Font::systemFont(17));
     login->setMCornerRadius(24);
     login->setEnabled(false);
@@ -339,7 +330,7 @@ void KLLoginAccountController::startCountdown() {
 }
 
 void KLLoginAccountController::getSmsCode() {
-    kl_showKJSMessage(view(), L("获取验证码"));
+    kl_showKJSMessage(view(), KLLocalizedString("获取验证码"));
     fnd::Json params = {{"phone", phoneDigits()}, {"country", country()}};
     std::weak_ptr<KLLoginAccountController> weak = sharedAs<KLLoginAccountController>();
     KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
@@ -347,7 +338,7 @@ void KLLoginAccountController::getSmsCode() {
         [weak](uint64_t state, int32_t, const std::string& msg, const fnd::Json&) {
             auto self = weak.lock();
             if (!self) return;
-            const bool frequent = msg.find("频繁") != std::string::npos || msg.find(L("频繁")) != std::string::npos;
+            const bool frequent = msg.find("频繁") != std::string::npos || msg.find(KLLocalizedString("频繁")) != std::string::npos;
             if (state == 0 || frequent) {
                 ui::kl_hideHUD(self->view());
                 self->startCountdown();
@@ -356,7 +347,7 @@ void KLLoginAccountController::getSmsCode() {
                     code->becomeResponder();
                 }
                 // The code itself never reaches the app: it goes to the phone only.
-                ui::kl_showMessageDuration(self->view(), state == 0 ? L("验证码已发送") : msg, kMessageSeconds);
+                ui::kl_showMessageDuration(self->view(), state == 0 ? KLLocalizedString("验证码已发送") : msg, kMessageSeconds);
                 return;
             }
             ui::kl_showErrorDuration(self->view(), msg, kMessageSeconds);
@@ -365,7 +356,7 @@ void KLLoginAccountController::getSmsCode() {
 }
 
 void KLLoginAccountController::getVoiceCodeClick() {
-    kl_showKJSMessage(view(), L("获取验证码"));
+    kl_showKJSMessage(view(), KLLocalizedString("获取验证码"));
     fnd::Json params = {{"phone", phoneDigits()}, {"sms_type", "1"}};
     std::weak_ptr<KLLoginAccountController> weak = sharedAs<KLLoginAccountController>();
     KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
@@ -373,7 +364,7 @@ void KLLoginAccountController::getVoiceCodeClick() {
             auto self = weak.lock();
             if (!self) return;
             if (state == 0) {
-                ui::kl_showSuccessDuration(self->view(), L("请注意来电"), kMessageSeconds);
+                ui::kl_showSuccessDuration(self->view(), KLLocalizedString("请注意来电"), kMessageSeconds);
                 if (auto code = self->codeView()) code->clearInput();
                 return;
             }
@@ -411,7 +402,7 @@ std::shared_ptr<ui::View> KLLoginAccountController::hudHostForLogin() {
 void KLLoginAccountController::loginHandle() {
     if (startLogining_) return;
     startLogining_ = true;
-    kl_showKJSMessage(hudHostForLogin(), L("正在登录"));
+    kl_showKJSMessage(hudHostForLogin(), KLLocalizedString("正在登录"));
     auto code = codeView();
     fnd::Json params = {{"phone", phoneDigits()}, {"verification_code", code ? code->text() : ""}};
     std::weak_ptr<KLLoginAccountController> weak = sharedAs<KLLoginAccountController>();

@@ -189,6 +189,11 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
                 }
                 break;
             case SDL_KEYDOWN:
+                // The phone's screenshot buttons: the app hears that a screenshot was taken.
+                if (e.key.keysym.sym == SDLK_PRINTSCREEN || e.key.keysym.sym == SDLK_F12) {
+                    ui::Application::shared().userDidTakeScreenshot();
+                    break;
+                }
                 if (auto in = focusedInput()) {
                     if (e.key.keysym.sym == SDLK_BACKSPACE) in->deleteBackward();
                     else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) in->pressReturn();

@@ -236,6 +236,9 @@ void AlertController::buildDialog() {
             header_->setFrame({0, 0, s.width, s.height});
             dialog->addSubview(header_);
             y = s.height;
+        } else if (alertTitle_.empty() && message_.empty()) {
+            // A sheet of actions alone starts with its first action, not an empty header.
+            y = 0;
         } else {
             y = 20;
             if (!alertTitle_.empty())

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <optional>
 
-#include "foundation/LegacyTextDecoding.h"
+#include "foundation/TextEncoding.h"
 #include "graphics/AttributedString.h"
 #include "graphics/Font.h"
 #include "ui/ImageView.h"

@@ -62,7 +62,7 @@ TEST_F(CallHandlersTest, AnUnansweredCallExpiresAndRefusesActionsOfAConnectedCal
     const auto body = Json::parse(placed.body);
     EXPECT_EQ(body["offered"], Json::array());  // nobody signed in and taking orders
     const std::string id = body["record_id"];
-    for (const char* action : {"hangup", "voice", "busy", "drop", "notify"})
+    for (const char* action : {"hangup", "voice", "busy", "drop", "notify", "video_on", "video_off"})
         EXPECT_EQ(vs::controlFetch(service, "POST", "call", R"({"record_id":")" + id + R"(","action":")" + action + "\"}").status,
                   400)
             << action;

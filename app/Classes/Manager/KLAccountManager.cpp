@@ -1,5 +1,6 @@
 #include "KLAccountManager.h"
 
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Scrub.h"
 #include "kits/KLFileManagerHelper.h"
 #include "DVSendMessageManager.h"
@@ -18,7 +19,6 @@
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "kits/KLCrashReporter.h"
-#include "kits/KLLocalizedHelper.h"
 
 KLAccountManager& KLAccountManager::sharedAccountManager() {
     static KLAccountManager* manager = new KLAccountManager();
@@ -33,6 +33,11 @@ KLAccountManager::KLAccountManager() {
 }
 
 std::shared_ptr<KLAccount> KLAccountManager::currentAccount() { return sharedAccountManager().account(); }
+
+int32_t KLAccountManager::currentUid() {
+    auto account = currentAccount();
+    return account ? account->uid() : 0;
+}
 
 std::shared_ptr<KLAccountSellerItem> KLAccountManager::currentAccountSeller() {
     auto account = currentAccount();
@@ -138,7 +143,7 @@ void storeServiceContact(const KLAccountSellerItem& seller) {
     message->setIsRead(false);
     message->setStatus(KLMessageStatusSent);
     message->setMsgTime(nowWholeSeconds());
-    message->setContent(KLLocalizedHelper::shared().localizedStringForKey(KLWelcomeMessageKey));
+    message->setContent(KLLocalizedString(KLWelcomeMessageKey));
     message->setGuid(std::string(KLWelcomeMessageGuid));
     KLMessageDBHelper::deleteMessageWithGuid(message->guid());
     KLMessageDBHelper::insertMessage(message);

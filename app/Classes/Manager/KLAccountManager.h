@@ -2,6 +2,7 @@
 // Holds the signed-in interpreter's account for the whole process. Every other part of the
 // app reaches the current account only through `currentAccount()`; no account, or a uid
 // below 1, counts as signed out.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@ public:
 
     // The held account, or nil. Callable from any thread.
     static std::shared_ptr<KLAccount> currentAccount();
+    // The held account's uid; 0 when signed out. Callable from any thread.
+    static int32_t currentUid();
     // The held account's seller info, nil when signed out or not set.
     static std::shared_ptr<KLAccountSellerItem> currentAccountSeller();
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "DVMessageUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
@@ -243,7 +243,7 @@ void KLChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlistUnReadInsertTyp
         std::optional<std::string> name = (noticeName && !noticeName->empty())
                                               ? noticeName
                                               : std::optional<std::string>(
-                                                    KLLocalizedHelper::shared().localizedStringForKey("消息通知"));
+                                                    KLLocalizedString("消息通知"));
         // Whole seconds toward zero; a time outside the 64-bit range cannot be shown anyway.
         const double t = notice->time();
         const int64_t seconds = (t >= -9.2e18 && t <= 9.2e18) ? static_cast<int64_t>(t) : 0;

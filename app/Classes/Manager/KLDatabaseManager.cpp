@@ -24,11 +24,6 @@ namespace {
 constexpr const char* kCommonDatabaseName = "CommonDB";
 constexpr const char* kUserDatabaseName = "UserDB";
 
-int64_t currentUid() {
-    auto account = KLAccountManager::currentAccount();
-    return account ? static_cast<int64_t>(account->uid()) : 0;
-}
-
 std::string joinPath(const std::string& folder, const char* name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
@@ -198,7 +193,7 @@ std::string KLDatabaseManager::commonDatabasePath() const {
     return joinPath(KLFileManagerHelper::pathForDocumentsDirectory(), kCommonDatabaseName);
 }
 
-std::string KLDatabaseManager::userDatabasePath() const { return userDatabasePathForUid(currentUid()); }
+std::string KLDatabaseManager::userDatabasePath() const { return userDatabasePathForUid(KLAccountManager::currentUid()); }
 
 // ---- Lazy opening
 
@@ -246,7 +241,7 @@ std::shared_ptr<store::Database> KLDatabaseManager::userDatabase() {
         if (db != current) db = prepared(db, kUserDatabaseName, createUserTables);
     } else {
         // Read the uid once: the path and the decision must agree.
-        const int64_t uid = currentUid();
+        const int64_t uid = KLAccountManager::currentUid();
         // No account, or no valid uid, is signed out: nothing is opened or created.
         if (uid <= 0) return nullptr;
         db = prepared(openUsable(userDatabasePathForUid(uid), kUserDatabaseName), kUserDatabaseName, createUserTables);

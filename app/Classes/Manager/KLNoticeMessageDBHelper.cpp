@@ -18,6 +18,27 @@ bool KLNoticeMessageDBHelper::insertMessage(const std::shared_ptr<KLNoticeMessag
     return notice && table && table->insert(*notice);
 }
 
+KLStoreOutcome KLNoticeMessageDBHelper::storeReceivedNotice(const std::shared_ptr<KLNoticeMessageItem>& notice) {
+    if (!notice) return KLStoreOutcome::Failed;
+    auto db = KLDatabaseManager::userDatabaseForTransactionUse();
+    if (!db) return KLStoreOutcome::Failed;
+    KLStoreOutcome outcome = KLStoreOutcome::Failed;
+    const bool committed = db->withTransaction([&] {
+        auto table = db->table<KLNoticeMessageItem>(KLDatabaseManager::kNoticeTable);
+        if (!table) return false;
+        auto found = table->count(C::messageId() == notice->messageId());
+        if (!found) return false;
+        if (*found > 0) {
+            outcome = KLStoreOutcome::AlreadyStored;
+            return true;
+        }
+        if (!table->insert(*notice)) return false;
+        outcome = KLStoreOutcome::Inserted;
+        return true;
+    });
+    return committed ? outcome : KLStoreOutcome::Failed;
+}
+
 bool KLNoticeMessageDBHelper::insertMessages(const KLNoticeMessageList& notices) {
     auto db = KLDatabaseManager::userDatabaseForTransactionUse();
     if (!db) return false;

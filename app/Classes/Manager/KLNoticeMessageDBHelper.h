@@ -7,6 +7,7 @@
 #include <string>
 
 #include "KLNoticeMessageItem.h"
+#include "KLStoreOutcome.h"
 
 class KLNoticeMessageDBHelper {
 public:
@@ -15,6 +16,9 @@ public:
     // Plain insert; a notice whose messageId is stored already is refused (false), so a
     // repeated push is stored once.
     static bool insertMessage(const std::shared_ptr<KLNoticeMessageItem>& notice);
+    // A received notice: the repeat check by messageId and the insert in one transaction, so
+    // a failure says whether the notice is stored already.
+    static KLStoreOutcome storeReceivedNotice(const std::shared_ptr<KLNoticeMessageItem>& notice);
     // One transaction of plain inserts, in order: all or none.
     static bool insertMessages(const KLNoticeMessageList& notices);
     // The highest versionId, 0 when there are no notices.

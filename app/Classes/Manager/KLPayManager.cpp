@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "KLUdpNetwork.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Bundle.h"
 #include "foundation/Logger.h"
 #include "foundation/RunLoop.h"
-#include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 #include "kits/WalletPayKit.h"
 
@@ -25,8 +25,6 @@ std::shared_ptr<KLPayManager>& sharedInstance() {
     static auto* p = new std::shared_ptr<KLPayManager>;
     return *p;
 }
-
-std::string localized(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 std::string infoText(const char* key) { return fnd::Bundle::main().infoValue(key).value_or(""); }
 
@@ -81,10 +79,10 @@ std::optional<int64_t> strictWalletStatus(const fnd::Json* value, std::string& r
 
 std::string aliPayFailureText(int64_t status) {
     switch (status) {
-    case 6002: return localized("网络异常，请稍后重试");
-    case 6001: return localized("已取消");
-    case 4000: return localized("订单支付失败");
-    default: return localized("支付失败");
+    case 6002: return KLLocalizedString("网络异常，请稍后重试");
+    case 6001: return KLLocalizedString("已取消");
+    case 4000: return KLLocalizedString("订单支付失败");
+    default: return KLLocalizedString("支付失败");
     }
 }
 
@@ -162,7 +160,7 @@ void KLPayManager::aliPayCallback(const fnd::Json& resultDic) {
         // A loose reading ("9000abc" as 9000) would count a forged or broken result as paid.
         KLLogWarn("second payment service result refused (%s): order %s failed", reason.c_str(),
                   plinthOrderId_.c_str());
-        finish(false, localized("支付失败"));
+        finish(false, KLLocalizedString("支付失败"));
         return;
     }
     const int64_t status = *parsed;
@@ -203,7 +201,7 @@ void KLPayManager::wxPayCallback(const kits::ChatResponse& response) {
         finish(true, "");
         return;
     }
-    finish(false, response.errStr.empty() ? localized("支付失败") : response.errStr);
+    finish(false, response.errStr.empty() ? KLLocalizedString("支付失败") : response.errStr);
 }
 
 void KLPayManager::onResponse(const kits::ChatResponse& response) {

@@ -19,11 +19,6 @@ using Ptr = KLMessageItem::Ptr;
 using ContactPtr = KLMessageItem::ContactPtr;
 using Text = std::optional<std::string>;
 
-int64_t currentUid() {
-    auto account = KLAccountManager::currentAccount();
-    return account ? static_cast<int64_t>(account->uid()) : 0;
-}
-
 int64_t nowSeconds() { return static_cast<int64_t>(fnd::Clock::now()); }
 
 bool hasText(const Text& t) { return t && !t->empty(); }
@@ -42,7 +37,7 @@ Text lastPathComponent(const Text& path) {
 Ptr outgoing(KLMessageType type, const ContactPtr& contact) {
     auto m = std::make_shared<KLMessageItem>();
     m->setChatId(contact ? contact->groupId() : 0);
-    m->setFromId(currentUid());
+    m->setFromId(KLAccountManager::currentUid());
     m->setIsMyMsg(true);
     m->setMsgTime(nowSeconds());
     m->setMsgType(type);
@@ -205,7 +200,7 @@ Ptr KLMessageItem::factoryMessageWithCopyMessage(const Ptr& source) {
     const KLMessageItem empty;
     const KLMessageItem& src = source ? *source : empty;
     auto m = std::make_shared<KLMessageItem>();
-    m->setFromId(currentUid());
+    m->setFromId(KLAccountManager::currentUid());
     m->setIsMyMsg(true);
     m->setMsgTime(nowSeconds());
     m->setMsgType(src.msgType());
@@ -232,7 +227,7 @@ Ptr KLMessageItem::messageModelFromDVAsset(const std::shared_ptr<DVAsset>& asset
     const DVAsset empty;
     const DVAsset& a = asset ? *asset : empty;
     auto m = std::make_shared<KLMessageItem>();
-    m->setFromId(currentUid());
+    m->setFromId(KLAccountManager::currentUid());
     m->setFileurl(a.assetURL());
     m->setFilepath(a.localFilePath());
     m->setFilename(a.fileName());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KLNetwork.h"
 #include "KLUdpNetworkTask.h"
 #include "foundation/NotificationCenter.h"
 #include "imlink/IMClient.h"
@@ -16,10 +17,11 @@
 // Notifications (default centre, main thread).
 inline constexpr const char* KLUserDidUDPLoginSuccessNotification = "KLUserDidUDPLoginSuccessNotification";
 inline constexpr const char* KLIMClientNetworkEnableNotification = "KLIMClientNetworkEnableNotification";
+// The conversation list shows its no-network header on it; nothing posts it yet.
+inline constexpr const char* KLIMClientNetworkDisableNotification = "KLIMClientNetworkDisableNotification";
 inline constexpr const char* KLUserDidUDPExistSuccessNotification = "KLUserDidUDPExistSuccessNotification";
 inline constexpr const char* KLUserDidUDPExistFailNotification = "KLUserDidUDPExistFailNotification";
-// Object: none, or the alert title as a std::shared_ptr<std::string>.
-inline constexpr const char* KLUserDidExistForReqErrorNotification = "KLUserDidExistForReqErrorNotification";
+// KLUserDidExistForReqErrorNotification (KLNetwork.h) is posted here too.
 
 inline constexpr const char* kKLVersionTooLowTitle = "版本过低，请升级后登陆";
 // Written by the app delegate when the system hands over the push token.

@@ -34,50 +34,6 @@ int64_t startTimeOfName(const std::string& name) {
 
 }  // namespace
 
-// ---- records ------------------------------------------------------------------------
-
-std::string KLLogFileItem::filePath() const { return KLLoggerManager::logsDirectory() + "/" + filePathName; }
-
-std::shared_ptr<KLLogFileItem> KLLogFileItem::factoryFileItemFilePathName(const std::string& filename,
-                                                                         const std::string& filePathName) {
-    auto item = std::make_shared<KLLogFileItem>();
-    item->filename = filename;
-    item->filePathName = filePathName;
-    return item;
-}
-
-fnd::Json KLLogFileItem::archived() const {
-    return {{"filename", filename}, {"filePath", filePath()}, {"filePathName", filePathName}, {"fileUrl", fileUrl}};
-}
-
-std::shared_ptr<KLLogFileItem> KLLogFileItem::unarchived(const fnd::Json& j) {
-    if (!j.is_object()) return nullptr;
-    auto item = std::make_shared<KLLogFileItem>();
-    item->filename = fnd::jsonString(j.value("filename", fnd::Json()));
-    item->filePathName = fnd::jsonString(j.value("filePathName", fnd::Json()));
-    item->fileUrl = fnd::jsonString(j.value("fileUrl", fnd::Json()));
-    // The stored "filePath" is never used: the folder may have moved.
-    return item;
-}
-
-fnd::Json KLLogItem::archived() const {
-    fnd::Json files = fnd::Json::array();
-    for (const auto& f : logFileList) files.push_back(f->archived());
-    return {{"pullId", pullId}, {"startTime", startTime}, {"endTime", endTime}, {"logFileList", files}};
-}
-
-std::shared_ptr<KLLogItem> KLLogItem::unarchived(const fnd::Json& j) {
-    if (!j.is_object()) return nullptr;
-    auto item = std::make_shared<KLLogItem>();
-    item->pullId = fnd::jsonString(j.value("pullId", fnd::Json()));
-    item->startTime = fnd::jsonString(j.value("startTime", fnd::Json()));
-    item->endTime = fnd::jsonString(j.value("endTime", fnd::Json()));
-    if (auto it = j.find("logFileList"); it != j.end() && it->is_array())
-        for (const auto& f : *it)
-            if (auto file = KLLogFileItem::unarchived(f)) item->logFileList.push_back(file);
-    return item;
-}
-
 // ---- manager ------------------------------------------------------------------------
 
 KLLogManager& KLLogManager::sharedLogManager() {

@@ -17,33 +17,8 @@ inline constexpr const char* kKLLogReportInterface = "translate.Interpreter.Log.
 #include <string>
 #include <vector>
 
+#include "KLLogItem.h"
 #include "foundation/Json.h"
-
-class KLLogFileItem {
-public:
-    std::string filename;      // the file's start time as a date text, for the report
-    std::string filePathName;  // the log file's name
-    std::string fileUrl;       // the address after the upload
-
-    // The log folder of the logger joined with `filePathName`, worked out afresh.
-    std::string filePath() const;
-
-    static std::shared_ptr<KLLogFileItem> factoryFileItemFilePathName(const std::string& filename,
-                                                                      const std::string& filePathName);
-    fnd::Json archived() const;
-    static std::shared_ptr<KLLogFileItem> unarchived(const fnd::Json& j);
-};
-
-class KLLogItem {
-public:
-    std::string pullId;
-    std::string startTime;  // Unix seconds as decimal text
-    std::string endTime;
-    std::vector<std::shared_ptr<KLLogFileItem>> logFileList;  // oldest first
-
-    fnd::Json archived() const;
-    static std::shared_ptr<KLLogItem> unarchived(const fnd::Json& j);
-};
 
 class KLLogManager {
 public:

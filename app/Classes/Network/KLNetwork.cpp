@@ -8,9 +8,9 @@
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLAccountSellerItem.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
-#include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 #include "net/Url.h"
 
@@ -23,8 +23,6 @@ constexpr const char* kDefaultUploadAddress = "https://file.vesparin.local/api?c
 std::mutex gAddressMutex;
 std::string gApiAddress = kDefaultApiAddress;
 std::string gUploadAddress = kDefaultUploadAddress;
-
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -137,7 +135,7 @@ std::shared_ptr<KLBaseRequest> KLNetwork::reqWithMethodParamerIsPostCompletionHa
         [completionHandler](const std::shared_ptr<KLBaseRequest>& r) {
             auto json = readJson(r);
             if (!json) {
-                if (completionHandler) completionHandler(false, -2, L("返回内容格式错误"), nullptr);
+                if (completionHandler) completionHandler(false, -2, KLLocalizedString("返回内容格式错误"), nullptr);
                 return;
             }
             int32_t code = json->is_object() ? fnd::jsonInt32(json->value("code", fnd::Json())) : 0;
@@ -149,7 +147,7 @@ std::shared_ptr<KLBaseRequest> KLNetwork::reqWithMethodParamerIsPostCompletionHa
                     [] { fnd::NotificationCenter::defaultCenter().post(KLUserDidExistForReqErrorNotification); });
         },
         [completionHandler](const std::shared_ptr<KLBaseRequest>&) {
-            if (completionHandler) completionHandler(false, -1, L("网络请求失败，请重试"), nullptr);
+            if (completionHandler) completionHandler(false, -1, KLLocalizedString("网络请求失败，请重试"), nullptr);
         });
     return request;
 }
@@ -159,7 +157,7 @@ std::shared_ptr<KLBaseRequest> KLNetwork::reqForUploadWithFilepathExtArgumentPro
     KLUploadCompletionHandler completionHandler) {
     std::string host = backUsableHost();
     if (host.empty()) {
-        if (completionHandler) completionHandler(false, std::nullopt, L("获取文件服务器失败，请稍后重试"));
+        if (completionHandler) completionHandler(false, std::nullopt, KLLocalizedString("获取文件服务器失败，请稍后重试"));
         return nullptr;
     }
     std::string address = extArgument.empty() ? host : host + extArgument;
@@ -179,19 +177,19 @@ std::shared_ptr<KLBaseRequest> KLNetwork::reqForUploadWithFilepathExtArgumentPro
             if (!completionHandler) return;
             auto json = readJson(r);
             if (!json) {
-                completionHandler(false, std::nullopt, L("文件上传失败，请重试"));
+                completionHandler(false, std::nullopt, KLLocalizedString("文件上传失败，请重试"));
                 return;
             }
             std::string imgPath = json->is_object() ? fnd::jsonString(json->value("img_path", fnd::Json())) : "";
             if (imgPath.empty()) {
-                completionHandler(false, std::nullopt, L("文件上传失败，请重试"));
+                completionHandler(false, std::nullopt, KLLocalizedString("文件上传失败，请重试"));
                 return;
             }
             std::string root = host.substr(0, host.find("/api?"));
             completionHandler(true, root + "/" + imgPath, std::nullopt);
         },
         [completionHandler](const std::shared_ptr<KLBaseRequest>&) {
-            if (completionHandler) completionHandler(false, std::nullopt, L("网络请求失败，请重试"));
+            if (completionHandler) completionHandler(false, std::nullopt, KLLocalizedString("网络请求失败，请重试"));
         });
     return request;
 }

@@ -22,6 +22,9 @@ using KLUploadCompletionHandler = std::function<void(bool success, const std::op
                                                      const std::optional<std::string>& msg)>;
 using KLProgressBlock = std::function<void(const net::Progress&)>;
 
+// The session ended by the service (kicked out, signed out elsewhere); posted by the request
+// layer and by the IM client manager on the main thread. Object: none, or the alert title as
+// a std::shared_ptr<std::string>.
 inline constexpr const char* KLUserDidExistForReqErrorNotification = "KLUserDidExistForReqErrorNotification";
 
 class KLNetwork {

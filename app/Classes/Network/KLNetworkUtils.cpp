@@ -1,11 +1,8 @@
 #include "KLNetworkUtils.h"
 
-#include <unicode/ucnv.h>
-#include <unicode/ucnv_err.h>
-#include <unicode/ustring.h>
-
 #include "KLBaseRequest.h"
 #include "foundation/Json.h"
+#include "foundation/TextEncoding.h"
 #include "net/Url.h"
 
 std::string KLNetworkUtils::md5StringFromString(const std::string& string) { return net::md5Hex(string); }
@@ -14,22 +11,8 @@ std::string KLNetworkUtils::stringEncodingWithRequest(const KLBaseRequest& reque
     auto response = request.response();
     std::string name = response ? response->textEncodingName() : "";
     if (name.empty()) return "UTF-8";
-    UErrorCode status = U_ZERO_ERROR;
-    const char* canonical = ucnv_getStandardName(name.c_str(), "IANA", &status);
-    if (U_FAILURE(status) || !canonical) {
-        status = U_ZERO_ERROR;
-        UConverter* conv = ucnv_open(name.c_str(), &status);
-        if (U_FAILURE(status) || !conv) return "UTF-8";
-        const char* internal = ucnv_getName(conv, &status);
-        std::string out;
-        if (U_SUCCESS(status) && internal) {
-            const char* iana = ucnv_getStandardName(internal, "IANA", &status);
-            out = (U_SUCCESS(status) && iana) ? iana : internal;
-        }
-        ucnv_close(conv);
-        return out.empty() ? "UTF-8" : out;
-    }
-    return canonical;
+    std::string iana = fnd::ianaEncodingName(name);
+    return iana.empty() ? "UTF-8" : iana;
 }
 
 bool KLNetworkUtils::validateResumeData(const std::vector<uint8_t>& data) {
@@ -39,30 +22,5 @@ bool KLNetworkUtils::validateResumeData(const std::vector<uint8_t>& data) {
 }
 
 std::optional<std::string> KLNetworkUtils::decodeString(const std::vector<uint8_t>& data, const std::string& encoding) {
-    if (data.empty()) return std::string();
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter* conv = ucnv_open(encoding.empty() ? "UTF-8" : encoding.c_str(), &status);
-    if (U_FAILURE(status) || !conv) return std::nullopt;
-    // Bytes that are not valid in the encoding make the whole text unreadable.
-    ucnv_setToUCallBack(conv, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    std::vector<UChar> utf16(data.size() * 2 + 16);
-    int32_t len = ucnv_toUChars(conv, utf16.data(), int32_t(utf16.size()),
-                                reinterpret_cast<const char*>(data.data()), int32_t(data.size()), &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-        status = U_ZERO_ERROR;
-        utf16.resize(size_t(len) + 1);
-        ucnv_resetToUnicode(conv);
-        len = ucnv_toUChars(conv, utf16.data(), int32_t(utf16.size()),
-                            reinterpret_cast<const char*>(data.data()), int32_t(data.size()), &status);
-    }
-    ucnv_close(conv);
-    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
-    int32_t outLen = 0;
-    UErrorCode s2 = U_ZERO_ERROR;
-    u_strToUTF8(nullptr, 0, &outLen, utf16.data(), len, &s2);
-    std::string out(size_t(outLen), '\0');
-    s2 = U_ZERO_ERROR;
-    u_strToUTF8(out.data(), outLen, nullptr, utf16.data(), len, &s2);
-    if (U_FAILURE(s2) && s2 != U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
-    return out;
+    return fnd::decodeText(data, encoding);
 }

@@ -150,8 +150,7 @@ void KLEditTextController::navRightClick() {
 void KLEditTextController::reqForUpdateName() {
     ui::kl_showActivityMessage(view(), KLLocalizedString("更新中"));
     const std::string name = textView_->text();
-    auto sender = KLAccountManager::currentAccount();
-    const int32_t senderUid = sender ? sender->uid() : 0;
+    const int32_t senderUid = KLAccountManager::currentUid();
     std::weak_ptr<KLEditTextController> weak = sharedAs<KLEditTextController>();
     KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
         kSetUserInfoInterface, fnd::Json{{"nickname", name}},

@@ -2,21 +2,18 @@
 
 #include <algorithm>
 
-#include "KLAccount.h"
-#include "KLAccountManager.h"
 #include "KLChargebackImageCell.h"
 #include "KLChargebackInputCell.h"
 #include "KLChargebackReasonTypeCell.h"
 #include "KLLocalizedString.h"
 #include "KLNavigationController.h"
 #include "KLPageContentTop.h"
+#include "KLPageFileUpload.h"
 #include "KLPageRegistry.h"
 #include "KLRequestDeadline.h"
 #include "KLScreenMetrics.h"
-#include "KLUdpFileNetwork.h"
 #include "UIColor+Theme.h"
 #include "foundation/Clock.h"
-#include "foundation/RunLoop.h"
 #include "kits/KLPhotoKit.h"
 #include "kits/KLPhotoPickerPicListVC.h"
 #include "kits/KLPhotoPreviewChooseController.h"
@@ -336,29 +333,15 @@ void KLFeedbackController::reqForUploadFiles() {
         }
     }
     if (next) {
-        auto account = KLAccountManager::currentAccount();
-        auto weak = weakSelf();
-        KLUdpFileNetwork::uploadFileWithTypeFilepathUidProgressHandlerCompletionHandler(
-            0, next->filepath, account ? account->uid() : 0,
-            [weak](int64_t, float) {
-                fnd::RunLoop::main().post([weak] {
-                    auto self = weak.lock();
-                    if (self && self->submitting_) ui::kl_showKJSMessage(self->view(), KLLocalizedString("图片上传中"));
-                });
+        KLUploadFileForPage<KLFeedbackController>(
+            sharedAs<KLFeedbackController>(), next->filepath, KLLocalizedString("上传失败，请稍后重试"),
+            [next](KLFeedbackController& self, const std::string& url) {
+                next->fileUrl = url;
+                self.reqForUploadFiles();
             },
-            [weak, next](uint64_t code, const std::string& url, const std::string&) {
-                // The library's thread: the item and the views are the main thread's.
-                fnd::RunLoop::main().post([weak, next, code, url] {
-                    auto self = weak.lock();
-                    if (!self) return;
-                    if (code != 0) {
-                        ui::kl_showErrorDuration(self->view(), KLLocalizedString("上传失败，请稍后重试"), kMessageSeconds);
-                        self->endSubmit();
-                        return;
-                    }
-                    next->fileUrl = url;
-                    self->reqForUploadFiles();
-                });
+            [](KLFeedbackController& self) { self.endSubmit(); },
+            [](KLFeedbackController& self) {
+                if (self.submitting_) ui::kl_showKJSMessage(self.view(), KLLocalizedString("图片上传中"));
             });
         return;
     }

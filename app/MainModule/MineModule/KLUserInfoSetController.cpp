@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "DVMessageUtility.h"
+#include "DVShortVideoController.h"
 #include "KLAboutController.h"
 #include "KLAccount.h"
 #include "KLAccountDBHelper.h"
@@ -13,16 +14,15 @@
 #include "KLLocalizedString.h"
 #include "KLNavigationController.h"
 #include "KLPageContentTop.h"
+#include "KLPageFileUpload.h"
 #include "KLPrivacyPolicyController.h"
 #include "KLRequestDeadline.h"
 #include "KLScreenMetrics.h"
-#include "KLUdpFileNetwork.h"
 #include "KLUserInfoSetHeadCell.h"
 #include "KLUserInfoSetNameCell.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
 #include "foundation/Logger.h"
-#include "foundation/RunLoop.h"
 #include "kits/KLPhotoKit.h"
 #include "kits/KLPhotoPickerPicListVC.h"
 #include "kits/UIImage+KLBaseKit.h"
@@ -234,17 +234,14 @@ void KLUserInfoSetController::didSelectRow(ui::TableView& tableView, const ui::I
 // ---- avatar
 
 void KLUserInfoSetController::displayCameroView() {
-    auto camera = std::make_shared<ui::ImagePickerController>();
-    camera->setSourceType(ui::ImagePickerSourceType::Camera);
-    camera->setAllowsEditing(false);
-    camera->setDelegate(sharedAs<KLUserInfoSetController>());
+    auto camera = std::make_shared<DVShortVideoController>();
+    camera->setOnlyTakePhoto(true);
+    auto weak = weakSelf();
+    camera->sendHandler = [weak](const std::shared_ptr<DVCaptureMediaItem>& item) {
+        auto self = weak.lock();
+        if (self && item && item->captureImage) self->uploadCameraPhoto(item->captureImage);
+    };
     present(camera, true);
-}
-
-void KLUserInfoSetController::imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker,
-                                                                                 const ui::ImagePickerMediaInfo& info) {
-    picker.dismiss(true);
-    if (info.mediaType == ui::kImagePickerMediaTypeImage && info.originalImage) uploadCameraPhoto(info.originalImage);
 }
 
 void KLUserInfoSetController::uploadCameraPhoto(const gfx::ImagePtr& photo) {
@@ -286,22 +283,10 @@ bool KLUserInfoSetController::photoPickerFinishSelectPhotos(const std::vector<st
 }
 
 void KLUserInfoSetController::uploadAvatarFile(const std::string& path) {
-    auto account = KLAccountManager::currentAccount();
-    const int32_t uid = account ? account->uid() : 0;
-    auto weak = weakSelf();
-    KLUdpFileNetwork::uploadFileWithTypeFilepathUidProgressHandlerCompletionHandler(
-        0, path, uid, [](int64_t, float) {},
-        [weak, path](uint64_t code, const std::string& url, const std::string&) {
-            // The library's thread: everything below touches views and the account.
-            fnd::RunLoop::main().post([weak, path, code, url] {
-                auto self = weak.lock();
-                if (!self) return;
-                if (code != 0) {
-                    ui::kl_showErrorDuration(self->view(), KLLocalizedString("文件上传失败，请稍后重试"), kMessageSeconds);
-                    return;
-                }
-                self->reqForUpdateAvatarUrlImageData(url, readFile(path));
-            });
+    KLUploadFileForPage<KLUserInfoSetController>(
+        sharedAs<KLUserInfoSetController>(), path, KLLocalizedString("文件上传失败，请稍后重试"),
+        [path](KLUserInfoSetController& self, const std::string& url) {
+            self.reqForUpdateAvatarUrlImageData(url, readFile(path));
         });
 }
 
@@ -315,8 +300,7 @@ void KLUserInfoSetController::reloadAfterChange() {
 void KLUserInfoSetController::reqForUpdateAvatarUrlImageData(const std::string& url,
                                                              const std::vector<uint8_t>& imageData) {
     ui::kl_showActivityMessage(view(), KLLocalizedString("更新中"));
-    auto sender = KLAccountManager::currentAccount();
-    const int32_t senderUid = sender ? sender->uid() : 0;
+    const int32_t senderUid = KLAccountManager::currentUid();
     auto weak = weakSelf();
     KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
         kSetUserInfoInterface, fnd::Json{{"profile_photo", url}},
@@ -340,8 +324,7 @@ void KLUserInfoSetController::reqForUpdateAvatarUrlImageData(const std::string& 
 
 void KLUserInfoSetController::reqForUpdateGender(uint64_t gender) {
     ui::kl_showActivityMessage(view(), KLLocalizedString("更新中"));
-    auto sender = KLAccountManager::currentAccount();
-    const int32_t senderUid = sender ? sender->uid() : 0;
+    const int32_t senderUid = KLAccountManager::currentUid();
     auto weak = weakSelf();
     KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(
         kSetUserInfoInterface, fnd::Json{{"sex", std::to_string(gender)}},

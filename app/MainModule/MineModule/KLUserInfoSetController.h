@@ -4,10 +4,9 @@
 // and name changes go to the service ("translate.Interpreter.User.setUserInfo") and then
 // into the current account; the opener hears of each through updateUserInfoBlock.
 //
-// A new avatar comes from the camera (upright, 600 × 600 filled, PNG) or, as picked, from
-// the photo library; it is uploaded first and the hosted address then saved. Upload
-// results arrive on the library's thread and are handled on the main thread. A page gone
-// before an upload ends drops the result; a page gone before a saved change's reply still
+// A new avatar comes from the camera page in photo-only mode (upright, 600 × 600 filled,
+// PNG) or, as picked, from the photo library; it is uploaded first and the hosted address
+// then saved. A page gone before an upload ends drops the result; a page gone before a saved change's reply still
 // leaves the change in the account and the image cache.
 //
 // Sign-out asks the IM client to log out and waits for its outcome: on success the app
@@ -22,15 +21,14 @@
 #include "kits/KLPhotoPickerPicListVCDelegate.h"
 #include "ui/Button.h"
 #include "ui/Alert.h"
-#include "ui/ImagePickerController.h"
+#include "graphics/Image.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
 class KLUserInfoSetController : public ui::ViewController,
                                 public ui::TableViewDataSource,
                                 public ui::TableViewDelegate,
-                                public KLPhotoPickerPicListVCDelegate,
-                                public ui::ImagePickerControllerDelegate {
+                                public KLPhotoPickerPicListVCDelegate {
 public:
     static constexpr double kAvatarSide = 600;
 
@@ -66,10 +64,8 @@ public:
     std::shared_ptr<ui::View> viewForFooter(ui::TableView& tableView, int64_t section) override;
     void didSelectRow(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
 
-    // Photo picker and camera.
+    // Photo picker.
     bool photoPickerFinishSelectPhotos(const std::vector<std::shared_ptr<KLPhotoItem>>& photos) override;
-    void imagePickerControllerDidFinishPickingMediaWithInfo(ui::ImagePickerController& picker,
-                                                            const ui::ImagePickerMediaInfo& info) override;
 
 private:
     std::weak_ptr<KLUserInfoSetController> weakSelf();

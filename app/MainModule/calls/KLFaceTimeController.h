@@ -13,9 +13,19 @@
 // and are moved to the main queue before they touch anything; the loudspeaker is set on
 // one serial queue, in the order the screen asks. Everything else is main-thread.
 //
-// Layout here is the least a full-screen voice call needs (the info view, the overlay with
-// its panel and call time); the video tiles and the floating tile build on
-// layoutFaceTimeWindowSize and updateCaptureDisplayWithChangeSide.
+// Two window states (full screen, or a floating tile in the call window) times two media
+// states (video when either side's video is open, else voice). In video two tiles show the
+// pictures: the camera tile (own camera) and the peer tile; one fills the screen, the
+// other is a small draggable tile above it, and a tap on the small one swaps them. In voice
+// the screen shows the peer's blurred avatar, the info view and the overlay; floating, a
+// 69 × 89 tile with the call time. updateCaptureDisplayWithChangeSide arranges the tiles
+// for the current states; layoutFaceTimeWindowForVideo/ForAudio animate between full
+// screen and floating. "Above" means later in the screen view's subviews.
+//
+// The overlay (menu container) hides by itself 10 s after it shows, after a panel press
+// and after connecting, but only in a connected, full-screen video call; the floating
+// video tile fades its minimise button and inner picture 5 s after it shrinks. Both waits
+// are the screen's named delayed calls, which showing or hiding the overlay cancels.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,7 +37,9 @@
 #include "ui/DelayedCalls.h"
 #include "ui/ViewController.h"
 
+class DVAssistiveTouchView;
 class DVFacetimeInfoView;
+class DVRTCVideoAssistiveTouchView;
 class KLContactItem;
 class KLFaceTimeConfig;
 class KLFaceTimeMenuContainerView;
@@ -36,6 +48,10 @@ class KLSuspendFaceTimeWindow;
 
 namespace media {
 class AudioPlayer;
+}
+namespace ui {
+class Button;
+class ImageView;
 }
 
 class KLFaceTimeController : public ui::ViewController,
@@ -83,15 +99,73 @@ public:
         (void)peer, (void)sip, (void)type, (void)guid;
     }
 
-    // ---- Layout (the least form).
+    // ---- Tiles and the floating window.
+    static constexpr double kArrangeDuration = 0.25;
+    static constexpr double kSpreadLayoutDuration = 0.5;
+    static constexpr double kSmallHideDelay = 5.0;
+    static constexpr double kMenuHideDelay = 10.0;
+    static constexpr double kMenuDuration = 0.3;
+    static constexpr double kBeautyLevel = 0.4;
+    static constexpr gfx::Size kVideoTileSize{90, 166};
+    static constexpr gfx::Size kVoiceTileSize{69, 89};
+    // Names of the screen's delayed calls.
+    static constexpr const char* kHideMenuCall = "didHideMenuView";
+    static constexpr const char* kSmallHideCall = "didSmallStateHideMenuView";
+
+    // (W − 105, SB + 15, 90, 166): the small video tile and the video window by default.
+    static gfx::Rect defaultSmallVideoFrame();
+    // (W − 74, SB, 69, 89): the voice window by default.
+    static gfx::Rect defaultVoiceWindowFrame();
+    // (57, 3, 30, 50): the inner picture of the floating video window.
+    static gfx::Rect innerPictureFrame();
+
+    // The screen's views, each made (and added to the screen's view) on first use.
+    std::shared_ptr<DVAssistiveTouchView> cameraView();
+    std::shared_ptr<DVRTCVideoAssistiveTouchView> remoteView();
+    std::shared_ptr<ui::ImageView> blurImageView();
+    std::shared_ptr<ui::Button> smallZoomBtn();
+    std::shared_ptr<ui::Button> voiceGrideView();
+    // The same views as they are now (null when not made or dropped), without making them.
+    const std::shared_ptr<DVAssistiveTouchView>& loadedCameraView() const { return cameraView_; }
+    const std::shared_ptr<DVRTCVideoAssistiveTouchView>& loadedRemoteView() const { return remoteView_; }
+    const std::shared_ptr<ui::ImageView>& loadedBlurImageView() const { return blurImageView_; }
+    const std::shared_ptr<ui::Button>& loadedSmallZoomBtn() const { return smallZoomBtn_; }
+    const std::shared_ptr<ui::Button>& loadedVoiceGrideView() const { return voiceGrideView_; }
+
+    void updateCaptureDisplayWithChangeSide(bool changeSide);
+    void layoutFaceTimeWindowSize();
+    void layoutFaceTimeWindowForVideo();
+    void layoutFaceTimeWindowForAudio();
+    void didClickZoomBtn();
+    void didClickVoiceGrideView();
+    void exchangeCameraViewIndex();
+    void configConnectedState();
+    void didTapCameraView();
+    void didTapRemoteView();
+
+    bool isDisplayVideoStatus() const { return isMySideVideoOpen_ || isOtherSideVideoOpen_; }
+    // The camera tile lies above the peer tile; a tile not in the view counts as above.
+    bool isMyCameraOnFront() const;
+    gfx::Rect currentSmallViewFrame() const;
+    gfx::Rect lastCameraRect() const { return lastCameraRect_; }
+    void setLastCameraRect(gfx::Rect rect) { lastCameraRect_ = rect; }
+
+    // ---- Controls and overlay.
     void setupViews();
     void updateInfoView();
     void configFaceTimeInfo();
-    void configConnectedState();
-    void updateCaptureDisplayWithChangeSide(bool changeSide);
-    void layoutFaceTimeWindowSize();
+    void operateMenuContainerIsDisplay(bool show, bool animated);
+    bool menuContainerViewIsDisplaying() const { return menuContainerViewIsDisplaying_; }
+    void didHideMenuView();
+    void didSmallStateHideMenuView();
     void didChattingTimerCount();
-    bool isDisplayVideoStatus() const { return isMySideVideoOpen_ || isOtherSideVideoOpen_; }
+    void clickHangUpBtn();
+    void clickVoicePickUpBtn();
+    void clickPickUpBtn();
+    void didChangedCamera();
+    void updateMenuContainerView(int64_t status) { (void)status; }
+    bool frontCamera() const { return frontCamera_; }
+    bool isPending(const char* call) const { return delayed_.isPending(call); }
 
     // ---- Media events (engine threads; moved to the main queue).
     void onJoin(int32_t result) override;
@@ -123,6 +197,7 @@ public:
     std::shared_ptr<DVFacetimeInfoView> infoView() const { return infoView_; }
     std::shared_ptr<KLFaceTimeMenuContainerView> menuContainerView() const { return menuContainerView_.lock(); }
     bool prefersStatusBarHidden() const override { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden);
 
 protected:
     KLFaceTimeController(std::shared_ptr<KLContactItem> chatUser, int64_t facetimeType,
@@ -144,6 +219,17 @@ private:
     void endWithMessage(const std::string& text, double seconds, int64_t handletype);
     void sendSignal(const std::string& handletype, std::function<void(uint64_t, const std::string&)> reply);
     void setPlaybackEnabledFromHeadset(bool headset);
+    // Restarts the overlay's 10 s wait after a press: connected, video, full screen only.
+    void restartMenuHideTimer();
+    void setMySideCameraOpen(bool open);
+    void setWindowRecognizersEnabled(bool enabled);
+    void endKeyWindowEditing();
+    // Sets the bottom menu's status from the call state and own video.
+    void configMenuStatusFromState();
+    void dropVideoTiles();
+    void dropVoiceGrideView();
+    // A tile's frame, shown state and dragging in one step.
+    static void placeTile(DVAssistiveTouchView& tile, gfx::Rect frame, bool hidden, bool draggable);
 
     std::shared_ptr<KLContactItem> chatUser_;
     int64_t facetimeType_;
@@ -167,6 +253,15 @@ private:
     int32_t waitTime_ = 0, chattingTime_ = 0;
     std::weak_ptr<KLFaceTimeMenuContainerView> menuContainerView_;
     std::shared_ptr<DVFacetimeInfoView> infoView_;
+    std::shared_ptr<DVAssistiveTouchView> cameraView_;
+    std::shared_ptr<DVRTCVideoAssistiveTouchView> remoteView_;
+    std::shared_ptr<ui::ImageView> blurImageView_;
+    std::shared_ptr<ui::Button> smallZoomBtn_, voiceGrideView_;
+    gfx::Rect lastCameraRect_;
+    bool menuContainerViewIsDisplaying_ = true;
     std::vector<fnd::ObserverToken> observers_;
     ui::DelayedCalls delayed_;
+    // The end-of-call slide: not one of the screen's own waits, so cancelling those (the
+    // overlay does it on every show and hide) never keeps a hung-up call on screen.
+    ui::DelayedCalls exitDelayed_;
 };

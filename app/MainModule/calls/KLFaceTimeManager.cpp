@@ -28,13 +28,6 @@
 
 namespace {
 
-std::string T(const char* key) { return KLLocalizedString(key); }
-
-int64_t signedInUid() {
-    auto account = KLAccountManager::currentAccount();
-    return account ? static_cast<int64_t>(account->uid()) : 0;
-}
-
 // Where the manager's own messages show: the application delegate's window, else the key
 // window.
 std::shared_ptr<ui::View> hudWindow() {
@@ -149,13 +142,13 @@ void KLFaceTimeManager::spreadCurrentWindow() {
 void KLFaceTimeManager::presentAlert(const std::string& title, const std::string& message, bool settingsAction) {
     auto alert = ui::AlertController::create(title, message, ui::AlertStyle::Alert);
     if (settingsAction) {
-        alert->addAction(ui::AlertAction::create(T("我知道了"), ui::AlertActionStyle::Default));
-        alert->addAction(ui::AlertAction::create(T("前往设置"), ui::AlertActionStyle::Default, [](ui::AlertAction&) {
+        alert->addAction(ui::AlertAction::create(KLLocalizedString("我知道了"), ui::AlertActionStyle::Default));
+        alert->addAction(ui::AlertAction::create(KLLocalizedString("前往设置"), ui::AlertActionStyle::Default, [](ui::AlertAction&) {
             auto& app = ui::Application::shared();
             if (app.canOpenURL(ui::kOpenSettingsURLString)) app.openURL(ui::kOpenSettingsURLString);
         }));
     } else {
-        alert->addAction(ui::AlertAction::create(T("好的"), ui::AlertActionStyle::Default));
+        alert->addAction(ui::AlertAction::create(KLLocalizedString("好的"), ui::AlertActionStyle::Default));
     }
     auto top = KLControllerPushHelper::getTopDisplayCtl();
     if (!top) top = KLControllerPushHelper::currentRootViewCtl();
@@ -165,7 +158,7 @@ void KLFaceTimeManager::presentAlert(const std::string& title, const std::string
 namespace {
 
 std::string permissionMessage() {
-    return replaceAll(T("请在设备的 设置-%@ 选项中，允许%@访问你的摄像头和麦克风。"), "%@", appDisplayName());
+    return replaceAll(KLLocalizedString("请在设备的 设置-%@ 选项中，允许%@访问你的摄像头和麦克风。"), "%@", appDisplayName());
 }
 
 }  // namespace
@@ -181,7 +174,7 @@ void KLFaceTimeManager::configAuthStatusWithCompliteDisplayError(KLCallAuthCompl
     if (kits::CallObserver::callCount() > 0) {
         finish(2);
         if (displayError)
-            fnd::RunLoop::main().post([] { presentAlert(T("电话通话中，请结束后再拨打"), "", false); });
+            fnd::RunLoop::main().post([] { presentAlert(KLLocalizedString("电话通话中，请结束后再拨打"), "", false); });
         return;
     }
     using kits::CaptureAuthorization;
@@ -189,7 +182,7 @@ void KLFaceTimeManager::configAuthStatusWithCompliteDisplayError(KLCallAuthCompl
     auto cameraRefused = [finish, displayError] {
         finish(1);
         if (displayError)
-            fnd::RunLoop::main().post([] { presentAlert(T("相机权限未开启"), permissionMessage(), true); });
+            fnd::RunLoop::main().post([] { presentAlert(KLLocalizedString("相机权限未开启"), permissionMessage(), true); });
     };
     switch (CaptureAuthorization::status(kits::CaptureKind::Video)) {
         case S::Denied: cameraRefused(); return;
@@ -218,7 +211,7 @@ void KLFaceTimeManager::checkMicrophone(const std::shared_ptr<KLCallAuthCompleti
     auto refused = [finish, displayError] {
         finish(1);
         if (displayError)
-            fnd::RunLoop::main().post([] { presentAlert(T("麦克风权限未开启"), permissionMessage(), true); });
+            fnd::RunLoop::main().post([] { presentAlert(KLLocalizedString("麦克风权限未开启"), permissionMessage(), true); });
     };
     using kits::CaptureAuthorization;
     using S = kits::CaptureAuthorizationStatus;
@@ -293,7 +286,7 @@ void KLFaceTimeManager::answerQuickEntryCall(const std::shared_ptr<KLFaceTimeCon
             if (auto w = hudWindow()) ui::kl_showActivity(w);
             fnd::Json p = {
                 {"record_id", config && config->recordId() ? *config->recordId() : std::string()},
-                {"id", std::to_string(signedInUid())},
+                {"id", std::to_string(KLAccountManager::currentUid())},
                 {"toid", std::to_string(user ? user->contactId() : 0)},
                 {"handletype", "2"},
                 {"client_type", "2"},
@@ -372,7 +365,7 @@ void KLFaceTimeManager::checkFacetimeStatusWithGuidMsgid(const std::string& guid
         std::lock_guard<std::mutex> lock(callListLock_);
         callList_.push_back(fnd::Json{{"guid", guid}, {"msgid", std::to_string(msgid)}});
     }
-    const int64_t uid = signedInUid();
+    const int64_t uid = KLAccountManager::currentUid();
     media::RtcClient::checkMedia("facetimeServer", uid, [uid](int64_t type, int64_t peer, const std::string& guid) {
         if (type == -1 || uid < 1) return;
         fnd::RunLoop::main().post([type, peer, guid] {
@@ -383,7 +376,7 @@ void KLFaceTimeManager::checkFacetimeStatusWithGuidMsgid(const std::string& guid
                     auto& m = KLFaceTimeManager::sharedManager();
                     if (result != 0) {
                         m.closeFacetimeWithFromIdIsVideoCallFacetimeSipGuidTitle(static_cast<int32_t>(peer), type == 1,
-                                                                                 "", guid, T("已拒绝"));
+                                                                                 "", guid, KLLocalizedString("已拒绝"));
                         return;
                     }
                     auto open = [type, peer] {

@@ -27,8 +27,16 @@ void KLSuspendFaceTimeWindow::show() {
 }
 
 void KLSuspendFaceTimeWindow::panGestureRecognizerHandle(ui::PanGestureRecognizer& recognizer) {
+    // The window moves under the finger and its own coordinates move with it, so after the
+    // first event the finger's way is measured on the screen: in window points each step
+    // would lose the step the window itself just made.
+    const ui::GestureState state = recognizer.state();
+    const gfx::Point at = convertPointToScreen(recognizer.locationInView(nullptr));
     gfx::Point t = recognizer.translationInView(recognizer.viewPointer());
-    dragBy(t, recognizer.state());
+    if (panTracking_ && state != ui::GestureState::Began) t = {at.x - panScreenPoint_.x, at.y - panScreenPoint_.y};
+    panScreenPoint_ = at;
+    panTracking_ = state == ui::GestureState::Began || state == ui::GestureState::Changed;
+    dragBy(t, state);
     recognizer.setTranslation({0, 0}, recognizer.viewPointer());
 }
 

@@ -57,4 +57,6 @@ private:
     std::function<void(gfx::Point)> moveWindowHandle_;
     gfx::EdgeInsets hoverEdgeInset_;
     gfx::Point lastOrigin_;
+    gfx::Point panScreenPoint_;  // where the finger was on the screen at the last drag event
+    bool panTracking_ = false;
 };

@@ -4,18 +4,13 @@
 #include <mutex>
 #include <thread>
 
-#include <unicode/unistr.h>
-
 #include "ChineseInclude.h"
 #include "KLContactItem.h"
 #include "PinYinForObjc.h"
+#include "foundation/UnicodeText.h"
 
 bool DVVagueSearchHelper::containsIgnoringCase(const std::string& text, const std::string& search) {
-    icu::UnicodeString t = icu::UnicodeString::fromUTF8(text);
-    icu::UnicodeString s = icu::UnicodeString::fromUTF8(search);
-    t.foldCase();
-    s.foldCase();
-    return t.indexOf(s) >= 0;
+    return fnd::containsFoldingCase(text, search);
 }
 
 bool DVVagueSearchHelper::judgeStrCanBeVagueSearchedFrom(const std::optional<std::string>& text,

@@ -3,14 +3,12 @@
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "UIColor+Theme.h"
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "ui/Layout.h"
 
 namespace {
 
 using ui::LayoutAttribute;
-
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 std::shared_ptr<ui::Label> makeLabel(const gfx::Font& font, gfx::Color color) {
     auto l = std::make_shared<ui::Label>();
@@ -37,7 +35,7 @@ void KLHomePageContentView::setupViews() {
     containerView_ = card;
 
     auto languageTitle = makeLabel(gfx::Font::systemFont(15), UIColor::textDarkGrayColor());
-    languageTitle->setText(L("服务语言"));
+    languageTitle->setText(KLLocalizedString("服务语言"));
     card->addSubview(languageTitle);
     ui::Layout::make(languageTitle, [&](ui::ConstraintMaker& m) {
         m.top().equalTo(card).offset(32);
@@ -55,7 +53,7 @@ void KLHomePageContentView::setupViews() {
     languageLabel_ = language;
 
     auto statusTitle = makeLabel(gfx::Font::systemFont(15), UIColor::textDarkGrayColor());
-    statusTitle->setText(L("当前状态"));
+    statusTitle->setText(KLLocalizedString("当前状态"));
     card->addSubview(statusTitle);
     ui::Layout::make(statusTitle, [&](ui::ConstraintMaker& m) {
         m.top().equalTo(language, LayoutAttribute::Bottom).offset(38);
@@ -79,7 +77,7 @@ void KLHomePageContentView::reloadData() {
     auto account = KLAccountManager::currentAccount();
     const bool taking = account && static_cast<int64_t>(account->serviceStatus()) == 1;
     if (auto status = statusContentLabel()) {
-        status->setText(L(taking ? "正在接单" : "停止接单"));
+        status->setText(KLLocalizedString(taking ? "正在接单" : "停止接单"));
         status->setTextColor(taking ? UIColor::buttonNormalBackgroundColor() : UIColor::textRedColor());
     }
 }

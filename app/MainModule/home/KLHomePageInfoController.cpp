@@ -10,7 +10,7 @@
 #include "KLHomePageInfoView.h"
 #include "KLRequestDeadline.h"
 #include "KLUserInfoSetController.h"
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "ui/Layout.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
@@ -19,8 +19,6 @@
 namespace {
 
 using ui::LayoutAttribute;
-
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 constexpr double kMessageSeconds = 1.2;
 // The order button's place: gap above, height, gap below; and the short screen's.
@@ -162,7 +160,7 @@ void KLHomePageInfoController::updateButtonTitle() {
     if (!button) return;
     auto account = KLAccountManager::currentAccount();
     const bool taking = account && static_cast<uint64_t>(account->serviceStatus()) == 1;
-    button->setTitle(L(taking ? "停止接单" : "开始接单"), ui::ControlStateNormal);
+    button->setTitle(KLLocalizedString(taking ? "停止接单" : "开始接单"), ui::ControlStateNormal);
 }
 
 void KLHomePageInfoController::refreshData() {

@@ -6,8 +6,8 @@
 #include "KLAccountManager.h"
 #include "UIColor+Theme.h"
 #include "UIFont+CustomFont.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "kits/KLCalculateHelper.h"
-#include "kits/KLLocalizedHelper.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Layout.h"
 #include "ui/NetworkImage.h"
@@ -16,8 +16,6 @@
 namespace {
 
 using ui::LayoutAttribute;
-
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 gfx::Font regularFont(double size) { return UIFont::kzRegularOfSize(size).value_or(gfx::Font::systemFont(size)); }
 gfx::Font boldFont(double size) {
@@ -147,7 +145,7 @@ void KLHomePageInfoView::setupViews() {
         title->setFont(gfx::Font::systemFont(13));
         title->setTextColor(UIColor::textDarkGrayColor());
         title->setTextAlignment(gfx::TextAlignment::Center);
-        title->setText(L(titles[i]));
+        title->setText(KLLocalizedString(titles[i]));
         cell->addSubview(title);
         ui::Layout::make(title, [&](ui::ConstraintMaker& m) {
             m.top().equalTo(value, LayoutAttribute::Bottom).offset(8);

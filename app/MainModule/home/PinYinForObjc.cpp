@@ -7,12 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <unicode/translit.h>
-#include <unicode/unistr.h>
-#include <unicode/uscript.h>
-#include <unicode/utf8.h>
-
 #include "foundation/Logger.h"
+#include "foundation/UnicodeText.h"
 
 namespace {
 
@@ -38,16 +34,15 @@ public:
         return *table;
     }
 
-    // The reading of one code point; nullopt when it has none.
-    std::optional<std::string> reading(UChar32 c) {
-        UErrorCode status = U_ZERO_ERROR;
-        if (uscript_getScript(c, &status) != USCRIPT_HAN || U_FAILURE(status)) return std::nullopt;
+    // The reading of one code point (`utf8` its bytes); nullopt when it has none.
+    std::optional<std::string> reading(int32_t c, std::string_view utf8) {
+        if (!fnd::isHanScript(c)) return std::nullopt;
         {
             std::shared_lock lock(cacheMutex_);
             auto it = cache_.find(c);
             if (it != cache_.end()) return it->second.empty() ? std::nullopt : std::optional(it->second);
         }
-        std::string value = convert(c);
+        std::string value = convert(utf8);
         std::unique_lock lock(cacheMutex_);
         cache_.emplace(c, value);
         return value.empty() ? std::nullopt : std::optional(std::move(value));
@@ -55,29 +50,22 @@ public:
 
 private:
     PinyinTable() {
-        UParseError parseError{};
-        UErrorCode status = U_ZERO_ERROR;
-        translit_.reset(icu::Transliterator::createFromRules(
-            "vs-pinyin", icu::UnicodeString(kRules), UTRANS_FORWARD, parseError, status));
-        if (U_FAILURE(status)) {
-            KLLogError("pinyin transliterator unavailable: %s", u_errorName(status));
-            translit_.reset();
-        }
+        std::string error;
+        translit_ = fnd::Transliterator::fromRules("vs-pinyin", kRules, &error);
+        if (!translit_) KLLogError("pinyin transliterator unavailable: %s", error.c_str());
     }
 
     // "" when the character has no reading: the transliterator left it as it was, or gave
     // something other than letters.
-    std::string convert(UChar32 c) {
+    std::string convert(std::string_view utf8) {
         if (!translit_) return {};
-        icu::UnicodeString text(c);
+        std::string out;
         {
             // A transliterator instance is not safe for concurrent use.
             std::lock_guard lock(translitMutex_);
-            translit_->transliterate(text);
+            out = translit_->transliterate(utf8);
         }
-        if (text == icu::UnicodeString(c)) return {};
-        std::string out;
-        text.toUTF8String(out);
+        if (out == utf8) return {};
         for (char ch : out) {
             if (ch < 'a' || ch > 'z') return {};
         }
@@ -85,9 +73,9 @@ private:
     }
 
     std::mutex translitMutex_;
-    std::unique_ptr<icu::Transliterator> translit_;
+    std::unique_ptr<fnd::Transliterator> translit_;
     std::shared_mutex cacheMutex_;
-    std::unordered_map<UChar32, std::string> cache_;  // "" caches "no reading"
+    std::unordered_map<int32_t, std::string> cache_;  // "" caches "no reading"
 };
 
 // Calls `each(reading or nullopt, bytes of the character)` for every character of the
@@ -95,16 +83,13 @@ private:
 // without a reading.
 template <class F>
 void forEachCharacter(const std::string& text, F&& each) {
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    const int32_t length = static_cast<int32_t>(text.size());
-    int32_t i = 0;
-    while (i < length) {
-        const int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(s, i, length, c);
-        std::optional<std::string> r = c >= 0 ? PinyinTable::shared().reading(c) : std::nullopt;
-        if (!each(r, std::string_view(text).substr(static_cast<size_t>(start), static_cast<size_t>(i - start))))
-            return;
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t start = i;
+        const int32_t c = fnd::nextCodePoint(text, i);
+        const std::string_view bytes = std::string_view(text).substr(start, i - start);
+        std::optional<std::string> r = c >= 0 ? PinyinTable::shared().reading(c, bytes) : std::nullopt;
+        if (!each(r, bytes)) return;
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "ui/Button.h"
 #include "ui/Control+KLBaseKit.h"
 #include "ui/Label.h"
@@ -13,8 +13,6 @@
 namespace AlertController {
 
 namespace {
-
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 gfx::AttributedString spacedText(const std::string& text, double fontSize, double lineSpacing) {
     gfx::TextAttributes attrs;
@@ -60,7 +58,7 @@ std::shared_ptr<ui::AlertController> factoryChargeAlertCtlWithContentChargeBlock
     alertView->setBackgroundColor(gfx::Color::clear());
 
     auto title = std::make_shared<ui::Label>();
-    title->setText(L("费用提示"));
+    title->setText(KLLocalizedString("费用提示"));
     title->setFont(gfx::Font::boldSystemFont(17));
     title->setTextColor(UIColor::textBlackColor());
     title->setTextAlignment(gfx::TextAlignment::Center);
@@ -72,7 +70,7 @@ std::shared_ptr<ui::AlertController> factoryChargeAlertCtlWithContentChargeBlock
     alertView->addSubview(contentLabel);
 
     auto charge = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-    charge->setTitle(L("立即充值"));
+    charge->setTitle(KLLocalizedString("立即充值"));
     charge->titleLabel()->setFont(gfx::Font::systemFont(15));
     charge->setTitleColor(gfx::Color::white());
     charge->setBackgroundImage(UIImage::kl_imageWithColor(UIColor::buttonNormalBackgroundColor()), ui::ControlStateNormal);
@@ -89,7 +87,7 @@ std::shared_ptr<ui::AlertController> factoryChargeAlertCtlWithContentChargeBlock
 
     auto cancel = std::make_shared<ui::Button>(ui::ButtonType::Custom);
     cancel->setBackgroundColor(gfx::Color::clear());
-    cancel->setTitle(L("下次再充"));
+    cancel->setTitle(KLLocalizedString("下次再充"));
     cancel->titleLabel()->setFont(gfx::Font::systemFont(15));
     cancel->setTitleColor(UIColor::buttonNormalBackgroundColor());
     cancel->setTitleColor(UIColor::buttonHighlightedBackgroundColor(), ui::ControlStateHighlighted);

@@ -6,30 +6,12 @@
 #include "KLInterfaceConfig.h"
 #include "KLWebViewController.h"
 #include "UIColor+Theme.h"
+#include "common/Utilities/KLLocalizedString.h"
+#include "common/Utilities/KLTextLinks.h"
 #include "foundation/UserDefaults.h"
-#include "kits/KLLocalizedHelper.h"
 #include "ui/Application.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
-
-namespace {
-
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
-
-// Marks the first occurrence of `words` with `link`; nothing when the words are absent.
-void addLink(gfx::AttributedString& text, const std::string& words, const char* link) {
-    if (words.empty()) return;
-    const size_t at = text.string().find(words);
-    if (at == std::string::npos) return;
-    const size_t start = text.utf16Index(at);
-    const size_t end = text.utf16Index(at + words.size());
-    gfx::TextAttributes attrs;
-    attrs.link = std::string(link);
-    attrs.foregroundColor = UIColor::mainColor();
-    text.addAttributes(attrs, {start, end - start});
-}
-
-}  // namespace
 
 KLPrivacyPolicyAlertController::KLPrivacyPolicyAlertController() {
     setModalPresentationStyle(ui::ModalPresentationStyle::Custom);
@@ -37,8 +19,8 @@ KLPrivacyPolicyAlertController::KLPrivacyPolicyAlertController() {
 
 gfx::AttributedString KLPrivacyPolicyAlertController::consentText() {
     const std::string body =
-        L("请您充分了解在注册后使用本软件过程中我们可能读取、使用或共享您的个人信息的情形，希望您着重关注：") + "\n" +
-        L("我们将严格遵守相关法律法规和隐私政策以保护您的个人信息。请您阅读并同意《Vesparin隐私权政策》和《Vesparin用户协议》。");
+        KLLocalizedString("请您充分了解在注册后使用本软件过程中我们可能读取、使用或共享您的个人信息的情形，希望您着重关注：") + "\n" +
+        KLLocalizedString("我们将严格遵守相关法律法规和隐私政策以保护您的个人信息。请您阅读并同意《Vesparin隐私权政策》和《Vesparin用户协议》。");
     gfx::TextAttributes attrs;
     attrs.font = gfx::Font::systemFont(15);
     attrs.foregroundColor = UIColor::textDarkGrayColor();
@@ -46,8 +28,8 @@ gfx::AttributedString KLPrivacyPolicyAlertController::consentText() {
     style.lineSpacing = 2;
     attrs.paragraphStyle = style;
     gfx::AttributedString text(body, attrs);
-    addLink(text, L("《Vesparin隐私权政策》"), kKLPrivacyLinkPrivate);
-    addLink(text, L("《Vesparin用户协议》"), kKLPrivacyLinkUser);
+    KLMarkLink(text, KLLocalizedString("《Vesparin隐私权政策》"), kKLPrivacyLinkPrivate, UIColor::mainColor());
+    KLMarkLink(text, KLLocalizedString("《Vesparin用户协议》"), kKLPrivacyLinkUser, UIColor::mainColor());
     return text;
 }
 
@@ -66,7 +48,7 @@ void KLPrivacyPolicyAlertController::setupViews() {
     view()->addSubview(container_);
 
     titleLabel_ = std::make_shared<ui::Label>();
-    titleLabel_->setText(L("感谢下载Vesparin！"));
+    titleLabel_->setText(KLLocalizedString("感谢下载Vesparin！"));
     titleLabel_->setFont(gfx::Font::boldSystemFont(17));
     titleLabel_->setTextColor(UIColor::textBlackColor());
     titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
@@ -85,7 +67,7 @@ void KLPrivacyPolicyAlertController::setupViews() {
     container_->addSubview(textView_);
 
     refuseButton_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
-    refuseButton_->setTitle(L("不同意"));
+    refuseButton_->setTitle(KLLocalizedString("不同意"));
     refuseButton_->titleLabel()->setFont(gfx::Font::systemFont(16));
     refuseButton_->setTitleColor(UIColor::textBlackColor());
     refuseButton_->setBorderWidth(1.0 / ui::Screen::main().scale());
@@ -97,7 +79,7 @@ void KLPrivacyPolicyAlertController::setupViews() {
     container_->addSubview(refuseButton_);
 
     agreeButton_ = std::make_shared<KLGradientButton>();
-    agreeButton_->setTitle(L("同意"));
+    agreeButton_->setTitle(KLLocalizedString("同意"));
     agreeButton_->titleLabel()->setFont(gfx::Font::systemFont(16));
     agreeButton_->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->agreeBtnClicked(); }, ui::TouchUpInside);
     container_->addSubview(agreeButton_);

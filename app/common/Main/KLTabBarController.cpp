@@ -1,6 +1,10 @@
 #include "KLTabBarController.h"
 
+#include "DVMT_ScrollViewController.h"
 #include "KLAccount.h"
+#include "KLChatListController.h"
+#include "KLMessageParserManager.h"
+#include "KLMessagePreloadManager.h"
 #include "KLAccountManager.h"
 #include "KLHomePageContainerController.h"
 #include "KLIMClientManager.h"
@@ -11,9 +15,9 @@
 #include "KLVersionUpdateController.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
-#include "kits/KLLocalizedHelper.h"
 #include "ui/Application.h"
 #include "ui/ViewController+KLBaseKit.h"
 
@@ -21,13 +25,11 @@ namespace {
 
 // The unread-count notifications; a burst of them ends in one update.
 constexpr const char* kUnreadNotifications[] = {
-    "KLMessageCenterDidReceivedMessageNoti", "KLMessageCenterDidMessageReadNotification",
-    "KLMessageCenterSyncChatlistDataFinishNoti", "KLMessageCenterUpdateUnReadCountNoti",
-    "KLMessageCenterDidReceivedNoticeMessageNoti",
+    KLMessageCenterDidReceivedMessageNoti,     kKLMessageCenterDidMessageReadNotification,
+    KLMessageCenterSyncChatlistDataFinishNoti, KLMessageCenterUpdateUnReadCountNoti,
+    KLMessageCenterDidReceivedNoticeMessageNoti,
 };
 constexpr double kUnreadCoalesceSeconds = 0.4;
-
-std::string L(const std::string& key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 }  // namespace
 
@@ -79,7 +81,7 @@ void KLTabBarController::configureTabBarTheme() {
 }
 
 void KLTabBarController::setupControllers() {
-    const std::vector<std::string> titles = {L("tab_index_home")};
+    const std::vector<std::string> titles = {KLLocalizedString("tab_index_home")};
     const std::vector<std::string> images = {"icon_tabbar_home_normal"};
     const std::vector<std::string> selectedImages = {"icon_tabbar_home_selected"};
     auto nav = std::make_shared<KLNavigationController>(std::make_shared<KLHomePageContainerController>());
@@ -232,7 +234,7 @@ void KLTabBarController::didMessageUnReadCountChanged() {
 }
 
 void KLTabBarController::localizedChangedNoti() {
-    const std::vector<std::string> titles = {L("tab_index_home"), L("tab_index_messages"), L("tab_index_mine")};
+    const std::vector<std::string> titles = {KLLocalizedString("tab_index_home"), KLLocalizedString("tab_index_messages"), KLLocalizedString("tab_index_mine")};
     const auto& pages = viewControllers();
     for (size_t i = 0; i < pages.size() && i < titles.size(); ++i) pages[i]->tabBarItem()->setTitle(titles[i]);
 }

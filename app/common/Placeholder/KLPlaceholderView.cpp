@@ -1,11 +1,9 @@
 #include "KLPlaceholderView.h"
 
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "UIColor+Theme.h"
 
 namespace {
-
-std::string L(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 struct TypeLook {
     const char* image;
@@ -49,7 +47,7 @@ void KLPlaceholderView::setupViews() {
     titleLabel_->setTextColor(UIColor::textLightGrayColor());
     titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
     titleLabel_->setNumberOfLines(0);
-    titleLabel_->setText(L("网络连接失败"));
+    titleLabel_->setText(KLLocalizedString("网络连接失败"));
     addSubview(titleLabel_);
     ui::Layout::make(titleLabel_, [&](ui::ConstraintMaker& m) {
         m.top().equalTo(*indicatorView_, LayoutAttribute::Bottom).offset(25);
@@ -127,7 +125,7 @@ void KLPlaceholderView::setType(int64_t type) {
         titleLabel_->setTextColor(UIColor::textBlackColor());
         indicatorView_->setImage(gfx::Image::named("pic_placeholder_Logo"));
         animationView_->setAnimationImages(loadingImages());
-        titleLabel_->setText(L("正在加载"));
+        titleLabel_->setText(KLLocalizedString("正在加载"));
         expandBtn_->setHidden(true);
         return;
     }
@@ -138,9 +136,9 @@ void KLPlaceholderView::setType(int64_t type) {
     if (type < 1 || type > 5) return;
     const TypeLook& look = kLooks[type - 1];
     indicatorView_->setImage(gfx::Image::named(look.image));
-    titleLabel_->setText(L(look.text));
+    titleLabel_->setText(KLLocalizedString(look.text));
     bool showButton = look.button && (!look.buttonNeedsHandler || expandTapHandler_);
-    if (showButton) expandBtn_->setTitle(L(look.button), ui::ControlStateNormal);
+    if (showButton) expandBtn_->setTitle(KLLocalizedString(look.button), ui::ControlStateNormal);
     expandBtn_->setHidden(!showButton);
 }
 

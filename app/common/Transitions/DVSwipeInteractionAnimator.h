@@ -1,9 +1,7 @@
 #pragma once
 // Interactive transitions driven by a pan on a page's view. DVSwipeInteractionAnimator
 // turns the pan into the progress of a percent-driven transition and leaves what the
-// transition is to its callbacks; DVPopInteractionAnimator is the back swipe: it starts
-// within 20 points of the left edge moving right, its progress is the horizontal
-// distance over the page's width, and starting it pops the page.
+// transition is to its callbacks (DVPopInteractionAnimator is the back swipe built on it).
 //
 // A gesture that ends (or is cancelled by the system) finishes the transition when its
 // progress is above 0.25 and cancels it otherwise (0.25 itself cancels). Progress is
@@ -12,20 +10,10 @@
 #include <functional>
 #include <memory>
 
+#include "DVInteractionController.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Transition.h"
 #include "ui/ViewController.h"
-
-class DVInteractionController {
-public:
-    virtual ~DVInteractionController() = default;
-    virtual std::shared_ptr<ui::PercentDrivenInteractiveTransition> requireInteractiveTransition() = 0;
-    virtual std::shared_ptr<ui::ViewController> viewController() const = 0;
-    virtual std::shared_ptr<ui::PercentDrivenInteractiveTransition> interactiveTransition() const = 0;
-    virtual bool interactionInProgress() const = 0;
-    virtual bool enable() const = 0;
-    virtual void setEnable(bool enable) = 0;
-};
 
 class DVSwipeInteractionAnimator : public DVInteractionController,
                                    public ui::GestureRecognizerDelegate,
@@ -85,20 +73,4 @@ private:
     std::function<void(const Transition&, double)> update_;
     std::shared_ptr<ui::PanGestureRecognizer> pan_;
     Transition interactiveTransition_;
-};
-
-class DVPopInteractionAnimator : public DVSwipeInteractionAnimator {
-public:
-    static std::shared_ptr<DVPopInteractionAnimator> interactionControllerWithViewController(
-        const std::shared_ptr<ui::ViewController>& vc);
-    explicit DVPopInteractionAnimator(const std::shared_ptr<ui::ViewController>& vc)
-        : DVSwipeInteractionAnimator(vc) {}
-    // The band at the left edge where a back swipe may start.
-    double horizontalOffset() const { return horizontalOffset_; }
-    void setHorizontalOffset(double o) { horizontalOffset_ = o; }
-    static constexpr double kDefaultHorizontalOffset = 20.0;
-
-private:
-    void configure();
-    double horizontalOffset_ = kDefaultHorizontalOffset;
 };

@@ -18,34 +18,12 @@
 #include <memory>
 
 #include "DVAnimatedTransitoning.h"
+#include "DVModalController.h"
+#include "DVNavigationController.h"
 #include "ui/NavigationController.h"
 #include "ui/ViewController.h"
 
 class DVInteractionController;
-
-// The navigation side of a page's transitions.
-class DVNavigationController {
-public:
-    virtual ~DVNavigationController() = default;
-    virtual std::shared_ptr<DVAnimatedTransitoning> animationTransitionOperationFromViewControllerToViewController(
-        int64_t operation, const std::shared_ptr<ui::ViewController>& from,
-        const std::shared_ptr<ui::ViewController>& to) {
-        (void)operation; (void)from; (void)to;
-        return nullptr;
-    }
-};
-
-// The modal side (a page presented with its own animation).
-class DVModalController {
-public:
-    virtual ~DVModalController() = default;
-    virtual std::shared_ptr<DVAnimatedTransitoning> animationTransitionOperationFromViewControllerToViewController(
-        int64_t operation, const std::shared_ptr<ui::ViewController>& from,
-        const std::shared_ptr<ui::ViewController>& to) {
-        (void)operation; (void)from; (void)to;
-        return nullptr;
-    }
-};
 
 // The page's answer: its own when it adopts DVNavigationController, else null.
 std::shared_ptr<DVAnimatedTransitoning> animationTransitionOperationFromViewControllerToViewController(

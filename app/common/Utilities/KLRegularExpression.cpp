@@ -1,40 +1,18 @@
 #include "KLRegularExpression.h"
 
-#include <memory>
-
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include "foundation/Regex.h"
 
 bool KLRegularExpression::matches(const std::string& pattern, const std::string& text) {
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), 0, parseError, status));
-    if (U_FAILURE(status) || !compiled) return false;
-    icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
-    if (U_FAILURE(status) || !matcher) return false;
-    bool found = matcher->find(status);
-    return U_SUCCESS(status) && found;
+    return fnd::Regex::searches(pattern, text);
 }
 
 std::vector<std::pair<size_t, size_t>> KLRegularExpression::matchRanges(const std::string& pattern,
                                                                         const std::u16string& text,
                                                                         bool caseInsensitive) {
     std::vector<std::pair<size_t, size_t>> out;
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        icu::UnicodeString::fromUTF8(pattern), caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
-    if (U_FAILURE(status) || !compiled) return out;
-    icu::UnicodeString input(text.data(), static_cast<int32_t>(text.size()));
-    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(input, status));
-    if (U_FAILURE(status) || !matcher) return out;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        int32_t start = matcher->start(status), end = matcher->end(status);
-        if (U_FAILURE(status)) break;
-        out.emplace_back(static_cast<size_t>(start), static_cast<size_t>(end - start));
-    }
+    auto compiled = fnd::Regex::compile(pattern, caseInsensitive);
+    if (!compiled) return out;
+    for (const auto& m : compiled->findAll(text)) out.emplace_back(m.start, m.length);
     return out;
 }
 

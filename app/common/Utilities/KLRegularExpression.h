@@ -1,5 +1,5 @@
 #pragma once
-// Text checks by regular expression on ICU. Each check counts the pattern's matches in the
+// Text checks by regular expression (ICU syntax). Each check counts the pattern's matches in the
 // whole text and answers yes on the first one, so an unanchored pattern (e-mail, IP address,
 // web address, Chinese) accepts a text that merely contains a match, and each alternative
 // of the identity-number pattern is anchored at one end only ("^\d{15}|\d{18}$": a text

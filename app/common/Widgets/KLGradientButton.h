@@ -7,9 +7,7 @@
 //   KLGradientButton       normal: 66DC79 to 43BF59 left to right (flat left half), white
 //                          highlighted: 4FC762 to 3CB151, white; disabled: flat DEDEDE,
 //                          light grey title; rounded corners (mCornerRadius, 6 by default)
-//   KLBlackGradientButton  normal and highlighted: 3C3B40 to 29282E, titles white / 999999;
-//                          disabled: flat E0E0E0, dark grey title
-//   KLVerticalButton       the image above the title, the title 5 points above the bottom
+//   KLBlackGradientButton  (its own header) the same rule in black
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +26,13 @@ enum KLGradientType : uint64_t {
 // the first colour extended before its location and the last after. Null for an empty size.
 gfx::ImagePtr KLCreateGradientImage(gfx::Size size, const std::vector<gfx::Color>& colors,
                                     const std::vector<double>& locations, uint64_t gradientType);
+
+// Shared by the gradient buttons: whether the view has a size to draw at; the title colours
+// (normal, highlighted, disabled) in the 16-point system font; the gradient of both buttons,
+// the first colour up to the middle, then to the second.
+bool KLHasDrawableSize(const ui::View& v);
+void KLSetGradientButtonTitleLooks(ui::Button& b, gfx::Color normal, gfx::Color highlighted, gfx::Color disabled);
+gfx::ImagePtr KLHalfGradientImage(gfx::Size size, gfx::Color first, gfx::Color second);
 
 class KLGradientButton : public ui::Button {
 public:
@@ -51,21 +56,4 @@ public:
 private:
     bool isConfigImage_ = false;
     double mCornerRadius_ = 0;
-};
-
-class KLBlackGradientButton : public ui::Button {
-public:
-    explicit KLBlackGradientButton(gfx::Rect frame = {});
-    bool isConfigImage() const { return isConfigImage_; }
-    void layoutSubviews() override;
-    void configBackgroundImage();
-
-private:
-    bool isConfigImage_ = false;
-};
-
-class KLVerticalButton : public ui::Button {
-public:
-    explicit KLVerticalButton(gfx::Rect frame = {}) : ui::Button(ui::ButtonType::Custom, frame) {}
-    void layoutSubviews() override;
 };

@@ -5,6 +5,7 @@
 
 #include "DVControllerTransitionAnimator.h"
 #include "DVNavigationControllerDelegate.h"
+#include "DVPopInteractionAnimator.h"
 #include "DVSwipeInteractionAnimator.h"
 #include "KLNavigationController.h"
 #include "UIViewController+AnimatedTransition.h"

@@ -4,7 +4,9 @@
 
 #include <cmath>
 
+#include "KLBlackGradientButton.h"
 #include "KLGradientButton.h"
+#include "KLVerticalButton.h"
 #include "KLRoundAnimationView.h"
 #include "PlaceholderTextView.h"
 #include "UIBarItem+YLBadge.h"

@@ -2,6 +2,8 @@
 // one-per-view HUD with its timers and completions.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "UiTest.h"
 #include "ui/Alert.h"
 #include "ui/Button.h"
@@ -67,6 +69,20 @@ TEST_F(Alerts, BackgroundTapClosesWhenAllowedWithTheCancelAction) {
     drive::tap(drive::pointIn(*alert->view(), {10, 10}));
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(page->presentedViewController(), nullptr);
+}
+
+TEST_F(Alerts, SheetWithoutTitleOrMessageStartsWithItsFirstAction) {
+    for (auto [title, message, headed] : {std::tuple{"", "", false}, {"", "使用以下方式找到路线", true}, {"标题", "", true}}) {
+        auto sheet = AlertController::create(title, message, AlertStyle::ActionSheet);
+        auto first = AlertAction::create("拍照", AlertActionStyle::Default);
+        sheet->addAction(first);
+        sheet->addAction(AlertAction::create("取消", AlertActionStyle::Cancel));
+        page->present(sheet, false);
+        drain();
+        EXPECT_EQ(sheet->buttonForAction(*first)->frame().origin.y > 0, headed) << title << "/" << message;
+        sheet->dismiss(false);
+        drain();
+    }
 }
 
 TEST_F(Alerts, SystemAlertViewFloatsInItsOwnWindowAndReportsButtons) {

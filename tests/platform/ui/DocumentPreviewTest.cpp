@@ -1,9 +1,7 @@
-// The document previewer and the open-in menu stand-ins, and the strict text decoders
-// they and the preview page rely on.
+// The document previewer and the open-in menu stand-ins.
 #include <gtest/gtest.h>
 
 #include "UiTest.h"
-#include "foundation/LegacyTextDecoding.h"
 #include "graphics/Surface.h"
 #include "ui/Alert.h"
 #include "ui/DocumentInteractionController.h"
@@ -22,16 +20,6 @@ public:
 private:
     std::string url_;
 };
-
-TEST_F(DocumentPreviewTest, DecodersAcceptOnlyTheirOwnEncoding) {
-    EXPECT_EQ(fnd::decodeUtf8Strict("\xEF\xBB\xBF\xE4\xBD\xA0"), u"你");
-    for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xE4\xBD", "\xFF"}) EXPECT_FALSE(fnd::decodeUtf8Strict(bad)) << bad;
-    EXPECT_EQ(fnd::decodeGb18030Strict("\xC4\xE3 a"), u"你 a");
-    EXPECT_FALSE(fnd::decodeGb18030Strict("\xC4"));       // cut in the middle of a character
-    EXPECT_FALSE(fnd::decodeGb18030Strict("\xFF\xFE\x60\x4F"));
-    EXPECT_EQ(fnd::decodeUtf16WithBom(std::string("\xFE\xFF\x4F\x60", 4)), u"你");
-    EXPECT_FALSE(fnd::decodeUtf16WithBom(std::string("\x60\x4F", 2)));
-}
 
 TEST_F(DocumentPreviewTest, ShowsByKindAndSaysWhenItCannot) {
     const std::string dir = home() + "/Documents/";

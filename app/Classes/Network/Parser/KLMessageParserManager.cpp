@@ -15,12 +15,12 @@
 #include "KLMessageItem.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLNoticeMessageItem.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/Scrub.h"
-#include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 
 namespace {
@@ -51,11 +51,6 @@ fnd::Json withParsedContent(fnd::Json copy) {
     }
     copy.erase(it);
     return copy;
-}
-
-int64_t currentUid() {
-    auto account = KLAccountManager::currentAccount();
-    return account ? static_cast<int64_t>(account->uid()) : 0;
 }
 
 // The "%@" text of a value: texts as they are, numbers in decimal.
@@ -95,18 +90,15 @@ void handleCallSignal(const std::shared_ptr<fnd::Json>& content, int64_t handlet
     }
 }
 
-// What became of a received message or recall in its transaction.
-enum class Stored { Failed, Known, Inserted, Revoked };
-
 // One transaction per message: the repeat check by guid, the message's row and its
 // conversation row with the unread count, all committed together (or, on a failure,
 // none of them). The repeat check inside it means no other writer can store the same
 // guid between the check and the insert. A recall of a known message is stored over it
-// instead of dropped.
-Stored storeReceivedMessage(const std::shared_ptr<KLMessageItem>& message, bool recall) {
+// instead of dropped (and counts as inserted).
+KLStoreOutcome storeReceivedMessage(const std::shared_ptr<KLMessageItem>& message, bool recall) {
     auto db = KLDatabaseManager::userDatabaseForTransactionUse();
-    if (!db) return Stored::Failed;
-    Stored outcome = Stored::Failed;
+    if (!db) return KLStoreOutcome::Failed;
+    KLStoreOutcome outcome = KLStoreOutcome::Failed;
     const bool committed = db->withTransaction([&] {
         using C = KLMessageItem::Columns;
         auto table = db->table<KLMessageItem>(KLDatabaseManager::kMessageTable);
@@ -119,7 +111,7 @@ Stored storeReceivedMessage(const std::shared_ptr<KLMessageItem>& message, bool 
             known = *found > 0;
         }
         if (known && !recall) {
-            outcome = Stored::Known;
+            outcome = KLStoreOutcome::AlreadyStored;
             return true;
         }
         const bool saved = known ? table->update({C::content(), C::msgType()}, *message, C::guid() == guid)
@@ -132,10 +124,10 @@ Stored storeReceivedMessage(const std::shared_ptr<KLMessageItem>& message, bool 
         if (!KLChatListDBHelper::receivedMessageWithUpdateChatlistInTransaction(
                 *db, *message, keepUnread ? kUnreadKeep : kUnreadAddOne, 0))
             return false;
-        outcome = known ? Stored::Revoked : Stored::Inserted;
+        outcome = KLStoreOutcome::Inserted;
         return true;
     });
-    return committed ? outcome : Stored::Failed;
+    return committed ? outcome : KLStoreOutcome::Failed;
 }
 
 }  // namespace
@@ -298,9 +290,9 @@ bool KLMessageParserManager::customerServiceMessage(fnd::Json envelope) {
     if (!message) return true;
     // A message that could not be stored must not show up in the conversation list or on
     // the chat screen: it would vanish again at the next load. It comes again instead.
-    const Stored stored = storeReceivedMessage(message, false);
-    if (stored == Stored::Failed) return false;
-    if (stored == Stored::Known) return true;
+    const KLStoreOutcome stored = storeReceivedMessage(message, false);
+    if (stored == KLStoreOutcome::Failed) return false;
+    if (stored == KLStoreOutcome::AlreadyStored) return true;
     postOnMainLater(KLMessageCenterDidReceivedMessageNoti, message);
     return true;
 }
@@ -308,12 +300,9 @@ bool KLMessageParserManager::customerServiceMessage(fnd::Json envelope) {
 bool KLMessageParserManager::msessageTypeOfNotice(const fnd::Json& dict) {
     auto notice = std::make_shared<KLNoticeMessageItem>();
     KLNoticeMessageItem::jsonMapping().apply(*notice, withParsedContent(dict));
-    if (!KLNoticeMessageDBHelper::insertMessage(notice)) {
-        // Stored already under its id: dealt with. Otherwise the store failed: again later.
-        auto table = KLDatabaseManager::userTableOfNoticeMessage();
-        auto stored = table ? table->count(KLNoticeMessageItem::Columns::messageId() == notice->messageId()) : std::nullopt;
-        return stored && *stored > 0;
-    }
+    // Stored already under its id: dealt with. Not stored: the push comes again later.
+    const KLStoreOutcome stored = KLNoticeMessageDBHelper::storeReceivedNotice(notice);
+    if (stored != KLStoreOutcome::Inserted) return stored == KLStoreOutcome::AlreadyStored;
     KLChatListDBHelper::receivedNoticeWithInsertOrUpdateChatlistUnReadInsertTypeTotalNum(notice, kUnreadAddOne, 0);
     postOnMainLater(KLMessageCenterDidReceivedNoticeMessageNoti, notice);
     return true;
@@ -350,10 +339,10 @@ bool KLMessageParserManager::msessageTypeOfRefreshNotice(const fnd::Json& dict) 
     if (type == kKLCommandTypeRecall) {
         auto message = KLMessageItem::parserOnlineMessage(std::move(envelope));
         if (!message) return true;
-        const bool own = message->fromId() == currentUid();
-        message->setContent(KLLocalizedHelper::shared().localizedStringForKey(own ? "你撤回了一条消息" : "对方撤回了一条消息"));
+        const bool own = message->fromId() == KLAccountManager::currentUid();
+        message->setContent(KLLocalizedString(own ? "你撤回了一条消息" : "对方撤回了一条消息"));
         // As with a received message: what was not stored is not announced, and comes again.
-        if (storeReceivedMessage(message, true) == Stored::Failed) return false;
+        if (storeReceivedMessage(message, true) == KLStoreOutcome::Failed) return false;
         postOnMainLater(DVNotificationRevokeMessage, message);
         return true;
     }

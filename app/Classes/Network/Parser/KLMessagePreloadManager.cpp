@@ -21,12 +21,12 @@
 #include "KLNoticeMessageItem.h"
 #include "KLReadRecordDBHelper.h"
 #include "KLUdpNetwork.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
-#include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 #include "ui/Application.h"
 
@@ -34,11 +34,6 @@ namespace {
 
 constexpr const char* kArriveBatchInterface = "msg.member.msg.arriveBatch";
 constexpr const char* kSyncInterface = "msg.member.msg.sync";
-
-int32_t currentUid() {
-    auto account = KLAccountManager::currentAccount();
-    return account ? account->uid() : 0;
-}
 
 // The entry with its "content" text parsed into an object (removed when it does not parse).
 fnd::Json withParsedContent(const fnd::Json& entry) {
@@ -90,7 +85,7 @@ std::shared_ptr<KLMessagePreloadManager> KLMessagePreloadManager::create() {
 }
 
 std::string KLMessagePreloadManager::syncMessageTimeKey() {
-    return std::string(kSyncMessageTimeKey) + "_" + std::to_string(currentUid());
+    return std::string(kSyncMessageTimeKey) + "_" + std::to_string(KLAccountManager::currentUid());
 }
 
 KLMessageList KLMessagePreloadManager::syncAllChatMessages() const {
@@ -186,7 +181,7 @@ void KLMessagePreloadManager::startPreloading() {
 // ---- 3. One page.
 
 void KLMessagePreloadManager::syncMessageListWithMaxVersionIdRepull(int64_t maxVersionId, const std::string& repull) {
-    if (currentUid() <= 0) {
+    if (KLAccountManager::currentUid() <= 0) {
         clearSyncFlags();
         isShouldReSyncChatlist_ = false;
         return;
@@ -256,14 +251,13 @@ void KLMessagePreloadManager::parserPerloadingData(const fnd::Json& data) {
 
 bool KLMessagePreloadManager::storeChatMessages(const std::vector<fnd::Json>& envelopes, bool clear,
                                                 KLMessageList& stored) {
-    auto& localized = KLLocalizedHelper::shared();
-    const int64_t uid = currentUid();
+    const int64_t uid = KLAccountManager::currentUid();
     KLMessageList built;
     for (const auto& envelope : envelopes) {
         auto message = KLMessageItem::parserOnlineMessage(envelope);
         if (!message) continue;
         if (message->msgType() == KLMessageTypeRecalled) {
-            message->setContent(localized.localizedStringForKey(message->fromId() == uid ? "你撤回了一条消息" : "对方撤回了一条消息"));
+            message->setContent(KLLocalizedString(message->fromId() == uid ? "你撤回了一条消息" : "对方撤回了一条消息"));
         }
         built.push_back(message);
     }
@@ -382,7 +376,7 @@ void KLMessagePreloadManager::retryRequestSysn() {
     clearSyncFlags();
     auto self = shared_from_this();
     fnd::RunLoop::main().dispatch([self] {
-        if (currentUid() <= 0) return;
+        if (KLAccountManager::currentUid() <= 0) return;
         const double delay = self->getSyncRandomTime();
         fnd::after(delay, [self] { self->syncChatlist(); });
         self->syncRandomTime_ += 1;
@@ -508,7 +502,7 @@ std::shared_ptr<KLChatListItem> KLMessagePreloadManager::backChatlistWithLastNot
         row->setUnReadCount(unReadCountAdd);
     }
     const auto& name = notice->noticeName();
-    row->setNickname(name && !name->empty() ? *name : KLLocalizedHelper::shared().localizedStringForKey("消息通知"));
+    row->setNickname(name && !name->empty() ? *name : KLLocalizedString("消息通知"));
     row->setAvatarUrl(notice->noticeAvatar());
     row->setLastMsgTime(fnd::clampToInt64(notice->time()));
     row->setContent(notice->title());

@@ -11,6 +11,8 @@
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLChatListDBHelper.h"
+#include "KLIMClientManager.h"
+#include "KLLoginAccountController.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
 #include "KLUdpNetwork.h"
@@ -42,14 +44,9 @@ constexpr double kWatchdogMargin = 15.0;
 constexpr const char* kUnsupportedContent = "暂不支持的消息类型";
 
 // The events that end a session; any of them empties the lines.
-constexpr const char* kSignedOutNotification = "KLUserDidUDPExistSuccessNotification";
-constexpr const char* kKickedOutNotification = "KLUserDidExistForReqErrorNotification";
-constexpr const char* kSignedInNotification = "KLUserDidLoginSuccessNotification";
-
-int32_t currentUid() {
-    auto account = KLAccountManager::currentAccount();
-    return account ? account->uid() : 0;
-}
+constexpr const char* kSignedOutNotification = KLUserDidUDPExistSuccessNotification;
+constexpr const char* kKickedOutNotification = KLUserDidExistForReqErrorNotification;
+constexpr const char* kSignedInNotification = KLUserDidLoginSuccessNotification;
 
 bool isFileType(KLMessageType type) {
     return type == KLMessageTypeImage || type == KLMessageTypeVoice || type == KLMessageTypeFile ||
@@ -253,7 +250,7 @@ void DVSendMessageManager::sendMessageSendMessageType(const std::shared_ptr<KLMe
         KLLogWarn("发送消息_无消息ID，不发送");
         return;
     }
-    const int32_t uid = currentUid();
+    const int32_t uid = KLAccountManager::currentUid();
     if (uid <= 0) {
         KLLogWarn("发送消息_未登录，不发送 %s", guid.c_str());
         return;
@@ -318,7 +315,7 @@ void DVSendMessageManager::failAllSendMessages() {
     if (taken.empty()) return;
     // Only the signed-in account's own database may hold these rows: an entry of another
     // session is left alone rather than written into the wrong interpreter's store.
-    const int32_t uid = currentUid();
+    const int32_t uid = KLAccountManager::currentUid();
     std::vector<std::pair<std::string, int32_t>> failed;
     size_t foreign = 0;
     for (const auto& item : taken) {
@@ -402,7 +399,7 @@ void DVSendMessageManager::commonSendLine_insertListItem(const ItemPtr& item) {
 }
 
 void DVSendMessageManager::commonSendLine_sendTopListItem() {
-    const int32_t uid = currentUid();
+    const int32_t uid = KLAccountManager::currentUid();
     enum class Step { None, WaitForUpload, Send } step = Step::None;
     ItemPtr head;
     std::string content;
@@ -528,7 +525,7 @@ void DVSendMessageManager::udpSendMessageSuccessWithTimeMsgidRecordIdGuid(int64_
                                                                           int64_t recordId, const std::string& guid,
                                                                           uint64_t token) {
     ItemPtr item = findSendingListItemWithGuid(guid);
-    const bool sameSession = item && item->uid() == currentUid();
+    const bool sameSession = item && item->uid() == KLAccountManager::currentUid();
     if (sameSession) {
         auto carrier = std::make_shared<KLMessageItem>();
         carrier->setStatus(KLMessageStatusSent);
@@ -566,7 +563,7 @@ void DVSendMessageManager::udpSendMessageFailWithGuid(const std::string& guid, u
         commonSendLine_sendTopListItem();
         return;
     }
-    if (item->uid() == currentUid()) {
+    if (item->uid() == KLAccountManager::currentUid()) {
         KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusFailed, guid);
         KLChatListDBHelper::updateChatlistMessageStatusMsgidMsgTimeGuid(KLMessageStatusFailed, 0, 0, guid);
         if (auto delegate = sendCommonMessageDelegate()) delegate->sendMessageFailWithGuidIndexId(guid, item->indexId());
@@ -609,7 +606,7 @@ void DVSendMessageManager::fileSendLine_insertListItem(const ItemPtr& item) {
 }
 
 void DVSendMessageManager::fileSendLine_sendTopListItem(uint64_t ownerSeq) {
-    const int32_t uid = currentUid();
+    const int32_t uid = KLAccountManager::currentUid();
     ItemPtr head;
     uint64_t seq = 0;
     size_t dropped = 0;
@@ -709,7 +706,7 @@ void DVSendMessageManager::fileSendCallbackWithResult(uint64_t code, const std::
         }
         if (auto delegate = sendCommonMessageDelegate())
             delegate->sendMessageUploadingFileProgressGuidIndexId(kProgressCap, guid, item->indexId());
-        if (item->uid() == currentUid()) KLMessageDBHelper::updateMessageUrlGuid(fileUrl, guid);
+        if (item->uid() == KLAccountManager::currentUid()) KLMessageDBHelper::updateMessageUrlGuid(fileUrl, guid);
         fileSendLine_callbackWithGuidFileUrlIsSuccess(guid, fileUrl, true, item->message());
         fileSendLine_removeListItem(item, seq);
         return;
@@ -768,7 +765,7 @@ void DVSendMessageManager::fileSendMessageFail(const ItemPtr& item, uint64_t seq
         // report lock, so a waiting head's "sending" report can come before but never after.
         std::lock_guard<std::recursive_mutex> report(reportLock_);
         fileSendLine_callbackWithGuidFileUrlIsSuccess(guid, "", false, nullptr);
-        if (item->uid() == currentUid()) {
+        if (item->uid() == KLAccountManager::currentUid()) {
             if (auto delegate = sendCommonMessageDelegate())
                 delegate->sendMessageFailWithGuidIndexId(guid, item->indexId());
             KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusFailed, guid);
@@ -815,7 +812,7 @@ void DVSendMessageManager::fileSendLine_prepareFromPhotoLibrary(const ItemPtr& i
             asset, 0, KLAssetExportPreset960x540, false, nullptr,
             [item, endOnMain](const std::shared_ptr<KLAssetExportSession>& session) {
                 auto message = item->message();
-                if (!session || item->uid() != currentUid()) {
+                if (!session || item->uid() != KLAccountManager::currentUid()) {
                     // Signed out meanwhile: the head step drops the entry.
                     endOnMain(session != nullptr);
                     return;
@@ -865,7 +862,7 @@ void DVSendMessageManager::fileSendLine_prepareImageData(const ItemPtr& item, ui
         });
     };
     if (!isCurrentFileWork(seq)) return;
-    if (item->uid() != currentUid()) {
+    if (item->uid() != KLAccountManager::currentUid()) {
         endOnMain(true);  // signed out meanwhile: the head step drops the entry
         return;
     }

@@ -8,8 +8,8 @@
 #include "KLMessageItem.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "graphics/Font.h"
-#include "kits/KLLocalizedHelper.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Screen.h"
 
@@ -48,7 +48,7 @@ void DVOtherMessageOfRedPacketCell::configOtherMessageChatTypeIsEditingIsChatSki
     if (message && message->msgType() == KLMessageTypeRecalled) {
         auto account = KLAccountManager::currentAccount();
         const int64_t uid = account ? account->uid() : 0;
-        const std::string text = KLLocalizedHelper::shared().localizedStringForKey(
+        const std::string text = KLLocalizedString(
             message->fromId() == uid ? "你撤回了一条消息" : "对方撤回了一条消息");
         redPacketIconView_->setHidden(true);
         gfx::TextAttributes attrs;

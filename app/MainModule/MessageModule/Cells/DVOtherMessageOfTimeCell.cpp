@@ -6,10 +6,10 @@
 #include "KLMessageItem.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/Clock.h"
 #include "graphics/Font.h"
 #include "kits/KLDateHelper.h"
-#include "kits/KLLocalizedHelper.h"
 
 DVOtherMessageOfTimeCell::DVOtherMessageOfTimeCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
     : DVOtherBaseMessageCell(style, reuseIdentifier) {
@@ -29,7 +29,7 @@ DVOtherMessageOfTimeCell::DVOtherMessageOfTimeCell(ui::TableViewCellStyle style,
 std::string DVOtherMessageOfTimeCell::timeTextForDate(double date) {
     const double now = fnd::Clock::now();
     if (KLDateHelper::stringFromTimestamp(date, "yyyy-MM-dd") == KLDateHelper::stringFromTimestamp(now, "yyyy-MM-dd"))
-        return KLLocalizedHelper::shared().localizedStringForKey("今天 ") + KLDateHelper::stringFromTimestamp(date, "HH:mm");
+        return KLLocalizedString("今天 ") + KLDateHelper::stringFromTimestamp(date, "HH:mm");
     return KLDateHelper::stringFromTimestamp(date, "MM-dd HH:mm");
 }
 

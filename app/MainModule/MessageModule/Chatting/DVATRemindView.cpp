@@ -4,8 +4,8 @@
 
 #include "KLContactItem.h"
 #include "UIColor+Theme.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "graphics/Font.h"
-#include "kits/KLLocalizedHelper.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NetworkImage.h"
 
@@ -30,7 +30,7 @@ DVATRemindView::DVATRemindView(gfx::Rect frame, int64_t type, const std::shared_
         const char* text = type == 1 ? "@我" : type == 2 ? "全体成员" : "回复了我";
         const double labelWidth = type == 1 ? 35 : width - 23 - 35;
         titleLabel_->setFrame({40, 10, labelWidth, 20});
-        titleLabel_->setText(KLLocalizedHelper::shared().localizedStringForKey(text));
+        titleLabel_->setText(KLLocalizedString(text));
         titleLabel_->setFont(gfx::Font::systemFont(14));
         titleLabel_->setTextColor(gfx::Color{1.0, 0.5294, 0.2647, 1});
         arrowView_->setImage(gfx::Image::named("icon_chat_remind_at_jump"));
@@ -42,7 +42,7 @@ DVATRemindView::DVATRemindView(gfx::Rect frame, int64_t type, const std::shared_
         titleLabel_->setTextColor(UIColor::textDarkGrayColor());
         titleLabel_->setFont(gfx::Font::systemFont(shown >= 100 ? 13 : 14));
         // The count goes into the translated text's "%d"; the text itself is never a format.
-        std::string text = KLLocalizedHelper::shared().localizedStringForKey("%d条新消息");
+        std::string text = KLLocalizedString("%d条新消息");
         if (auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(shown));
         titleLabel_->setText(text);
         arrowView_->setImage(gfx::Image::named("icon_chat_remind_new_jump"));

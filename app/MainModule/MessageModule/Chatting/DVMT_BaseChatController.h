@@ -13,6 +13,10 @@
 #include "DVMT_InputBarController.h"
 #include "KLContactProtocol.h"
 
+// Posted with no object once the conversation's draft and last message are stored on
+// leaving the screen; the conversation list reloads on it.
+inline constexpr const char* KLMessageCenterUpdateChatlistDataNoti = "KLMessageCenterUpdateChatlistDataNoti";
+
 class DVMT_BaseChatController : public DVMT_InputBarController {
 public:
     DVMT_BaseChatController();

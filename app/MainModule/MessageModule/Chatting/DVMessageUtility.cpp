@@ -10,11 +10,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "kits/KLFileManagerHelper.h"
-#include "kits/KLLocalizedHelper.h"
 #include "kits/KLStringHelpers.h"
 #include "ui/Screen.h"
 #include "DVEmoji.h"
@@ -43,8 +43,6 @@ bool isVideoExtension(const std::string& lowerExt) {
     static constexpr std::array<std::string_view, 7> kVideo = {"avi", "wmv", "mpg", "mpeg", "mov", "flash", "mp4"};
     return std::find(kVideo.begin(), kVideo.end(), lowerExt) != kVideo.end();
 }
-
-std::string localized(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 
 std::string textValue(const fnd::Json& object, const char* key) {
     auto it = object.find(key);
@@ -133,12 +131,12 @@ std::optional<std::string> DVMessageUtility::displayMessageTextContent(const KLM
             if (!message.content()) return std::nullopt;
             return displayTextWithTextContent(*message.content());
         case KLMessageTypeRecalled: return message.content();
-        case KLMessageTypeImage: return localized("[图片]");
-        case KLMessageTypeLocation: return localized("[地理位置]");
-        case KLMessageTypeVoice: return localized("[语音]");
-        case KLMessageTypeFile: return localized("[文件]");
-        case KLMessageTypeShortVideo: return localized("[短视频]");
-        default: return localized("未解析的消息类型");
+        case KLMessageTypeImage: return KLLocalizedString("[图片]");
+        case KLMessageTypeLocation: return KLLocalizedString("[地理位置]");
+        case KLMessageTypeVoice: return KLLocalizedString("[语音]");
+        case KLMessageTypeFile: return KLLocalizedString("[文件]");
+        case KLMessageTypeShortVideo: return KLLocalizedString("[短视频]");
+        default: return KLLocalizedString("未解析的消息类型");
     }
 }
 
@@ -272,20 +270,20 @@ std::string DVMessageUtility::backMessageIntroduction(const KLMessageItem& messa
     switch (message.msgType()) {
         case KLMessageTypeText:
             return KLChatCache::shared().contentCacheWithMessageMessageCacheType(message, 0).value_or("");
-        case KLMessageTypeImage: return localized("[图片]");
-        case KLMessageTypeLocation: return "\u201C" + localized("[地图]") + message.content().value_or("");
-        case KLMessageTypeVoice: return localized("[语音]");
-        case KLMessageTypeFile: return "\u201C" + localized("[文件]") + message.filename().value_or("");
-        case KLMessageTypeShortVideo: return localized("[短视频]");
+        case KLMessageTypeImage: return KLLocalizedString("[图片]");
+        case KLMessageTypeLocation: return "\u201C" + KLLocalizedString("[地图]") + message.content().value_or("");
+        case KLMessageTypeVoice: return KLLocalizedString("[语音]");
+        case KLMessageTypeFile: return "\u201C" + KLLocalizedString("[文件]") + message.filename().value_or("");
+        case KLMessageTypeShortVideo: return KLLocalizedString("[短视频]");
         case KLMessageTypeRecalled: return message.content().value_or("");
-        default: return localized("[客户端不支持类型]");
+        default: return KLLocalizedString("[客户端不支持类型]");
     }
 }
 
 gfx::AttributedString DVMessageUtility::getChatReminderMessageName(const KLMessageItem& message,
                                                                    const std::string& name) {
-    if (message.msgType() == KLMessageTypeImage) return gfx::AttributedString(name + ":" + localized("图片"));
-    if (message.msgType() == KLMessageTypeVoice) return gfx::AttributedString(name + ":" + localized("语音"));
+    if (message.msgType() == KLMessageTypeImage) return gfx::AttributedString(name + ":" + KLLocalizedString("图片"));
+    if (message.msgType() == KLMessageTypeVoice) return gfx::AttributedString(name + ":" + KLLocalizedString("语音"));
     std::string body = message.content().value_or("");
     if (message.msgType() == KLMessageTypeText) body = displayTextWithTextContent(body);
     gfx::AttributedString text(body);

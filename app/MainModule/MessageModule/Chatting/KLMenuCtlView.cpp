@@ -6,7 +6,7 @@
 #include "KLScreenMetrics.h"
 #include "UIApplication+MenuCtlGesture.h"
 #include "UIColor+KLBaseKit.h"
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "ui/Animation.h"
 #include "ui/Keyboard.h"
 #include "ui/Screen.h"
@@ -70,7 +70,7 @@ std::shared_ptr<KLMenuCtlItemBtn> KLMenuCtlView::buttonOfType(int64_t type) {
     if (!btn) {
         const auto& spec = kItems[type];
         btn = KLMenuCtlItemBtn::factoryBtnWithIconTitle(spec.icon,
-                                                        KLLocalizedHelper::shared().localizedStringForKey(spec.title));
+                                                        KLLocalizedString(spec.title));
         btn->setTag(type);
         btn->addTarget([this](ui::Control& c) { clickItemBtn(static_cast<ui::Button&>(c)); }, ui::TouchUpInside);
     }

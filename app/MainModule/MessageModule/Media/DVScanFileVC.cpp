@@ -11,7 +11,7 @@
 #include "KLMessageItem.h"
 #include "KLPageRegistry.h"
 #include "KLScreenMetrics.h"
-#include "foundation/LegacyTextDecoding.h"
+#include "foundation/TextEncoding.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Font.h"
 #include "kits/KLFileManagerHelper.h"

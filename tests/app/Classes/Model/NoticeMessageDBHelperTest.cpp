@@ -185,3 +185,16 @@ TEST_F(NoticeMessageDBHelperTest, DisplayTimeFollowsTheLocalCalendar) {
 }
 
 }  // namespace
+
+// A received notice says what became of it, so the parser need not ask the table why an
+// insert failed: a repeat is dealt with, a store that cannot write lets the push come again.
+TEST_F(NoticeMessageDBHelperTest, ReceivedNoticeOutcomes) {
+    EXPECT_EQ(Helper::storeReceivedNotice(notice(70, 3, 1)), KLStoreOutcome::Inserted);
+    EXPECT_EQ(Helper::storeReceivedNotice(notice(70, 3, 2)), KLStoreOutcome::AlreadyStored);
+    EXPECT_EQ(Helper::storeReceivedNotice(nullptr), KLStoreOutcome::Failed);
+    auto page = Helper::selectMessageItemsWithMsgtypeOffset(3, 0);
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page.front()->versionId(), 1);
+    signOut();
+    EXPECT_EQ(Helper::storeReceivedNotice(notice(71)), KLStoreOutcome::Failed);
+}

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "DVShortVideoController.h"
 #include "KLUserInfoSetController.h"
 #include "KLUserInfoSetHeadCell.h"
 #include "KLUserInfoSetNameCell.h"
@@ -13,7 +14,7 @@
 #include "graphics/Surface.h"
 #include "kits/KLPhotoKit.h"
 #include "kits/KLPhotoPickerPicListVC.h"
-#include "ui/ImagePickerController.h"
+#include "media/CaptureDevice.h"
 #include "ui/TouchDriver.h"
 #include "ui/View+KLProgressHUD.h"
 
@@ -21,10 +22,20 @@ namespace {
 
 class Profile : public minetest::MinePageTest {
 protected:
+    void SetUp() override {
+        MinePageTest::SetUp();
+        // A small generated camera picture: cheap to encode, and landscape, so the avatar's
+        // square is a real crop.
+        media::CaptureDeviceSetup camera;
+        camera.frameWidth = 96;
+        camera.frameHeight = 64;
+        media::CaptureDevice::configure(camera);
+    }
     void TearDown() override {
         KLPhotoLibrary::shared().removeAllAssets();
         page.reset();
         MinePageTest::TearDown();
+        media::CaptureDevice::configure({});
     }
     void open() {
         page = push(std::make_shared<KLUserInfoSetController>());
@@ -48,6 +59,51 @@ protected:
         settle();
     }
     std::string pageHud() { return hudText(*page->view()); }
+    // "拍照" opens the camera page for photos only; a tap on its button takes the generated
+    // picture and confirm hands it over. Returns the photo taken.
+    gfx::ImagePtr takeAvatarPhoto() {
+        choose(0, 0, "拍照");
+        auto camera = std::dynamic_pointer_cast<DVShortVideoController>(page->presentedViewController());
+        if (!camera) {
+            ADD_FAILURE() << "no camera page";
+            return nullptr;
+        }
+        EXPECT_TRUE(camera->onlyTakePhoto());
+        window_->layoutIfNeeded();
+        // The camera starts on its own thread: a tap before its first picture takes nothing
+        // and leaves the page ready for another, as a person would tap again.
+        const auto button = ui::drive::centerOf(*camera->shortVideoView()->controlView());
+        for (int attempt = 0; attempt < 20 && !camera->currentCaptureItem(); ++attempt) {
+            runUntilWithClock([&] { return camera->captureCoordinator()->captureSession()->isRunning(); }, 1.0 / 60);
+            advance(1.0 / 30);
+            ui::drive::tap(button);
+            runUntilWithClock([&] { return camera->currentCaptureItem() || !camera->isCapturingImage(); }, 1.0 / 60);
+        }
+        if (!camera->currentCaptureItem()) {
+            ADD_FAILURE() << "no photo taken";
+            return nullptr;
+        }
+        auto photo = camera->currentCaptureItem()->captureImage;
+        runUntilWithClock([&] { return !camera->isCapturingImage(); }, 1.0 / 60);
+        ui::drive::tap(*camera->shortVideoView()->confirmBtn());
+        settle();
+        EXPECT_FALSE(page->presentedViewController()) << "the camera page closes on confirm";
+        return photo;
+    }
+    // The mean colour of a picture's centred square of `side` pixels.
+    static gfx::Color meanOfCentre(const gfx::Image& image, int side) {
+        const int x0 = (image.pixelWidth() - side) / 2, y0 = (image.pixelHeight() - side) / 2;
+        double r = 0, g = 0, b = 0;
+        for (int y = y0; y < y0 + side; ++y)
+            for (int x = x0; x < x0 + side; ++x) {
+                const gfx::Color c = image.pixelAt(x, y);
+                r += c.r;
+                g += c.g;
+                b += c.b;
+            }
+        const double n = double(side) * side;
+        return gfx::Color{r / n, g / n, b / n, 1};
+    }
     std::shared_ptr<KLUserInfoSetController> page;
     int updates = 0;
 };
@@ -120,11 +176,8 @@ TEST_F(Profile, RefusedGenderKeepsTheAccount) {
 
 TEST_F(Profile, CameraAvatarIsA600PngShownFromTheCacheAtOnce) {
     open();
-    choose(0, 0, "拍照");
-    auto camera = std::dynamic_pointer_cast<ui::ImagePickerController>(page->presentedViewController());
-    ASSERT_TRUE(camera);
-    EXPECT_EQ(camera->sourceType(), ui::ImagePickerSourceType::Camera);
-    camera->takePicture();
+    auto photo = takeAvatarPhoto();
+    ASSERT_TRUE(photo);
     ASSERT_TRUE(settleUntil([&] { return updates == 1; }));
     auto params = sent(svc::kSetUserInfoInterface);
     ASSERT_EQ(params.size(), 1u);
@@ -137,6 +190,12 @@ TEST_F(Profile, CameraAvatarIsA600PngShownFromTheCacheAtOnce) {
     ASSERT_TRUE(uploaded);
     EXPECT_EQ(uploaded->pixelWidth(), 600);
     EXPECT_EQ(uploaded->pixelHeight(), 600);
+    // Filled, not squeezed: the avatar is the photo's centred square.
+    const gfx::Color want = meanOfCentre(*photo, std::min(photo->pixelWidth(), photo->pixelHeight()));
+    const gfx::Color got = meanOfCentre(*uploaded, 600);
+    EXPECT_NEAR(got.r, want.r, 0.03);
+    EXPECT_NEAR(got.g, want.g, 0.03);
+    EXPECT_NEAR(got.b, want.b, 0.03);
     EXPECT_EQ(account()->avatarUrl(), url);
     EXPECT_TRUE(ui::ImageCache::shared().imageFromMemory(url));
     auto head = std::dynamic_pointer_cast<KLUserInfoSetHeadCell>(cell(0, 0));
@@ -176,8 +235,7 @@ TEST_F(Profile, AlbumPictureIsUploadedAsItIs) {
 TEST_F(Profile, FailedUploadSendsNothing) {
     service->setStatusForPath("/upload", 500);
     open();
-    choose(0, 0, "拍照");
-    std::dynamic_pointer_cast<ui::ImagePickerController>(page->presentedViewController())->takePicture();
+    ASSERT_TRUE(takeAvatarPhoto());
     ASSERT_TRUE(settleUntil([&] { return pageHud() == "文件上传失败，请稍后重试"; }));
     EXPECT_TRUE(sent(svc::kSetUserInfoInterface).empty());
     service->setStatusForPath("/upload", 0);

@@ -4,7 +4,12 @@
 // or drops.
 #include <gtest/gtest.h>
 
+#include "DVAssistiveTouchView.h"
+#include "DVFacetimeInfoView.h"
+#include "DVFacetimeMenuView.h"
+#include "DVRTCVideoAssistiveTouchView.h"
 #include "KLCallMiniView.h"
+#include "KLFaceTimeMenuContainerView.h"
 #include "KLFaceTimeConfig.h"
 #include "KLFaceTimeController.h"
 #include "KLFaceTimeManager.h"
@@ -19,7 +24,10 @@
 #include "service/HomeHandlers.h"
 #include "service/TestHttp.h"
 #include "ui/Hud.h"
+#include "ui/Application.h"
 #include "ui/NavigationController.h"
+#include "ui/Screen.h"
+#include "ui/TouchDriver.h"
 #include "ui/Testing.h"
 
 namespace {
@@ -99,6 +107,16 @@ protected:
         EXPECT_FALSE(m.isFacetimeDisplaying());
     }
 
+    int64_t customerFrames(const std::string& record) {
+        for (const auto& c : fnd::parseJson(vs::controlFetch(*service, "GET", "calls").body))
+            if (c.value("record_id", "") == record) return c.value("customer_frames", int64_t{0});
+        return -1;
+    }
+    static void advance(double seconds) {
+        fnd::Clock::advance(seconds);
+        fnd::RunLoop::main().drain();
+    }
+
     std::unique_ptr<svc::CallHandlers> calls_;
     std::shared_ptr<KLMessageParserManager> parser_;
     std::shared_ptr<ui::Window> window_;
@@ -150,6 +168,70 @@ TEST_F(CallEndToEndTest, ACallTakenElsewhereShowsTheServicesMessageAndKeepsTheBa
     ASSERT_TRUE(runUntilWithClock([&] { return hudText(window_) == "该通话已被其他译员接听"; }, 0.0, 10.0));
     EXPECT_TRUE(m.isQuickEntryShowing());
     EXPECT_FALSE(m.isFacetimeDisplaying());
+}
+
+TEST_F(CallEndToEndTest, TheCustomersVideoFillsTheScreenOwnCameraReachesThemAndTheTileFloatsAndComesBack) {
+    const std::string record = placeCall();
+    auto screen = answer(record);
+    ASSERT_TRUE(screen);
+    const gfx::Rect full = ui::Screen::main().bounds();
+    auto menu = screen->menuContainerView()->bottomMenuView();
+
+    ASSERT_EQ(control(record, "video_on"), 200);
+    ASSERT_TRUE(runUntilWithClock([&] {
+        auto r = screen->loadedRemoteView();
+        return screen->isOtherSideVideoOpen() && r && r->latestFrame();
+    }, 0.03, 10.0));
+    auto remote = screen->loadedRemoteView();
+    EXPECT_EQ(remote->frame(), full);
+    EXPECT_FALSE(remote->isHidden());
+    EXPECT_TRUE(screen->infoView()->isHidden());
+    EXPECT_EQ(menu->menuStatus(), 2);
+
+    auto cameraButton = menu->existing(DVFacetimeMenuView::Which::CameraOpen);
+    ASSERT_TRUE(cameraButton);
+    cameraButton->sendActionsForControlEvents(ui::TouchUpInside);
+    fnd::RunLoop::main().drain();
+    EXPECT_EQ(menu->menuStatus(), 5);
+    auto camera = screen->loadedCameraView();
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->frame().size, (gfx::Size{90, 166}));
+    EXPECT_TRUE(screen->isMyCameraOnFront());
+    EXPECT_TRUE(camera->isPanEnable());
+    ASSERT_TRUE(runUntilWithClock([&] { return camera->latestFrame() && customerFrames(record) > 0; }, 0.03, 10.0));
+    advance(KLFaceTimeController::kMessageSeconds);  // the messages go
+
+    // A screenshot minimises the call to a tile over the home page; it drags and snaps.
+    ui::Application::shared().userDidTakeScreenshot();
+    fnd::RunLoop::main().drain();
+    advance(KLFaceTimeController::kSpreadLayoutDuration + 0.02);
+    auto window = screen->faceTimeWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->frame(), KLFaceTimeController::defaultSmallVideoFrame());
+    EXPECT_EQ(remote->frame(), (gfx::Rect{0, 0, 90, 166}));
+    const gfx::Point from = ui::drive::centerOf(*window);
+    ui::drive::drag(from, {from.x - 200, from.y + 200});
+    advance(KLSuspendFaceTimeWindow::kSnapDuration + 0.02);
+    const gfx::Rect snapped = window->frame();
+    EXPECT_EQ(snapped.origin.x, window->hoverEdgeInset().left);
+    EXPECT_GT(snapped.origin.y, KLFaceTimeController::defaultSmallVideoFrame().origin.y + 100);
+
+    // A tap opens it full screen again; minimised once more it returns where it was left.
+    ui::drive::tap(*window);
+    advance(KLFaceTimeController::kSpreadLayoutDuration + 0.02);
+    EXPECT_TRUE(screen->isSpreadFullScreen());
+    EXPECT_EQ(window->frame(), full);
+    EXPECT_EQ(remote->frame(), full);
+    ui::Application::shared().userDidTakeScreenshot();
+    fnd::RunLoop::main().drain();
+    advance(KLFaceTimeController::kSpreadLayoutDuration + 0.02);
+    EXPECT_EQ(window->frame(), snapped);
+
+    // The customer's camera off: the floating tile shows the own picture whole.
+    ASSERT_EQ(control(record, "video_off"), 200);
+    ASSERT_TRUE(runUntilWithClock([&] { return !screen->isOtherSideVideoOpen(); }, 0.03, 10.0));
+    EXPECT_EQ(camera->frame(), (gfx::Rect{0, 0, 90, 166}));
+    EXPECT_TRUE(remote->isHidden());
 }
 
 }  // namespace

@@ -481,14 +481,24 @@ TEST_F(CallScreenTest, SignOutClosesTheCallAndAScreenshotMinimises) {
 TEST_F(CallScreenTest, SwitchToVoiceReportsTheServicesAnswer) {
     auto screen = openCall();
     setReply(svc::Reply::fail(3, "切换失败"));
+    // Only this call's signals: a hang-up of an earlier test's call may still arrive here.
+    auto mine = [&] {
+        std::vector<fnd::Json> out;
+        for (auto& s : signals())
+            if (s.value("record_id", "") == "123") out.push_back(s);
+        return out;
+    };
+    auto waitMine = [&](size_t n) {
+        return runUntilWithClock([&] { return mine().size() >= n && KLUdpNetwork::shared().pendingTaskCount() == 0; }, 0.0);
+    };
     screen->reqForChangeVoice();
     EXPECT_EQ(hud(screen->view()), "切换语音中");
-    ASSERT_TRUE(waitSignals(1));
-    EXPECT_EQ(signals()[0]["handletype"], "15");
+    ASSERT_TRUE(waitMine(1));
+    EXPECT_EQ(mine()[0]["handletype"], "15");
     EXPECT_EQ(hud(screen->view()), "切换失败");
     setReply(svc::Reply::ok());
     screen->reqForChangeVoice();
-    ASSERT_TRUE(waitSignals(2));
+    ASSERT_TRUE(waitMine(2));
     EXPECT_EQ(hud(screen->view()), "切换成功");
     EXPECT_EQ(screen->facetimeType(), 1);
 }

@@ -5,12 +5,11 @@
 #include <cmath>
 #include <mutex>
 
-#include <unicode/regex.h>
-#include <unicode/uchar.h>
-
 #include "foundation/Bundle.h"
 #include "foundation/Logger.h"
 #include "foundation/PropertyList.h"
+#include "foundation/Regex.h"
+#include "foundation/UnicodeText.h"
 #include "ui/ImageView.h"
 #include "ui/Pasteboard.h"
 
@@ -39,18 +38,13 @@ const char* const kPatternTexts[] = {
 constexpr size_t kFacePatternIndex = 5;
 
 // The six patterns, compiled once, case-insensitively.
-const icu::RegexPattern* pattern(size_t index) {
-    static const std::vector<std::unique_ptr<icu::RegexPattern>> compiled = [] {
-        std::vector<std::unique_ptr<icu::RegexPattern>> out;
+const fnd::Regex* pattern(size_t index) {
+    static const std::vector<std::shared_ptr<const fnd::Regex>> compiled = [] {
+        std::vector<std::shared_ptr<const fnd::Regex>> out;
         for (const char* text : kPatternTexts) {
-            UErrorCode status = U_ZERO_ERROR;
-            UParseError pe;
-            std::unique_ptr<icu::RegexPattern> p(
-                icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(text), UREGEX_CASE_INSENSITIVE, pe, status));
-            if (U_FAILURE(status)) {
-                KLLogError("face and link pattern %zu does not compile: %s", out.size(), u_errorName(status));
-                p.reset();
-            }
+            std::string error;
+            auto p = fnd::Regex::compile(text, /*caseInsensitive=*/true, &error);
+            if (!p) KLLogError("face and link pattern %zu does not compile: %s", out.size(), error.c_str());
             out.push_back(std::move(p));
         }
         return out;
@@ -63,23 +57,15 @@ struct Match {
 };
 
 // Every match of `p` in `text` (UTF-16 indices), in text order.
-std::vector<Match> allMatches(const icu::RegexPattern* p, const std::u16string& text) {
+std::vector<Match> allMatches(const fnd::Regex* p, const std::u16string& text) {
     std::vector<Match> out;
     if (!p) return out;
-    icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(p->matcher(input, status));
-    if (U_FAILURE(status) || !m) return out;
-    while (m->find(status) && U_SUCCESS(status)) {
-        const int32_t s = m->start(status), e = m->end(status);
-        if (U_FAILURE(status)) break;
-        out.push_back({static_cast<size_t>(s), static_cast<size_t>(e)});
-    }
+    for (const auto& m : p->findAll(text)) out.push_back({m.start, m.end()});
     return out;
 }
 
 bool isDigitAt(const std::u16string& text, size_t i) {
-    return i < text.size() && u_isdigit(static_cast<UChar32>(text[i]));
+    return i < text.size() && fnd::isDecimalDigit(static_cast<int32_t>(text[i]));
 }
 
 // A face name is the token without its first and last character.
@@ -255,7 +241,7 @@ void MLEmojiLabel::detectLinks() {
 
 gfx::AttributedString MLEmojiLabel::mutableAttributeStringWithEmojiText(const gfx::AttributedString& text) const {
     const bool custom = customEmojiRegularExpression_ != nullptr;
-    const icu::RegexPattern* facePattern = custom ? customEmojiRegularExpression_.get() : pattern(kFacePatternIndex);
+    const fnd::Regex* facePattern = custom ? customEmojiRegularExpression_.get() : pattern(kFacePatternIndex);
     const MLEmojiFaceTable* table = custom ? customEmojiDictionary_.get() : &emojiDictionary();
     const double L = font().lineHeight();
 

@@ -94,6 +94,6 @@ private:
     bool disableThreeCommon_ = false;
     std::optional<std::string> customEmojiRegex_;
     std::optional<std::string> customEmojiPlistName_;
-    std::shared_ptr<const icu::RegexPattern> customEmojiRegularExpression_;
+    std::shared_ptr<const fnd::Regex> customEmojiRegularExpression_;
     std::shared_ptr<const MLEmojiFaceTable> customEmojiDictionary_;
 };

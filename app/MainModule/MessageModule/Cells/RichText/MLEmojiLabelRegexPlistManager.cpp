@@ -1,7 +1,5 @@
 #include "MLEmojiLabelRegexPlistManager.h"
 
-#include <unicode/regex.h>
-
 #include "foundation/Bundle.h"
 #include "foundation/PropertyList.h"
 
@@ -27,15 +25,12 @@ std::shared_ptr<const MLEmojiFaceTable> MLEmojiLabelRegexPlistManager::emojiDict
     return table;
 }
 
-std::shared_ptr<const icu::RegexPattern> MLEmojiLabelRegexPlistManager::regularExpressionForRegex(
+std::shared_ptr<const fnd::Regex> MLEmojiLabelRegexPlistManager::regularExpressionForRegex(
     const std::string& pattern) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (auto it = emojiRegularExpressions_.find(pattern); it != emojiRegularExpressions_.end()) return it->second;
-    UErrorCode status = U_ZERO_ERROR;
-    UParseError parseError;
-    std::shared_ptr<const icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), UREGEX_CASE_INSENSITIVE, parseError, status));
-    if (U_FAILURE(status) || !compiled) return nullptr;
+    auto compiled = fnd::Regex::compile(pattern, /*caseInsensitive=*/true);
+    if (!compiled) return nullptr;
     emojiRegularExpressions_[pattern] = compiled;
     return compiled;
 }

@@ -6,11 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include <unicode/uversion.h>
-
-U_NAMESPACE_BEGIN
-class RegexPattern;
-U_NAMESPACE_END
+#include "foundation/Regex.h"
 
 using MLEmojiFaceTable = std::map<std::string, std::string>;
 
@@ -22,11 +18,11 @@ public:
     // the file cannot be read (then it is read again next time).
     std::shared_ptr<const MLEmojiFaceTable> emojiDictForKey(const std::string& fileName);
     // The pattern compiled case-insensitively; null when it does not compile.
-    std::shared_ptr<const icu::RegexPattern> regularExpressionForRegex(const std::string& pattern);
+    std::shared_ptr<const fnd::Regex> regularExpressionForRegex(const std::string& pattern);
 
 private:
     MLEmojiLabelRegexPlistManager() = default;
     std::mutex mutex_;
     std::map<std::string, std::shared_ptr<const MLEmojiFaceTable>> emojiDictRecords_;
-    std::map<std::string, std::shared_ptr<const icu::RegexPattern>> emojiRegularExpressions_;
+    std::map<std::string, std::shared_ptr<const fnd::Regex>> emojiRegularExpressions_;
 };

@@ -1,8 +1,8 @@
 #include "KLChatListCell.h"
 
 #include "UIColor+Theme.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "kits/KLDateHelper.h"
-#include "kits/KLLocalizedHelper.h"
 #include "ui/NetworkImage.h"
 #include "ui/Screen.h"
 
@@ -143,7 +143,7 @@ void KLChatListCell::configContentAndDateForItem(const KLChatListItem& item) {
         gfx::TextAttributes red;
         red.font = gfx::Font::systemFont(14);
         red.foregroundColor = UIColor::textRedColor();
-        gfx::AttributedString text(KLLocalizedHelper::shared().localizedStringForKey("[草稿] "), red);
+        gfx::AttributedString text(KLLocalizedString("[草稿] "), red);
         if (item.content() && !item.content()->empty()) {
             gfx::TextAttributes grey = red;
             grey.foregroundColor = UIColor::textDarkGrayColor();

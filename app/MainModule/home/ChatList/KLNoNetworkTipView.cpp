@@ -1,7 +1,7 @@
 #include "KLNoNetworkTipView.h"
 
 #include "UIColor+Theme.h"
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
 
@@ -28,7 +28,7 @@ void KLNoNetworkTipView::setupViews() {
     auto label = std::make_shared<ui::Label>();
     label->setFont(gfx::Font::systemFont(14));
     label->setTextColor(UIColor::redPointColor());
-    label->setText(KLLocalizedHelper::shared().localizedStringForKey("当前网络不可用，请检查你的网络设置"));
+    label->setText(KLLocalizedString("当前网络不可用，请检查你的网络设置"));
     addSubview(label);
     tipLabel_ = label;
     ui::Layout::make(label, [&](ui::ConstraintMaker& m) {

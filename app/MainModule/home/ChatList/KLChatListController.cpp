@@ -1,6 +1,12 @@
 #include "KLChatListController.h"
 
+#include "DVMT_BaseChatController.h"
+#include "DVMT_ScrollViewController.h"
 #include "DVSendMessageManager.h"
+#include "KLIMClientManager.h"
+#include "KLLoginAccountController.h"
+#include "KLMessageParserManager.h"
+#include "KLMessagePreloadManager.h"
 #include "KLBigTitleNavigationView.h"
 #include "KLChatListCell.h"
 #include "KLChatListDBHelper.h"
@@ -17,24 +23,22 @@
 #include "KLScreenMetrics.h"
 #include "UIColor+Theme.h"
 #include "UIView+KLPlaceholderView.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "foundation/RunLoop.h"
-#include "kits/KLLocalizedHelper.h"
 #include "ui/Layout.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
 
 namespace {
-std::string L(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
-
 constexpr const char* kReloadNotifications[] = {
-    "KLMessageCenterDidSendMessageCallback",       "KLMessageCenterUpdateChatlistDataNoti",
-    "KLMessageCenterDidReceivedMessageNoti",       "DVNotificationRevokeMessage",
-    "KLMessageCenterDidMessageReadNotification",   "KLMessageCenterDidReceivedNoticeMessageNoti",
-    "KLMessageCenterSyncChatlistDataFinishNoti",   "KLContactOfUserInfoDidChangedNoti",
-    "KLMessageCenterMessageIsReadNoti",            "KLContactOfUserSyncDoneNoti",
+    KLMessageCenterDidSendMessageCallback,      KLMessageCenterUpdateChatlistDataNoti,
+    KLMessageCenterDidReceivedMessageNoti,      DVNotificationRevokeMessage,
+    kKLMessageCenterDidMessageReadNotification, KLMessageCenterDidReceivedNoticeMessageNoti,
+    KLMessageCenterSyncChatlistDataFinishNoti,  KLContactOfUserInfoDidChangedNoti,
+    KLMessageCenterMessageIsReadNoti,           KLContactOfUserSyncDoneNoti,
 };
-constexpr const char* kUpdateUnReadCount = "KLMessageCenterUpdateUnReadCountNoti";
-constexpr const char* kDidMessageRead = "KLMessageCenterDidMessageReadNotification";
+constexpr const char* kUpdateUnReadCount = KLMessageCenterUpdateUnReadCountNoti;
+constexpr const char* kDidMessageRead = kKLMessageCenterDidMessageReadNotification;
 
 void post(const char* name) { fnd::NotificationCenter::defaultCenter().post(name); }
 
@@ -75,7 +79,7 @@ void KLChatListController::viewDidLoad() {
 
 void KLChatListController::setupViews() {
     std::weak_ptr<KLChatListController> weak = self();
-    auto header = KLBigTitleNavigationView::initWithTitle(L("消息"), 0);
+    auto header = KLBigTitleNavigationView::initWithTitle(KLLocalizedString("消息"), 0);
     header->didClickClearBtnBlock = [weak] { if (auto s = weak.lock()) s->clearAllUnread(); };
     header->didClickScanBtnBlock = [] {};
     view()->addSubview(header);
@@ -119,9 +123,9 @@ void KLChatListController::registerObservers() {
     };
     for (const char* name : kReloadNotifications) on(name, &KLChatListController::delayUpdateTable);
     on(KLNetworkingReachabilityDidChangeNotification, &KLChatListController::networkChanged);
-    on("KLIMClientNetworkDisableNotification", &KLChatListController::displayNoNetworkHeader);
-    on("KLIMClientNetworkEnableNotification", &KLChatListController::hideNoNetworkHeader);
-    on("KLUserDidLoginSuccessNotification", &KLChatListController::initDataSourceWithChechEnable);
+    on(KLIMClientNetworkDisableNotification, &KLChatListController::displayNoNetworkHeader);
+    on(KLIMClientNetworkEnableNotification, &KLChatListController::hideNoNetworkHeader);
+    on(KLUserDidLoginSuccessNotification, &KLChatListController::initDataSourceWithChechEnable);
 }
 
 void KLChatListController::initData() {
@@ -129,7 +133,7 @@ void KLChatListController::initData() {
     auto rows = KLChatListDBHelper::selectChatList();
     dataList_ = rows ? *rows : KLChatList{};
     if (dataList_.empty()) {
-        yf_showPlaceholderViewWithTypeTitleTapHandle(listTableView_, 1, L("抱歉，您暂时还没有消息"), nullptr);
+        yf_showPlaceholderViewWithTypeTitleTapHandle(listTableView_, 1, KLLocalizedString("抱歉，您暂时还没有消息"), nullptr);
         return;
     }
     yf_removePlaceholderView(listTableView_);
@@ -259,14 +263,14 @@ std::vector<std::shared_ptr<ui::SwipeButton>> KLChatListController::swipeTableCe
             body(*s, *row);
         };
     };
-    auto del = ui::SwipeButton::buttonWithTitle(L("删除"), UIColor::textRedColor(), 66,
+    auto del = ui::SwipeButton::buttonWithTitle(KLLocalizedString("删除"), UIColor::textRedColor(), 66,
                                                 action([](KLChatListController& s, int64_t row) {
                                                     KLChatListDBHelper::deleteChatListItemWithGroupIdCategoryType(
                                                         s.itemAt(row));
                                                     s.initData();
                                                 }));
     const bool pinned = item->sort();
-    auto pin = ui::SwipeButton::buttonWithTitle(pinned ? L("取消置顶") : L("置顶"), gfx::Color::rgb(200, 199, 204),
+    auto pin = ui::SwipeButton::buttonWithTitle(pinned ? KLLocalizedString("取消置顶") : KLLocalizedString("置顶"), gfx::Color::rgb(200, 199, 204),
                                                 pinned ? 103 : 66,
                                                 action([](KLChatListController& s, int64_t row) {
                                                     auto it = s.itemAt(row);
@@ -274,7 +278,7 @@ std::vector<std::shared_ptr<ui::SwipeButton>> KLChatListController::swipeTableCe
                                                     s.initData();
                                                 }));
     auto reply = [&](const char* title) {
-        return ui::SwipeButton::buttonWithTitle(L(title), gfx::Color::rgb(255, 156, 0), 103,
+        return ui::SwipeButton::buttonWithTitle(KLLocalizedString(title), gfx::Color::rgb(255, 156, 0), 103,
                                                 action([](KLChatListController& s, int64_t row) {
                                                     s.replayChatUser(ui::IndexPath::forRow(row, 0));
                                                 }));
@@ -295,7 +299,7 @@ void KLChatListController::replayChatUser(const ui::IndexPath& indexPath) {
         }
         auto message = KLMessageItem::
             factoryAndInsertMessageWithMsgTypeContactItemContentFilenameFilepathFilesizeWidthHeightLocalIdentifierIsOriginalRedPacketId(
-                KLMessageTypeText, contact, L("好的"), std::nullopt, std::nullopt, 0, 0, 0, std::nullopt, false,
+                KLMessageTypeText, contact, KLLocalizedString("好的"), std::nullopt, std::nullopt, 0, 0, 0, std::nullopt, false,
                 std::nullopt);
         if (message) DVSendMessageManager::shared().sendMessageSendMessageType(message, 1);
         KLMessageReadManager::shared().clearChatUserReceivedMessageCountWithContactIdMessageIdCategoryType(

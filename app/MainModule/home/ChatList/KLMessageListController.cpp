@@ -1,6 +1,8 @@
 #include "KLMessageListController.h"
 
 #include "KLControllerPushHelper.h"
+#include "DVMT_ScrollViewController.h"
+#include "KLMessageParserManager.h"
 #include "KLMessageReadManager.h"
 #include "KLMessageTemplate1Cell.h"
 #include "KLMessageTemplate2Cell.h"
@@ -13,14 +15,13 @@
 #include "KLPageRegistry.h"
 #include "UIColor+Theme.h"
 #include "UIView+KLPlaceholderView.h"
-#include "kits/KLLocalizedHelper.h"
+#include "common/Utilities/KLLocalizedString.h"
 #include "ui/Animation.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 
 namespace {
-std::string L(const char* key) { return KLLocalizedHelper::shared().localizedStringForKey(key); }
 constexpr int32_t kPageSize = 20;
 constexpr double kTipHeight = 46;
 const char* const kCardIds[] = {"kKLMessageTemplate1CellIdentifier", "kKLMessageTemplate2CellIdentifier",
@@ -65,7 +66,7 @@ void KLMessageListController::viewWillAppear(bool animated) {
 void KLMessageListController::viewDidLoad() {
     view()->setBackgroundColor(gfx::Color::white());
     const auto& name = groupItem_->nickname();
-    setTitle(name && !name->empty() ? *name : L("消息通知"));
+    setTitle(name && !name->empty() ? *name : KLLocalizedString("消息通知"));
     shouldScrollToTop_ = true;
 
     auto table = std::make_shared<ui::TableView>(gfx::Rect{}, ui::TableViewStyle::Plain);
@@ -168,13 +169,13 @@ void KLMessageListController::readMessage() {
     const int64_t maxId = KLNoticeMessageDBHelper::selectMaxMessageIdWithMsgType(groupItem_->groupId());
     KLMessageReadManager::shared().clearChatUserReceivedMessageCountWithContactIdMessageIdCategoryType(
         static_cast<int32_t>(groupItem_->groupId()), maxId, 1);
-    fnd::NotificationCenter::defaultCenter().post("KLMessageCenterDidMessageReadNotification");
+    fnd::NotificationCenter::defaultCenter().post(kKLMessageCenterDidMessageReadNotification);
 }
 
 void KLMessageListController::registerNotification() {
     std::weak_ptr<KLMessageListController> weak = self();
     observer_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        "KLMessageCenterDidReceivedNoticeMessageNoti", [weak](const fnd::Notification& n) {
+        KLMessageCenterDidReceivedNoticeMessageNoti, [weak](const fnd::Notification& n) {
             if (auto s = weak.lock()) s->didReceiveNewMessage(n);
         });
 }
@@ -192,7 +193,7 @@ void KLMessageListController::didReceiveNewMessage(const fnd::Notification& noti
         table->scrollToRow(ui::IndexPath::forRow(0, 0), ui::TableViewScrollPosition::Top, true);
     else
         configMessageTipVisible(true);
-    fnd::NotificationCenter::defaultCenter().post("KLMessageCenterDidMessageReadNotification");
+    fnd::NotificationCenter::defaultCenter().post(kKLMessageCenterDidMessageReadNotification);
 }
 
 void KLMessageListController::ensureTipView() {
@@ -210,7 +211,7 @@ void KLMessageListController::ensureTipView() {
     auto label = std::make_shared<ui::Label>();
     label->setFont(gfx::Font::systemFont(14));
     label->setTextColor(UIColor::colorWithHexString("#ffaa24"));
-    label->setText(L("您有新消息"));
+    label->setText(KLLocalizedString("您有新消息"));
     messageTipView_->addSubview(label);
     ui::Layout::make(label, [&](ui::ConstraintMaker& m) { m.center().equalToSuperview(); });
     std::weak_ptr<KLMessageListController> weak = self();

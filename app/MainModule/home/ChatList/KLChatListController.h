@@ -16,6 +16,13 @@
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
 
+// Posted with no object when a row is marked read or unread here.
+inline constexpr const char* KLMessageCenterUpdateUnReadCountNoti = "KLMessageCenterUpdateUnReadCountNoti";
+// Observed by the list, which reloads on them; nothing in the app posts them.
+inline constexpr const char* KLContactOfUserInfoDidChangedNoti = "KLContactOfUserInfoDidChangedNoti";
+inline constexpr const char* KLMessageCenterMessageIsReadNoti = "KLMessageCenterMessageIsReadNoti";
+inline constexpr const char* KLContactOfUserSyncDoneNoti = "KLContactOfUserSyncDoneNoti";
+
 class KLBigTitleNavigationView;
 class KLNoNetworkTipView;
 class KLChatListCell;
