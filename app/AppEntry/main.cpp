@@ -27,6 +27,8 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "graphics/Image.h"
+#include "graphics/PngFile.h"
 #include "host/SdlAudioOutput.h"
 #include "host/SdlWindowHost.h"
 #include "imlink/ConfigApi.h"
@@ -276,7 +278,9 @@ int main(int argc, char** argv) {
         settle();
         if (!opt.screenshot.empty()) {
             ui::WebView::settleAll(10.0);
-            if (!gfx::snapshotScreen(opt.screenshot, NAN, 2.0)) {
+            // Written for speed: the caller waits for the file, not for its size.
+            auto image = gfx::snapshotScreenImage(NAN, 2.0);
+            if (!image || !gfx::writePngFast(image->surface(), opt.screenshot)) {
                 std::fprintf(stderr, "vesparin: cannot write %s\n", opt.screenshot.c_str());
                 status = 1;
             }

@@ -19,6 +19,7 @@
 
 #include "foundation/Bundle.h"
 #include "graphics/MissingPictures.h"
+#include "graphics/PngFile.h"
 #include "graphics/Surface.h"
 
 namespace gfx {
@@ -724,13 +725,19 @@ ImagePtr Surface::makeImage() const {
 bool Surface::writePng(const std::string& path) const { return gfx::writePng(surface_, path); }
 std::vector<uint8_t> Surface::pngData() const { return encodePng(surface_); }
 
-namespace {
-// A PNG file of an image surface, written as Cairo writes it (straight alpha, RGB when
-// every pixel is opaque, the same bytes per pixel) but with zlib's fastest level and one
-// cheap row filter: the file is somewhat larger, and a phone screen at 2x takes a fraction
-// of the 0.14 s the default settings spent on it (a screenshot's whole wait, once the
-// screen settled). False, with no file left behind, when it cannot be written.
+bool writePng(cairo_surface_t* surface, const std::string& path) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_flush(surface);
+    return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
 bool writePngFast(cairo_surface_t* surface, const std::string& path) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_flush(surface);
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 &&
+         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24))
+        return writePng(surface, path);
     const cairo_format_t format = cairo_image_surface_get_format(surface);
     const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
     const int stride = cairo_image_surface_get_stride(surface);
@@ -787,17 +794,7 @@ bool writePngFast(cairo_surface_t* surface, const std::string& path) {
     if (!ok) std::remove(path.c_str());
     return ok;
 }
-}  // namespace
 
-bool writePng(cairo_surface_t* surface, const std::string& path) {
-    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_surface_flush(surface);
-    if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
-        (cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 ||
-         cairo_image_surface_get_format(surface) == CAIRO_FORMAT_RGB24))
-        return writePngFast(surface, path);
-    return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-}
 
 std::vector<uint8_t> encodePng(cairo_surface_t* surface) {
     std::vector<uint8_t> out;

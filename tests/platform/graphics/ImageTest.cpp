@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "graphics/Image.h"
+#include "graphics/PngFile.h"
 #include "graphics/Surface.h"
 #include "support/TestSupport.h"
 
@@ -242,8 +243,8 @@ TEST(ImageTest, SolidGradientAndScaledImages) {
     EXPECT_EQ(half->pixelAt(3, 3), Color::clear());
 }
 
-// Files are written with fast settings of our own: read back, they must hold what Cairo's
-// own writer puts in a file, for translucent, clear and opaque pixels alike.
+// Written with fast settings of our own, a file read back must hold what Cairo's own writer
+// puts in one, for translucent, clear and opaque pixels alike.
 TEST(ImageTest, PngFilesHoldWhatCairosWriterWouldWrite) {
     const std::string dir = vs::tempDir("vs-png");
     for (bool translucent : {true, false}) {
@@ -263,7 +264,7 @@ TEST(ImageTest, PngFilesHoldWhatCairosWriterWouldWrite) {
             cairo_restore(cr);
         }
         const std::string ours = dir + "/ours.png", theirs = dir + "/theirs.png";
-        ASSERT_TRUE(gfx::writePng(s.cairoSurface(), ours));
+        ASSERT_TRUE(gfx::writePngFast(s.cairoSurface(), ours));
         ASSERT_EQ(cairo_surface_write_to_png(s.cairoSurface(), theirs.c_str()), CAIRO_STATUS_SUCCESS);
         cairo_surface_t* a = cairo_image_surface_create_from_png(ours.c_str());
         cairo_surface_t* b = cairo_image_surface_create_from_png(theirs.c_str());
@@ -276,5 +277,5 @@ TEST(ImageTest, PngFilesHoldWhatCairosWriterWouldWrite) {
         cairo_surface_destroy(a);
         cairo_surface_destroy(b);
     }
-    EXPECT_FALSE(gfx::writePng(Surface(4, 4, 1).cairoSurface(), dir + "/no/such/folder/x.png"));
+    EXPECT_FALSE(gfx::writePngFast(Surface(4, 4, 1).cairoSurface(), dir + "/no/such/folder/x.png"));
 }
