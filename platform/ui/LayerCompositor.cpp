@@ -367,6 +367,19 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     }
 
     std::erase_if(im.damage, [&](PixRect& d) { return (d = d.intersect(all)).empty(); });
+    // Pieces that overlap are joined: a clip of disjoint boxes stays a list of boxes, while
+    // overlapping ones make Cairo clip through a mask, which costs more than it saves.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < im.damage.size() && !joined; ++i)
+            for (size_t j = i + 1; j < im.damage.size(); ++j)
+                if (im.damage[i].intersects(im.damage[j])) {
+                    im.damage[i] = im.damage[i].unite(im.damage[j]);
+                    im.damage.erase(im.damage.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    break;
+                }
+    }
     im.damageBounds = {};
     int64_t area = 0;
     for (const auto& d : im.damage) {
