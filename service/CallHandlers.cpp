@@ -1,9 +1,12 @@
 #include "service/CallHandlers.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <mutex>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "foundation/Queue.h"
 #include "media/rtc/RtcTestPeer.h"
 #include "service/AccountHandlers.h"
@@ -44,6 +47,26 @@ int64_t orderState(LocalService& service, uint64_t uid) {
     return it != profile->end() && it->is_number_integer() ? it->get<int64_t>() : 0;
 }
 
+// A positive whole number given as a number or as decimal text, at most `max`.
+std::optional<int64_t> pageValue(const Json& params, const char* key, int64_t max) {
+    auto it = params.find(key);
+    if (it == params.end()) return std::nullopt;
+    int64_t v = 0;
+    if (it->is_number_integer()) {
+        v = it->get<int64_t>();
+    } else if (it->is_string()) {
+        const std::string& t = it->get_ref<const std::string&>();
+        if (t.empty() || t.size() > 9) return std::nullopt;
+        for (char c : t)
+            if (c < '0' || c > '9') return std::nullopt;
+        v = std::stoll(t);
+    } else {
+        return std::nullopt;
+    }
+    if (v < 1 || v > max) return std::nullopt;
+    return v;
+}
+
 enum class CallState { Offered, Taken, Cancelled, Expired, Ended };
 
 const char* name(CallState s) {
@@ -60,6 +83,9 @@ const char* name(CallState s) {
 struct Record {
     std::string id;
     uint64_t customer = 0;
+    std::string nickname, photo;
+    double time = 0;       // when the request started, Unix seconds
+    int64_t duration = 0;  // how long it stays open
     int64_t mediaType = 1;
     CallState state = CallState::Offered;
     std::vector<uint64_t> offered;
@@ -79,6 +105,11 @@ struct CallHandlers::State {
     int64_t nextId = 1000;
     int32_t nextRoom = 7000;
     fnd::SerialQueue queue{"svc.calls"};
+
+    // Offered and not yet past its time.
+    static bool open(const Record& r, double now) {
+        return r.state == CallState::Offered && r.time + static_cast<double>(r.duration) > now;
+    }
 
     Json signal(const Record& r, int64_t handletype) const {
         return {{"record_id", r.id}, {"handletype", handletype}, {"user_id", r.customer}, {"mediaType", r.mediaType}};
@@ -115,15 +146,21 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
         }
         r.customer = body["customer"].get<uint64_t>();
         r.mediaType = body["mediaType"].get<int64_t>();
+        r.time = fnd::Clock::now();
+        r.duration = body["duration"].get<int64_t>();
+        if (auto u = s->service->user(r.customer)) {
+            r.nickname = u->nickname;
+            r.photo = u->avatar;
+        }
         for (const auto& u : s->service->users())
             if (u.uid != r.customer && s->service->isSignedIn(u.uid) && orderState(*s->service, u.uid) == 1)
                 offered.push_back(u.uid);
         r.offered = offered;
         const std::string id = r.id;
         Json push = s->signal(r, 1);
-        if (auto u = s->service->user(r.customer)) {
-            push["nickname"] = u->nickname;
-            push["profile_photo"] = u->avatar;
+        if (s->service->user(r.customer)) {
+            push["nickname"] = r.nickname;
+            push["profile_photo"] = r.photo;
         }
         {
             std::lock_guard<std::mutex> lk(s->m);
@@ -203,6 +240,82 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
         return {200, {{"ok", true}}};
     });
 
+    // Requests offered to one interpreter without a signal, as if they had come in earlier.
+    service.registerControl("call-requests", [weak](const std::string& method, const Json& body) -> std::pair<int, Json> {
+        auto s = weak.lock();
+        if (!s) return {410, {{"ok", false}, {"error", "gone"}}};
+        if (method != "POST") return {405, {{"ok", false}, {"error", "POST only"}}};
+        if (!body.is_object() || !isInt(body, "uid", 1, INT32_MAX)) return bad("\"uid\" must be a positive integer");
+        const uint64_t uid = body["uid"].get<uint64_t>();
+        if (!s->service->user(uid)) return bad("no user " + std::to_string(uid));
+        auto list = body.find("requests");
+        if (list == body.end() || !list->is_array() || list->size() > 500)
+            return bad("\"requests\" must be an array of at most 500 requests");
+        const double now = fnd::Clock::now();
+        std::vector<Record> made;
+        for (const auto& e : *list) {
+            const std::string at = "requests[" + std::to_string(made.size()) + "]: ";
+            if (!e.is_object() || !isInt(e, "customer", 1, INT32_MAX))
+                return bad(at + "\"customer\" must be a positive integer");
+            if (!isInt(e, "duration", 1, 86400)) return bad(at + "\"duration\" must be 1 to 86400 seconds");
+            if (e.contains("time") && !e["time"].is_number()) return bad(at + "\"time\" must be Unix seconds");
+            for (const char* key : {"nickname", "profile_photo"})
+                if (e.contains(key) && !e[key].is_string()) return bad(at + "\"" + key + "\" must be a text");
+            Record r;
+            r.customer = e["customer"].get<uint64_t>();
+            r.duration = e["duration"].get<int64_t>();
+            r.time = e.contains("time") ? e["time"].get<double>() : now;
+            if (auto u = s->service->user(r.customer)) {
+                r.nickname = u->nickname;
+                r.photo = u->avatar;
+            }
+            if (e.contains("nickname")) r.nickname = e["nickname"].get<std::string>();
+            if (e.contains("profile_photo")) r.photo = e["profile_photo"].get<std::string>();
+            r.offered = {uid};
+            made.push_back(std::move(r));
+        }
+        Json ids = Json::array();
+        std::lock_guard<std::mutex> lk(s->m);
+        for (auto& r : made) {
+            r.id = std::to_string(s->nextId++);
+            r.room = s->nextRoom++;
+            ids.push_back(r.id);
+            s->records[r.id] = std::move(r);
+        }
+        return {200, {{"ok", true}, {"record_ids", ids}}};
+    });
+
+    service.registerHandler(kGetCallInterpreterListInterface, [weak](const Request& req) -> Reply {
+        auto s = weak.lock();
+        if (!s) return Reply::fail(500, "服务不可用");
+        if (req.uid == 0) return Reply::fail(401, "请先登录");
+        const auto current = pageValue(req.params, "current", 1000000);
+        if (!current) return Reply::fail(400, "参数 current 须为正整数");
+        const auto rowCount = pageValue(req.params, "rowCount", 100);
+        if (!rowCount) return Reply::fail(400, "参数 rowCount 须为 1 到 100 的整数");
+        const double now = fnd::Clock::now();
+        std::vector<const Record*> open;
+        std::lock_guard<std::mutex> lk(s->m);
+        for (const auto& [id, r] : s->records)
+            if (State::open(r, now) && std::find(r.offered.begin(), r.offered.end(), req.uid) != r.offered.end())
+                open.push_back(&r);
+        // Newest first; records made in the same second keep the order they were made in,
+        // newest first as well.
+        std::sort(open.begin(), open.end(), [](const Record* a, const Record* b) {
+            if (a->time != b->time) return a->time > b->time;
+            return std::stoll(a->id) > std::stoll(b->id);
+        });
+        Json list = Json::array();
+        const size_t from = static_cast<size_t>((*current - 1) * *rowCount);
+        for (size_t i = from; i < open.size() && i < from + static_cast<size_t>(*rowCount); ++i) {
+            const Record& r = *open[i];
+            list.push_back({{"user_id", std::to_string(r.customer)}, {"nickname", r.nickname},
+                            {"profile_photo", r.photo}, {"time", static_cast<int64_t>(r.time)},
+                            {"duration", r.duration}, {"record_id", r.id}});
+        }
+        return Reply::ok({{"list", list}, {"total", open.size()}});
+    });
+
     service.registerHandler(kSignalInterface, [weak](const Request& req) -> Reply {
         auto s = weak.lock();
         if (!s) return Reply::fail(500, "服务不可用");
@@ -223,6 +336,7 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
                 case CallState::Ended: return Reply::fail(410, "通话已结束");
                 case CallState::Offered: break;
             }
+            if (!State::open(r, fnd::Clock::now())) return Reply::fail(410, "通话请求已过期");
             r.state = CallState::Taken;
             r.interpreter = req.uid;
             const std::string address = s->service->rtcRelay().address();

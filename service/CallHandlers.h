@@ -22,6 +22,17 @@
 //        "video_off" (the customer's client starts or stops sending its camera)
 //   GET  /control/calls -> [{"record_id","customer","state","interpreter","room_id","signals":[...],
 //        "customer_frames": pictures the customer's client received from the interpreter}]
+//   POST /control/call-requests {"uid":N,"requests":[{"customer":C,"time":T,"duration":D,
+//        "nickname":"...","profile_photo":"..."}]} -> {"record_ids":[...]}
+//        seeds pending requests offered to interpreter N alone, without a signal: "time"
+//        (Unix seconds, default now) is when each started, "duration" (1 to 86400 s) how
+//        long it stays open; nickname and photo default to the customer's, when known.
+//
+// "translate.Interpreter.Call.getCallInterpreterList" {"current":"P","rowCount":"R"} answers
+// {"list":[{"user_id","nickname","profile_photo","time","duration","record_id"}],"total":N}:
+// the requests still open that were offered to the link's uid, newest first, page P
+// (1-based) of R rows (1 to 100). Paging values that are not positive whole numbers (as
+// numbers or decimal text) are refused with code 400 and a message naming the field.
 // A pushed "mediaType" 1 means a video call request; what the app sends back is recorded.
 //
 // Thread-safe; expiry runs on the virtual clock in tests.
@@ -32,6 +43,8 @@
 #include <nlohmann/json.hpp>
 
 namespace svc {
+
+inline constexpr const char* kGetCallInterpreterListInterface = "translate.Interpreter.Call.getCallInterpreterList";
 
 class LocalService;
 class MessageHandlers;

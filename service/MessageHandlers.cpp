@@ -69,6 +69,7 @@ struct MessageHandlers::State {
     size_t pageSize = 50;
     bool clearNext = false;
     std::map<uint64_t, std::vector<Json>> kept;                       // uid -> envelopes, by version
+    std::map<uint64_t, std::vector<Json>> sent;                       // uid -> own chat envelopes, in order
     std::map<uint64_t, std::vector<int64_t>> read;                    // uid -> ids read
     std::map<std::tuple<uint64_t, int64_t, int64_t>, int64_t> arrived;  // (uid, code, srcid) -> max id
     Override hook;
@@ -149,6 +150,67 @@ struct MessageHandlers::State {
         return Reply::ok();
     }
 
+    static std::string sentKey(uint64_t uid) { return "history.sent." + std::to_string(uid); }
+
+    // Every kept chat message of a user in conversation `gid`; `any`: whether the user
+    // has any message there. Under `m`.
+    void collect(uint64_t uid, int64_t gid, std::vector<Json>& out, bool& any) const {
+        auto add = [&](const std::vector<Json>& list) {
+            for (const auto& e : list) {
+                if (member(e, "code") != std::optional<int64_t>(5) || member(e, "gid") != std::optional<int64_t>(gid))
+                    continue;
+                any = true;
+                out.push_back(e);
+            }
+        };
+        if (auto it = kept.find(uid); it != kept.end()) add(it->second);
+        if (auto it = sent.find(uid); it != sent.end()) add(it->second);
+    }
+
+    Reply onRecord(const Request& r) {
+        if (r.uid == 0) return Reply::fail(401, "请先登录");
+        auto gid = member(r.params, "srcid");
+        auto anchor = member(r.params, "msgid");
+        auto num = member(r.params, "num");
+        if (!gid || !anchor || *anchor < 0 || !num || *num < 1 || *num > 100) return Reply::fail(400, "参数错误");
+        if (member(r.params, "code").value_or(5) != 5) return Reply::fail(400, "参数错误");
+
+        std::lock_guard<std::mutex> lk(m);
+        std::vector<Json> rows;
+        bool mine = false;
+        collect(r.uid, *gid, rows, mine);
+        if (!mine) {
+            for (const auto& [other, unused] : kept) {
+                (void)unused;
+                if (other == r.uid) continue;
+                std::vector<Json> theirs;
+                bool named = false;
+                collect(other, *gid, theirs, named);
+                if (named) return Reply::fail(kForeignConversation, "无权查看该会话");
+            }
+            for (const auto& [other, unused] : sent) {
+                (void)unused;
+                if (other == r.uid) continue;
+                std::vector<Json> theirs;
+                bool named = false;
+                collect(other, *gid, theirs, named);
+                if (named) return Reply::fail(kForeignConversation, "无权查看该会话");
+            }
+        }
+        std::erase_if(rows, [&](const Json& e) { return *anchor > 0 && member(e, "msgid").value_or(0) >= *anchor; });
+        std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+            return member(a, "msgid").value_or(0) < member(b, "msgid").value_or(0);
+        });
+        const size_t take = std::min(rows.size(), static_cast<size_t>(*num));
+        Json list = Json::array();
+        for (size_t i = rows.size() - take; i < rows.size(); ++i) {
+            Json row = rows[i];
+            row.erase("version");
+            list.push_back(std::move(row));
+        }
+        return Reply::ok(std::move(list));
+    }
+
     Reply onSync(const Request& r) {
         if (r.uid == 0) return Reply::fail(401, "请先登录");
         std::set<int64_t> codes;
@@ -202,6 +264,14 @@ MessageHandlers::MessageHandlers(LocalService& service) : state_(std::make_share
         state->kept = state->store->keptEnvelopes();
         state->nextVersion = state->store->counter(kVersionCounter).value_or(state->nextVersion);
         state->nextMsgid = state->store->counter(kMsgidCounter).value_or(state->nextMsgid);
+        for (const auto& user : service.users()) {
+            auto saved = state->store->setting(State::sentKey(user.uid));
+            if (!saved) continue;
+            Json list = fnd::parseJson(*saved);
+            if (!list.is_array()) continue;
+            for (auto& e : list)
+                if (e.is_object()) state->sent[user.uid].push_back(std::move(e));
+        }
     }
     auto wrap = [state](Reply (State::*handle)(const Request&)) {
         return [state, handle](const Request& r) {
@@ -214,6 +284,32 @@ MessageHandlers::MessageHandlers(LocalService& service) : state_(std::make_share
     service.registerHandler(kArriveBatch, wrap(&State::onArriveBatch));
     service.registerHandler(kSync, wrap(&State::onSync));
     service.registerHandler(kLogReport, wrap(&State::onLogReport));
+    service.registerHandler(kRecord, wrap(&State::onRecord));
+}
+
+SentKeeper MessageHandlers::sentKeeper(uint64_t gid) {
+    std::weak_ptr<State> weak = state_;
+    return [weak, gid](uint64_t uid, const Json& content, const std::string& guid, int64_t msgid, int64_t time) {
+        auto state = weak.lock();
+        if (!state) return;
+        Json envelope = {
+            {"code", 5},          {"gid", gid},   {"guid", uid},         {"promsgid", guid},
+            {"msgid", msgid},     {"time", time}, {"state", 1},          {"read_state", 0},
+            {"read_time", 0},     {"content", dump(content.is_object() ? content : Json::object())},
+        };
+        std::lock_guard<std::mutex> lk(state->m);
+        auto& list = state->sent[uid];
+        list.push_back(std::move(envelope));
+        // The stand-in's history is for a person trying the app: the newest few thousand do.
+        constexpr size_t kKeptSends = 5000;
+        if (list.size() > kKeptSends) list.erase(list.begin(), list.begin() + static_cast<long>(list.size() - kKeptSends));
+        if (state->store) state->store->setSetting(State::sentKey(uid), dump(Json(list)));
+    };
+}
+
+void MessageHandlers::keepSent(uint64_t uid, uint64_t gid, const std::string& guid, int64_t msgid, int64_t time,
+                               Json content) {
+    sentKeeper(gid)(uid, content, guid, msgid, time);
 }
 
 Json MessageHandlers::logPullEnvelope(const std::string& pullId, int64_t startTime, int64_t endTime) {
@@ -348,6 +444,13 @@ size_t MessageHandlers::keptCount(uint64_t uid) const {
     std::lock_guard<std::mutex> lk(state_->m);
     auto it = state_->kept.find(uid);
     return it == state_->kept.end() ? 0 : it->second.size();
+}
+
+bool MessageHandlers::keepsGuid(uint64_t uid, const std::string& guid) const {
+    std::lock_guard<std::mutex> lk(state_->m);
+    auto it = state_->kept.find(uid);
+    if (it == state_->kept.end()) return false;
+    return std::any_of(it->second.begin(), it->second.end(), [&](const Json& e) { return textOf(e, "promsgid") == guid; });
 }
 
 void MessageHandlers::setSyncPageSize(size_t size) {

@@ -9,6 +9,13 @@
 //   "msg.member.msg.arriveBatch" {"msgs":"[{max_msgid,code,srcid},...]"}     -> the accepted reports
 //   "msg.member.msg.sync"        {"max_ver","code":"2,5","repull"?}          -> {"list","clear","end","repull"}
 //   "translate.Interpreter.Log.report" {"pull_id","file_name","file_url"}   -> {} (an uploaded log file)
+//   "msg.member.msg.record"      {"srcid","code":"5","msgid","num"}          -> [chat envelopes]
+//
+// The history ("msg.member.msg.record") answers from the chat messages kept for the user:
+// those pushed to them and those they sent (see sentKeeper). It gives at most "num" (1 to
+// 100) messages of conversation "srcid" older than "msgid" (0: the newest), oldest first,
+// each a chat envelope ("content" as JSON text). A conversation that only other users'
+// messages name is refused (403).
 //
 // Thread-safe: the handlers run on the service's network thread, the rest on any thread.
 #include <cstdint>
@@ -23,6 +30,7 @@
 #include <vector>
 
 #include "service/LocalService.h"
+#include "service/SendHandlers.h"
 
 namespace svc {
 
@@ -88,9 +96,16 @@ public:
     // Keeps a chat or notice envelope for the uid without pushing it.
     void keepForSync(uint64_t uid, Json envelope);
     size_t keptCount(uint64_t uid) const;
+    // Whether a chat message with this client id is kept for the uid.
+    bool keepsGuid(uint64_t uid, const std::string& guid) const;
     void setSyncPageSize(size_t size);           // default 50
     // The next first page (no "repull") answers "clear": 1.
     void clearOnNextSync();
+
+    // ---- The history of what the user sent: a keeper for registerSendHandlers that files
+    // every accepted message under conversation `gid`. Kept with the service's data folder.
+    SentKeeper sentKeeper(uint64_t gid);
+    void keepSent(uint64_t uid, uint64_t gid, const std::string& guid, int64_t msgid, int64_t time, Json content);
 
     // ---- What the app reported.
     // Message ids reported read, in order.
@@ -111,6 +126,8 @@ public:
     static constexpr const char* kArriveBatch = "msg.member.msg.arriveBatch";
     static constexpr const char* kSync = "msg.member.msg.sync";
     static constexpr const char* kLogReport = "translate.Interpreter.Log.report";
+    static constexpr const char* kRecord = "msg.member.msg.record";
+    static constexpr int64_t kForeignConversation = 403;
 
 private:
     struct State;

@@ -48,7 +48,7 @@ bool isMessageContent(const std::string& text) {
 
 }  // namespace
 
-void registerSendHandlers(LocalService& service) {
+void registerSendHandlers(LocalService& service, SentKeeper keeper) {
     auto state = std::make_shared<SendState>();
     // A later run on the same data folder goes on from the ids the last one handed out.
     auto store = service.store();
@@ -56,13 +56,14 @@ void registerSendHandlers(LocalService& service) {
         state->nextMsgid = store->counter(kMsgidCounter).value_or(state->nextMsgid);
         state->nextRecordid = store->counter(kRecordidCounter).value_or(state->nextRecordid);
     }
-    service.registerHandler(kSendInterface, [state, store](const Request& req) -> Reply {
+    service.registerHandler(kSendInterface, [state, store, keeper](const Request& req) -> Reply {
         if (req.uid == 0) return Reply::fail(401, "请先登录");
         const std::string proMsgId = textParam(req.params, "pro_msg_id");
         const std::string content = textParam(req.params, "content");
         if (proMsgId.empty() || !isMessageContent(content)) return Reply::fail(400, "参数错误");
 
         Accepted a;
+        bool fresh = false;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             auto key = std::make_pair(req.uid, proMsgId);
@@ -72,6 +73,7 @@ void registerSendHandlers(LocalService& service) {
                 a.recordid = state->nextRecordid++;
                 a.time = static_cast<int64_t>(fnd::Clock::now());
                 it = state->accepted.emplace(key, a).first;
+                fresh = true;
                 if (store) {
                     store->setCounter(kMsgidCounter, state->nextMsgid);
                     store->setCounter(kRecordidCounter, state->nextRecordid);
@@ -79,6 +81,7 @@ void registerSendHandlers(LocalService& service) {
             }
             a = it->second;
         }
+        if (fresh && keeper) keeper(req.uid, fnd::parseJson(content), proMsgId, a.msgid, a.time);
         return Reply::ok({{"msgid", a.msgid}, {"recordid", a.recordid}, {"time", a.time}, {"promsgid", proMsgId}});
     });
 }

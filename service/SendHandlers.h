@@ -7,10 +7,22 @@
 // and the client id echoed as "promsgid". A repeat of the same client id from the same
 // sender is answered with the first answer again, so a resent message is stored once.
 // A link without a uid is refused (401); missing or malformed parameters give 400.
+//
+// The request names no conversation: the stand-in files every accepted message under the
+// conversation the keeper was made for (the sender's customer-service conversation).
+#include <cstdint>
+#include <functional>
+#include <string>
+
 #include "service/LocalService.h"
 
 namespace svc {
 
-void registerSendHandlers(LocalService& service);
+// Told once per accepted message (never for a repeat): sender, parsed content object,
+// client id, server id and time. Runs on the service's network thread.
+using SentKeeper = std::function<void(uint64_t uid, const Json& content, const std::string& proMsgId,
+                                      int64_t msgid, int64_t time)>;
+
+void registerSendHandlers(LocalService& service, SentKeeper keeper = {});
 
 }  // namespace svc

@@ -1,5 +1,5 @@
 // vesparin-service: the local stand-in service on its own (loopback only).
-//   vesparin-service [--port N] [--control-token T] [--data DIR]
+//   vesparin-service [--port N] [--control-token T] [--data DIR] [--no-chat-all-types]
 // With --data the service keeps its users, sessions, conversations and files in DIR
 // (created when missing): started again on the same folder it goes on where it stopped.
 // The control API's token is printed once at start; scripts present it as
@@ -14,7 +14,10 @@
 #include <string>
 
 
+#include "service/AccountHandlers.h"
+#include "service/ChatAllTypes.h"
 #include "service/LocalService.h"
+#include "service/CallHandlers.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
 
@@ -25,6 +28,7 @@ void onSignal(int) { gStop = 1; }
 
 int main(int argc, char** argv) {
     svc::LocalService::Options opt;
+    bool chatAllTypes = true;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--port" && i + 1 < argc) {
@@ -47,12 +51,16 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "vesparin-service: --data needs a folder\n");
                 return 2;
             }
+        } else if (a == "--no-chat-all-types") {
+            chatAllTypes = false;
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: vesparin-service [--port N] [--control-token T] [--data DIR]\n"
+            std::printf("usage: vesparin-service [--port N] [--control-token T] [--data DIR] [--no-chat-all-types]\n"
                         "  --port N            0 or none: any free port\n"
                         "  --control-token T   the control API's secret (default: a new random one)\n"
                         "  --data DIR          keep users, sessions, conversations and files in DIR\n"
-                        "                      (default: none, everything ends with the process)\n");
+                        "                      (default: none, everything ends with the process)\n"
+                        "  --no-chat-all-types do not keep the conversation with one message of every\n"
+                        "                      kind from each user's service contact\n");
             return 0;
         } else {
             std::fprintf(stderr, "vesparin-service: unknown argument '%s'\n", a.c_str());
@@ -81,7 +89,10 @@ int main(int argc, char** argv) {
     }
     // The interfaces the app's message side calls: receipts, sync and sending.
     svc::MessageHandlers messages(service);
-    svc::registerSendHandlers(service);
+    svc::registerSendHandlers(service, messages.sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
+    // Calls: requests offered to interpreters, their records and the media relay's rooms.
+    svc::CallHandlers calls(service, messages);
+    if (chatAllTypes) svc::keepChatAllTypes(service, messages);
     std::printf("im:    %s\nfiles: %s/files/\ncontrol: %s/control/\ncontrol token: %s\n", service.imUrl().c_str(),
                 service.httpBase().c_str(), service.httpBase().c_str(), service.controlToken().c_str());
     for (auto& u : service.users()) std::printf("user:  uid %llu  mobile %s\n", (unsigned long long)u.uid, u.mobile.c_str());

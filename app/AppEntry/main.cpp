@@ -34,9 +34,13 @@
 #include "imlink/ConfigApi.h"
 #include "media/AudioOutput.h"
 #include "media/Microphone.h"
+#include "foundation/Clock.h"
 #include "kits/GeoFixture.h"
+#include "kits/KLPhotoKit.h"
 #include "service/CallHandlers.h"
+#include "service/AccountHandlers.h"
 #include "service/LocalService.h"
+#include "service/ChatAllTypes.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
 #include "ui/Application.h"
@@ -226,7 +230,9 @@ int main(int argc, char** argv) {
         }
         messages = std::make_unique<svc::MessageHandlers>(*service);
         calls = std::make_unique<svc::CallHandlers>(*service, *messages);
-        svc::registerSendHandlers(*service);
+        svc::registerSendHandlers(*service, messages->sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
+        // The conversation with every kind of message, stored by the app at sign-in.
+        svc::keepChatAllTypes(*service, *messages);
         im::ConfigApi::setServiceUrl(service->imUrl());
         // The service's own pages (agreement, privacy, ...) come from the embedded service.
         KLInterfaceConfig::shared().setHostUrl(service->httpBase());
@@ -253,6 +259,9 @@ int main(int argc, char** argv) {
         if (!loaded.fixture) std::fprintf(stderr, "vesparin: %s\n", loaded.error.c_str());
         kits::GeoFixture::setCurrent(loaded.fixture.value_or(kits::GeoFixture{}));
     }
+
+    // The photo album a phone would have: a few generated photos, the newest taken just now.
+    KLPhotoLibrary::shared().addGeneratedSamplePhotos(fnd::AppHome::root() + "/Library/SamplePhotos", fnd::Clock::now());
 
     // Real pages in the web views; without a display and Xvfb they stay blank stand-ins.
     ui::web::installWebKitEngine({{KLLocalizedHelper::shared().currentLanguage()}});

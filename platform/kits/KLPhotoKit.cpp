@@ -1,6 +1,8 @@
 #include "kits/KLPhotoKit.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
 #include "graphics/Image.h"
 #include "media/Mpeg4Export.h"
 #include "media/UrlAsset.h"
@@ -44,10 +47,12 @@ KLPhotoLibrary& KLPhotoLibrary::shared() {
 }
 
 std::string KLPhotoLibrary::addAsset(KLPhotoAssetMediaType mediaType, const std::string& sourcePath, int32_t pixelWidth,
-                                     int32_t pixelHeight, double duration) {
+                                     int32_t pixelHeight, double duration, double creationDate) {
+    if (creationDate <= 0) creationDate = fnd::Clock::now();
     std::lock_guard<std::mutex> lock(mutex_);
     std::string id = "KLPHOTO-" + std::to_string(++nextId_) + "/L0/001";
-    assets_[id] = std::make_shared<const KLPhotoAsset>(id, mediaType, sourcePath, pixelWidth, pixelHeight, duration);
+    assets_[id] = std::make_shared<const KLPhotoAsset>(id, mediaType, sourcePath, pixelWidth, pixelHeight, duration,
+                                                       creationDate);
     order_.push_back(id);
     return id;
 }
@@ -58,6 +63,37 @@ std::vector<KLPhotoAssetPtr> KLPhotoLibrary::allAssets() const {
     for (const auto& id : order_)
         if (auto it = assets_.find(id); it != assets_.end()) out.push_back(it->second);
     return out;
+}
+
+std::vector<KLPhotoAssetPtr> KLPhotoLibrary::fetchAssetsWithMediaTypeNewestFirst(KLPhotoAssetMediaType mediaType) const {
+    std::vector<KLPhotoAssetPtr> out;
+    for (auto& asset : allAssets())
+        if (asset->mediaType() == mediaType) out.push_back(std::move(asset));
+    std::reverse(out.begin(), out.end());
+    std::stable_sort(out.begin(), out.end(),
+                     [](const KLPhotoAssetPtr& a, const KLPhotoAssetPtr& b) { return a->creationDate() > b->creationDate(); });
+    return out;
+}
+
+void KLPhotoLibrary::requestImageForAssetTargetSizeAspectFit(const KLPhotoAssetPtr& asset, gfx::Size targetSize,
+                                                             std::function<void(gfx::ImagePtr image)> resultHandler) {
+    kitQueue().async([asset, targetSize, handler = std::move(resultHandler)] {
+        gfx::ImagePtr image;
+        if (asset && targetSize.width > 0 && targetSize.height > 0) {
+            if (asset->mediaType() == KLPhotoAssetMediaType::Image) image = gfx::Image::fromFile(asset->sourcePath());
+            if (image && image->pixelWidth() > 0 && image->pixelHeight() > 0) {
+                const double fit = std::min({targetSize.width / image->pixelWidth(),
+                                             targetSize.height / image->pixelHeight(), 1.0});
+                image = image->scaled({std::max(1.0, std::floor(image->pixelWidth() * fit)),
+                                       std::max(1.0, std::floor(image->pixelHeight() * fit))}, 1);
+            } else {
+                image = nullptr;
+            }
+        }
+        fnd::RunLoop::main().post([handler, image] {
+            if (handler) handler(image);
+        });
+    });
 }
 
 void KLPhotoLibrary::removeAsset(const std::string& localIdentifier) {
@@ -316,4 +352,51 @@ std::string KLPhotoPickerHelper::saveImageDataName(const std::vector<uint8_t>& d
     const std::string path = pickerDirectory() + "/" + name;
     if (!fnd::AppHome::writeFileAtomically(path, std::string(data.begin(), data.end()))) return "";
     return path;
+}
+
+std::shared_ptr<KLPhotoItem> KLPhotoPickerHelper::exportItemWithAsset(const KLPhotoAssetPtr& asset) {
+    std::vector<uint8_t> bytes;
+    if (!asset || !readWholeFile(asset->sourcePath(), bytes)) return nullptr;
+    auto item = KLPhotoItem::photoModelWithPHAsset(asset);
+    const std::string& source = asset->sourcePath();
+    const size_t slash = source.find_last_of('/');
+    const std::string name = createHashName(slash == std::string::npos ? source : source.substr(slash + 1));
+    const std::string path = saveImageDataName(bytes, name);
+    if (path.empty()) return nullptr;
+    item->setFilename(name);
+    item->setFilepath(path);
+    item->setFilesize(bytes.size());
+    if (asset->mediaType() == KLPhotoAssetMediaType::Image && (asset->pixelWidth() <= 0 || asset->pixelHeight() <= 0)) {
+        if (auto image = gfx::Image::decode(bytes)) item->setImageSize(image->size());
+    }
+    return item;
+}
+
+size_t KLPhotoLibrary::addGeneratedSamplePhotos(const std::string& folder, double now) {
+    struct Sample { const char* name; int w, h; gfx::Color top, bottom; double age; };
+    const Sample samples[] = {
+        {"sample-harbour.jpg", 1280, 960, gfx::Color::rgb(110, 170, 225), gfx::Color::rgb(240, 215, 160), 5 * 86400},
+        {"sample-street.jpg", 960, 1280, gfx::Color::rgb(250, 190, 150), gfx::Color::rgb(80, 90, 120), 3 * 86400},
+        {"sample-garden.jpg", 1200, 800, gfx::Color::rgb(170, 215, 140), gfx::Color::rgb(60, 120, 70), 86400},
+        {"sample-menu.jpg", 800, 1200, gfx::Color::rgb(255, 240, 220), gfx::Color::rgb(200, 120, 90), 7200},
+        {"sample-station.jpg", 1280, 720, gfx::Color::rgb(200, 205, 215), gfx::Color::rgb(70, 80, 100), 1800 + 600},
+        {"sample-lobby.jpg", 1024, 768, gfx::Color::rgb(235, 225, 200), gfx::Color::rgb(150, 110, 80), 300},
+    };
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    size_t added = 0;
+    for (const auto& s : samples) {
+        const std::string path = folder + "/" + s.name;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            auto image = gfx::Image::linearGradient({double(s.w), double(s.h)}, {{0, s.top}, {1, s.bottom}}, {0, 0}, {0, 1});
+            if (!image) continue;
+            const auto jpeg = image->jpegData(0.8);
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+            if (!out) continue;
+        }
+        addAsset(KLPhotoAssetMediaType::Image, path, s.w, s.h, 0, now - s.age);
+        ++added;
+    }
+    return added;
 }

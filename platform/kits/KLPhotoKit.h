@@ -30,13 +30,14 @@ enum class KLPhotoAssetMediaType : int64_t {
 class KLPhotoAsset {
 public:
     KLPhotoAsset(std::string localIdentifier, KLPhotoAssetMediaType mediaType, std::string sourcePath,
-                 int32_t pixelWidth, int32_t pixelHeight, double duration = 0)
+                 int32_t pixelWidth, int32_t pixelHeight, double duration = 0, double creationDate = 0)
         : localIdentifier_(std::move(localIdentifier)),
           mediaType_(mediaType),
           sourcePath_(std::move(sourcePath)),
           pixelWidth_(pixelWidth),
           pixelHeight_(pixelHeight),
-          duration_(duration) {}
+          duration_(duration),
+          creationDate_(creationDate) {}
 
     const std::string& localIdentifier() const { return localIdentifier_; }
     KLPhotoAssetMediaType mediaType() const { return mediaType_; }
@@ -46,6 +47,8 @@ public:
     int32_t pixelHeight() const { return pixelHeight_; }
     // Seconds; 0 for a photo.
     double duration() const { return duration_; }
+    // When the item was taken (Unix seconds).
+    double creationDate() const { return creationDate_; }
 
 private:
     std::string localIdentifier_;
@@ -54,6 +57,7 @@ private:
     int32_t pixelWidth_;
     int32_t pixelHeight_;
     double duration_;
+    double creationDate_;
 };
 
 using KLPhotoAssetPtr = std::shared_ptr<const KLPhotoAsset>;
@@ -63,15 +67,25 @@ class KLPhotoLibrary {
 public:
     static KLPhotoLibrary& shared();
 
-    // Adds an item whose bytes are in `sourcePath` and returns its new local identifier.
+    // Adds an item whose bytes are in `sourcePath` and returns its new local identifier. Its
+    // creation date is `creationDate`, or now (the app's clock) when that is not above 0.
     std::string addAsset(KLPhotoAssetMediaType mediaType, const std::string& sourcePath, int32_t pixelWidth = 0,
-                         int32_t pixelHeight = 0, double duration = 0);
+                         int32_t pixelHeight = 0, double duration = 0, double creationDate = 0);
     void removeAsset(const std::string& localIdentifier);
     void removeAllAssets();
     // Nil when no item has that identifier (never added, or removed since).
     KLPhotoAssetPtr fetchAssetWithLocalIdentifier(const std::string& localIdentifier) const;
     // Every item, the oldest first.
     std::vector<KLPhotoAssetPtr> allAssets() const;
+    // The items of one kind sorted by "creationDate", newest first (ties: the later added first).
+    std::vector<KLPhotoAssetPtr> fetchAssetsWithMediaTypeNewestFirst(KLPhotoAssetMediaType mediaType) const;
+
+    // The image manager's sized request: the picture of an image item scaled
+    // to fit `targetSize` pixels with its aspect kept (never enlarged), made on the kit's
+    // queue and handed to `resultHandler` on the main queue; nil for a video or a picture
+    // that cannot be read.
+    static void requestImageForAssetTargetSizeAspectFit(const KLPhotoAssetPtr& asset, gfx::Size targetSize,
+                                                        std::function<void(gfx::ImagePtr image)> resultHandler);
 
     // --- The saved-photos album. Each write copies the bytes into the album's own folder
     // (<home>/Library/PhotoAlbum) and adds a new item; the completion gets the item's local
@@ -81,6 +95,10 @@ public:
     void saveImageDataToSavedPhotosAlbum(std::vector<uint8_t> data, SaveCompletion completion);
     // The file must be a readable video (a track the decoders know).
     void saveVideoAtPathToSavedPhotosAlbum(const std::string& path, SaveCompletion completion);
+    // The phone's own pictures for a person trying the app: six generated JPEG photos in
+    // `folder` (written when missing), added with creation dates from five minutes to
+    // five days before `now`. Returns how many were added.
+    size_t addGeneratedSamplePhotos(const std::string& folder, double now);
     // Tests: the user refused (true) or allowed (false, the default) the album's use.
     void setAlbumAccessRefused(bool refused);
     bool isAlbumAccessRefused() const;
@@ -106,6 +124,23 @@ public:
 
     std::string localIdentifier() const { return asset_ ? asset_->localIdentifier() : std::string(); }
     bool isVideo() const { return asset_ && asset_->mediaType() == KLPhotoAssetMediaType::Video; }
+    // The picker's kind: kTypeVideo for a video, kTypePhoto otherwise.
+    static constexpr int64_t kTypePhoto = 0;
+    static constexpr int64_t kTypeVideo = 3;
+    int64_t type() const { return isVideo() ? kTypeVideo : kTypePhoto; }
+    // An edited copy the picker wrote (empty name: not edited).
+    const std::string& editName() const { return editName_; }
+    const std::string& editPath() const { return editPath_; }
+    uint64_t editSize() const { return editSize_; }
+    double editWidth() const { return editWidth_; }
+    double editHeight() const { return editHeight_; }
+    void setEdited(std::string name, std::string path, uint64_t size, double width, double height) {
+        editName_ = std::move(name);
+        editPath_ = std::move(path);
+        editSize_ = size;
+        editWidth_ = width;
+        editHeight_ = height;
+    }
     double duration() const { return asset_ ? asset_->duration() : 0; }
     const std::string& filename() const { return filename_; }
     void setFilename(std::string v) { filename_ = std::move(v); }
@@ -122,6 +157,9 @@ public:
 private:
     KLPhotoAssetPtr asset_;
     std::string filename_, filepath_;
+    std::string editName_, editPath_;
+    uint64_t editSize_ = 0;
+    double editWidth_ = 0, editHeight_ = 0;
     uint64_t filesize_ = 0;
     gfx::Size imageSize_;
     gfx::ImagePtr previewPhoto_;
@@ -211,6 +249,10 @@ public:
     // Writes `data` as `name` in the picker's folder and returns the full path; "" when the
     // name is not a plain file name ("", ".", "..", a path, a NUL) or the write failed.
     static std::string saveImageDataName(const std::vector<uint8_t>& data, const std::string& name);
+    // A picked library item as the picker hands it on: its bytes copied under a new hashed
+    // name into the picker's folder, with name, path, size and pixel size set; nil when
+    // the bytes cannot be read or written.
+    static std::shared_ptr<KLPhotoItem> exportItemWithAsset(const KLPhotoAssetPtr& asset);
     // <home>/Documents/KLPhotoPicker (made on first use).
     static std::string pickerDirectory();
 };

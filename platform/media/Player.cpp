@@ -8,6 +8,12 @@
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "media/AssetImageGenerator.h"
+#include "media/RemoteMediaSource.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 namespace media {
 
@@ -18,7 +24,13 @@ std::string pathOfURL(const std::string& url) {
 }
 // Pictures are looked up on a 30-a-second grid: a recording's own frame rate at most.
 constexpr double kFrameGrid = 30;
+// How often a playing item that still loads is looked at.
+constexpr double kWatchInterval = 0.1;
+// Less than this loaded past the playback time counts as an empty buffer.
+constexpr double kEmptyMargin = 0.05;
 }  // namespace
+
+// ---------------------------------------------------------------- item
 
 std::shared_ptr<PlayerItem> PlayerItem::make(std::shared_ptr<const UrlAsset> asset) {
     auto item = std::shared_ptr<PlayerItem>(new PlayerItem());
@@ -33,17 +45,144 @@ std::shared_ptr<PlayerItem> PlayerItem::make(std::shared_ptr<const UrlAsset> ass
 }
 
 std::shared_ptr<PlayerItem> PlayerItem::makeWithURL(const std::string& url) {
-    return make(UrlAsset::make(pathOfURL(url)));
+    if (!RemoteMediaSource::isRemoteURL(url)) return make(UrlAsset::make(pathOfURL(url)));
+    auto item = std::shared_ptr<PlayerItem>(new PlayerItem());
+    // Reported as empty at the first look, once the player asks for it.
+    item->bufferEmpty_ = false;
+    item->likelyToKeepUp_ = false;
+    item->bufferFull_ = false;
+    std::weak_ptr<PlayerItem> weak = item;
+    item->remote_ = RemoteMediaSource::start(url, [weak](const RemoteMediaSource::State& s) {
+        // The transfer thread reports; the item changes on the main queue only.
+        fnd::RunLoop::main().post([weak, s] {
+            if (auto self = weak.lock()) self->remoteChanged(s.arrived, s.total, s.done, s.failed, s.error);
+        });
+    });
+    return item;
 }
+
+PlayerItem::~PlayerItem() {
+    if (remote_) remote_->cancel();
+}
+
+MediaTime PlayerItem::duration() const {
+    if (remote_) return remoteDuration_;
+    return asset_ ? asset_->duration() : MediaTime{};
+}
+
+double PlayerItem::loadedSeconds() const {
+    const double length = std::max(0.0, duration().seconds());
+    if (!remote_ || done_) return length;
+    if (total_ <= 0) return 0;
+    return length * double(arrived_) / double(total_);
+}
+
+void PlayerItem::remoteChanged(int64_t arrived, int64_t total, bool done, bool failed, const std::string& error) {
+    if (status_ == PlayerItemStatus::Failed) return;
+    arrived_ = arrived;
+    total_ = total;
+    done_ = done;
+    if (failed) {
+        setStatus(PlayerItemStatus::Failed, {kMediaErrorDomain, ErrorCode::SourceUnreadable, error});
+        return;
+    }
+    if (status_ == PlayerItemStatus::Unknown && !probing_ && (arrived > 0 || done)) {
+        probing_ = true;
+        std::weak_ptr<PlayerItem> weak = weak_from_this();
+        auto source = remote_;
+        // Reading the header may wait for bytes: off the main thread.
+        fnd::globalQueue().async([weak, source] {
+            bool playable = false;
+            MediaTime length;
+            if (auto format = SourceFormat::open(source, true)) {
+                AVFormatContext* ctx = format->context();
+                if (ctx->duration > 0) length = {ctx->duration, AV_TIME_BASE};
+                for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+                    auto type = ctx->streams[i]->codecpar->codec_type;
+                    if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
+                        avcodec_find_decoder(ctx->streams[i]->codecpar->codec_id))
+                        playable = true;
+                }
+            }
+            fnd::RunLoop::main().post([weak, playable, length] {
+                if (auto self = weak.lock()) self->probed(playable, length);
+            });
+        });
+    }
+    if (changed_) changed_();
+}
+
+void PlayerItem::probed(bool playable, MediaTime length) {
+    if (status_ != PlayerItemStatus::Unknown) return;
+    if (!playable) {
+        setStatus(PlayerItemStatus::Failed,
+                  {kMediaErrorDomain, ErrorCode::SourceUnreadable, "The media file cannot be played."});
+        return;
+    }
+    remoteDuration_ = length;
+    setStatus(PlayerItemStatus::ReadyToPlay);
+}
+
+void PlayerItem::setStatus(PlayerItemStatus status, Error error) {
+    status_ = status;
+    error_ = std::move(error);
+    didChangeValueForKey("status");
+    if (changed_) changed_();
+}
+
+void PlayerItem::updateBuffer(double position) {
+    if (!remote_) return;
+    const bool ready = status_ == PlayerItemStatus::ReadyToPlay;
+    const double ahead = loadedSeconds() - position;
+    const bool full = done_ && ready;
+    const bool empty = !full && (!ready || ahead < kEmptyMargin);
+    const bool keepUp = full || (ready && ahead >= kKeepUpAhead);
+    auto set = [this](bool& field, bool value, const char* key) {
+        if (field == value) return;
+        field = value;
+        didChangeValueForKey(key);
+    };
+    set(bufferEmpty_, empty, "playbackBufferEmpty");
+    set(likelyToKeepUp_, keepUp, "playbackLikelyToKeepUp");
+    set(bufferFull_, full, "playbackBufferFull");
+}
+
+std::any PlayerItem::valueForKey(const std::string& keyPath) const {
+    if (keyPath == "status") return int64_t(status_);
+    if (keyPath == "playbackBufferEmpty") return bufferEmpty_;
+    if (keyPath == "playbackLikelyToKeepUp") return likelyToKeepUp_;
+    if (keyPath == "playbackBufferFull") return bufferFull_;
+    return {};
+}
+
+// ---------------------------------------------------------------- player
+
+struct Player::PeriodicObserver {
+    double interval = 0.1;
+    std::function<void(MediaTime)> block;
+    double lastTick = -1;
+};
 
 std::shared_ptr<Player> Player::make(std::shared_ptr<PlayerItem> item) {
     auto player = std::shared_ptr<Player>(new Player());
     player->item_ = std::move(item);
+    player->watchItem();
+    player->evaluate();
     return player;
 }
 
 Player::~Player() {
     if (endTimer_) endTimer_->invalidate();
+    if (watchTimer_) watchTimer_->invalidate();
+    if (item_) item_->changed_ = nullptr;
+}
+
+void Player::watchItem() {
+    if (!item_) return;
+    std::weak_ptr<Player> weak = weak_from_this();
+    item_->changed_ = [weak] {
+        if (auto self = weak.lock()) self->evaluate();
+    };
 }
 
 double Player::itemSeconds() const {
@@ -52,11 +191,97 @@ double Player::itemSeconds() const {
 
 double Player::positionSeconds() const {
     double p = position_;
-    if (rate_ > 0) p += (fnd::Clock::monotonic() - startedAt_) * rate_;
+    if (timeControl_ == PlayerTimeControlStatus::Playing) p += (fnd::Clock::monotonic() - startedAt_) * rate_;
     return std::clamp(p, 0.0, itemSeconds());
 }
 
 MediaTime Player::currentTime() const { return MediaTime::fromSeconds(positionSeconds(), 600); }
+
+void Player::setTimeControl(PlayerTimeControlStatus status) {
+    if (timeControl_ == status) return;
+    position_ = positionSeconds();
+    startedAt_ = fnd::Clock::monotonic();
+    timeControl_ = status;
+    rescheduleEnd();
+    updateWatch();
+    didChangeValueForKey("timeControlStatus");
+}
+
+void Player::evaluate() {
+    if (item_) item_->updateBuffer(positionSeconds());
+    PlayerTimeControlStatus next = PlayerTimeControlStatus::Playing;
+    if (rate_ <= 0) {
+        next = PlayerTimeControlStatus::Paused;
+    } else if (!item_ || item_->status() != PlayerItemStatus::ReadyToPlay) {
+        next = PlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate;
+    } else if (item_->isRemote() && !item_->isPlaybackBufferFull()) {
+        if (timeControl_ == PlayerTimeControlStatus::Playing)
+            next = item_->isPlaybackBufferEmpty() ? PlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate
+                                                  : PlayerTimeControlStatus::Playing;
+        else
+            next = item_->isPlaybackLikelyToKeepUp() ? PlayerTimeControlStatus::Playing
+                                                      : PlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate;
+    }
+    setTimeControl(next);
+    updateWatch();
+}
+
+void Player::updateWatch() {
+    // Ticks of the periodic observers and the buffer check of an item still loading.
+    const bool needed = rate_ > 0 && (!timeObservers_.empty() || (item_ && item_->isRemote() && !item_->isPlaybackBufferFull()));
+    if (needed == bool(watchTimer_)) return;
+    if (!needed) {
+        watchTimer_->invalidate();
+        watchTimer_.reset();
+        return;
+    }
+    double interval = kWatchInterval;
+    for (auto& [key, o] : timeObservers_) interval = std::min(interval, o->interval);
+    std::weak_ptr<Player> weak = weak_from_this();
+    watchTimer_ = fnd::Timer::schedule(interval, true, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->item_ && self->item_->isRemote()) self->evaluate();
+        self->tickObservers(false);
+    });
+}
+
+void Player::tickObservers(bool always) {
+    if (!always && timeControl_ != PlayerTimeControlStatus::Playing) return;
+    const MediaTime now = currentTime();
+    const double clock = fnd::Clock::monotonic();
+    // A copy: a block may remove its own observer.
+    auto observers = timeObservers_;
+    for (auto& [key, o] : observers) {
+        if (!timeObservers_.count(key)) continue;
+        if (!always && o->lastTick >= 0 && clock - o->lastTick < o->interval - 1e-9) continue;
+        o->lastTick = clock;
+        o->block(now);
+    }
+}
+
+Player::TimeObserver Player::addPeriodicTimeObserverForInterval(MediaTime interval,
+                                                                std::function<void(MediaTime)> block) {
+    auto o = std::make_shared<PeriodicObserver>();
+    o->interval = std::max(1e-3, interval.seconds());
+    o->block = std::move(block);
+    timeObservers_[o.get()] = o;
+    if (watchTimer_) {
+        watchTimer_->invalidate();
+        watchTimer_.reset();
+    }
+    updateWatch();
+    return o;
+}
+
+void Player::removeTimeObserver(const TimeObserver& token) {
+    timeObservers_.erase(token.get());
+    if (watchTimer_) {
+        watchTimer_->invalidate();
+        watchTimer_.reset();
+    }
+    updateWatch();
+}
 
 void Player::setRate(double rate) {
     if (!(rate >= 0)) rate = 0;
@@ -66,16 +291,20 @@ void Player::setRate(double rate) {
     rate_ = rate;
     rescheduleEnd();
     if (changed) didChangeValueForKey("rate");
+    evaluate();
 }
 
 void Player::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item) {
     if (item == item_) return;
+    if (item_) item_->changed_ = nullptr;
     item_ = std::move(item);
     position_ = 0;
     startedAt_ = fnd::Clock::monotonic();
     ++seekGeneration_;
+    watchItem();
     rescheduleEnd();
     didChangeValueForKey("currentItem");
+    evaluate();
 }
 
 void Player::seekToTimeToleranceBeforeAfter(MediaTime time, MediaTime, MediaTime,
@@ -84,11 +313,13 @@ void Player::seekToTimeToleranceBeforeAfter(MediaTime time, MediaTime, MediaTime
     startedAt_ = fnd::Clock::monotonic();
     uint64_t seek = ++seekGeneration_;
     rescheduleEnd();
-    if (!completion) return;
+    evaluate();
     std::weak_ptr<Player> weak = weak_from_this();
     fnd::RunLoop::main().post([weak, seek, completion] {
         auto self = weak.lock();
-        completion(self && self->seekGeneration_ == seek);
+        const bool finished = self && self->seekGeneration_ == seek;
+        if (completion) completion(finished);
+        if (finished) self->tickObservers(true);
     });
 }
 
@@ -97,7 +328,7 @@ void Player::rescheduleEnd() {
     if (endTimer_) endTimer_->invalidate();
     endTimer_.reset();
     double length = itemSeconds();
-    if (rate_ <= 0 || !item_ || length <= 0) return;
+    if (rate_ <= 0 || timeControl_ != PlayerTimeControlStatus::Playing || !item_ || length <= 0) return;
     double left = length - positionSeconds();
     if (left <= 0) return;  // parked at the end (action None): nothing more to report
     std::weak_ptr<Player> weak = weak_from_this();
@@ -112,14 +343,22 @@ void Player::reachedEnd(uint64_t generation) {
     startedAt_ = fnd::Clock::monotonic();
     endTimer_.reset();
     bool stops = actionAtItemEnd_ != PlayerActionAtItemEnd::None && rate_ != 0;
-    if (stops) rate_ = 0;
+    if (stops) {
+        rate_ = 0;
+        timeControl_ = PlayerTimeControlStatus::Paused;
+        updateWatch();
+    }
     auto item = item_;
     fnd::NotificationCenter::defaultCenter().post(kPlayerItemDidPlayToEndTimeNotification, item);
-    if (stops) didChangeValueForKey("rate");
+    if (stops && rate_ == 0) {
+        didChangeValueForKey("rate");
+        didChangeValueForKey("timeControlStatus");
+    }
 }
 
 gfx::ImagePtr Player::currentImage() {
-    if (!item_ || !item_->asset() || item_->status() != PlayerItemStatus::ReadyToPlay) return nullptr;
+    if (!item_ || item_->status() != PlayerItemStatus::ReadyToPlay) return nullptr;
+    if (!item_->asset() && !item_->isRemote()) return nullptr;
     double seconds = positionSeconds();
     // The very end shows the last frame, not nothing.
     double length = itemSeconds();
@@ -127,8 +366,9 @@ gfx::ImagePtr Player::currentImage() {
     int64_t frame = int64_t(std::floor(seconds * kFrameGrid));
     bool sameItem = shownItem_.lock() == item_;
     if (sameItem && shownFrame_ == frame && shownImage_) return shownImage_;
-    if (readerItem_.lock() != item_) {
-        reader_ = VideoFrameReader::open(item_->asset()->path(), true);
+    if (readerItem_.lock() != item_ || (!reader_ && item_->isRemote())) {
+        reader_ = item_->isRemote() ? VideoFrameReader::open(std::static_pointer_cast<MediaByteSource>(item_->remoteSource()), true)
+                                    : VideoFrameReader::open(item_->asset()->path(), true);
         readerItem_ = item_;
     }
     std::optional<StillFrame> still = reader_ ? reader_->frameAt(frame / kFrameGrid) : std::nullopt;
@@ -143,6 +383,7 @@ gfx::ImagePtr Player::currentImage() {
 std::any Player::valueForKey(const std::string& keyPath) const {
     if (keyPath == "currentItem") return item_;
     if (keyPath == "rate") return rate_;
+    if (keyPath == "timeControlStatus") return int64_t(timeControl_);
     return {};
 }
 

@@ -10,8 +10,24 @@
 // the previous one as playback goes on. Sound is not
 // played: the camera page's preview is watched, and the speaker is the voice player's.
 // The current item and the rate are observable under the key paths "currentItem" and
-// "rate". Main thread only.
+// "rate", and the time-control status under "timeControlStatus". Main thread only.
+//
+// Items on http(s) addresses are downloaded through platform/net (RemoteMediaSource) and
+// read while they arrive: the item's status is unknown until the container's header has
+// been read (then ready, or failed with an error; an error status of the server fails it).
+// Its buffer flags follow how far the download runs ahead of playback: empty when nothing
+// is loaded past the playback time, likely to keep up from kKeepUpAhead seconds ahead (or
+// once all is loaded), full once all is loaded; each is observable under its key path
+// ("status", "playbackBufferEmpty", "playbackLikelyToKeepUp", "playbackBufferFull"). A
+// player asked to play waits (time-control status 1) while its item is not ready or its
+// buffer ran empty, and plays again once the item is likely to keep up. Loaded time is
+// counted from the share of bytes loaded. Local items are always full.
+//
+// Periodic time observers are called on the main queue every interval while the time
+// advances, and once after each seek. Muting is kept for the caller: the stand-in plays no
+// sound.
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,24 +47,55 @@ namespace media {
 inline constexpr const char* kPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 
 enum class PlayerItemStatus { Unknown = 0, ReadyToPlay = 1, Failed = 2 };
+enum class PlayerTimeControlStatus { Paused = 0, WaitingToPlayAtSpecifiedRate = 1, Playing = 2 };
 
-class PlayerItem {
+class RemoteMediaSource;
+
+class PlayerItem : public fnd::KeyValueObservable, public std::enable_shared_from_this<PlayerItem> {
 public:
-    static std::shared_ptr<PlayerItem> make(std::shared_ptr<const UrlAsset> asset);
-    // A file URL ("file:///...") or a plain path.
-    static std::shared_ptr<PlayerItem> makeWithURL(const std::string& url);
+    // Seconds loaded past the playback time from which the item is likely to keep up.
+    static constexpr double kKeepUpAhead = 2.0;
 
+    static std::shared_ptr<PlayerItem> make(std::shared_ptr<const UrlAsset> asset);
+    // A file URL ("file:///...") or a plain path; an http(s) address starts its download.
+    static std::shared_ptr<PlayerItem> makeWithURL(const std::string& url);
+    ~PlayerItem() override;
+
+    // Null for an item on an http(s) address.
     const std::shared_ptr<const UrlAsset>& asset() const { return asset_; }
-    MediaTime duration() const { return asset_ ? asset_->duration() : MediaTime{}; }
-    // Failed, with an error, for a file no decoder can read.
+    MediaTime duration() const;
+    // Failed, with an error, for a file no decoder can read or a download that failed.
     PlayerItemStatus status() const { return status_; }
     const Error& error() const { return error_; }
+    bool isRemote() const { return remote_ != nullptr; }
+    const std::shared_ptr<RemoteMediaSource>& remoteSource() const { return remote_; }
+    // Seconds of the item loaded so far (the whole length for a local file).
+    double loadedSeconds() const;
+    bool isPlaybackBufferEmpty() const { return bufferEmpty_; }
+    bool isPlaybackLikelyToKeepUp() const { return likelyToKeepUp_; }
+    bool isPlaybackBufferFull() const { return bufferFull_; }
+
+    std::any valueForKey(const std::string& keyPath) const override;
 
 private:
+    friend class Player;
     PlayerItem() = default;
+    void remoteChanged(int64_t arrived, int64_t total, bool done, bool failed, const std::string& error);
+    void probed(bool playable, MediaTime duration);
+    void setStatus(PlayerItemStatus status, Error error = {});
+    // Sets the buffer flags for playback at `position` seconds.
+    void updateBuffer(double position);
+
     std::shared_ptr<const UrlAsset> asset_;
+    std::shared_ptr<RemoteMediaSource> remote_;
     PlayerItemStatus status_ = PlayerItemStatus::Unknown;
     Error error_;
+    MediaTime remoteDuration_;
+    int64_t arrived_ = 0, total_ = -1;
+    bool done_ = false, probing_ = false;
+    bool bufferEmpty_ = false, likelyToKeepUp_ = true, bufferFull_ = true;
+    // The player that plays it hears its changes.
+    std::function<void()> changed_;
 };
 
 enum class PlayerActionAtItemEnd { Advance = 0, Pause = 1, None = 2 };
@@ -63,6 +110,18 @@ public:
     const std::shared_ptr<PlayerItem>& currentItem() const { return item_; }
     // The new item starts at 0; a playing player goes on playing it.
     void replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item);
+
+    PlayerTimeControlStatus timeControlStatus() const { return timeControl_; }
+    bool isMuted() const { return muted_; }
+    void setMuted(bool muted) { muted_ = muted; }
+
+    using TimeObserver = std::shared_ptr<void>;
+    // `block` runs on the main queue with the current time every `interval` while the time
+    // advances, and once after each seek. Removing the token (or the player) ends it.
+    [[nodiscard]] TimeObserver addPeriodicTimeObserverForInterval(MediaTime interval,
+                                                                  std::function<void(MediaTime time)> block);
+    void removeTimeObserver(const TimeObserver& token);
+    size_t timeObserverCount() const { return timeObservers_.size(); }
 
     void play() { setRate(1); }
     void pause() { setRate(0); }
@@ -88,7 +147,14 @@ public:
     std::any valueForKey(const std::string& keyPath) const override;
 
 private:
+    struct PeriodicObserver;
     Player() = default;
+    // Re-reads the item's buffer and settles the time-control status.
+    void evaluate();
+    void setTimeControl(PlayerTimeControlStatus status);
+    void updateWatch();
+    void tickObservers(bool always);
+    void watchItem();
     double positionSeconds() const;
     double itemSeconds() const;
     void rescheduleEnd();
@@ -103,6 +169,11 @@ private:
     uint64_t seekGeneration_ = 0;
     std::shared_ptr<fnd::Timer> endTimer_;
     Error error_;
+    PlayerTimeControlStatus timeControl_ = PlayerTimeControlStatus::Paused;
+    bool muted_ = false;
+    std::map<void*, std::shared_ptr<PeriodicObserver>> timeObservers_;
+    // Re-checks the buffer while an item still loading plays.
+    std::shared_ptr<fnd::Timer> watchTimer_;
     // Frames of the current item in playback order, and the last picture with its frame.
     std::unique_ptr<VideoFrameReader> reader_;
     std::weak_ptr<PlayerItem> readerItem_;

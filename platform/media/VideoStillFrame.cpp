@@ -155,6 +155,9 @@ std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seco
 }
 
 struct VideoFrameReader::Impl {
+    // A container still arriving: its I/O is owned here and `input` stays empty.
+    std::unique_ptr<SourceFormat> source;
+    bool stalled = false;
     Input input;
     Codec codec;
     int index = -1;
@@ -186,6 +189,15 @@ struct VideoFrameReader::Impl {
             if (r != AVERROR(EAGAIN)) return false;  // drained, or broken
             if (eof) return false;
             r = av_read_frame(input.ctx, packet.p);
+            if (r < 0 && source && input.ctx->pb &&
+                (r == AVERROR(EAGAIN) || input.ctx->pb->error == AVERROR(EAGAIN))) {
+                // The bytes are not there yet: not the end. The next call starts again
+                // from the key frame once more has arrived.
+                input.ctx->pb->error = 0;
+                input.ctx->pb->eof_reached = 0;
+                stalled = true;
+                return false;
+            }
             if (r < 0) {
                 eof = true;
                 avcodec_send_packet(codec.ctx, nullptr);
@@ -204,6 +216,21 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
     auto impl = std::make_unique<Impl>();
     if (avformat_open_input(&impl->input.ctx, path.c_str(), nullptr, nullptr) < 0) return nullptr;
     if (avformat_find_stream_info(impl->input.ctx, nullptr) < 0) return nullptr;
+    return finishOpen(std::move(impl), applyTransform);
+}
+
+std::unique_ptr<VideoFrameReader> VideoFrameReader::open(std::shared_ptr<MediaByteSource> source, bool applyTransform) {
+    auto impl = std::make_unique<Impl>();
+    impl->source = SourceFormat::open(std::move(source), false);
+    if (!impl->source) return nullptr;
+    // `input` closes the container; the source's I/O outlives it (declared first).
+    impl->input.ctx = impl->source->context();
+    *impl->source->contextSlot() = nullptr;
+    auto reader = finishOpen(std::move(impl), applyTransform);
+    return reader;
+}
+
+std::unique_ptr<VideoFrameReader> VideoFrameReader::finishOpen(std::unique_ptr<Impl> impl, bool applyTransform) {
     const AVCodec* decoder = nullptr;
     impl->index = av_find_best_stream(impl->input.ctx, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
     if (impl->index < 0 || !decoder) return nullptr;
@@ -222,6 +249,10 @@ std::optional<StillFrame> VideoFrameReader::frameAt(double seconds) {
     Impl& d = *impl_;
     const int64_t target = d.start + static_cast<int64_t>(std::llround(std::max(0.0, seconds) / d.tb));
     const int64_t farAhead = static_cast<int64_t>(2.0 / d.tb);
+    if (d.stalled) {
+        d.stalled = false;
+        d.haveCurrent = false;
+    }
     if (!d.haveCurrent || target < Impl::ptsOf(d.current.f) || target - Impl::ptsOf(d.current.f) > farAhead) d.seek(target);
     while (true) {
         if (d.havePending) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "media/MediaByteSource.h"
+
 namespace media {
 
 struct StillFrame {
@@ -28,6 +30,9 @@ class VideoFrameReader {
 public:
     // Null for a missing, unreadable or picture-less file.
     static std::unique_ptr<VideoFrameReader> open(const std::string& path, bool applyTransform = true);
+    // A file still arriving: bytes not there yet are never waited for (the frame before
+    // them is given, and a later call goes on once they came).
+    static std::unique_ptr<VideoFrameReader> open(std::shared_ptr<MediaByteSource> source, bool applyTransform = true);
     ~VideoFrameReader();
     VideoFrameReader(const VideoFrameReader&) = delete;
     VideoFrameReader& operator=(const VideoFrameReader&) = delete;
@@ -38,6 +43,7 @@ public:
 private:
     struct Impl;
     explicit VideoFrameReader(std::unique_ptr<Impl> impl);
+    static std::unique_ptr<VideoFrameReader> finishOpen(std::unique_ptr<Impl> impl, bool applyTransform);
     std::unique_ptr<Impl> impl_;
 };
 

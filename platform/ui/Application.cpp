@@ -201,6 +201,10 @@ void Application::userDidTakeScreenshot() {
     fnd::NotificationCenter::defaultCenter().postOnMain(kApplicationUserDidTakeScreenshotNotification);
 }
 
+void Application::simulateMemoryWarning() {
+    fnd::NotificationCenter::defaultCenter().postOnMain(kApplicationDidReceiveMemoryWarningNotification);
+}
+
 void Application::resetForTesting() {
     statusBarOrientation_ = 1;
     // Touches still down end as cancelled, as when the screen is taken away mid-gesture:

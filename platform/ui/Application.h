@@ -25,6 +25,8 @@ inline constexpr const char* kApplicationWillEnterForegroundNotification = "ui.A
 inline constexpr const char* kApplicationDidBecomeActiveNotification = "ui.ApplicationDidBecomeActive";
 inline constexpr const char* kApplicationWillTerminateNotification = "ui.ApplicationWillTerminate";
 inline constexpr const char* kApplicationUserDidTakeScreenshotNotification = "ui.ApplicationUserDidTakeScreenshot";
+// The system is short of memory (driven by simulateMemoryWarning).
+inline constexpr const char* kApplicationDidReceiveMemoryWarningNotification = "ui.ApplicationDidReceiveMemoryWarning";
 
 // The address of the app's own page in the system settings (always openable).
 inline constexpr const char* kOpenSettingsURLString = "app-settings:";
@@ -95,6 +97,9 @@ public:
     // The screenshot driver (tests, the window host): posts
     // kApplicationUserDidTakeScreenshotNotification on the main thread.
     void userDidTakeScreenshot();
+    // The memory-warning driver (tests, the window host): posts
+    // kApplicationDidReceiveMemoryWarningNotification on the main thread.
+    void simulateMemoryWarning();
 
     void registerForRemoteNotifications() { registeredForRemote_ = true; }
     bool isRegisteredForRemoteNotifications() const { return registeredForRemote_; }

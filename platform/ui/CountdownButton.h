@@ -3,14 +3,14 @@
 // virtual clock). Order: start(N) gives the tick title for N at once, then N-1 ... 1 one
 // second apart; one second after 1 the count ends and the end handler runs. stop() ends a
 // running count early and also runs the end handler, so the button always leaves the
-// counting state through one place.
+// counting state through one place. The ticking is SecondsCountdown's.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "foundation/Queue.h"
 #include "ui/Button.h"
+#include "ui/SecondsCountdown.h"
 
 namespace ui {
 
@@ -21,7 +21,6 @@ public:
 
     explicit CountdownButton(gfx::Rect frame = {});
     static std::shared_ptr<CountdownButton> create(gfx::Rect frame = {});
-    ~CountdownButton() override;
 
     // The title for each remaining second (set as the normal and disabled title).
     void setTickTitle(TickTitle tickTitle) { tickTitle_ = std::move(tickTitle); }
@@ -29,17 +28,14 @@ public:
 
     void startCountDownWithSecond(int64_t seconds);
     void stopCountDown();
-    bool isCounting() const { return timer_ != nullptr; }
-    int64_t remainingSeconds() const { return remaining_; }
+    bool isCounting() const { return countdown_.isCounting(); }
+    int64_t remainingSeconds() const { return countdown_.remaining(); }
 
 private:
-    void tick();
-    void showTick();
-    void finish();
+    void showTick(int64_t remaining);
     TickTitle tickTitle_;
     EndHandler endHandler_;
-    std::shared_ptr<fnd::Timer> timer_;
-    int64_t remaining_ = 0;
+    SecondsCountdown countdown_;
 };
 
 }  // namespace ui

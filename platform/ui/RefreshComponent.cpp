@@ -9,17 +9,26 @@
 
 namespace ui {
 
-RefreshComponent::~RefreshComponent() {
+RefreshComponent::~RefreshComponent() { unwatch(); }
+
+void RefreshComponent::unwatch() {
     *alive_ = false;
-    if (auto sv = scrollView_.lock()) sv->removeObserver(offsetObserver_);
+    alive_ = std::make_shared<bool>(true);
+    if (auto sv = scrollView_.lock()) {
+        sv->removeObserver(offsetObserver_);
+        sv->removeObserver(sizeObserver_);
+    }
+    scrollView_.reset();
 }
 
 void RefreshComponent::watch(const std::shared_ptr<ScrollView>& sv) {
     scrollView_ = sv;
     offsetObserver_ = sv->addContentOffsetObserver([this](gfx::Point, gfx::Point) { offsetChanged(); });
+    sizeObserver_ = sv->addContentSizeObserver([this](gfx::Size, gfx::Size) { contentSizeChanged(); });
     std::weak_ptr<bool> alive = alive_;
     sv->panGestureRecognizer()->addTarget([this, alive](GestureRecognizer& r) {
-        if (!alive.lock()) return;
+        auto a = alive.lock();
+        if (!a || !*a) return;
         if (r.state() == GestureState::Ended || r.state() == GestureState::Cancelled) panEnded();
     });
 }

@@ -9,7 +9,7 @@
 // A header turns on the scroll view's vertical bounce, so a page shorter than its bounds can
 // still be pulled. While refreshing, the content sits below the header (the top inset grows
 // by the header's height) and the action has been called once. endRefreshing while not
-// refreshing does nothing. Load-more footers build on the same base.
+// refreshing does nothing. Load-more footers build on the same base (BackLoadMoreFooter.h).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -40,9 +40,12 @@ public:
     std::shared_ptr<ScrollView> scrollView() const { return scrollView_.lock(); }
 
 protected:
-    // Watches `sv` (its offset and its pan) until it or this goes.
+    // Watches `sv` (its offset, its content size and its pan) until it or this goes, or
+    // until unwatch().
     void watch(const std::shared_ptr<ScrollView>& sv);
+    void unwatch();
     virtual void offsetChanged() {}
+    virtual void contentSizeChanged() {}
     virtual void panEnded() {}
     virtual void stateChanged() {}
     void setState(RefreshState s);
@@ -53,6 +56,7 @@ private:
     RefreshState state_ = RefreshState::Idle;
     std::weak_ptr<ScrollView> scrollView_;
     uint64_t offsetObserver_ = 0;
+    uint64_t sizeObserver_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -75,4 +75,28 @@ TEST_F(CallHandlersTest, AnUnansweredCallExpiresAndRefusesActionsOfAConnectedCal
     EXPECT_EQ(vs::controlFetch(service, "POST", "call", R"({"record_id":")" + id + R"(","action":"cancel"})").status, 400);
 }
 
+TEST_F(CallHandlersTest, SeedingChecksItsBody) {
+    const char* bad[] = {
+        R"({"requests":[]})",
+        R"({"uid":999999,"requests":[]})",
+        R"({"uid":10001,"requests":{}})",
+        R"({"uid":10001,"requests":[{"customer":77}]})",
+        R"({"uid":10001,"requests":[{"customer":77,"duration":0}]})",
+        R"({"uid":10001,"requests":[{"customer":-1,"duration":30}]})",
+        R"({"uid":10001,"requests":[{"customer":77,"duration":30,"time":"now"}]})",
+        R"({"uid":10001,"requests":[{"customer":77,"duration":30,"nickname":5}]})",
+    };
+    for (const char* body : bad) EXPECT_EQ(vs::controlFetch(service, "POST", "call-requests", body).status, 400) << body;
+    EXPECT_TRUE(records().empty()) << "nothing of a refused body is kept";
+    auto ok = vs::controlFetch(service, "POST", "call-requests",
+                               R"({"uid":10001,"requests":[{"customer":77,"duration":30},{"customer":78,"duration":30}]})");
+    ASSERT_EQ(ok.status, 200) << ok.body;
+    EXPECT_EQ(Json::parse(ok.body)["record_ids"].size(), 2u);
+    EXPECT_EQ(records().size(), 2u);
+    EXPECT_EQ(vs::controlFetch(service, "POST", "call-requests", R"({"uid":10001,"requests":[]})",
+                               {{"Authorization", "Bearer nope"}})
+                  .status,
+              401);
+}
+
 }  // namespace

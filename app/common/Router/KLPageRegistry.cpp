@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "DVGifPreviewController.h"
+#include "DVVideoPreviewController.h"
+#include "DVBrowserContainerController.h"
 #include "DVReceivedFilesVC.h"
 #include "DVScanFileVC.h"
 #include "DVImagePreviewController.h"
@@ -14,6 +16,7 @@
 #include "KLVoiceRecorderController.h"
 #include "KLWebViewController.h"
 #include "KLLocationSearchController.h"
+#include "KLChatContentReviewController.h"
 #include "KLMapNavigateController.h"
 #include "DVShortVideoController.h"
 #include "KLMineController.h"
@@ -68,9 +71,12 @@ void KLRegisterAppPages() {
         KLAudioPlayController::registerPage();
         KLLocationSearchController::registerPage();
         KLMapNavigateController::registerPage();
+        KLChatContentReviewController::registerPage();
         DVShortVideoController::registerPage();
         DVImagePreviewController::registerPage();
         DVGifPreviewController::registerPage();
+        DVVideoPreviewController::registerPage();
+        DVBrowserContainerController::registerPage();
         DVReceivedFilesVC::registerPage();
         DVScanFileVC::registerPage();
         KLMineController::registerPage();

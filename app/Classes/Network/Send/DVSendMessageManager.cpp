@@ -277,8 +277,8 @@ void DVSendMessageManager::sendMessageSendMessageType(const std::shared_ptr<KLMe
     }
 }
 
-void DVSendMessageManager::deleteSendMessageWithGuid(const std::string& guid) {
-    if (guid.empty()) return;
+bool DVSendMessageManager::deleteSendMessageWithGuid(const std::string& guid) {
+    if (guid.empty()) return false;
     bool inFileLine = false;
     {
         std::lock_guard<std::mutex> lock(uploadLock_);
@@ -286,7 +286,7 @@ void DVSendMessageManager::deleteSendMessageWithGuid(const std::string& guid) {
                                [&](const ItemPtr& i) { return i->guid() == guid; });
         if (it != uploadMessageList_.end()) {
             // The file being prepared or uploaded is never withdrawn.
-            if (it == uploadMessageList_.begin()) return;
+            if (it == uploadMessageList_.begin()) return false;
             uploadMessageList_.erase(it);
             inFileLine = true;
         }
@@ -306,6 +306,7 @@ void DVSendMessageManager::deleteSendMessageWithGuid(const std::string& guid) {
     if (inFileLine && removed) {
         if (auto delegate = sendCommonMessageDelegate()) delegate->sendMessageFailWithGuidIndexId(guid, removed->indexId());
     }
+    return inFileLine || removed != nullptr;
 }
 
 void DVSendMessageManager::deleteAllSendMessage() { takeAllSendMessages(); }

@@ -79,7 +79,8 @@ public:
     void sendMessageSendMessageType(const std::shared_ptr<KLMessageItem>& message, uint64_t sendMessageType);
     // Withdraws a waiting message: never the file being prepared or uploaded, never the
     // common line's head; a media message taken out of the file line is reported failed.
-    void deleteSendMessageWithGuid(const std::string& guid);
+    // Answers whether a waiting entry was removed.
+    bool deleteSendMessageWithGuid(const std::string& guid);
     // Cancels the running upload, empties both lines and forgets the request in flight.
     void deleteAllSendMessage();
     // The same, and every entry of the signed-in account is stored as failed (status 1,

@@ -228,6 +228,7 @@ void DVMT_InputBarController::layoutOtherMenuViewHiden(bool hide) {
     isShouldScrollWithDelegateMethod = true;
     auto bar = messageInputView();
     auto textView = bar ? bar->inputTextView() : nullptr;
+    const bool moreWasUp = textViewInputViewType == PanelMore;
     ui::animate(kSwitchDuration, [&] {
         if (hide) {
             if (auto p = panelForState(textViewInputViewType)) placePanel(*p, false);
@@ -249,6 +250,8 @@ void DVMT_InputBarController::layoutOtherMenuViewHiden(bool hide) {
         }
         if (textViewInputViewType != PanelKeyboard) configToolbarBottomLayoutGuide();
     });
+    const bool moreIsUp = textViewInputViewType == PanelMore;
+    if (moreIsUp || moreWasUp) readPhotoFromSystemPhotoGroupWithHidden(!moreIsUp);
     if (auto d = mt_InputBarControllerDelegate()) d->scrollToBottomAnimated(false);
 }
 

@@ -15,6 +15,9 @@
 #include "DVMT_ScrollViewController.h"
 #include "DVMessageInputViewDelegate.h"
 #include "foundation/NotificationCenter.h"
+#include "kits/KLFilePickerControllerDataSource.h"
+#include "kits/KLFilePickerControllerDelegate.h"
+#include "kits/KLPhotoPickerPicListVCDelegate.h"
 #include "ui/Alert.h"
 #include "ui/Keyboard.h"
 
@@ -33,10 +36,16 @@ public:
     virtual bool inputBarClickResentEmojiShow(bool show) { (void)show; return false; }
 };
 
+struct DVCaptureMediaItem;
+class KLPhotoItem;
+
 class DVMT_InputBarController : public DVMT_ScrollViewController,
                                 public DVMessageInputViewDelegate,
                                 public DVEmojiMenuViewDelegate,
-                                public DVMT_InputBarControllerDelegate {
+                                public DVMT_InputBarControllerDelegate,
+                                public KLPhotoPickerPicListVCDelegate,
+                                public KLFilePickerControllerDelegate,
+                                public KLFilePickerControllerDataSource {
 public:
     enum PanelState : uint64_t { PanelNone = 0, PanelKeyboard = 1, PanelFace = 2, PanelMore = 3, PanelVoice = 4 };
     static constexpr double kSwitchDuration = 0.3;
@@ -124,11 +133,47 @@ public:
 
     // ---- The scroll layer's panel events.
     bool didClickMoreMenuFunctionItemOfScroll(const std::shared_ptr<DVMoreMenuItem>& item) override;
-    // The four more-menu operations (the media layer's); this layer has none.
-    virtual void didClickMoreTypePhoto() {}
-    virtual void didClickMoreTypeFile() {}
-    virtual void didClickMoreTypeShortVideo() {}
-    virtual void didClickMoreTypeLocation() {}
+    // ---- Media, file and location sending (DVMT_InputBarController+Media.cpp). Every
+    // record is built and stored queued by the record factories, then handed to the
+    // delegate's sendMessageChatType, one at a time in order.
+    // The four more-menu operations: the photo and video picker, the received-file picker,
+    // the camera page and the place picker.
+    virtual void didClickMoreTypePhoto();
+    virtual void didClickMoreTypeFile();
+    virtual void didClickMoreTypeShortVideo();
+    virtual void didClickMoreTypeLocation();
+    // Pictures above this many bytes go as files.
+    static constexpr int64_t kMaxImageBytes = 8388608;
+    // The recent-photo suggestion offers a photo younger than this (seconds).
+    static constexpr double kForecastMaxAge = 1800;
+    static constexpr double kForecastSide = 140;
+    // Picker results.
+    bool photoPickerFinishSelectPhotosWithoutOperationIsOriginal(const std::vector<std::shared_ptr<KLPhotoItem>>& photos,
+                                                                 bool isOriginal) override;
+    bool photoPickerFinishEditPhoto(const std::shared_ptr<KLPhotoItem>& photo) override;
+    void didSendPhotoListMessageTypeIsOriginal(const std::vector<std::shared_ptr<KLPhotoItem>>& photos,
+                                               uint64_t messageType, bool isOriginal);
+    void didSendEditPhotoMessageType(const std::shared_ptr<KLPhotoItem>& photo, uint64_t messageType);
+    // The current user's received files: the first entry of each folder of the file folder.
+    std::vector<std::shared_ptr<KLFilePickerDataItem>> dataListWithFilePickerCtl(KLFilePickerController& picker) override;
+    void filePickerDidChooseList(KLFilePickerController& picker,
+                                 const std::vector<std::shared_ptr<KLFilePickerDataItem>>& list) override;
+    // The camera page's result. A photo whose JPEG cannot be written sends nothing and
+    // shows "图片保存失败".
+    void sendMessage(const std::shared_ptr<DVCaptureMediaItem>& item);
+    // The place picker's choice (coordinates as the page reports them).
+    void sendLocation(const std::string& name, const std::string& address, double latitude, double longitude);
+    // Recordings (the scroll layer's hand-off).
+    bool didEndRecordingVoice(const std::shared_ptr<KLMessageItem>& message) override;
+    bool didCancelRecordingVoice(const std::shared_ptr<KLMessageItem>& message) override;
+    // The recent-photo suggestion, shown while the more-menu panel is up.
+    void readPhotoFromSystemPhotoGroupWithHidden(bool hide);
+    bool didClickImageForecastBtn() override;
+    void hiddenForecastBackgroud();
+    // A captured photo's base name before hashing: "IMG_000%d.JPG" with `random` mod 9.
+    static std::string captureBaseName(uint32_t random);
+    // The random value behind it; replaceable in tests.
+    static std::function<uint32_t()>& captureRandomHook();
 
 protected:
     void layoutChatViews() override;

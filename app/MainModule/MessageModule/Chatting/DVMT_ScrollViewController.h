@@ -132,6 +132,9 @@ public:
     std::shared_ptr<DVBaseMessageCell> currentCell;  // the voice cell playing
     std::shared_ptr<DVBaseMessageCell> topAudioCell;  // the cell showing the voice-to-text hint
     std::shared_ptr<KLMessageItem> recordingVoiceMsg;
+    // The recent-photo suggestion: whether it may show now, and the photo it offers.
+    bool assetShouldDisplay = false;
+    std::shared_ptr<const class KLPhotoAsset> topAsset;
     int64_t noRunBottomMessageNumber = 0;
     double velocityX = 0;
     double start_y = 0;

@@ -9,10 +9,6 @@
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 
-namespace {
-constexpr const char* kCommonModes = "NSRunLoopCommonModes";
-}  // namespace
-
 DVGifPreviewController::DVGifPreviewController(std::shared_ptr<DVAsset> asset) : DVPreviewController(std::move(asset)) {
     loadAssetUnderlyingAssetIfNeeded();
 }
@@ -27,10 +23,6 @@ void DVGifPreviewController::setAsset(std::shared_ptr<DVAsset> asset) {
     if (changed) loadAssetUnderlyingAssetIfNeeded();
 }
 
-void DVGifPreviewController::loadAssetUnderlyingAssetIfNeeded() {
-    if (auto a = asset(); a && !a->underlyingAsset()) a->loadUnderlyingAssetAndNotify();
-}
-
 std::shared_ptr<ui::View> DVGifPreviewController::assetPreviewView() {
     auto zoom = zoomScrollView();
     return zoom ? std::static_pointer_cast<ui::View>(zoom->assetImageView()) : nullptr;
@@ -38,11 +30,7 @@ std::shared_ptr<ui::View> DVGifPreviewController::assetPreviewView() {
 
 void DVGifPreviewController::viewDidLoad() {
     DVPreviewController::viewDidLoad();
-    std::weak_ptr<DVGifPreviewController> weak = sharedAs<DVGifPreviewController>();
-    loadEndObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        DVAssetLoadingDidEndNotification, [weak](const fnd::Notification& note) {
-            if (auto self = weak.lock()) self->handleDVAssetLoadingDidEndNotification(note);
-        });
+    observeAssetLoadingEnd();
     auto page = view();
     auto zoom = DVZoomingScrollView::create(page->bounds());
     zoom->setGestureDetectingDelegate(sharedAs<DVGifPreviewController>());
@@ -57,10 +45,7 @@ void DVGifPreviewController::viewDidLayoutSubviews() {
     if (auto zoom = zoomScrollView())
         zoom->setFrame({zoomInsets_.left, zoomInsets_.top, b.width() - zoomInsets_.left - zoomInsets_.right,
                         b.height() - zoomInsets_.top - zoomInsets_.bottom});
-    if (auto menu = menuControl()) {
-        const double bottom = KLHasBottomSafeArea() ? 40 : 6;
-        menu->setFrame({0, b.height() - bottom - KLImageDisplayMenuView::kHeight, b.width(), KLImageDisplayMenuView::kHeight});
-    }
+    if (auto menu = menuControl()) menu->setFrame(bottomStripFrame(KLImageDisplayMenuView::kHeight));
 }
 
 void DVGifPreviewController::viewWillAppear(bool animated) {
@@ -106,13 +91,9 @@ void DVGifPreviewController::showMenuControl() {
     playControlTimer_.reset();
     page->bringSubviewToFront(menu.get());
     menu->setHidden(false);
-    playControlTimer_ = KLSafeTimer::kl_scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeatsMode(
-        kMenuDuration, weak_from_this(),
-        [](const std::shared_ptr<void>& target, KLSafeTimer&) {
-            if (auto* page = dynamic_cast<DVGifPreviewController*>(static_cast<ui::Responder*>(target.get())))
-                page->hideMenuControl();
-        },
-        nullptr, false, kCommonModes);
+    playControlTimer_ = scheduleHideTimer(kMenuDuration, [](DVPreviewController& page) {
+        static_cast<DVGifPreviewController&>(page).hideMenuControl();
+    });
 }
 
 void DVGifPreviewController::hideMenuControl() {
@@ -121,12 +102,7 @@ void DVGifPreviewController::hideMenuControl() {
 }
 
 void DVGifPreviewController::zoomScrollViewDidSingleTaped(DVZoomingScrollView&) {
-    if (disablePopGesture()) return;
-    if (auto nav = navigationController()) nav->popViewController(true);
-    else dismiss(true);
+    if (!disablePopGesture()) closeBrowserPage();
 }
 
-void DVGifPreviewController::zoomScrollViewDidLongPressed(DVZoomingScrollView&) {
-    auto a = asset();
-    if (a && !a->loadingInProgress()) showShareSheetHandle();
-}
+void DVGifPreviewController::zoomScrollViewDidLongPressed(DVZoomingScrollView&) { showShareSheetUnlessLoading(); }

@@ -27,11 +27,10 @@ public:
     std::shared_ptr<KLImageDisplayMenuView> menuControl() const { return menuControl_.lock(); }
     const std::shared_ptr<KLSafeTimer>& playControlTimer() const { return playControlTimer_; }
 
-    void loadAssetUnderlyingAssetIfNeeded();
     void showMenuControl();
     void hideMenuControl();
     std::shared_ptr<ui::View> assetPreviewView() override;
-    void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note);
+    void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note) override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -49,6 +48,5 @@ private:
     std::weak_ptr<DVZoomingScrollView> zoomScrollView_;
     std::weak_ptr<KLImageDisplayMenuView> menuControl_;
     std::shared_ptr<KLSafeTimer> playControlTimer_;
-    fnd::ObserverToken loadEndObserver_;
     gfx::EdgeInsets zoomInsets_;
 };

@@ -11,10 +11,6 @@
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
 
-namespace {
-constexpr const char* kCommonModes = "NSRunLoopCommonModes";
-}  // namespace
-
 DVImagePreviewController::DVImagePreviewController(std::shared_ptr<DVAsset> asset) : DVPreviewController(std::move(asset)) {
     loadAssetUnderlyingAssetIfNeeded();
 }
@@ -31,10 +27,6 @@ void DVImagePreviewController::setAsset(std::shared_ptr<DVAsset> asset) {
     if (changed) loadAssetUnderlyingAssetIfNeeded();
 }
 
-void DVImagePreviewController::loadAssetUnderlyingAssetIfNeeded() {
-    if (auto a = asset(); a && !a->underlyingAsset()) a->loadUnderlyingAssetAndNotify();
-}
-
 std::shared_ptr<ui::View> DVImagePreviewController::assetPreviewView() {
     auto zoom = zoomScrollView();
     return zoom ? std::static_pointer_cast<ui::View>(zoom->assetImageView()) : nullptr;
@@ -47,11 +39,7 @@ uint64_t DVImagePreviewController::supportedInterfaceOrientations() const {
 
 void DVImagePreviewController::viewDidLoad() {
     DVPreviewController::viewDidLoad();
-    std::weak_ptr<DVImagePreviewController> weak = sharedAs<DVImagePreviewController>();
-    loadEndObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
-        DVAssetLoadingDidEndNotification, [weak](const fnd::Notification& note) {
-            if (auto self = weak.lock()) self->handleDVAssetLoadingDidEndNotification(note);
-        });
+    observeAssetLoadingEnd();
     auto page = view();
     auto zoom = DVZoomingScrollView::create(page->bounds());
     zoom->setGestureDetectingDelegate(sharedAs<DVImagePreviewController>());
@@ -69,10 +57,7 @@ void DVImagePreviewController::viewDidLayoutSubviews() {
     if (auto zoom = zoomScrollView())
         zoom->setFrame({zoomInsets_.left, zoomInsets_.top, b.width() - zoomInsets_.left - zoomInsets_.right,
                         b.height() - zoomInsets_.top - zoomInsets_.bottom});
-    if (auto menu = menuControl()) {
-        const double bottom = KLHasBottomSafeArea() ? 40 : 6;
-        menu->setFrame({0, b.height() - bottom - KLImageDisplayMenuView::kHeight, b.width(), KLImageDisplayMenuView::kHeight});
-    }
+    if (auto menu = menuControl()) menu->setFrame(bottomStripFrame(KLImageDisplayMenuView::kHeight));
 }
 
 void DVImagePreviewController::viewWillAppear(bool animated) {
@@ -135,13 +120,9 @@ void DVImagePreviewController::showMenuControl() {
     playControlTimer_.reset();
     page->bringSubviewToFront(menu.get());
     menu->setHidden(false);
-    playControlTimer_ = KLSafeTimer::kl_scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeatsMode(
-        kMenuDuration, weak_from_this(),
-        [](const std::shared_ptr<void>& target, KLSafeTimer&) {
-            if (auto* page = dynamic_cast<DVImagePreviewController*>(static_cast<ui::Responder*>(target.get())))
-                page->hideMenuControl();
-        },
-        nullptr, false, kCommonModes);
+    playControlTimer_ = scheduleHideTimer(kMenuDuration, [](DVPreviewController& page) {
+        static_cast<DVImagePreviewController&>(page).hideMenuControl();
+    });
 }
 
 void DVImagePreviewController::hideMenuControl() {
@@ -150,15 +131,10 @@ void DVImagePreviewController::hideMenuControl() {
 }
 
 void DVImagePreviewController::zoomScrollViewDidSingleTaped(DVZoomingScrollView&) {
-    if (disablePopGesture()) return;
-    if (auto nav = navigationController()) nav->popViewController(true);
-    else dismiss(true);
+    if (!disablePopGesture()) closeBrowserPage();
 }
 
-void DVImagePreviewController::zoomScrollViewDidLongPressed(DVZoomingScrollView&) {
-    auto a = asset();
-    if (a && !a->loadingInProgress()) showShareSheetHandle();
-}
+void DVImagePreviewController::zoomScrollViewDidLongPressed(DVZoomingScrollView&) { showShareSheetUnlessLoading(); }
 
 void DVImagePreviewController::viewWillTransitionToSizeWithTransitionCoordinator(
     gfx::Size size, const std::shared_ptr<ui::TransitionCoordinator>& coordinator) {

@@ -36,11 +36,10 @@ public:
     std::shared_ptr<KLImageDisplayMenuView> menuControl() const { return menuControl_.lock(); }
     const std::shared_ptr<KLSafeTimer>& playControlTimer() const { return playControlTimer_; }
 
-    void loadAssetUnderlyingAssetIfNeeded();
     void showMenuControl();
     void hideMenuControl();
     std::shared_ptr<ui::View> assetPreviewView() override;
-    void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note);
+    void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note) override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -64,6 +63,5 @@ private:
     bool autoLoadOriginPic_ = false;
     std::weak_ptr<KLImageDisplayMenuView> menuControl_;
     std::shared_ptr<KLSafeTimer> playControlTimer_;
-    fnd::ObserverToken loadEndObserver_;
     gfx::EdgeInsets zoomInsets_;
 };

@@ -5,6 +5,7 @@
 
 #include "DVAsset.h"
 #include "KLLocalizedString.h"
+#include "KLScreenMetrics.h"
 #include "foundation/RunLoop.h"
 #include "kits/KLFileManagerHelper.h"
 #include "kits/KLPhotoKit.h"
@@ -13,6 +14,7 @@
 #include "ui/DVShareSheetView.h"
 #include "ui/Device.h"
 #include "ui/InterfaceOrientation.h"
+#include "ui/NavigationController.h"
 #include "ui/View+KLProgressHUD.h"
 
 namespace {
@@ -74,6 +76,45 @@ void DVPreviewController::touchesBegan(const ui::TouchSet&, const ui::Event&) {
 void DVPreviewController::finisheIdleHandle() {
     idleTimer_.reset();
     ui::Application::shared().setIdleTimerDisabled(false);
+}
+
+// ---------------------------------------------------------------- shared by the pages
+
+void DVPreviewController::loadAssetUnderlyingAssetIfNeeded() {
+    if (asset_ && !asset_->underlyingAsset()) asset_->loadUnderlyingAssetAndNotify();
+}
+
+void DVPreviewController::closeBrowserPage() {
+    if (auto nav = navigationController()) nav->popViewController(true);
+    else dismiss(true);
+}
+
+void DVPreviewController::showShareSheetUnlessLoading() {
+    if (asset_ && !asset_->loadingInProgress()) showShareSheetHandle();
+}
+
+gfx::Rect DVPreviewController::bottomStripFrame(double height) {
+    const gfx::Rect b = view()->bounds();
+    const double bottom = KLHasBottomSafeArea() ? 40 : 6;
+    return {0, b.height() - bottom - height, b.width(), height};
+}
+
+std::shared_ptr<KLSafeTimer> DVPreviewController::scheduleHideTimer(double seconds,
+                                                                    void (*action)(DVPreviewController& page)) {
+    return KLSafeTimer::kl_scheduledTimerWithTimeIntervalTargetSelectorUserInfoRepeatsMode(
+        seconds, weak_from_this(),
+        [action](const std::shared_ptr<void>& target, KLSafeTimer&) {
+            if (auto* page = dynamic_cast<DVPreviewController*>(static_cast<ui::Responder*>(target.get()))) action(*page);
+        },
+        nullptr, false, kCommonModes);
+}
+
+void DVPreviewController::observeAssetLoadingEnd() {
+    std::weak_ptr<DVPreviewController> weak = sharedAs<DVPreviewController>();
+    loadEndObserver_ = fnd::NotificationCenter::defaultCenter().addObserver(
+        DVAssetLoadingDidEndNotification, [weak](const fnd::Notification& note) {
+            if (auto self = weak.lock()) self->handleDVAssetLoadingDidEndNotification(note);
+        });
 }
 
 // ---------------------------------------------------------------- orientation

@@ -18,6 +18,7 @@
 #include "ui/ViewController.h"
 
 class DVAsset;
+class DVBrowserContainerDelegate;
 class DVShareSheetView;
 class KLSafeTimer;
 
@@ -42,11 +43,31 @@ public:
     void setFromType(int64_t v) { fromType_ = v; }
     int64_t chatType() const { return chatType_; }
     void setChatType(int64_t v) { chatType_ = v; }
+    std::shared_ptr<DVBrowserContainerDelegate> operateDelegate() const { return operateDelegate_.lock(); }
+    void setOperateDelegate(const std::shared_ptr<DVBrowserContainerDelegate>& d) { operateDelegate_ = d; }
     std::shared_ptr<ui::ViewController> browserContainerCtl() const { return browserContainerCtl_.lock(); }
     void setBrowserContainerCtl(const std::shared_ptr<ui::ViewController>& v) { browserContainerCtl_ = v; }
     const std::shared_ptr<DVShareSheetView>& shareSheetView() const { return shareSheetView_; }
     const std::shared_ptr<KLSafeTimer>& idleTimer() const { return idleTimer_; }
     int64_t lastOrientation() const { return lastOrientation_; }
+
+    // Asks the asset to load its content when it has none yet (every page shows loaded
+    // content, and the browser loads neighbours once the page on screen has it).
+    void loadAssetUnderlyingAssetIfNeeded();
+    // Closes the browser the page is in: pops its navigation controller, or dismisses.
+    void closeBrowserPage();
+    // The long press of every page: the share sheet, unless the asset is still loading.
+    void showShareSheetUnlessLoading();
+    // Where a page's bottom strip of `height` sits in its view: 40 pt above the bottom on
+    // a phone with a bottom safe area, else 6 pt.
+    gfx::Rect bottomStripFrame(double height);
+    // A not repeating hide timer of `seconds` on the common modes that calls `action` on
+    // the page while it lives.
+    std::shared_ptr<KLSafeTimer> scheduleHideTimer(double seconds, void (*action)(DVPreviewController& page));
+
+    // The end of the asset's loading (observed from the view's loading on; see
+    // observeAssetLoadingEnd).
+    virtual void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note) { (void)note; }
 
     // The view the browser's zoom transition ends on (none here).
     virtual std::shared_ptr<ui::View> assetPreviewView() { return nullptr; }
@@ -67,6 +88,11 @@ public:
     void handleWillChangeStatusBarOrientationNoti();
     void delayEnabelPopGesture();
 
+protected:
+    // Starts delivering DVAssetLoadingDidEndNotification (any asset) to
+    // handleDVAssetLoadingDidEndNotification while the page lives.
+    void observeAssetLoadingEnd();
+
 private:
     void startIdleTimer();
 
@@ -75,10 +101,12 @@ private:
     std::shared_ptr<DVAsset> asset_;
     int64_t fromType_ = 0;
     int64_t chatType_ = 0;
+    std::weak_ptr<DVBrowserContainerDelegate> operateDelegate_;
     std::weak_ptr<ui::ViewController> browserContainerCtl_;
     std::shared_ptr<DVShareSheetView> shareSheetView_;
     std::shared_ptr<KLSafeTimer> idleTimer_;
     int64_t lastOrientation_ = 0;
     fnd::ObserverToken orientationObserver_;
+    fnd::ObserverToken loadEndObserver_;
     ui::DelayedCalls delayed_;
 };

@@ -114,10 +114,11 @@ TEST_F(FileLineTest, WithdrawingWaitingMessages) {
     for (auto& m : {first, second, words, last}) send(m);
     ASSERT_TRUE(waitFor([&] { return files->count() == 1; }));
 
-    manager->deleteSendMessageWithGuid(guidOf(first));
-    manager->deleteSendMessageWithGuid(guidOf(second));
-    manager->deleteSendMessageWithGuid(guidOf(words));
-    manager->deleteSendMessageWithGuid("");
+    EXPECT_FALSE(manager->deleteSendMessageWithGuid(guidOf(first)));
+    EXPECT_TRUE(manager->deleteSendMessageWithGuid(guidOf(second)));
+    EXPECT_TRUE(manager->deleteSendMessageWithGuid(guidOf(words)));
+    EXPECT_FALSE(manager->deleteSendMessageWithGuid(guidOf(words))) << "already gone";
+    EXPECT_FALSE(manager->deleteSendMessageWithGuid(""));
     EXPECT_EQ(manager->uploadMessageList().size(), 1u);
     ASSERT_EQ(manager->commonSendMessageList().size(), 2u);
     EXPECT_EQ(manager->commonSendMessageList()[0]->guid(), guidOf(first));
@@ -142,7 +143,7 @@ TEST_F(FileLineTest, TheCommonHeadIsNeverWithdrawn) {
     send(a);
     send(b);
     ASSERT_TRUE(manager->isCommonMessageSending());
-    manager->deleteSendMessageWithGuid(guidOf(a));
+    EXPECT_FALSE(manager->deleteSendMessageWithGuid(guidOf(a)));
     ASSERT_TRUE(waitFor([&] { return finished(b); }, 5.0));
     EXPECT_EQ(sentGuids(), (std::vector<std::string>{guidOf(a), guidOf(b)}));
     EXPECT_EQ(delegate->countPrefix("fail:"), 0u);

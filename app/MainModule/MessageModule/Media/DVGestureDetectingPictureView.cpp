@@ -1,32 +1,35 @@
-#include "DVGestureDetectingImageView.h"
+#include "DVGestureDetectingPictureView.h"
 
 #include "DVGestureRouting.h"
 #include "ui/GestureRecognizer.h"
 
-DVGestureDetectingImageView::DVGestureDetectingImageView(gfx::Rect frame) : ImageView(frame) { commonConfig(); }
+DVGestureDetectingPictureView::DVGestureDetectingPictureView(gfx::Rect frame) : ImageView(frame) { commonConfig(); }
 
-DVGestureDetectingImageView::DVGestureDetectingImageView(gfx::ImagePtr image) : ImageView(std::move(image)) { commonConfig(); }
+DVGestureDetectingPictureView::DVGestureDetectingPictureView(gfx::ImagePtr image) : ImageView(std::move(image)) {
+    commonConfig();
+}
 
-DVGestureDetectingImageView::DVGestureDetectingImageView(gfx::ImagePtr image, gfx::ImagePtr highlightedImage)
+DVGestureDetectingPictureView::DVGestureDetectingPictureView(gfx::ImagePtr image, gfx::ImagePtr highlightedImage)
     : ImageView(std::move(image)) {
     setHighlightedImage(std::move(highlightedImage));
     commonConfig();
 }
 
-DVGestureDetectingImageView::~DVGestureDetectingImageView() {
+DVGestureDetectingPictureView::~DVGestureDetectingPictureView() {
+    // The recognisers may outlive the view inside a touch in progress: they call nothing more.
     for (auto& g : gestureRecognizers()) g->removeAllTargets();
 }
 
-void DVGestureDetectingImageView::commonConfig() {
+void DVGestureDetectingPictureView::commonConfig() {
     setUserInteractionEnabled(true);
     configGestureRecognizer();
 }
 
-void DVGestureDetectingImageView::configGestureRecognizer() {
+void DVGestureDetectingPictureView::configGestureRecognizer() {
     DVAddGestureRecognizers(*this, [this](ui::GestureRecognizer& g) { gestureRecognizerHandle(g); });
 }
 
-void DVGestureDetectingImageView::gestureRecognizerHandle(ui::GestureRecognizer& recognizer) {
+void DVGestureDetectingPictureView::gestureRecognizerHandle(ui::GestureRecognizer& recognizer) {
     auto d = gestureDetectingDelegate();
     if (!d) return;
     switch (DVGestureKindOf(recognizer)) {

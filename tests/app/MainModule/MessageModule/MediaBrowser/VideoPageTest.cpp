@@ -1,0 +1,248 @@
+// The browser's video page against the local service's file host: looping with the time
+// back to 0, the controls hiding after 5 s but not while the slider is held, a slider seek
+// to the whole second with the display held until the exact target, pause and play, a
+// drag begun while paused, leaving and returning, the app going inactive and back, a
+// failed item, a throttled download, and an end of play while off screen.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "DVAsset.h"
+#include "DVBrowserContainerController.h"
+#include "DVVideoPreviewController.h"
+#include "KLVideoPlayMenuView.h"
+#include "KLVideoSlider.h"
+#include "MediaBrowserFixtures.h"
+#include "foundation/AppHome.h"
+#include "media/Mpeg4Export.h"
+#include "media/Player.h"
+#include "service/LocalService.h"
+#include "support/VideoClips.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/NavigationController.h"
+#include "ui/ProgressSpinnerView.h"
+#include "ui/TouchDriver.h"
+#include "ui/Window.h"
+
+namespace {
+
+// A 20 s clip with its index first, made once per run.
+const std::string& clipBytes() {
+    static std::string bytes = [] {
+        const std::string dir = std::filesystem::temp_directory_path() / ("vs-video-page-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        const std::string raw = dir + "/raw.mp4", fast = dir + "/fast.mp4";
+        if (vs::writeVideoClip(raw, 64, 48, 20).empty()) return std::string();
+        if (media::exportMpeg4(raw, fast, true)) return std::string();
+        std::ifstream in(fast, std::ios::binary);
+        std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove_all(dir);
+        return out;
+    }();
+    return bytes;
+}
+
+class VideoPageTest : public mediatest::MediaBrowserTest {
+protected:
+    void SetUp() override {
+        MediaBrowserTest::SetUp();
+        ASSERT_FALSE(clipBytes().empty());
+    }
+    void open(const std::string& name) {
+        url = service->putFile(name, clipBytes());
+        asset = DVAsset::assetWithvideoURL(url);
+        page = std::make_shared<DVVideoPreviewController>(asset);
+        nav = std::make_shared<ui::NavigationController>(page);
+        showWindow(nav);
+        settle();
+    }
+    void openReady(const std::string& name) {
+        open(name);
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+            [&] { return page->mPlayer() && page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing; }, 20));
+    }
+    // Virtual time in steps, with the real time the download needs in between.
+    bool pump(const std::function<bool()>& done, double realSeconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            advance(0.1);
+            fnd::RunLoop::main().runUntil(done, 0.02);
+        }
+        return true;
+    }
+    void step(double seconds) {
+        for (double t = 0; t + 1e-9 < seconds; t += 0.05) advance(std::min(0.05, seconds - t));
+    }
+    double now() const { return page->mPlayer()->currentTime().seconds(); }
+    std::string shownTime() const { return page->playControl()->currentTimeLabel()->text(); }
+    bool controlsShown() const { return page->playControl() && !page->playControl()->isHidden(); }
+
+    std::string url;
+    std::shared_ptr<DVAsset> asset;
+    std::shared_ptr<DVVideoPreviewController> page;
+    std::shared_ptr<ui::NavigationController> nav;
+};
+
+TEST_F(VideoPageTest, PlaysInALoopAndTheControlsHideAfterFiveSeconds) {
+    openReady("loop.mp4");
+    const double length = page->mPlayerItem()->duration().seconds();
+    EXPECT_NEAR(length, 20, 0.1);
+    EXPECT_EQ(page->playControl()->totalTimeLabel()->text(), KLVideoPlayMenuView::timeFormatted(int64_t(length)));
+    EXPECT_TRUE(page->playControl()->isPlayStatus());
+    step(1.0);
+    EXPECT_EQ(shownTime(), "00:01");
+    // The placeholder went 0.35 s after playing started.
+    EXPECT_TRUE(page->placeholder()->isHidden());
+    EXPECT_TRUE(controlsShown());
+    step(4.1);
+    EXPECT_FALSE(controlsShown());
+    step(15.0);  // past the end: back to 0 and on
+    EXPECT_LT(now(), 1.0);
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_EQ(shownTime(), "00:00");
+}
+
+TEST_F(VideoPageTest, ASliderSeekGoesToTheWholeSecondAndHoldsTheDisplayUntilTheTarget) {
+    openReady("seek.mp4");
+    step(1.0);
+    page->playMenuSliderValueDidBegin();
+    page->playMenuDidPlayToTime(12.7);
+    fnd::RunLoop::main().drain();
+    EXPECT_DOUBLE_EQ(now(), 12.0);
+    EXPECT_FALSE(page->isPlaying());
+    // Held for longer than the controls' 5 s: they stay.
+    step(12);
+    EXPECT_TRUE(controlsShown());
+    page->playMenuSliderValueDidEnd();
+    fnd::RunLoop::main().drain();
+    EXPECT_TRUE(page->isPlaying());
+    step(0.5);
+    EXPECT_EQ(shownTime(), "00:01");  // still the time before the drag
+    step(0.3);
+    EXPECT_EQ(shownTime(), "00:12");
+    step(5.1);
+    EXPECT_FALSE(controlsShown());
+}
+
+TEST_F(VideoPageTest, PauseAndPlayContinueWhileLeavingAndReturningStartsAgain) {
+    openReady("pause.mp4");
+    step(3.0);
+    page->playControl()->didClickPlayBtn();  // pause
+    EXPECT_TRUE(page->isPause());
+    step(2.0);
+    EXPECT_NEAR(now(), 3.0, 0.06);
+    page->playControl()->didClickPlayBtn();  // play
+    step(1.0);
+    EXPECT_NEAR(now(), 4.0, 0.06);
+
+    // A drag begun while paused leaves it paused.
+    page->playControl()->didClickPlayBtn();
+    page->playMenuSliderValueDidBegin();
+    page->playMenuDidPlayToTime(8.2);
+    page->playMenuSliderValueDidEnd();
+    fnd::RunLoop::main().drain();
+    step(1.0);
+    EXPECT_FALSE(page->isPlaying());
+    EXPECT_DOUBLE_EQ(now(), 8.0);
+    page->playControl()->didClickPlayBtn();
+    step(1.0);
+
+    // Leaving the page pauses it; coming back starts from 0.
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    settle();
+    EXPECT_FALSE(page->isPlaying());
+    // An end of play while off screen changes nothing.
+    const std::string before = shownTime();
+    fnd::NotificationCenter::defaultCenter().post(media::kPlayerItemDidPlayToEndTimeNotification, page->mPlayer()->currentItem());
+    EXPECT_FALSE(page->isPlaying());
+    EXPECT_EQ(shownTime(), before);
+    nav->popViewController(false);
+    settle();
+    EXPECT_TRUE(page->isPlaying());
+    step(0.5);
+    EXPECT_NEAR(now(), 0.5, 0.06);
+}
+
+TEST_F(VideoPageTest, GoingInactiveAndBackResumesAtTheStoredTime) {
+    ui::Application::shared().becomeActive();
+    openReady("active.mp4");
+    step(3.0);
+    ui::Application::shared().resignActive();
+    fnd::RunLoop::main().drain();
+    EXPECT_FALSE(page->isPlaying());
+    step(2.0);
+    ui::Application::shared().becomeActive();
+    fnd::RunLoop::main().drain();
+    EXPECT_TRUE(page->isPlaying());
+    step(1.0);
+    EXPECT_NEAR(now(), 4.0, 0.06);
+}
+
+TEST_F(VideoPageTest, AFailedItemLeavesTheControlsPreparingAndThePlaceholder) {
+    service->setStatusForPath("/files/broken.mp4", 500);
+    asset = nullptr;
+    open("broken.mp4");
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !page->mPlayer(); }, 20));
+    EXPECT_EQ(page->playControl()->totalTimeLabel()->text(), "00:00");
+    EXPECT_FALSE(page->playControl()->isPlayStatus());
+    EXPECT_FALSE(page->playControl()->slider()->sliderEnabel());
+    EXPECT_FALSE(page->placeholder()->isHidden());
+    EXPECT_EQ(page->placeholder()->alpha(), 1);
+}
+
+TEST_F(VideoPageTest, AThrottledHostShowsTheBufferingSpinnerUntilEnoughIsLoaded) {
+    const size_t bytes = clipBytes().size();
+    // About six seconds for the whole clip.
+    service->setThrottleBytesPerSecond(std::max<size_t>(8 * 1024, bytes / 6));
+    open("slow.mp4");
+    ASSERT_TRUE(pump([&] { return page->bufferingIndicator() && !page->bufferingIndicator()->isHidden(); }, 10));
+    EXPECT_NE(page->mPlayer()->timeControlStatus(), media::PlayerTimeControlStatus::Playing);
+    ASSERT_TRUE(pump([&] { return page->bufferingIndicator()->isHidden(); }, 30));
+    EXPECT_EQ(page->mPlayer()->timeControlStatus(), media::PlayerTimeControlStatus::Playing);
+    EXPECT_GE(page->mPlayerItem()->loadedSeconds() - now(), media::PlayerItem::kKeepUpAhead - 0.2);
+    service->setThrottleBytesPerSecond(0);
+}
+
+}  // namespace
+
+namespace {
+
+class VideoInBrowserTest : public VideoPageTest {};
+
+// The close button a person taps on a video page inside the browser leaves the browser.
+TEST_F(VideoInBrowserTest, TheCloseButtonLeavesTheBrowser) {
+    url = service->putFile("close.mp4", clipBytes());
+    asset = DVAsset::assetWithvideoURL(url);
+    auto chat = std::make_shared<ui::ViewController>();
+    nav = std::make_shared<ui::NavigationController>(chat);
+    showWindow(nav);
+    settle();
+    auto browser = DVBrowserContainerController::initWithAssetsInitialIndex({asset}, 0);
+    nav->pushViewController(browser, true);
+    settle();
+    advance(1);
+    settle();
+    page = std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+        [&] { return page->mPlayer() && page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing; }, 20));
+    step(1.0);
+    ASSERT_TRUE(controlsShown());
+    ui::drive::tap(*page->playControl()->closeBtn());
+    settle();
+    step(1.0);
+    settle();
+    EXPECT_EQ(nav->topViewController(), chat);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// The service's chat history: pushed and sent messages of one conversation, paged from the
+// newest backwards, over a signed-in link.
+#include <gtest/gtest.h>
+
+#include "app/Classes/Network/Parser/MessageTestSupport.h"
+#include "KLUdpNetwork.h"
+#include "service/MessageHandlers.h"
+#include "service/SendHandlers.h"
+
+namespace {
+
+constexpr uint64_t kGid = 880;
+constexpr uint64_t kOtherUid = 5151;
+
+class HistoryRecord : public msgtest::MessageServiceTest {
+protected:
+    void SetUp() override {
+        MessageServiceTest::SetUp();
+        svc::registerSendHandlers(*service, handlers->sentKeeper(kGid));
+        KLIMClientManager::shared().loginWithUidSessionId(msgtest::kUid, msgtest::kSession);
+        ASSERT_TRUE(waitFor([&] { return service->isSignedIn(msgtest::kUid); }));
+    }
+    void TearDown() override {
+        KLIMClientManager::shared().logout();
+        MessageServiceTest::TearDown();
+    }
+    struct Answer {
+        uint64_t state = 99;
+        std::string msg;
+        fnd::Json data;
+    };
+    Answer ask(const std::string& interface, const fnd::Json& params) {
+        std::optional<Answer> reply;
+        KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
+            interface, params, [&](uint64_t state, int32_t, const std::string& msg, const fnd::Json& data) {
+                reply = Answer{state, msg, data};
+            });
+        EXPECT_TRUE(runUntilWithClock([&] { return reply.has_value(); }, 0.0));
+        return reply.value_or(Answer{});
+    }
+    Answer history(int64_t anchor, int num = 15, uint64_t gid = kGid) {
+        return ask(svc::MessageHandlers::kRecord, {{"srcid", std::to_string(gid)},
+                                                   {"code", "5"},
+                                                   {"msgid", std::to_string(anchor)},
+                                                   {"num", std::to_string(num)}});
+    }
+    void keepPush(uint64_t uid, uint64_t gid, int64_t msgid, const std::string& text) {
+        svc::ChatMessage m;
+        m.gid = gid;
+        m.from = 77;
+        m.guid = "push-" + std::to_string(msgid);
+        m.msgid = msgid;
+        m.time = 1000 + msgid;
+        m.content = {{"content", text}};
+        handlers->keepForSync(uid, handlers->chatEnvelope(m));
+    }
+    static std::vector<int64_t> ids(const fnd::Json& list) {
+        std::vector<int64_t> out;
+        for (const auto& e : list) out.push_back(e.value("msgid", int64_t(-1)));
+        return out;
+    }
+};
+
+TEST_F(HistoryRecord, PagesPushesAndSendsOfTheConversationOldestFirst) {
+    for (int64_t id : {10, 20, 30}) keepPush(msgtest::kUid, kGid, id, "pushed " + std::to_string(id));
+    keepPush(msgtest::kUid, 999, 25, "another conversation");
+    auto sent = ask("customer.visitor.msg.send", {{"content", R"({"type":"0","content":"hello"})"}, {"pro_msg_id", "g-1"}});
+    ASSERT_EQ(sent.state, 0u) << sent.msg;
+    const int64_t sentId = sent.data.value("msgid", int64_t(0));
+    // A resend of the same client id is the same message: kept once.
+    ASSERT_EQ(ask("customer.visitor.msg.send", {{"content", R"({"type":"0","content":"hello"})"}, {"pro_msg_id", "g-1"}})
+                  .state, 0u);
+
+    auto newest = history(0);
+    ASSERT_EQ(newest.state, 0u) << newest.msg;
+    EXPECT_EQ(ids(newest.data), (std::vector<int64_t>{10, 20, 30, sentId}));
+    const auto& own = newest.data.back();
+    EXPECT_EQ(own.value("promsgid", ""), "g-1");
+    EXPECT_EQ(own.value("guid", uint64_t(0)), uint64_t(msgtest::kUid));
+    EXPECT_EQ(fnd::parseJson(own.value("content", "")).value("content", ""), "hello") << "content travels as JSON text";
+
+    auto row = KLMessageItem::parserOnlineMessage(
+        [&] { fnd::Json d = own; d["content"] = fnd::parseJson(own.value("content", "")); return d; }());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->chatId(), int64_t(kGid));
+    EXPECT_TRUE(row->isMyMsg());
+    EXPECT_EQ(row->content(), std::optional<std::string>("hello"));
+
+    EXPECT_EQ(ids(history(30, 15).data), (std::vector<int64_t>{10, 20}));
+    EXPECT_EQ(ids(history(0, 2).data), (std::vector<int64_t>{30, sentId})) << "at most num, the newest of them";
+    auto done = history(10);
+    EXPECT_EQ(done.state, 0u);
+    EXPECT_TRUE(done.data.is_array() && done.data.empty());
+}
+
+TEST_F(HistoryRecord, ForeignConversationsAndBadParametersAreRefused) {
+    keepPush(kOtherUid, 4321, 40, "someone else's");
+    auto foreign = history(0, 15, 4321);
+    EXPECT_NE(foreign.state, 0u);
+    EXPECT_FALSE(foreign.msg.empty());
+
+    struct Case { const char* name; fnd::Json params; };
+    const Case bad[] = {
+        {"no srcid", {{"code", "5"}, {"msgid", "0"}, {"num", "15"}}},
+        {"negative anchor", {{"srcid", "880"}, {"code", "5"}, {"msgid", "-1"}, {"num", "15"}}},
+        {"zero num", {{"srcid", "880"}, {"code", "5"}, {"msgid", "0"}, {"num", "0"}}},
+        {"huge num", {{"srcid", "880"}, {"code", "5"}, {"msgid", "0"}, {"num", "100000"}}},
+        {"not a number", {{"srcid", "880; DROP"}, {"code", "5"}, {"msgid", "0"}, {"num", "15"}}},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(ask(svc::MessageHandlers::kRecord, c.params).state, 0u);
+    }
+}
+
+}  // namespace
