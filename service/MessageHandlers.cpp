@@ -211,6 +211,48 @@ struct MessageHandlers::State {
         return Reply::ok(std::move(list));
     }
 
+    // Only the requesting user's own message can be recalled: the one they sent, or a kept
+    // chat message whose sender is them. The history and the sync then carry the recall.
+    Reply onRecall(const Request& r) {
+        if (r.uid == 0) return Reply::fail(401, "请先登录");
+        auto msgid = member(r.params, "msgid");
+        if (!msgid || *msgid <= 0) return Reply::fail(400, "参数错误");
+        auto isOwn = [&](const Json& e) {
+            return member(e, "code") == std::optional<int64_t>(5) && member(e, "msgid") == msgid &&
+                   member(e, "guid") == std::optional<int64_t>(static_cast<int64_t>(r.uid));
+        };
+        const std::string recalledContent = dump(Json{{"type", 120}});
+        std::lock_guard<std::mutex> lk(m);
+        bool found = false;
+        if (auto it = sent.find(r.uid); it != sent.end()) {
+            for (auto& e : it->second) {
+                if (!isOwn(e)) continue;
+                e["content"] = recalledContent;
+                found = true;
+            }
+            if (found && store) store->setSetting(sentKey(r.uid), dump(Json(it->second)));
+        }
+        if (auto it = kept.find(r.uid); it != kept.end()) {
+            auto& list = it->second;
+            for (size_t i = 0; i < list.size(); ++i) {
+                if (!isOwn(list[i]) || textOf(list[i], "content") == recalledContent) continue;
+                found = true;
+                // A new version, so a sync after the last one brings the recall.
+                Json recalled = list[i];
+                if (store) store->forgetEnvelope(r.uid, member(recalled, "version").value_or(0));
+                if (store) store->setCounter(kVersionCounter, nextVersion + 1);
+                recalled["version"] = ++nextVersion;
+                recalled["content"] = recalledContent;
+                if (store) store->keepEnvelope(r.uid, member(recalled, "version").value_or(0), recalled);
+                list.erase(list.begin() + static_cast<long>(i));
+                list.push_back(std::move(recalled));
+                --i;
+            }
+        }
+        if (!found) return Reply::fail(kNotOwnMessage, "只能撤回自己发送的消息");
+        return Reply::ok();
+    }
+
     Reply onSync(const Request& r) {
         if (r.uid == 0) return Reply::fail(401, "请先登录");
         std::set<int64_t> codes;
@@ -285,6 +327,7 @@ MessageHandlers::MessageHandlers(LocalService& service) : state_(std::make_share
     service.registerHandler(kSync, wrap(&State::onSync));
     service.registerHandler(kLogReport, wrap(&State::onLogReport));
     service.registerHandler(kRecord, wrap(&State::onRecord));
+    service.registerHandler(kRecall, wrap(&State::onRecall));
 }
 
 SentKeeper MessageHandlers::sentKeeper(uint64_t gid) {

@@ -10,6 +10,7 @@
 //   "msg.member.msg.sync"        {"max_ver","code":"2,5","repull"?}          -> {"list","clear","end","repull"}
 //   "translate.Interpreter.Log.report" {"pull_id","file_name","file_url"}   -> {} (an uploaded log file)
 //   "msg.member.msg.record"      {"srcid","code":"5","msgid","num"}          -> [chat envelopes]
+//   "msg.member.msg.recall"      {"msgid"}                                   -> {} (own messages only)
 //
 // The history ("msg.member.msg.record") answers from the chat messages kept for the user:
 // those pushed to them and those they sent (see sentKeeper). It gives at most "num" (1 to
@@ -69,7 +70,7 @@ struct LogReport {
 
 class MessageHandlers {
 public:
-    // Registers the five interfaces on the service.
+    // Registers the interfaces on the service.
     explicit MessageHandlers(LocalService& service);
 
     // ---- Envelopes (JSON objects, "content" as JSON text). Each takes the next version.
@@ -127,7 +128,10 @@ public:
     static constexpr const char* kSync = "msg.member.msg.sync";
     static constexpr const char* kLogReport = "translate.Interpreter.Log.report";
     static constexpr const char* kRecord = "msg.member.msg.record";
+    static constexpr const char* kRecall = "msg.member.msg.recall";
     static constexpr int64_t kForeignConversation = 403;
+    // A recall of a message the user did not send (or that does not exist).
+    static constexpr int64_t kNotOwnMessage = 404;
 
 private:
     struct State;

@@ -73,9 +73,10 @@ void KLFilePickerController::viewDidLoad() {
 void KLFilePickerController::viewDidLayoutSubviews() {
     const gfx::Rect b = view()->bounds();
     const auto insets = view()->safeAreaInsets();
+    const double top = contentTopBelowNavigationBar();
     const double barTop = b.height() - insets.bottom - kBottomBarHeight;
-    tableView_->setFrame({0, insets.top, b.width(), std::max(0.0, barTop - insets.top)});
-    emptyLabel_->setFrame({0, insets.top + 80, b.width(), 24});
+    tableView_->setFrame({0, top, b.width(), std::max(0.0, barTop - top)});
+    emptyLabel_->setFrame({0, top + 80, b.width(), 24});
     bottomBar_->setFrame({0, barTop, b.width(), kBottomBarHeight + insets.bottom});
     sendButton_->setFrame({b.width() - 15 - 72, 9, 72, 32});
 }

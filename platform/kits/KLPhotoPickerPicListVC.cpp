@@ -120,11 +120,7 @@ void KLPhotoPickerPicListVC::viewDidLayoutSubviews() {
     const gfx::Rect b = view()->bounds();
     const double safeBottom = view()->safeAreaInsets().bottom;
     // Below a visible navigation bar (the page fills its controller's screen, bar included).
-    double top = view()->safeAreaInsets().top;
-    if (auto nav = navigationController(); nav && !nav->isNavigationBarHidden() && view()->window()) {
-        auto bar = nav->navigationBar();
-        top = std::max(top, bar->convertRectTo(bar->bounds(), view().get()).maxY());
-    }
+    double top = contentTopBelowNavigationBar();
     const double barH = kBottomBarHeight + safeBottom;
     collectionView_->setFrame({0, top, b.width(), std::max(0.0, b.height() - barH - top)});
     auto layout = std::static_pointer_cast<ui::CollectionViewFlowLayout>(collectionView_->collectionViewLayout());

@@ -74,11 +74,7 @@ void KLPhotoPreviewChooseController::updateTitle() {
 void KLPhotoPreviewChooseController::viewDidLayoutSubviews() {
     ui::ViewController::viewDidLayoutSubviews();
     const gfx::Rect b = view()->bounds();
-    double top = view()->safeAreaInsets().top;
-    if (auto nav = navigationController(); nav && !nav->isNavigationBarHidden() && view()->window()) {
-        auto bar = nav->navigationBar();
-        top = std::max(top, bar->convertRectTo(bar->bounds(), view().get()).maxY());
-    }
+    double top = contentTopBelowNavigationBar();
     const gfx::Rect area{0, top, b.width(), std::max(0.0, b.height() - top)};
     scrollView_->setFrame(area);
     for (size_t i = 0; i < pages_.size(); ++i)

@@ -278,6 +278,12 @@ void ScrollView::endDrag(gfx::Point velocity) {
 
 void ScrollView::startMotion(Motion kind, gfx::Point target, double duration) {
     if (motionTimer_) motionTimer_->invalidate();
+    // A glide replaced by an animated scroll has ended, as if stopped: left set, the view
+    // would read as decelerating for good, since only a glide's own end clears it.
+    if (motion_ == Motion::Decelerating && kind != Motion::Decelerating) {
+        decelerating_ = false;
+        dragging_ = false;
+    }
     motion_ = kind;
     scrolledToTop_ = false;
     motionFrom_ = contentOffset();

@@ -337,16 +337,8 @@ bool TextField::canPerformAction(const std::string& action, Responder*) {
 }
 
 void TextField::performAction(const std::string& action, Responder*) {
-    if (action == EditAction::Copy || action == EditAction::Cut) {
-        if (!selection_.empty()) Pasteboard::general().setString(storage_.substringUtf8(selection_));
-        if (action == EditAction::Cut) insertText("");
-    } else if (action == EditAction::Delete) {
-        insertText("");
-    } else if (action == EditAction::Paste) {
-        if (auto s = Pasteboard::general().string()) insertText(*s);
-    } else if (action == EditAction::Select || action == EditAction::SelectAll) {
-        setSelectedRange({0, storage_.length()});
-    }
+    if (performPasteboardAction(action)) return;
+    if (action == EditAction::Select || action == EditAction::SelectAll) setSelectedRange({0, storage_.length()});
 }
 
 // ---------------------------------------------------------------- touches and drawing

@@ -8,6 +8,9 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "ui/EditMenu.h"
+#include "ui/Pasteboard.h"
+
 namespace ui {
 
 namespace {
@@ -168,6 +171,20 @@ bool TextInput::commit(std::optional<std::string> finalText) {
 bool TextInput::paste() {
     if (!acceptsKeys()) return false;
     return textInputPaste();
+}
+
+bool TextInput::performPasteboardAction(const std::string& action) {
+    if (action == EditAction::Copy || action == EditAction::Cut) {
+        if (!selection_.empty()) Pasteboard::general().setString(storage_.substringUtf8(selection_));
+        if (action == EditAction::Cut) insertText("");
+    } else if (action == EditAction::Delete) {
+        insertText("");
+    } else if (action == EditAction::Paste) {
+        if (auto s = Pasteboard::general().string()) insertText(*s);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool TextInput::pressReturn() {

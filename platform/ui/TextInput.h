@@ -100,6 +100,9 @@ protected:
     // For the owner's setters: new text without asking anyone; the caret goes to the end.
     void resetStorage(gfx::AttributedString text);
     bool acceptsKeys() const { return textInputAcceptsKeys(); }
+    // The edit menu's Copy, Cut, Delete and Paste on the selection, through the keys (so the
+    // owner is asked about each change); false for any other action.
+    bool performPasteboardAction(const std::string& action);
 
     gfx::AttributedString storage_;
     gfx::TextRange selection_;

@@ -467,14 +467,8 @@ bool TextView::canPerformAction(const std::string& action, Responder*) {
 }
 
 void TextView::performAction(const std::string& action, Responder*) {
-    if (action == EditAction::Copy || action == EditAction::Cut) {
-        if (!selection_.empty()) Pasteboard::general().setString(storage_.substringUtf8(selection_));
-        if (action == EditAction::Cut) insertText("");
-    } else if (action == EditAction::Delete) {
-        insertText("");
-    } else if (action == EditAction::Paste) {
-        if (auto s = Pasteboard::general().string()) insertText(*s);
-    } else if (action == EditAction::Select) {
+    if (performPasteboardAction(action)) return;
+    if (action == EditAction::Select) {
         setSelectedRange(wordRangeAt(selection_.location > 0 ? selection_.location - 1 : 0));
     } else if (action == EditAction::SelectAll) {
         setSelectedRange({0, storage_.length()});

@@ -223,6 +223,17 @@ void ViewController::removeFromParent() {
     didMoveToParent(nullptr);
 }
 
+double ViewController::contentTopBelowNavigationBar() const {
+    if (!view_) return 0;
+    double top = view_->safeAreaInsets().top;
+    auto nav = navigationController();
+    if (nav && !nav->isNavigationBarHidden() && view_->window()) {
+        auto bar = nav->navigationBar();
+        top = std::max(top, bar->convertRectTo(bar->bounds(), view_.get()).maxY());
+    }
+    return top;
+}
+
 std::shared_ptr<NavigationController> ViewController::navigationController() const {
     for (auto p = parent(); p; p = p->parent())
         if (auto n = std::dynamic_pointer_cast<NavigationController>(p)) return n;

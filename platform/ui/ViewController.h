@@ -102,6 +102,9 @@ public:
     bool isMovingToParent() const { return movingToParent_; }
     bool isMovingFromParent() const { return movingFromParent_; }
     std::shared_ptr<NavigationController> navigationController() const;
+    // Where content starts in the view: below the safe area's top and, while the page is in a
+    // window, below its navigation controller's visible bar (the view runs under the bar).
+    double contentTopBelowNavigationBar() const;
     std::shared_ptr<TabBarController> tabBarController() const;
 
     // --- Presentation.

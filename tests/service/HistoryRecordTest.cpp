@@ -113,4 +113,55 @@ TEST_F(HistoryRecord, ForeignConversationsAndBadParametersAreRefused) {
     }
 }
 
+TEST_F(HistoryRecord, RecallTakesOnlyTheUsersOwnMessageAndTheHistoryAndSyncCarryIt) {
+    keepPush(msgtest::kUid, kGid, 10, "from the contact");
+    // An own message kept for the sync (sent from another device of the same user).
+    svc::ChatMessage mine;
+    mine.gid = kGid;
+    mine.from = msgtest::kUid;
+    mine.guid = "own-kept";
+    mine.msgid = 15;
+    mine.content = {{"content", "mine elsewhere"}};
+    handlers->keepForSync(msgtest::kUid, handlers->chatEnvelope(mine));
+    auto sent = ask("customer.visitor.msg.send", {{"content", R"({"type":"0","content":"oops"})"}, {"pro_msg_id", "g-2"}});
+    ASSERT_EQ(sent.state, 0u) << sent.msg;
+    const int64_t sentId = sent.data.value("msgid", int64_t(0));
+
+    struct Refused { const char* name; fnd::Json params; };
+    const Refused refused[] = {
+        {"the contact's message", {{"msgid", "10"}}},
+        {"no such message", {{"msgid", "987654"}}},
+        {"no msgid", fnd::Json::object()},
+        {"not a number", {{"msgid", "1 OR 1"}}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        auto reply = ask(svc::MessageHandlers::kRecall, c.params);
+        EXPECT_NE(reply.state, 0u);
+        EXPECT_FALSE(reply.msg.empty());
+    }
+
+    auto syncFrom = [&](int64_t after) {
+        return ask(svc::MessageHandlers::kSync, {{"max_ver", std::to_string(after)}, {"code", "5"}});
+    };
+    auto before = syncFrom(0);
+    ASSERT_EQ(before.state, 0u);
+    int64_t lastVersion = 0;
+    for (const auto& e : before.data["list"]) lastVersion = std::max(lastVersion, e.value("version", int64_t(0)));
+
+    EXPECT_EQ(ask(svc::MessageHandlers::kRecall, {{"msgid", std::to_string(sentId)}}).state, 0u);
+    EXPECT_EQ(ask(svc::MessageHandlers::kRecall, {{"msgid", "15"}}).state, 0u);
+
+    auto typeOf = [](const fnd::Json& e) { return fnd::parseJson(e.value("content", "")).value("type", int64_t(-1)); };
+    auto rows = history(0).data;
+    ASSERT_EQ(ids(rows), (std::vector<int64_t>{10, 15, sentId}));
+    EXPECT_EQ(typeOf(rows[0]), 0) << "the contact's message is untouched";
+    EXPECT_EQ(typeOf(rows[1]), 120);
+    EXPECT_EQ(typeOf(rows[2]), 120);
+    auto after = syncFrom(lastVersion).data["list"];
+    ASSERT_EQ(after.size(), 1u) << "the recalled kept message comes again with a new version";
+    EXPECT_EQ(after[0].value("promsgid", ""), "own-kept");
+    EXPECT_EQ(typeOf(after[0]), 120);
+}
+
 }  // namespace

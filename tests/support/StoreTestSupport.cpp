@@ -8,6 +8,28 @@
 
 namespace vs {
 
+void StoreTestCase::SetUp() {
+    TestCase::SetUp();
+    reset();
+}
+
+void StoreTestCase::TearDown() {
+    reset();
+    TestCase::TearDown();
+}
+
+void StoreTestCase::reset() {
+    KLDatabaseManager::closeUserTableDatabase();
+    KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
+    KLAccountManager::sharedAccountManager().clearAccountInfo();
+}
+
+void StoreTestCase::signIn(int32_t uid) {
+    auto account = std::make_shared<KLAccount>();
+    account->setUid(uid);
+    KLAccountManager::sharedAccountManager().setAccount(account);
+}
+
 void SignedInTestCase::SetUp() {
     TestCase::SetUp();
     signIn(kUid);

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,6 +68,24 @@ std::string tempDir(const std::string& prefix) {
         createdDirs().push_back(dir);
     }
     return dir;
+}
+
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+double numberAfter(const std::string& text, const std::string& label) {
+    auto at = text.find(label);
+    if (at == std::string::npos) return NAN;
+    at = text.find_first_of("-0123456789.", at + label.size());
+    return at == std::string::npos ? NAN : std::atof(text.c_str() + at);
 }
 
 std::string readFile(const std::string& path) {

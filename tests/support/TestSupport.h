@@ -66,6 +66,11 @@ bool fileExists(const std::string& path);
 std::vector<std::string> listDir(const std::string& dir);
 // The file's lines without their line breaks.
 std::vector<std::string> readLines(const std::string& path);
+// What a shell command prints, its errors included ("" when it cannot be started): for
+// checking a file as other tools read it.
+std::string commandOutput(const std::string& command);
+// The number that follows `label` in a tool's output (NaN when there is none).
+double numberAfter(const std::string& text, const std::string& label);
 // A path in the source tree's resources/ (VS_SOURCE_DIR "/resources/" + relative).
 std::string resourcePath(const std::string& relative);
 

@@ -6,16 +6,15 @@
 #include "KLChargebackInputCell.h"
 #include "KLChargebackReasonTypeCell.h"
 #include "KLLocalizedString.h"
-#include "KLNavigationController.h"
 #include "KLPageContentTop.h"
 #include "KLPageFileUpload.h"
+#include "KLPagePhotoPicker.h"
 #include "KLPageRegistry.h"
 #include "KLRequestDeadline.h"
 #include "KLScreenMetrics.h"
 #include "UIColor+Theme.h"
 #include "foundation/Clock.h"
 #include "kits/KLPhotoKit.h"
-#include "kits/KLPhotoPickerPicListVC.h"
 #include "kits/KLPhotoPreviewChooseController.h"
 #include "kits/UIImage+KLBaseKit.h"
 #include "ui/Alert.h"
@@ -255,20 +254,7 @@ void KLFeedbackController::imagePickerControllerDidFinishPickingMediaWithInfo(ui
 }
 
 void KLFeedbackController::showPhotoPickerCtl() {
-    KLPhotoPickerConfig config;
-    config.setType(0);
-    config.setMaxNum(static_cast<int64_t>(kMaxPictures + 1) - static_cast<int64_t>(imageList_.size()));
-    config.setVideoMaxNum(0);
-    config.setPhotoCanEdit(false);
-    config.setVideoCanEdit(false);
-    config.setBtnTitle(KLLocalizedString("确定"));
-    config.setBadgeNumColor(gfx::Color::white());
-    config.setBadgeNumDisableColor(gfx::Color::white());
-    config.setBtnNormalColor(UIColor::buttonNormalBackgroundColor());
-    config.setBtnHighColor(UIColor::buttonHighlightedBackgroundColor());
-    config.setBtnDisableColor(UIColor::buttonDisableBackgroundColor());
-    auto picker = std::make_shared<KLPhotoPickerPicListVC>(config, sharedAs<KLFeedbackController>());
-    present(std::make_shared<KLNavigationController>(picker), true);
+    KLPresentPhotoPicker(*this, sharedAs<KLFeedbackController>(), static_cast<int64_t>(kMaxPictures + 1) - static_cast<int64_t>(imageList_.size()));
 }
 
 bool KLFeedbackController::photoPickerFinishSelectPhotos(const std::vector<std::shared_ptr<KLPhotoItem>>& photos) {

@@ -12,9 +12,9 @@
 #include "KLEditTextController.h"
 #include "KLIMClientManager.h"
 #include "KLLocalizedString.h"
-#include "KLNavigationController.h"
 #include "KLPageContentTop.h"
 #include "KLPageFileUpload.h"
+#include "KLPagePhotoPicker.h"
 #include "KLPrivacyPolicyController.h"
 #include "KLRequestDeadline.h"
 #include "KLScreenMetrics.h"
@@ -24,7 +24,6 @@
 #include "UIColor+Theme.h"
 #include "foundation/Logger.h"
 #include "kits/KLPhotoKit.h"
-#include "kits/KLPhotoPickerPicListVC.h"
 #include "kits/UIImage+KLBaseKit.h"
 #include "ui/Alert.h"
 #include "ui/ImageCache.h"
@@ -259,20 +258,7 @@ void KLUserInfoSetController::uploadCameraPhoto(const gfx::ImagePtr& photo) {
 }
 
 void KLUserInfoSetController::showPhotoPickerCtl() {
-    KLPhotoPickerConfig config;
-    config.setType(0);
-    config.setMaxNum(1);
-    config.setVideoMaxNum(0);
-    config.setPhotoCanEdit(false);
-    config.setVideoCanEdit(false);
-    config.setBtnTitle(KLLocalizedString("确定"));
-    config.setBadgeNumColor(gfx::Color::white());
-    config.setBadgeNumDisableColor(gfx::Color::white());
-    config.setBtnNormalColor(UIColor::buttonNormalBackgroundColor());
-    config.setBtnHighColor(UIColor::buttonHighlightedBackgroundColor());
-    config.setBtnDisableColor(UIColor::buttonDisableBackgroundColor());
-    auto picker = std::make_shared<KLPhotoPickerPicListVC>(config, sharedAs<KLUserInfoSetController>());
-    present(std::make_shared<KLNavigationController>(picker), true);
+    KLPresentPhotoPicker(*this, sharedAs<KLUserInfoSetController>(), 1);
 }
 
 bool KLUserInfoSetController::photoPickerFinishSelectPhotos(const std::vector<std::shared_ptr<KLPhotoItem>>& photos) {

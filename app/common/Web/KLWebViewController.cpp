@@ -140,12 +140,7 @@ void KLWebViewController::viewDidLayoutSubviews() {
     // The page starts below the navigation bar (and the status bar), as every page's content
     // does; the progress line runs along the bar's lower edge.
     const gfx::Rect b = view()->bounds();
-    double top = view()->safeAreaInsets().top;
-    auto nav = navigationController();
-    if (nav && !nav->isNavigationBarHidden() && view()->window()) {
-        auto bar = nav->navigationBar();
-        top = std::max(top, bar->convertRectTo(bar->bounds(), view().get()).maxY());
-    }
+    double top = contentTopBelowNavigationBar();
     top = std::clamp(top, 0.0, b.height());
     webView_->setFrame({0, top, b.width(), b.height() - top});
     topProgressView_->setFrame({0, top, b.width(), 1});

@@ -20,24 +20,6 @@
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-double numberAfter(const std::string& text, const std::string& label) {
-    auto at = text.find(label);
-    if (at == std::string::npos) return NAN;
-    at = text.find_first_of("-0123456789.", at + label.size());
-    return at == std::string::npos ? NAN : std::atof(text.c_str() + at);
-}
-
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -191,7 +173,7 @@ TEST_F(AudioPlaybackTest, NullOutputWritesWhatWasHeardToAWav) {
     player->play();
     advance(0.75);
     player->stop();
-    EXPECT_NEAR(numberAfter(run("soxi -D " + heard), ""), 0.75, 1e-3);
+    EXPECT_NEAR(vs::numberAfter(vs::commandOutput("soxi -D " + heard), ""), 0.75, 1e-3);
 }
 
 TEST_F(AudioPlaybackTest, AacToWavConvertsAdtsAndM4aToSixteenKilohertzMono) {
@@ -205,14 +187,14 @@ TEST_F(AudioPlaybackTest, AacToWavConvertsAdtsAndM4aToSixteenKilohertzMono) {
         std::string out = home() + "/tmp/out.wav";
         ASSERT_TRUE(vs::writeAacFile(in, 4.0, c.format, c.rate, c.channels));
         ASSERT_EQ(aac_to_wav(in.c_str(), out.c_str(), 16000, 1), 0);
-        std::string info = run("soxi " + out);
-        EXPECT_EQ(numberAfter(info, "Sample Rate"), 16000);
-        EXPECT_EQ(numberAfter(info, "Channels"), 1);
+        std::string info = vs::commandOutput("soxi " + out);
+        EXPECT_EQ(vs::numberAfter(info, "Sample Rate"), 16000);
+        EXPECT_EQ(vs::numberAfter(info, "Channels"), 1);
         EXPECT_NE(info.find("16-bit"), std::string::npos) << info;
         // The fixture is a 0.3-peak sine: its RMS is 0.3 / sqrt 2 whatever the rate.
-        std::string stat = run("sox " + out + " -n stat");
-        EXPECT_NEAR(numberAfter(stat, "Length (seconds):"), 4.0, 0.15);
-        double rms = numberAfter(stat, "RMS     amplitude:");
+        std::string stat = vs::commandOutput("sox " + out + " -n stat");
+        EXPECT_NEAR(vs::numberAfter(stat, "Length (seconds):"), 4.0, 0.15);
+        double rms = vs::numberAfter(stat, "RMS     amplitude:");
         EXPECT_NEAR(20 * std::log10(rms / (0.3 / std::sqrt(2.0))), 0, 1.0);
         std::filesystem::remove(out);
     }

@@ -24,25 +24,6 @@ fnd::Json voiceSettings() {
             {media::AudioRecorder::kNumberOfChannelsKey, 1}};
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-// A number that follows `label` in a tool's output.
-double numberAfter(const std::string& text, const std::string& label) {
-    auto at = text.find(label);
-    if (at == std::string::npos) return NAN;
-    at = text.find_first_of("-0123456789.", at + label.size());
-    return at == std::string::npos ? NAN : std::atof(text.c_str() + at);
-}
-
 class AudioRecorderTest : public vs::TestCase {
 protected:
     void SetUp() override {
@@ -113,7 +94,7 @@ TEST_F(AudioRecorderTest, RecordedFileIsAdtsAacAtSixteenKilohertzMono) {
     double recorded = 0;
     std::string path = record(media::AudioSourceSpec::tone(440), 3.3, &recorded);
     EXPECT_DOUBLE_EQ(recorded, 3.3);
-    std::string probe = run("ffprobe -v error -show_entries stream=codec_name,profile,sample_rate,channels "
+    std::string probe = vs::commandOutput("ffprobe -v error -show_entries stream=codec_name,profile,sample_rate,channels "
                             "-show_entries format=format_name -of default=nw=1 '" + path + "'");
     EXPECT_NE(probe.find("codec_name=aac"), std::string::npos) << probe;
     EXPECT_NE(probe.find("profile=LC"), std::string::npos) << probe;
@@ -123,17 +104,17 @@ TEST_F(AudioRecorderTest, RecordedFileIsAdtsAacAtSixteenKilohertzMono) {
 
     // Decoded, the length is the time recorded and a 0.3 tone keeps its loudness.
     std::string wav = home() + "/tmp/decoded.wav";
-    run("ffmpeg -v error -y -i '" + path + "' '" + wav + "'");
-    std::string stat = run("sox '" + wav + "' -n stat");
-    double length = numberAfter(stat, "Length (seconds):");
+    vs::commandOutput("ffmpeg -v error -y -i '" + path + "' '" + wav + "'");
+    std::string stat = vs::commandOutput("sox '" + wav + "' -n stat");
+    double length = vs::numberAfter(stat, "Length (seconds):");
     EXPECT_NEAR(length, recorded, 0.1) << stat;
-    double rms = numberAfter(stat, "RMS     amplitude:");
+    double rms = vs::numberAfter(stat, "RMS     amplitude:");
     const double expected = 0.3 / std::sqrt(2.0);
     EXPECT_LT(std::fabs(20 * std::log10(rms / expected)), 1.0) << stat;
     // No burst towards full scale as the signal stops (the encoder's start-up frame
     // shifts the decoded audio by 64 ms, so the last 0.3 s hold the end).
-    std::string tail = run("sox '" + wav + "' -n trim " + std::to_string(length - 0.3) + " stat");
-    EXPECT_LT(numberAfter(tail, "Maximum amplitude:"), 0.35) << tail;
+    std::string tail = vs::commandOutput("sox '" + wav + "' -n trim " + std::to_string(length - 0.3) + " stat");
+    EXPECT_LT(vs::numberAfter(tail, "Maximum amplitude:"), 0.35) << tail;
     EXPECT_EQ(int(std::floor(media::audioFileSeconds(path) + 0.5)), 3);
 }
 

@@ -21,17 +21,6 @@
 
 namespace {
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 // A BGRA frame whose left quarter is red and the rest blue.
 media::SampleBufferPtr frame(int w, int h, double seconds) {
     std::vector<uint8_t> px(size_t(w) * h * 4);
@@ -105,7 +94,7 @@ protected:
 
 TEST_F(CaptureTest, WriterMakesBaselineH264AndAacFromTheSessionStart) {
     std::string path = writeClip(media::AffineTransform::rotation(M_PI_2));
-    std::string probe = run("ffprobe -v error -show_entries stream=codec_name,profile,width,height,start_time "
+    std::string probe = vs::commandOutput("ffprobe -v error -show_entries stream=codec_name,profile,width,height,start_time "
                             "-of default=nw=1 '" + path + "'");
     EXPECT_NE(probe.find("codec_name=h264"), std::string::npos) << probe;
     EXPECT_NE(probe.find("profile=Constrained Baseline"), std::string::npos) << probe;
@@ -114,7 +103,7 @@ TEST_F(CaptureTest, WriterMakesBaselineH264AndAacFromTheSessionStart) {
     // Neither track starts before the first frame.
     EXPECT_EQ(probe.find("start_time=-"), std::string::npos) << probe;
     EXPECT_NE(probe.find("start_time=0.000000"), std::string::npos) << probe;
-    std::string packets = run("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" + path + "'");
+    std::string packets = vs::commandOutput("ffprobe -v error -select_streams v -show_entries packet=pts_time -of csv=p=0 '" + path + "'");
     EXPECT_EQ(packets.substr(0, 8), "0.000000") << packets;
 
     auto asset = media::UrlAsset::make(path);
@@ -129,7 +118,7 @@ TEST_F(CaptureTest, WriterMakesBaselineH264AndAacFromTheSessionStart) {
     EXPECT_TRUE(playable.load());
     // Aspect fill keeps the middle 32 × 32 of the 48 × 32 frame: only 4 columns of red are left
     // (a stretch would keep 8).
-    std::string pixel = run("ffmpeg -v error -noautorotate -i '" + path + "' -frames:v 1 -vf crop=2:2:6:16 -f rawvideo -pix_fmt rgb24 - | od -An -tu1");
+    std::string pixel = vs::commandOutput("ffmpeg -v error -noautorotate -i '" + path + "' -frames:v 1 -vf crop=2:2:6:16 -f rawvideo -pix_fmt rgb24 - | od -An -tu1");
     int r = 0, g = 0, b = 0;
     ASSERT_EQ(std::sscanf(pixel.c_str(), "%d %d %d", &r, &g, &b), 3) << pixel;
     EXPECT_LT(r, 100);

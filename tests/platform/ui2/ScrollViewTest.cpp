@@ -93,6 +93,19 @@ TEST_F(ScrollViewTest, FlickGlidesToTheTargetItAnnounced) {
     EXPECT_FALSE(sv->isDecelerating());
 }
 
+TEST_F(ScrollViewTest, AnimatedScrollDuringAGlideEndsTheGlide) {
+    // What a refresh header does when a pull is released: the glide back gives way to an
+    // animated scroll to the header's resting place.
+    ui::drive::dragScroll(*sv, {0, -150}, {.steps = 5, .seconds = 0.1});
+    ASSERT_TRUE(sv->isDecelerating());
+    sv->setContentOffset({0, 40}, true);
+    EXPECT_FALSE(sv->isDecelerating());
+    EXPECT_FALSE(sv->isDragging());
+    ui::drive::finishScrolling(*sv);
+    EXPECT_EQ(sv->contentOffset(), (gfx::Point{0, 40}));
+    EXPECT_EQ(rec->log.back(), "didEndScrollingAnimation");
+}
+
 TEST_F(ScrollViewTest, DelegateMovesTheTargetOfTheGlide) {
     struct Snap : Recorder {
         void scrollViewWillEndDragging(ui::ScrollView& s, gfx::Point v, gfx::Point& t) override {

@@ -353,7 +353,13 @@ void DVMT_BaseChatController::applyHistoryReply(uint64_t generation, uint64_t st
             if (parsed.is_discarded() || !parsed.is_object()) continue;
             fnd::Json copy = element;
             copy["content"] = std::move(parsed);
-            if (auto m = KLMessageItem::parserOnlineMessage(std::move(copy))) rows.push_back(std::move(m));
+            auto m = KLMessageItem::parserOnlineMessage(std::move(copy));
+            if (!m) continue;
+            // A recalled message comes back as a bare recall: it reads as the sync's does.
+            if (m->msgType() == KLMessageTypeRecalled)
+                m->setContent(KLLocalizedString(m->fromId() == KLAccountManager::currentUid() ? "你撤回了一条消息"
+                                                                                            : "对方撤回了一条消息"));
+            rows.push_back(std::move(m));
         }
     }
     if (rows.empty()) {

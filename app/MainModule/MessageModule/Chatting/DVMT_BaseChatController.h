@@ -35,6 +35,8 @@
 inline constexpr const char* KLMessageCenterUpdateChatlistDataNoti = "KLMessageCenterUpdateChatlistDataNoti";
 
 class DVEmojiDataManager;
+class DVMessageOfVoiceCell;
+class KLAudioItem;
 class KLVoiceTranslateManager;
 
 class DVMT_BaseChatController : public DVMT_TableViewController,
@@ -97,11 +99,53 @@ public:
     void didEnterBackgroundAndReadMessage();
     void applicationWillTerminate();
 
-    // ---- Incoming messages, recall, voice, drafts: the next layer of work fills these in.
-    void receivedNewMessageNoti(const fnd::Notification& note) { (void)note; }
-    void revokeMsg(const fnd::Notification& note) { (void)note; }
-    void updateTheVoice(const fnd::Notification& note) { (void)note; }
-    void saveDraftMessageIsBackGround(bool clearInput, bool isBackGround) { (void)clearInput; (void)isBackGround; }
+    // ---- Incoming messages, recall, voice, drafts (DVMT_BaseChatController+Receive/Voice/Menu).
+    static constexpr const char* kRecallInterface = "msg.member.msg.recall";
+    static constexpr double kChatReminderDuration = 5.0;
+    static constexpr double kRecallErrorDuration = 1.2;
+    static constexpr int64_t kRecallWindow = 300;
+    static constexpr double kPlayModeBannerDuration = 1.5;
+    static constexpr double kBringIntoViewDelay = 0.1;
+    static constexpr const char* kTranslateAlertShownKey = "KLUserDefaultsOfTranslateVoiceAlert";
+    static constexpr const char* kTranslateAlertText =
+        "长按语音消息后选择“转文字”，此功能目前仅可以转换普通话，结果仅供参考";
+    static constexpr const char* kBringIntoViewCall = "scrollTranslatedRowIntoView";
+
+    // 4.103: a stored pushed message; a stored recall notice; the menu's recall.
+    void receivedNewMessageNoti(const fnd::Notification& note);
+    void revokeMsg(const fnd::Notification& note);
+    void operationRevoke();
+
+    // Voice playback and voice-to-text.
+    void updateTheVoice(const fnd::Notification& note);
+    bool cellGesturePlayVoiceOfMessageCell(DVMessageOfVoiceCell& cell) override;
+    void manualAudioPlayWithStatusAudioFinish(int64_t status, const std::shared_ptr<KLAudioItem>& audio, bool finish);
+    void aotoAudioPlayWithStatusAudioFinish(int64_t status, const std::shared_ptr<KLAudioItem>& audio, bool finish);
+    void operationTranslateVoice();
+    bool messageCellDidClickTranslateAudioMessage(const std::shared_ptr<KLMessageItem>& message) override;
+    bool messageCellDidRetryTranslate(const std::shared_ptr<KLMessageItem>& message) override;
+    void beginTranslateVoiceWithMessage(const std::shared_ptr<KLMessageItem>& message);
+    void aotoTranslateVoiceWithStatusAudioFinish(int64_t status, const std::shared_ptr<KLAudioItem>& audio, bool finish);
+    void operationChangeVoicePlayType();
+    // Created on first use; dropped at a re-target and with the screen.
+    const std::shared_ptr<KLVoiceTranslateManager>& voiceTranslateManager();
+
+    // The long-press menu, its actions and the draft.
+    bool cellGestureLongPressCellRect(DVBaseMessageCell& cell, const gfx::Rect& rect) override;
+    // The menu's item types for a row ("0" copy, "4" recall, "6" to text, "7"/"8" earpiece or
+    // speaker); empty: no menu. `now` in Unix seconds.
+    static std::vector<std::string> menuItemTypesForMessage(const KLMessageItem& message, double now, bool earpiece);
+    void runMenuItem(int64_t type);
+    void operationCopy();
+    // (NO, YES) on leaving, (YES, NO) at a re-target: stored off the main thread. (NO, NO) is
+    // the terminate case, stored before it returns since the process ends right after.
+    void saveDraftMessageIsBackGround(bool clearInput, bool isBackGround);
+    // The store step, with the values taken on the main thread when the save started.
+    static void updateChatlistLastMessage(const std::string& text, const std::shared_ptr<KLContactProtocol>& contact,
+                                          const std::shared_ptr<KLMessageItem>& lastRow, bool audioChat);
+    // Whether an input text is stored as a draft.
+    static bool isDraftText(const std::string& text);
+    const std::shared_ptr<class KLMenuCtlView>& menuCtlView() const { return menuCtlView_; }
 
     // ---- Delegate answers.
     std::optional<bool> isTranslating() override;
@@ -158,6 +202,16 @@ private:
     void applyHistoryReply(uint64_t generation, uint64_t state, const fnd::Json& data);
     static std::vector<std::shared_ptr<KLMessageItem>> withDateRows(const std::vector<std::shared_ptr<KLMessageItem>>& rows);
 
+    // Brings a row whose height changed into view when it is the last or ends below the
+    // visible area (after kBringIntoViewDelay).
+    void bringTranslatedRowIntoView(int64_t row);
+    // Changes the row of `guid` in place and reloads it; false when it has none.
+    bool updateVoiceRow(const std::string& guid, const std::function<void(KLMessageItem&, const ui::IndexPath&)>& change);
+    // The store step, then the list's notification on the main queue.
+    static void storeDraft(const std::string& text, const std::shared_ptr<KLContactProtocol>& contact,
+                           const std::shared_ptr<KLMessageItem>& lastRow, bool audioChat);
+
+    std::shared_ptr<class KLMenuCtlView> menuCtlView_;
     int switches_ = 0;
     uint64_t generation_ = 0;
     int droppedPages_ = 0;

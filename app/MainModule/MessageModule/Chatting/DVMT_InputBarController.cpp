@@ -180,8 +180,14 @@ void DVMT_InputBarController::setToolbarBottomLayoutGuideConstantForceLayout(dou
         inputViewBottomLayoutConstraint = offset;
         layoutChatViews();
     }
+    setTableViewInsetsTopValueBottomValue(0, tableBottomInsetForOffset(offset));
+}
+
+double DVMT_InputBarController::tableBottomInsetForOffset(double offset) {
+    // The table runs to the view's foot, under the strip that lifts the bar off the home
+    // indicator too: without that strip the last row would end behind the bar.
     auto bar = messageInputView();
-    setTableViewInsetsTopValueBottomValue(0, (bar ? bar->frame().height() : kBarMinHeight) + offset);
+    return (bar ? bar->frame().height() : kBarMinHeight) + offset + bottomArea();
 }
 
 void DVMT_InputBarController::setTableViewInsetsTopValueBottomValue(double, double bottom) {
@@ -202,13 +208,28 @@ void DVMT_InputBarController::firstScrollToBottomAnimated(bool animated) {
     if (!table || table->numberOfSections() < 1) return;
     double extra = kBarMinHeight + KLStatusBarHeight();
     double content = table->contentSize().height;
+    // The table already stops at the navigation bar and its inset covers the input bar, so the
+    // end of the content is the place: scrolling the extra past it would leave a blank band
+    // between the last row and the bar.
     if (content + extra > table->frame().height())
-        table->setContentOffset({0, content - table->bounds().height() + table->contentInset().bottom + extra}, animated);
+        table->setContentOffset(
+            {0, std::max(0.0, content - table->bounds().height() + table->contentInset().bottom)}, animated);
 }
 
 void DVMT_InputBarController::layoutChatViews() {
+    // A table showing its end keeps showing it when its frame changes (the first layout under
+    // the navigation bar takes the bar's height off a table already scrolled to its end):
+    // otherwise the last rows would sink under the input bar.
+    auto table = messageTableView();
+    const auto endOffset = [](const ui::ScrollView& t) {
+        return t.contentSize().height - t.bounds().height() + t.contentInset().bottom;
+    };
+    const double oldHeight = table ? table->bounds().height() : 0;
+    const bool atEnd = table && endOffset(*table) > 0 && std::fabs(table->contentOffset().y - endOffset(*table)) < 0.5;
     DVMT_ScrollViewController::layoutChatViews();
     if (!isViewLoaded()) return;
+    if (atEnd && table->bounds().height() != oldHeight && !isUserScrolling)
+        table->setContentOffset({0, std::max(0.0, endOffset(*table))}, false);
     // Panels follow the state (the switch sets them; a new view size keeps them in place).
     for (uint64_t s : {PanelFace, PanelMore, PanelVoice})
         if (auto p = panelForState(s)) placePanel(*p, textViewInputViewType == s);
@@ -357,9 +378,7 @@ bool DVMT_InputBarController::inputTextViewDidFullScreenInputChanged(bool on) {
         delayedCalls().perform(kCallFullScreenOff, kSwitchDuration, [this, weak] {
             if (!weak.lock()) return;
             scrollCaretToVisible();
-            auto bar = messageInputView();
-            setTableViewInsetsTopValueBottomValue(
-                0, inputViewBottomLayoutConstraint + (bar ? bar->frame().height() : kBarMinHeight));
+            setTableViewInsetsTopValueBottomValue(0, tableBottomInsetForOffset(inputViewBottomLayoutConstraint));
             if (auto d = mt_InputBarControllerDelegate()) d->scrollToBottomAnimated(false);
         });
     }

@@ -91,6 +91,8 @@ public:
     void configToolbarBottomLayoutGuide();
     void setToolbarBottomLayoutGuideConstantForceLayout(double offset, bool force);
     void setTableViewInsetsTopValueBottomValue(double top, double bottom);
+    // The table's bottom inset that keeps its last row just above the bar at bottom offset X.
+    double tableBottomInsetForOffset(double offset);
     void firstScrollToBottomAnimated(bool animated);
     void refreshInputMenuViewStatus();
     void configisUserOperateWithKeyboardState() { isUserOperateWithKeyboard = true; }

@@ -330,12 +330,7 @@ void DVMT_ScrollViewController::layoutChatViews() {
 
 double DVMT_ScrollViewController::contentTop() {
     if (!isViewLoaded()) return 0;
-    double top = view()->safeAreaInsets().top;
-    auto nav = navigationController();
-    if (nav && !nav->isNavigationBarHidden() && view()->window()) {
-        auto bar = nav->navigationBar();
-        top = std::max(top, bar->convertRectTo(bar->bounds(), view().get()).maxY());
-    }
+    double top = contentTopBelowNavigationBar();
     return top;
 }
 

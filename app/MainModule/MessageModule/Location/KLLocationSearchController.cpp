@@ -152,40 +152,31 @@ void KLLocationSearchController::createNavBtn() {
     strip->setEndPoint({0, 1});
     view()->addSubview(strip);
 
-    auto cancel = ui::Button::create(ui::ButtonType::System, {10, S + 7, 60, 30});
-    cancel->setTitle("取消");
-    cancel->setTitleColor(gfx::Color::white());
-    cancel->setBackgroundImage(UIImage::kl_imageWithColor(gfx::Color::clear()), ui::ControlStateNormal);
-    cancel->setBackgroundImage(UIImage::kl_imageWithColor(gfx::Color::clear()), ui::ControlStateHighlighted);
-    cancel->titleLabel()->setFont(gfx::Font::systemFont(17));
-    cancel->setCornerRadius(5);
-    cancel->setBorderColor(gfx::Color::clear());
-    cancel->setClipsToBounds(true);
-    cancel->addTarget(
-        [weak](ui::Control&) {
-            if (auto s = weak.lock()) s->navLeftClick();
-        },
-        ui::TouchUpInside);
-    view()->addSubview(cancel);
-    cancelButton_ = cancel;
-
-    auto done = ui::Button::create(ui::ButtonType::Custom, {W - 16 - 60, S + 7, 60, 30});
-    done->setTitle("确定");
-    done->setTitleColor(gfx::Color::white());
-    done->setBackgroundImage(UIImage::kl_imageWithColor(UIColor::buttonNormalBackgroundColor()), ui::ControlStateNormal);
-    done->setBackgroundImage(UIImage::kl_imageWithColor(UIColor::buttonHighlightedBackgroundColor()),
-                             ui::ControlStateHighlighted);
-    done->titleLabel()->setFont(gfx::Font::systemFont(16));
-    done->setCornerRadius(5);
-    done->setBorderColor(gfx::Color::clear());
-    done->setClipsToBounds(true);
-    done->addTarget(
-        [weak](ui::Control&) {
-            if (auto s = weak.lock()) s->navRightClick();
-        },
-        ui::TouchUpInside);
-    view()->addSubview(done);
-    doneButton_ = done;
+    // The two buttons over the strip differ only in look and in what they call.
+    auto navButton = [&](ui::ButtonType type, gfx::Rect frame, const char* title, gfx::Color normal,
+                         gfx::Color highlighted, double fontSize, void (KLLocationSearchController::*action)()) {
+        auto button = ui::Button::create(type, frame);
+        button->setTitle(title);
+        button->setTitleColor(gfx::Color::white());
+        button->setBackgroundImage(UIImage::kl_imageWithColor(normal), ui::ControlStateNormal);
+        button->setBackgroundImage(UIImage::kl_imageWithColor(highlighted), ui::ControlStateHighlighted);
+        button->titleLabel()->setFont(gfx::Font::systemFont(fontSize));
+        button->setCornerRadius(5);
+        button->setBorderColor(gfx::Color::clear());
+        button->setClipsToBounds(true);
+        button->addTarget(
+            [weak, action](ui::Control&) {
+                if (auto s = weak.lock()) ((*s).*action)();
+            },
+            ui::TouchUpInside);
+        view()->addSubview(button);
+        return button;
+    };
+    cancelButton_ = navButton(ui::ButtonType::System, {10, S + 7, 60, 30}, "取消", gfx::Color::clear(),
+                              gfx::Color::clear(), 17, &KLLocationSearchController::navLeftClick);
+    doneButton_ = navButton(ui::ButtonType::Custom, {W - 16 - 60, S + 7, 60, 30}, "确定",
+                            UIColor::buttonNormalBackgroundColor(), UIColor::buttonHighlightedBackgroundColor(), 16,
+                            &KLLocationSearchController::navRightClick);
 }
 
 void KLLocationSearchController::addRoundLayerForView(const std::shared_ptr<ui::View>& v) {

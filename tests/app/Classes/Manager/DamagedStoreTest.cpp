@@ -24,33 +24,18 @@
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "foundation/Queue.h"
-#include "support/TestSupport.h"
+#include "support/StoreTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DamagedStoreTest : public vs::TestCase {
+class DamagedStoreTest : public vs::StoreTestCase {
 protected:
     void SetUp() override {
-        vs::TestCase::SetUp();
-        reset();
+        vs::StoreTestCase::SetUp();
         errors = std::make_shared<vs::LogLines>();
         fnd::Logger::shared().addOutput(errors, 1);
-    }
-    void TearDown() override {
-        reset();
-        vs::TestCase::TearDown();
-    }
-    static void reset() {
-        KLDatabaseManager::closeUserTableDatabase();
-        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
-        KLAccountManager::sharedAccountManager().clearAccountInfo();
-    }
-    static void signIn(int32_t uid) {
-        auto account = std::make_shared<KLAccount>();
-        account->setUid(uid);
-        KLAccountManager::sharedAccountManager().setAccount(account);
     }
     static std::shared_ptr<KLMessageItem> message(const std::string& guid) {
         auto m = std::make_shared<KLMessageItem>();

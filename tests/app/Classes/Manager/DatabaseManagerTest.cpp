@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "support/TestSupport.h"
+#include "support/StoreTestSupport.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLDatabaseManager.h"
@@ -17,27 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Resets the process-wide store between tests: each test has its own home.
-class DatabaseManagerTest : public vs::TestCase {
+class DatabaseManagerTest : public vs::StoreTestCase {
 protected:
-    void SetUp() override {
-        vs::TestCase::SetUp();
-        reset();
-    }
-    void TearDown() override {
-        reset();
-        vs::TestCase::TearDown();
-    }
-    static void reset() {
-        KLDatabaseManager::closeUserTableDatabase();
-        KLDatabaseManager::sharedManager().setCommonDatabase(nullptr);
-        KLAccountManager::sharedAccountManager().clearAccountInfo();
-    }
-    static void signIn(int32_t uid) {
-        auto account = std::make_shared<KLAccount>();
-        account->setUid(uid);
-        KLAccountManager::sharedAccountManager().setAccount(account);
-    }
     static void signOut() {
         KLDatabaseManager::closeUserTableDatabase();
         KLAccountManager::sharedAccountManager().clearAccountInfo();

@@ -149,8 +149,13 @@ TEST_F(CallListTest, PullToRefreshReloadsPageOne) {
     open();
     resetCalls();
     seedMany(1);
-    ui::drive::pullToRefresh(*page->listTableView(), 200);
+    // The page is asked for when the finger lifts and the service answers in real time,
+    // so the reply is served before the bounce back moves the virtual clock: moved first,
+    // it would pass the request's time-out whenever the service is slow to answer.
+    auto& table = *page->listTableView();
+    ui::drive::dragScroll(table, {0, 200}, {.restBeforeLift = 0.1});
     serve();
+    ui::drive::finishScrolling(table);
     EXPECT_EQ(page->dataList().size(), 1u);
     EXPECT_FALSE(page->refreshHeader()->isRefreshing());
     EXPECT_EQ(listPages(), (std::vector<std::string>{"1", "1"}));

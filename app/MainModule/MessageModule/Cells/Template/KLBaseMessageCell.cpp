@@ -185,6 +185,24 @@ bool KLBaseMessageCell::hasLinkData(const KLNoticeMessageItem& item) {
     return link.is_object() && !link.empty();
 }
 
+void KLBaseMessageCell::pinCardTitle(const std::shared_ptr<ui::Label>& title) {
+    ui::Layout::make(title, [&](ui::ConstraintMaker& m) {
+        m.leading().equalTo(14);
+        m.top().equalTo(15);
+        m.height().equalTo(23);
+        m.trailing().lessThanOrEqualTo(-14);
+    });
+}
+
+void KLBaseMessageCell::pinFullWidthBelow(const std::shared_ptr<ui::View>& row, const std::shared_ptr<ui::View>& above,
+                                          double gap) {
+    ui::Layout::make(row, [&](ui::ConstraintMaker& m) {
+        m.leading().equalTo(14);
+        m.top().equalTo(above, ui::LayoutAttribute::Bottom).offset(gap);
+        m.trailing().equalTo(-14);
+    });
+}
+
 ui::ConstraintPtr KLBaseMessageCell::pinExpendRow(const ExpendRow& row, const std::shared_ptr<ui::View>& below) {
     ui::ConstraintPtr height;
     ui::Layout::make(row.view, [&](ui::ConstraintMaker& m) {

@@ -72,6 +72,13 @@ protected:
     // The same, with a paragraph style when `lineSpace` > 0 and the text is not empty.
     void bindValuesLineSpace(const fnd::Json& values, ui::Label& label, double lineSpace) const;
 
+    // The card's title row: 14 in from both sides (the text may end sooner), 15 from the top,
+    // 23 high.
+    static void pinCardTitle(const std::shared_ptr<ui::Label>& title);
+    // A row spanning the card less 14 on each side, `gap` below `above`.
+    static void pinFullWidthBelow(const std::shared_ptr<ui::View>& row, const std::shared_ptr<ui::View>& above,
+                                  double gap);
+
     // The clipped link row in `container` (separator, title, arrow); its constraints are the
     // card's to make.
     ExpendRow makeExpendRow();

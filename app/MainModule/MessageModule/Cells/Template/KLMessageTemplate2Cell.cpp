@@ -53,11 +53,7 @@ void KLMessageTemplate2Cell::setupContainerViews() {
         m.height().equalTo(23);
         m.trailing().lessThanOrEqualTo(-14);
     });
-    ui::Layout::make(subTitleLabel_, [&](ui::ConstraintMaker& m) {
-        m.leading().equalTo(14);
-        m.top().equalTo(titleLabel_, LayoutAttribute::Bottom).offset(12);
-        m.trailing().equalTo(-14);
-    });
+    pinFullWidthBelow(subTitleLabel_, titleLabel_, 12);
     expendHeight_ = pinExpendRow(expend_, subTitleLabel_);
     updatePictureHeight(bounds().width());
 }

@@ -2,8 +2,6 @@
 
 #include "UIColor+Theme.h"
 
-using ui::LayoutAttribute;
-
 KLMessageTemplate3Cell::KLMessageTemplate3Cell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : KLBaseMessageCell(style, std::move(reuseIdentifier)) {
     setupContainerViews();
@@ -17,22 +15,9 @@ void KLMessageTemplate3Cell::setupContainerViews() {
     for (auto& l : {titleLabel_, subTitleLabel_, tipLabel_}) c->addSubview(l);
     expend_ = makeExpendRow();
 
-    ui::Layout::make(titleLabel_, [&](ui::ConstraintMaker& m) {
-        m.leading().equalTo(14);
-        m.top().equalTo(15);
-        m.height().equalTo(23);
-        m.trailing().lessThanOrEqualTo(-14);
-    });
-    ui::Layout::make(subTitleLabel_, [&](ui::ConstraintMaker& m) {
-        m.leading().equalTo(14);
-        m.top().equalTo(titleLabel_, LayoutAttribute::Bottom).offset(15);
-        m.trailing().equalTo(-14);
-    });
-    ui::Layout::make(tipLabel_, [&](ui::ConstraintMaker& m) {
-        m.leading().equalTo(14);
-        m.trailing().equalTo(-14);
-        m.top().equalTo(subTitleLabel_, LayoutAttribute::Bottom).offset(15);
-    });
+    pinCardTitle(titleLabel_);
+    pinFullWidthBelow(subTitleLabel_, titleLabel_, 15);
+    pinFullWidthBelow(tipLabel_, subTitleLabel_, 15);
     expendHeight_ = pinExpendRow(expend_, tipLabel_);
 }
 

@@ -2,8 +2,6 @@
 
 #include "UIColor+Theme.h"
 
-using ui::LayoutAttribute;
-
 KLMessageTemplate4Cell::KLMessageTemplate4Cell(ui::TableViewCellStyle style, std::string reuseIdentifier)
     : KLBaseMessageCell(style, std::move(reuseIdentifier)) {
     setupContainerViews();
@@ -16,17 +14,8 @@ void KLMessageTemplate4Cell::setupContainerViews() {
     for (auto& l : {titleLabel_, subTitleLabel_}) c->addSubview(l);
     expend_ = makeExpendRow();
 
-    ui::Layout::make(titleLabel_, [&](ui::ConstraintMaker& m) {
-        m.leading().equalTo(14);
-        m.top().equalTo(15);
-        m.height().equalTo(23);
-        m.trailing().lessThanOrEqualTo(-14);
-    });
-    ui::Layout::make(subTitleLabel_, [&](ui::ConstraintMaker& m) {
-        m.leading().equalTo(14);
-        m.top().equalTo(titleLabel_, LayoutAttribute::Bottom).offset(12);
-        m.trailing().equalTo(-14);
-    });
+    pinCardTitle(titleLabel_);
+    pinFullWidthBelow(subTitleLabel_, titleLabel_, 12);
     expendHeight_ = pinExpendRow(expend_, subTitleLabel_);
 }
 

@@ -18,12 +18,7 @@ void KLMessageTemplate5Cell::setupContainerViews() {
     for (auto& l : {titleLabel_, amountLabel_, typeLabel_, subTitleLabel_}) c->addSubview(l);
     expend_ = makeExpendRow();
 
-    ui::Layout::make(titleLabel_, [&](ui::ConstraintMaker& m) {
-        m.leading().equalTo(14);
-        m.top().equalTo(15);
-        m.height().equalTo(23);
-        m.trailing().lessThanOrEqualTo(-14);
-    });
+    pinCardTitle(titleLabel_);
     ui::Layout::make(amountLabel_, [&](ui::ConstraintMaker& m) {
         m.centerX().equalTo(c, LayoutAttribute::CenterX);
         m.top().equalTo(titleLabel_, LayoutAttribute::Bottom).offset(14);

@@ -35,12 +35,7 @@ void KLMessageTemplate6Cell::setupContainerViews() {
     for (auto& l : {titleLabel_, subTitleLabel_, infoLabel_, reasonLabel_}) c->addSubview(l);
     expend_ = makeExpendRow();
 
-    ui::Layout::make(titleLabel_, [&](ui::ConstraintMaker& m) {
-        m.leading().equalTo(14);
-        m.top().equalTo(15);
-        m.height().equalTo(23);
-        m.trailing().lessThanOrEqualTo(-14);
-    });
+    pinCardTitle(titleLabel_);
     ui::Layout::make(subTitleLabel_, [&](ui::ConstraintMaker& m) {
         m.leading().equalTo(14);
         m.top().equalTo(titleLabel_, LayoutAttribute::Bottom).offset(12);

@@ -109,6 +109,16 @@ protected:
         window_->layoutIfNeeded();
     }
     double barTop() { return chat_->messageInputView()->frame().y(); }
+    // Where the last row ends, in the screen view, once the table shows its end.
+    static double lastRowBottom(FrameChat& chat) {
+        auto& t = *chat.messageTableView();
+        const int64_t last = t.numberOfRowsInSection(0) - 1;
+        return t.convertRectTo(t.rectForRow({0, last}), chat.view().get()).maxY();
+    }
+    static void showEnd(FrameChat& chat) {
+        auto& t = *chat.messageTableView();
+        t.scrollToRow({0, t.numberOfRowsInSection(0) - 1}, ui::TableViewScrollPosition::Bottom, false);
+    }
 
     std::shared_ptr<FrameChat> chat_;
     std::shared_ptr<ui::NavigationController> nav_;
@@ -224,7 +234,7 @@ TEST_F(ChatFrameTest, TheBarFollowsTheKeyboardOnceTheUserTouchedTheInput) {
     EXPECT_EQ(chat_->textViewInputViewType, 1u);
     EXPECT_EQ(chat_->inputViewBottomLayoutConstraint, 302);
     const double barHeight = chat_->messageInputView()->frame().height();
-    EXPECT_EQ(table().contentInset().bottom, barHeight + 302);
+    EXPECT_EQ(table().contentInset().bottom, barHeight + 302 + 34);
     EXPECT_EQ(chat_->messageInputView()->frame().maxY(), H - 34 - 302);
     EXPECT_EQ(DVMT_InputBarController::largestKeyboardHeight(), 302);
 
@@ -232,6 +242,34 @@ TEST_F(ChatFrameTest, TheBarFollowsTheKeyboardOnceTheUserTouchedTheInput) {
     advance(0.3);
     EXPECT_EQ(chat_->textViewInputViewType, 0u);
     EXPECT_EQ(chat_->inputViewBottomLayoutConstraint, 0);
+}
+
+TEST_F(ChatFrameTest, TheLastRowEndsJustAboveTheBar) {
+    // A long conversation already loaded when the screen first opens, on a phone with a home
+    // indicator (the strip under the bar is what the table's end must clear too).
+    auto chat = std::make_shared<FrameChat>();
+    chat->rowHeights.assign(30, 60);
+    nav_->pushViewController(chat, false);
+    settle();
+    window_->layoutIfNeeded();
+    const auto bar = [&] { return chat->messageInputView()->frame().y(); };
+    EXPECT_DOUBLE_EQ(lastRowBottom(*chat), bar()) << "first open";
+
+    // The keyboard, then a panel, then a message sent with neither: the end stays on the bar.
+    chat->messageInputView()->inputTextView()->becomeFirstResponder();
+    advance(0.3);
+    showEnd(*chat);
+    EXPECT_DOUBLE_EQ(lastRowBottom(*chat), bar()) << "keyboard";
+    chat->didSelectedMultipleMediaAction(true);
+    advance(0.3);
+    showEnd(*chat);
+    EXPECT_DOUBLE_EQ(lastRowBottom(*chat), bar()) << "panel";
+    chat->resetInputView();
+    advance(0.3);
+    chat->rowHeights.push_back(80);
+    chat->messageTableView()->reloadData();
+    showEnd(*chat);
+    EXPECT_DOUBLE_EQ(lastRowBottom(*chat), bar()) << "sent";
 }
 
 TEST_F(ChatFrameTest, PanelTransitions) {

@@ -15,6 +15,7 @@
 #include "kits/KLFilePickerController.h"
 #include "kits/KLPhotoKit.h"
 #include "ui/Alert.h"
+#include "ui/NavigationController.h"
 
 namespace {
 
@@ -304,6 +305,21 @@ TEST_F(ChatSendingTest, ReceivedFilesListTheFirstEntryOfEachFolder) {
     chat->filePickerDidChooseList(picker, {files[0], files[0]});
     ASSERT_EQ(chat->recorded.size(), 2u);
     EXPECT_EQ(chat->recorded[0]->msgType(), KLMessageTypeFile);
+
+    // Opened from the more panel, the page lists its files below its navigation bar.
+    chat->didClickMoreTypeFile();
+    settle();
+    fnd::Clock::advance(1);
+    settle();
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(chat->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto shown = std::dynamic_pointer_cast<KLFilePickerController>(nav->topViewController());
+    ASSERT_TRUE(shown);
+    shown->view()->layoutIfNeeded();
+    auto bar = nav->navigationBar();
+    EXPECT_GE(shown->tableView()->frame().origin.y,
+              bar->convertRectTo(bar->bounds(), shown->view().get()).maxY());
+    EXPECT_EQ(shown->files().size(), 1u);
 }
 
 TEST_F(ChatSendingTest, TheRecentPhotoSuggestionOffersPhotosYoungerThanThirtyMinutes) {

@@ -22,17 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 media::SampleBufferPtr frame(int w, int h, double seconds) {
     return media::SampleBuffer::makeVideo(w, h, std::vector<uint8_t>(size_t(w) * h * 4, 128), w * 4,
                                           media::MediaTime::fromSeconds(seconds));
@@ -257,7 +246,7 @@ TEST_F(CaptureRecordingTest, RecordingStartsAtTheFirstFrameTurnedForPortrait) {
     EXPECT_EQ(video[0].preferredTransform, (media::AffineTransform{0, 1, -1, 0, 0, 0}));
     EXPECT_EQ(asset->tracksWithMediaType(media::MediaType::Audio).size(), 1u);
     EXPECT_NEAR(asset->duration().seconds(), 1, 0.15);
-    std::string first = run("ffprobe -v error -show_entries stream=codec_type,start_time -of csv=p=0 '" + path + "'");
+    std::string first = vs::commandOutput("ffprobe -v error -show_entries stream=codec_type,start_time -of csv=p=0 '" + path + "'");
     EXPECT_NE(first.find("video,0.000000"), std::string::npos) << first;
     EXPECT_EQ(first.find(",-"), std::string::npos) << first;
 }

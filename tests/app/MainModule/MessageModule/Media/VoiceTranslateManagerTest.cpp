@@ -35,17 +35,6 @@ void PrintTo(const Report& r, std::ostream* os) {
     *os << "{" << r.status << ", " << (r.finish ? "T" : "F") << ", " << r.guid << ", \"" << r.text << "\"}";
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -122,7 +111,7 @@ TEST_F(VoiceTranslateManagerTest, TwoItemsAreConvertedBesideTheirFilesAndRecogni
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "setParameter:audio_source=-1"), 1);
 
     for (const std::string& wav : {home() + "/tmp/a.wav", home() + "/tmp/b.wav"}) {
-        std::string info = run("soxi " + wav);
+        std::string info = vs::commandOutput("soxi " + wav);
         EXPECT_NE(info.find("Sample Rate    : 16000"), std::string::npos) << info;
         EXPECT_NE(info.find("Channels       : 1"), std::string::npos) << info;
         EXPECT_NE(info.find("16-bit"), std::string::npos) << info;

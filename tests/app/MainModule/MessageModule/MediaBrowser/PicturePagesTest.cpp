@@ -230,18 +230,25 @@ TEST_F(PicturePagesTest, SavingKeepsCachedBytesWaitsForLoadingAndReportsARefused
     ASSERT_TRUE(waitFor([&] { return endsFor(gif) == 1; }));
     page->playMenuDidClickSaveBtn();
     ASSERT_TRUE(waitFor([&] { return !hudText(page).empty(); }));
-    EXPECT_EQ(hudText(page), KLLocalizedString("保存成功"));
+    ASSERT_EQ(hudText(page), KLLocalizedString("保存成功"));
     EXPECT_EQ(ui::Hud::current(*page->view())->duration(), 0.8);
     const auto album = vs::listDir(fnd::AppHome::library() + "/PhotoAlbum");
     ASSERT_EQ(album.size(), 1u);
     EXPECT_EQ(vs::readFile(fnd::AppHome::library() + "/PhotoAlbum/" + album[0]), raw);
 
-    // Still loading: the wait text, nothing written.
-    auto loading = DVAsset::assetWithURL("http://127.0.0.1:9/never.png");
+    // Still loading: the wait text, nothing written. The service holds back the picture and
+    // its smaller copy, so the load is still on when the save is asked for (from a refused
+    // port it may already have failed by then).
+    const std::string held = service->putFile("held.png", pngBytes(10, 10));
+    for (const auto& url : {held, DVAsset::thumbnailURLForURL(held)})
+        service->setDelayForPath(url.substr(service->httpBase().size()), 3600);
+    auto loading = DVAsset::assetWithURL(held);
     auto second = push<DVImagePreviewController>(loading);
+    ASSERT_TRUE(loading->loadingInProgress());
     second->saveToAlbumHandle();
-    EXPECT_EQ(hudText(second), KLLocalizedString("请等待加载完成"));
+    ASSERT_EQ(hudText(second), KLLocalizedString("请等待加载完成"));
     EXPECT_EQ(ui::Hud::current(*second->view())->duration(), 1.2);
+    EXPECT_EQ(vs::listDir(fnd::AppHome::library() + "/PhotoAlbum").size(), 1u);
 
     // A refused album.
     KLPhotoLibrary::shared().setAlbumAccessRefused(true);

@@ -65,10 +65,17 @@ protected:
         showWindow(nav);
         settle();
     }
+    // Playing with the whole clip loaded: the download runs in real time while the test
+    // moves the virtual clock, so a seek or a play past what had arrived would wait for
+    // the buffer whenever the host is slow.
     void openReady(const std::string& name) {
         open(name);
         ASSERT_TRUE(fnd::RunLoop::main().runUntil(
-            [&] { return page->mPlayer() && page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing; }, 20));
+            [&] {
+                return page->mPlayer() && page->mPlayerItem() && page->mPlayerItem()->isPlaybackBufferFull() &&
+                       page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing;
+            },
+            20));
     }
     // Virtual time in steps, with the real time the download needs in between.
     bool pump(const std::function<bool()>& done, double realSeconds) {
