@@ -45,12 +45,21 @@ struct PixRect {
         return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
     }
     bool intersects(const PixRect& o) const { return !intersect(o).empty(); }
+    PixRect offset(int dx, int dy) const { return empty() ? PixRect{} : PixRect{x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
     bool contains(const PixRect& o) const {
         return o.empty() || (!empty() && o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1);
     }
 };
 
 constexpr double kHuge = 1e7;
+constexpr size_t kNoShift = SIZE_MAX;
+// Beyond this many views beneath a scroll that are not one colour, its pixels are drawn
+// again rather than moved.
+constexpr size_t kMostPiecesBeneath = 8;
+
+// A position in device pixels to 1/4096 of a pixel, so that the same place reached by
+// other arithmetic (a move added, then taken away again) compares equal.
+int64_t quantized(double v) { return std::llround(std::clamp(v, -kHuge, kHuge) * 4096); }
 
 int clampPixel(double v) { return static_cast<int>(std::clamp(v, -kHuge, kHuge)); }
 
@@ -68,6 +77,16 @@ PixRect outerPixels(const cairo_matrix_t& m, const gfx::Rect& r) {
     if (!std::isfinite(lx) || !std::isfinite(ly) || !std::isfinite(hx) || !std::isfinite(hy)) return {-1 << 28, -1 << 28, 1 << 28, 1 << 28};
     return {clampPixel(std::floor(lx)) - 1, clampPixel(std::floor(ly)) - 1, clampPixel(std::ceil(hx)) + 1,
             clampPixel(std::ceil(hy)) + 1};
+}
+
+// The device pixels a clip to `r` under an axis-aligned `m` lets through in whole or in part.
+PixRect touchedPixels(const cairo_matrix_t& m, const gfx::Rect& r) {
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    const PixRect p{clampPixel(std::floor(x0 + 1e-6)), clampPixel(std::floor(y0 + 1e-6)), clampPixel(std::ceil(x1 - 1e-6)),
+                    clampPixel(std::ceil(y1 - 1e-6))};
+    return p.empty() ? PixRect{} : p;
 }
 
 bool axisAligned(const cairo_matrix_t& m) { return near(m.xy, 0) && near(m.yx, 0) && m.xx > 0 && m.yy > 0; }
@@ -148,7 +167,30 @@ struct LayerCompositor::Impl {
         // This frame against the last: changed, and where it was then.
         bool changed = false, wasSeen = false, wasWhollyHidden = false;
         PixRect was;
+        // drawnContentRect of a view that keeps its content, at this serial and bounds:
+        // asking a label lays its text out.
+        uint64_t contentSerial = 0;
+        gfx::Rect contentBounds, contentRect;
+        PixRect key;  // own, as compared between frames (see survey)
+        PixRect touched;  // own without the pixel of room left for antialiasing
+        size_t rank = 0;  // its place among the views drawn in the last frame too
+        bool empty = false;  // draws nothing of its own
+        bool flat = false;  // one opaque colour over `opaque` and nothing else of its own
+        PixRect scrollArea;  // a clipping view's pixels wholly inside its clip
+        double mx = 0, my = 0;  // where its bounds coordinates' origin lands
     };
+    // Scrolls whose content moved by whole pixels this frame: the pixels of `area` move by
+    // (dx, dy) before anything is drawn. `order`..`last`: the scroll view's subtree.
+    struct Shift {
+        PixRect area;
+        int dx = 0, dy = 0;
+        size_t order = 0, last = 0;
+        // Drawn again in every frame it moves: what beneath is not one colour, and the
+        // pixels the clip lets through in part.
+        std::vector<PixRect> redrawn;
+    };
+    std::vector<Shift> shifts;
+    std::vector<const View*> lastDrawn;
     std::unordered_map<const View*, Record> records;
     std::vector<const View*> drawn;  // this frame's views in drawing order
     std::vector<PixRect> damage;
@@ -165,8 +207,21 @@ struct LayerCompositor::Impl {
         PixRect innerClip;  // device pixels wholly inside those clips
         double alpha = 1;
         bool masked = false;
+        size_t shift = kNoShift;  // the moving scroll drawn around, and how far its content moved
+        int sx = 0, sy = 0;
     };
     void survey(const View& v, const Walk& parent, double time);
+    void startShift(size_t index, const PixRect& area, const PixRect& clip, double dx, double dy, Walk& inner);
+    void moveShiftedPixels(gfx::Surface& frame) const;
+    static const gfx::Rect& drawnContentRect(const View& v, Record& r) {
+        if (!v.keepsDrawnContent()) return r.contentRect = v.drawnContentRect();
+        if (r.contentSerial != v.displaySerial() || r.contentBounds != v.bounds()) {
+            r.contentRect = v.drawnContentRect();
+            r.contentSerial = v.displaySerial();
+            r.contentBounds = v.bounds();
+        }
+        return r.contentRect;
+    }
     void findHidden();
     bool inDamage(const PixRect& r) const {
         if (!r.intersects(damageBounds)) return false;
@@ -205,26 +260,68 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     // A shadow that follows what is drawn, and a mask, depend on every subview: the view's
     // own drawing is then all of its subtree's, and taken as changed in every frame.
     const bool wholeSubtree = (sh.opacity > 0 && bg.isClear()) || v.maskView() != nullptr;
+    const bool noContent = v.drawsNoContent();
+    const bool border = bw > 0 && !v.borderColor().isClear();
 
     const size_t index = drawn.size();
     drawn.push_back(&v);
     if (auto p = pictures.find(&v); p != pictures.end()) p->second.usedInFrame = frameNumber;
 
+    Record& r = records[&v];  // stays put while the subviews add theirs
     gfx::Rect extent = b;
-    for (const gfx::Rect& r : {v.bounds(), v.drawnContentRect()})
-        if (r.width() > 0 && r.height() > 0) extent = extent.width() > 0 && extent.height() > 0 ? extent.unionWith(r) : r;
+    for (const gfx::Rect& rect : {v.bounds(), drawnContentRect(v, r)})
+        if (rect.width() > 0 && rect.height() > 0)
+            extent = extent.width() > 0 && extent.height() > 0 ? extent.unionWith(rect) : rect;
     double margin = 0;
     if (sh.opacity > 0) margin = std::abs(sh.offset.width) + std::abs(sh.offset.height) + 2 * sh.radius + 2;
     if (margin > 0) extent = extent.inset({-margin, -margin, -margin, -margin});
-    PixRect own = outerPixels(w.m, extent).intersect(parent.clip);
+    const PixRect outer = outerPixels(w.m, extent);
+    PixRect own = outer.intersect(parent.clip);
+    // Views are compared between frames without their ancestors' clips: a clip that changes
+    // changes its view, whose own drawing covers all it lets through. Inside a scroll view
+    // whose kept pixels move with its content, a view is compared with where it lay before
+    // the move (what the move brings in is drawn as the strip it uncovers).
+    const PixRect keyThen = outer.offset(-parent.sx, -parent.sy);
 
+    // Where the bounds' origin lands: a view that draws nothing of its own looks the same
+    // wherever its bounds' origin is (a scroll view scrolled), its subviews carry the move.
+    const double ox = w.m.x0 + b.minX() * w.m.xx + b.minY() * w.m.xy;
+    const double oy = w.m.y0 + b.minX() * w.m.yx + b.minY() * w.m.yy;
     Digest d;
-    d.add(w.m.xx).add(w.m.yx).add(w.m.xy).add(w.m.yy).add(w.m.x0).add(w.m.y0).add(w.alpha).add(b).add(bg);
+    d.add(w.m.xx).add(w.m.yx).add(w.m.xy).add(w.m.yy).add(w.alpha).add(b.width()).add(b.height()).add(bg);
+    if (!noContent) d.add(b.minX()).add(b.minY());
     d.add(radius).add(v.maskedCorners()).add(bw).add(v.borderColor()).add(v.clipsToBounds()).add(sh.opacity);
-    d.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius).add(v.displaySerial()).add(index);
-    d.add(parent.clip).add(overlay.value_or(0)).add(v.maskView().get()).add(parent.masked);
+    d.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius).add(v.displaySerial());
+    d.add(overlay.value_or(0)).add(v.maskView().get()).add(parent.masked);
+    Digest now = d, then = d;
+    now.add(quantized(ox)).add(quantized(oy));
+    then.add(quantized(ox - parent.sx)).add(quantized(oy - parent.sy));
     const bool changesByItself = wholeSubtree || !v.animationKeys().empty() || !overlay;
-    const bool changing = changesByItself || !(v.keepsDrawnContent() || v.drawsNoContent());
+    const bool changing = changesByItself || !(v.keepsDrawnContent() || noContent);
+
+    const bool seenBefore = r.frame + 1 == frameNumber && frameNumber > 1;
+    r.changed = !seenBefore || changing || r.changing || r.signature != then.h || !(r.key == keyThen);
+    r.wasSeen = seenBefore;
+    r.wasWhollyHidden = seenBefore && r.wholly;
+    r.was = r.own;
+    r.above = border || overlay.value_or(1) != 0;
+    r.frame = frameNumber;
+    r.order = index;
+    r.own = own;
+    r.key = outer;
+    r.touched = PixRect{outer.x0 + 1, outer.y0 + 1, outer.x1 - 1, outer.y1 - 1}.intersect(parent.clip);
+    r.signature = now.h;
+    r.changing = changing;
+    r.changesByItself = changesByItself;
+    r.ownHidden = r.subtreeHidden = r.wholly = false;
+    r.empty = bg.isClear() && noContent && sh.opacity <= 0 && !border && overlay.value_or(1) == 0;
+    r.opaque = {};
+    // Wholly covered by its background: an opaque colour, square corners, nothing between
+    // it and the frame that could let what lies beneath show through.
+    if (bg.a >= 1 && radius <= 0 && w.alpha >= 0.999 && !parent.masked && v.maskView() == nullptr && sh.opacity <= 0 &&
+        !changing)
+        r.opaque = innerPixels(w.m, b).intersect(parent.innerClip);
+    r.flat = !r.opaque.empty() && noContent && !r.above;
 
     Walk inner = w;
     inner.masked = parent.masked || v.maskView() != nullptr;
@@ -232,7 +329,15 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
         inner.clip = parent.clip.intersect(outerPixels(w.m, b));
         const gfx::Rect sure = radius > 0 ? b.inset({radius, radius, radius, radius}) : b;
         inner.innerClip = parent.innerClip.intersect(innerPixels(w.m, sure));
+        const PixRect area = radius <= 0 && axisAligned(w.m) ? innerPixels(w.m, b).intersect(parent.innerClip) : PixRect{};
+        const bool plain = noContent && sh.opacity <= 0 && !r.above && !changing;
+        if (seenBefore && !r.changed && !inner.masked && plain && parent.shift == kNoShift && !area.empty() &&
+            area == r.scrollArea)
+            startShift(index, area, touchedPixels(w.m, b).intersect(parent.clip), w.m.x0 - r.mx, w.m.y0 - r.my, inner);
+        r.scrollArea = area;
     }
+    r.mx = w.m.x0;
+    r.my = w.m.y0;
     PixRect subtree = own;
     for (const auto& sub : v.subviews()) {
         const size_t before = drawn.size();
@@ -245,29 +350,72 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
                                       own.x1 + int(std::ceil(margin * w.m.xx)) + 1, own.y1 + int(std::ceil(margin * w.m.yy)) + 1}
                                   .intersect(parent.clip);
         subtree = subtree.unite(own);
+        r.changed = r.changed || !(r.own == own);
+        r.own = own;
     }
-
-    Record& r = records[&v];
-    const bool seenBefore = r.frame + 1 == frameNumber && frameNumber > 1;
-    r.changed = !seenBefore || changing || r.changing || r.signature != d.h || !(r.own == own);
-    r.wasSeen = seenBefore;
-    r.wasWhollyHidden = seenBefore && r.wholly;
-    r.was = r.own;
-    r.above = (bw > 0 && !v.borderColor().isClear()) || overlay.value_or(1) != 0;
-    r.frame = frameNumber;
-    r.order = index;
     r.last = drawn.size() - 1;
-    r.own = own;
     r.subtree = subtree;
-    r.signature = d.h;
-    r.changing = changing;
-    r.changesByItself = changesByItself;
-    r.ownHidden = r.subtreeHidden = r.wholly = false;
-    r.opaque = {};
-    // Wholly covered by its background: an opaque colour, square corners, nothing between
-    // it and the frame that could let what lies beneath show through.
-    if (bg.a >= 1 && radius <= 0 && w.alpha >= 0.999 && !inner.masked && sh.opacity <= 0 && !changing)
-        r.opaque = innerPixels(w.m, b).intersect(parent.innerClip);
+    if (inner.shift != parent.shift) shifts[inner.shift].last = r.last;
+}
+
+// A clipping view that draws nothing itself, whose clip stayed where it was while its
+// content moved by whole device pixels (a scroll): the frame's pixels inside the clip move
+// with the content instead of being drawn again, if what lies beneath them is one flat
+// colour (so the pixels moved show the same beneath).
+void LayerCompositor::Impl::startShift(size_t index, const PixRect& area, const PixRect& clip, double dx, double dy,
+                                       Walk& inner) {
+    const double rx = std::round(dx), ry = std::round(dy);
+    if (!near(dx, rx) || !near(dy, ry) || (rx == 0 && ry == 0)) return;
+    if (std::abs(rx) >= area.x1 - area.x0 || std::abs(ry) >= area.y1 - area.y0) return;
+    for (const auto& s : shifts)
+        if (s.area.intersects(area)) return;
+    Shift s{area, static_cast<int>(rx), static_cast<int>(ry), index, index, {}};
+    // What lies beneath must look the same wherever the pixels go: one colour (an opaque
+    // background, or the frame's black) but for a few small pieces, which are drawn again
+    // where they are and where their pixels move to. The scroll view's own background, if
+    // any, is one colour over the whole area.
+    int64_t piecesArea = 0;
+    for (size_t i = index; !records[drawn[index]].opaque.contains(area) && i-- > 0;) {
+        const Record& below = records[drawn[i]];
+        if (below.empty || !below.touched.intersects(area)) continue;
+        if (below.flat && below.opaque.contains(area)) break;
+        s.redrawn.push_back(below.touched.intersect(area));
+        piecesArea += s.redrawn.back().area();
+        if (s.redrawn.size() > kMostPiecesBeneath || piecesArea * 4 > area.area()) return;
+    }
+    // Pixels the clip lets through in part (off the pixel grid) are drawn again too.
+    const PixRect o = clip;
+    for (const PixRect& e : {PixRect{o.x0, o.y0, o.x1, area.y0}, PixRect{o.x0, area.y1, o.x1, o.y1},
+                             PixRect{o.x0, area.y0, area.x0, area.y1}, PixRect{area.x1, area.y0, o.x1, area.y1}})
+        if (!e.empty()) s.redrawn.push_back(e);
+    inner.shift = shifts.size();
+    inner.sx = s.dx;
+    inner.sy = s.dy;
+    shifts.push_back(std::move(s));
+}
+
+void LayerCompositor::Impl::moveShiftedPixels(gfx::Surface& frame) const {
+    if (shifts.empty()) return;
+    cairo_surface_t* surface = frame.cairoSurface();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return;
+    for (const auto& s : shifts) {
+        const PixRect to = s.area.intersect(s.area.offset(s.dx, s.dy));
+        if (to.empty()) continue;
+        const size_t bytes = size_t(to.x1 - to.x0) * 4;
+        auto row = [&](int y) {
+            std::memmove(data + ptrdiff_t(y) * stride + ptrdiff_t(to.x0) * 4,
+                         data + ptrdiff_t(y - s.dy) * stride + ptrdiff_t(to.x0 - s.dx) * 4, bytes);
+        };
+        // Rows in the order that reads each before it is written over.
+        if (s.dy > 0)
+            for (int y = to.y1; y-- > to.y0;) row(y);
+        else
+            for (int y = to.y0; y < to.y1; ++y) row(y);
+        cairo_surface_mark_dirty_rectangle(surface, to.x0, to.y0, to.x1 - to.x0, to.y1 - to.y0);
+    }
 }
 
 // Marks views whose own background and content, or whose whole subtree, lie under an
@@ -326,8 +474,10 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     ++im.frameNumber;
     im.made = 0;
     im.hidden = 0;
+    std::swap(im.lastDrawn, im.drawn);
     im.drawn.clear();
     im.damage.clear();
+    im.shifts.clear();
     gfx::Canvas& canvas = f->canvas();
     const PixRect all{0, 0, f->pixelWidth(), f->pixelHeight()};
 
@@ -338,6 +488,21 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     cairo_get_matrix(canvas.cairo(), &root.m);
     root.clip = root.innerClip = all;
     for (auto& w : windows) im.survey(*w, root, time);
+    // Drawing order matters between views that did not change otherwise: one that moved
+    // past another changed its place among them (a changed view is drawn again where it
+    // was and where it is, over and under whatever lies there).
+    size_t rank = 0;
+    for (const View* v : im.lastDrawn)
+        if (auto it = im.records.find(v); it != im.records.end() && it->second.frame == im.frameNumber &&
+                                          it->second.wasSeen && !it->second.changed)
+            it->second.rank = rank++;
+    rank = 0;
+    for (const View* v : im.drawn) {
+        auto& r = im.records[v];
+        if (!r.wasSeen || r.changed) continue;
+        if (r.rank != rank) r.changed = true;
+        ++rank;
+    }
     for (auto it = im.records.begin(); it != im.records.end();) {
         if (it->second.frame == im.frameNumber) {
             ++it;
@@ -364,6 +529,31 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         if (!r.changed) continue;
         if (r.wasSeen && !r.wasWhollyHidden) im.damage.push_back(r.was);
         if (!r.wholly) im.damage.push_back(r.own);
+    }
+    if (whole) im.shifts.clear();
+    for (const auto& s : im.shifts) {
+        // Views drawn over the moving area, outside the scroll view (a bar over a list, a
+        // border around it): their pixels moved too, and where they lie must show them.
+        for (const View* v : im.drawn) {
+            const auto& r = im.records[v];
+            if (r.wholly || !r.own.intersects(s.area)) continue;
+            if (r.order > s.last || (r.above && r.order < s.order && r.last >= s.last)) im.damage.push_back(r.own.intersect(s.area));
+        }
+    }
+    for (const auto& s : im.shifts) im.damage.insert(im.damage.end(), s.redrawn.begin(), s.redrawn.end());
+    for (const auto& s : im.shifts) {
+        // Whatever drew differently where it was last frame drew there among pixels that
+        // now lie (dx, dy) further on.
+        const size_t pieces = im.damage.size();
+        for (size_t i = 0; i < pieces; ++i) {
+            const PixRect moved = im.damage[i].intersect(s.area).offset(s.dx, s.dy).intersect(s.area);
+            if (!moved.empty()) im.damage.push_back(moved);
+        }
+        const PixRect& a = s.area;
+        if (s.dy < 0) im.damage.push_back({a.x0, a.y1 + s.dy, a.x1, a.y1});
+        if (s.dy > 0) im.damage.push_back({a.x0, a.y0, a.x1, a.y0 + s.dy});
+        if (s.dx < 0) im.damage.push_back({a.x1 + s.dx, a.y0, a.x1, a.y1});
+        if (s.dx > 0) im.damage.push_back({a.x0, a.y0, a.x0 + s.dx, a.y1});
     }
 
     std::erase_if(im.damage, [&](PixRect& d) { return (d = d.intersect(all)).empty(); });
@@ -397,6 +587,7 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     im.pixelsDrawn = std::min(im.pixelsDrawn, all.area());
 
     if (!im.damage.empty()) {
+        im.moveShiftedPixels(*f);
         canvas.save();
         cairo_t* cr = canvas.cairo();
         cairo_matrix_t m;
@@ -460,7 +651,8 @@ bool LayerCompositor::Impl::paint(const View& v, gfx::Canvas& canvas, const gfx:
     const bool valid = p.surface && p.serial == v.displaySerial() && p.bounds == b && p.scale == s && near(p.fx, fx) &&
                        near(p.fy, fy);
     if (!valid) {
-        const gfx::Rect r = v.drawnContentRect();
+        auto rec = records.find(&v);
+        const gfx::Rect r = rec != records.end() ? drawnContentRect(v, rec->second) : v.drawnContentRect();
         // The picture covers whole device pixels, placed where the view's content falls now.
         const double px0 = std::floor(r.minX() * s + fx - 1e-9), px1 = std::ceil(r.maxX() * s + fx + 1e-9);
         const double py0 = std::floor(r.minY() * s + fy - 1e-9), py1 = std::ceil(r.maxY() * s + fy + 1e-9);

@@ -12,7 +12,9 @@
 // cannot say when they change, the status bar and the keyboard make the damage, and the
 // frame is drawn again clipped to it over the last one. Views wholly outside it are not
 // visited, and a view's background and content wholly under an opaque view drawn later
-// are not drawn at all.
+// are not drawn at all. A scroll view that draws nothing itself and whose content moved by
+// whole device pixels over one colour moves the frame's pixels inside its clip instead:
+// only the strip it uncovers, what changed and what lies over it are drawn again.
 //
 // Main thread only. gfx::snapshotScreenImage stays the exact, uncached rendering; the two
 // agree pixel for pixel, but for a rounding step where a view's glyphs overlap each other

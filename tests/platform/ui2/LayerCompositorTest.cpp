@@ -212,3 +212,44 @@ TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
     cover->removeFromSuperview();
     EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
 }
+
+TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
+    const int64_t list = int64_t(375 * 2) * (500 * 2);
+    auto bar = std::make_shared<ui::View>(gfx::Rect{0, 560, 375, 60});
+    bar->setBackgroundColor(gfx::Color::rgb(20, 20, 20).withAlpha(0.4));
+    auto backdrop = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::rgb(0, 160, 90), {8, 8}));
+    backdrop->setFrame({0, 300, 200, 200});
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double offset;
+        bool moves;  // the list's pixels move instead of being drawn again
+    };
+    const std::vector<Step> steps = {
+        {"its own background", [] {}, 24, true},
+        {"down again", [] {}, 48, true},
+        {"up", [] {}, 36, true},
+        {"a bar over the list", [&] { content->addSubview(bar); }, 60, true},
+        {"the bar moves", [&] { bar->setFrame({0, 540, 375, 60}); }, 72, true},
+        {"a row's text", [&] { table->visibleCells().at(3)->textLabel()->setText("改了 changed"); }, 84, true},
+        {"clear, over a flat view", [&] { table->setBackgroundColor(gfx::Color::clear()); }, 84, false},
+        {"over a flat view, moved", [] {}, 100, true},
+        {"off the pixel grid", [] {}, 100.25, false},
+        {"back on it", [] {}, 112, false},
+        {"on it again", [] {}, 120, true},
+        {"over a small picture", [&] { content->insertSubviewBelow(backdrop, table.get()); }, 124, true},
+        {"still over it", [] {}, 132, true},
+        {"over a large one", [&] { backdrop->setFrame({0, 150, 375, 400}); }, 140, false},
+        {"still over the large one", [] {}, 152, false},
+    };
+    compositor.composeScreen(NAN, 2);
+    compositor.composeScreen(NAN, 2);
+    for (const auto& step : steps) {
+        step.change();
+        table->setContentOffset({0, step.offset}, false);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+        if (step.moves) EXPECT_LT(compositor.pixelsDrawnLastFrame(), list / 2) << step.name;
+        else EXPECT_GT(compositor.pixelsDrawnLastFrame(), list) << step.name;
+    }
+}
