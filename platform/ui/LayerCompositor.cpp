@@ -13,6 +13,7 @@
 #include "ui/Application.h"
 #include "ui/Keyboard.h"
 #include "ui/Screen.h"
+#include "ui/ScrollView.h"
 #include "ui/Snapshot.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -173,6 +174,7 @@ struct LayerCompositor::Impl {
         gfx::Rect contentBounds, contentRect;
         PixRect key;  // own, as compared between frames (see survey)
         PixRect touched;  // own without the pixel of room left for antialiasing
+        PixRect bars[2], barsWere[2];  // a scroll view's indicators, this frame and the last
         size_t rank = 0;  // its place among the views drawn in the last frame too
         bool empty = false;  // draws nothing of its own
         bool flat = false;  // one opaque colour over `opaque` and nothing else of its own
@@ -256,7 +258,15 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     const gfx::Color bg = presented<gfx::Color>(v, "backgroundColor", time, v.backgroundColor().value_or(gfx::Color::clear()));
     const double bw = presented<double>(v, "borderWidth", time, v.borderWidth());
     const auto& sh = v.shadow();
-    const auto overlay = v.overlayDigest(time);
+    auto overlay = v.overlayDigest(time);
+    // A scroll view's indicators move and fade with time: while they show, they are drawn
+    // again where they are and where they were, rather than the whole scroll view.
+    PixRect bars[2];
+    if (const auto* scroll = overlay ? nullptr : dynamic_cast<const ScrollView*>(&v)) {
+        bars[0] = outerPixels(w.m, scroll->verticalScrollIndicatorFrame()).intersect(parent.clip);
+        bars[1] = outerPixels(w.m, scroll->horizontalScrollIndicatorFrame()).intersect(parent.clip);
+        overlay = 0;
+    }
     // A shadow that follows what is drawn, and a mask, depend on every subview: the view's
     // own drawing is then all of its subtree's, and taken as changed in every frame.
     const bool wholeSubtree = (sh.opacity > 0 && bg.isClear()) || v.maskView() != nullptr;
@@ -284,14 +294,15 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     const PixRect keyThen = outer.offset(-parent.sx, -parent.sy);
 
     // Where the bounds' origin lands: a view that draws nothing of its own looks the same
-    // wherever its bounds' origin is (a scroll view scrolled), its subviews carry the move.
+    // wherever its bounds' origin is (a scroll view scrolled; its subviews carry the move)
+    // and whatever its content serial.
     const double ox = w.m.x0 + b.minX() * w.m.xx + b.minY() * w.m.xy;
     const double oy = w.m.y0 + b.minX() * w.m.yx + b.minY() * w.m.yy;
     Digest d;
     d.add(w.m.xx).add(w.m.yx).add(w.m.xy).add(w.m.yy).add(w.alpha).add(b.width()).add(b.height()).add(bg);
-    if (!noContent) d.add(b.minX()).add(b.minY());
+    if (!noContent) d.add(b.minX()).add(b.minY()).add(v.displaySerial());
     d.add(radius).add(v.maskedCorners()).add(bw).add(v.borderColor()).add(v.clipsToBounds()).add(sh.opacity);
-    d.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius).add(v.displaySerial());
+    d.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius);
     d.add(overlay.value_or(0)).add(v.maskView().get()).add(parent.masked);
     Digest now = d, then = d;
     now.add(quantized(ox)).add(quantized(oy));
@@ -304,6 +315,10 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     r.wasSeen = seenBefore;
     r.wasWhollyHidden = seenBefore && r.wholly;
     r.was = r.own;
+    r.barsWere[0] = seenBefore ? r.bars[0] : PixRect{};
+    r.barsWere[1] = seenBefore ? r.bars[1] : PixRect{};
+    r.bars[0] = bars[0];
+    r.bars[1] = bars[1];
     r.above = border || overlay.value_or(1) != 0;
     r.frame = frameNumber;
     r.order = index;
@@ -526,6 +541,7 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     // is, wholly under opaque views (whose own changes make damage of their own).
     for (const View* v : im.drawn) {
         const auto& r = im.records[v];
+        for (const PixRect* bars : {r.bars, r.barsWere}) im.damage.insert(im.damage.end(), bars, bars + 2);
         if (!r.changed) continue;
         if (r.wasSeen && !r.wasWhollyHidden) im.damage.push_back(r.was);
         if (!r.wholly) im.damage.push_back(r.own);
