@@ -158,7 +158,7 @@ struct LayerCompositor::Impl {
         PixRect own;                 // its own drawing (shadow, background, content, overlay, border)
         PixRect subtree;             // with every subview's
         PixRect opaque;              // what its background covers wholly (empty unless opaque)
-        uint64_t signature = 0;
+        uint64_t signature = 0, contentSignature = 0;  // without and with its content's serial and origin
         bool changing = false;  // may change without saying so: drawn again in every frame
         bool changesByItself = false;  // the same, for a reason other than its content
         bool above = false;     // draws over its subviews (a border, an overlay)
@@ -300,18 +300,21 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     const double oy = w.m.y0 + b.minX() * w.m.yx + b.minY() * w.m.yy;
     Digest d;
     d.add(w.m.xx).add(w.m.yx).add(w.m.xy).add(w.m.yy).add(w.alpha).add(b.width()).add(b.height()).add(bg);
-    if (!noContent) d.add(b.minX()).add(b.minY()).add(v.displaySerial());
     d.add(radius).add(v.maskedCorners()).add(bw).add(v.borderColor()).add(v.clipsToBounds()).add(sh.opacity);
     d.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius);
     d.add(overlay.value_or(0)).add(v.maskView().get()).add(parent.masked);
-    Digest now = d, then = d;
-    now.add(quantized(ox)).add(quantized(oy));
-    then.add(quantized(ox - parent.sx)).add(quantized(oy - parent.sy));
+    Digest content = d;
+    content.add(b.minX()).add(b.minY()).add(v.displaySerial());
+    auto at = [](Digest x, double px, double py) { return x.add(quantized(px)).add(quantized(py)).h; };
+    // Both ways, since a class is found to draw nothing only once it was drawn.
+    const uint64_t plainNow = at(d, ox, oy), plainThen = at(d, ox - parent.sx, oy - parent.sy);
+    const uint64_t contentNow = at(content, ox, oy), contentThen = at(content, ox - parent.sx, oy - parent.sy);
     const bool changesByItself = wholeSubtree || !v.animationKeys().empty() || !overlay;
     const bool changing = changesByItself || !(v.keepsDrawnContent() || noContent);
 
     const bool seenBefore = r.frame + 1 == frameNumber && frameNumber > 1;
-    r.changed = !seenBefore || changing || r.changing || r.signature != then.h || !(r.key == keyThen);
+    r.changed = !seenBefore || changing || r.changing ||
+                (noContent ? r.signature != plainThen : r.contentSignature != contentThen) || !(r.key == keyThen);
     r.wasSeen = seenBefore;
     r.wasWhollyHidden = seenBefore && r.wholly;
     r.was = r.own;
@@ -325,7 +328,8 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     r.own = own;
     r.key = outer;
     r.touched = PixRect{outer.x0 + 1, outer.y0 + 1, outer.x1 - 1, outer.y1 - 1}.intersect(parent.clip);
-    r.signature = now.h;
+    r.signature = plainNow;
+    r.contentSignature = contentNow;
     r.changing = changing;
     r.changesByItself = changesByItself;
     r.ownHidden = r.subtreeHidden = r.wholly = false;
