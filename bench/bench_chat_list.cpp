@@ -3,21 +3,13 @@
 // select of the same rows in the same order reading every column. Prints the ratio.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "BenchRatio.h"
-#include "KLAccount.h"
-#include "KLAccountManager.h"
+#include "BenchUserHome.h"
 #include "KLChatListController.h"
 #include "KLChatListDBHelper.h"
-#include "KLDatabaseManager.h"
-#include "foundation/AppHome.h"
-#include "foundation/Clock.h"
-#include "foundation/RunLoop.h"
 #include "ui/NavigationController.h"
 #include "ui/Testing.h"
 #include "ui/Window.h"
@@ -26,22 +18,8 @@ namespace {
 
 constexpr int kRows = 1000;
 
-std::string& benchDir() {
-    static std::string dir;
-    return dir;
-}
-
 void setUp() {
-    if (!benchDir().empty()) return;
-    std::string templ = (std::filesystem::temp_directory_path() / "vs-bench-chatlist-XXXXXX").string();
-    const char* made = ::mkdtemp(templ.data());
-    benchDir() = made ? made : templ;
-    fnd::AppHome::setRoot(benchDir());
-    fnd::RunLoop::main().bindToCurrentThread();
-    fnd::Clock::useVirtual();
-    auto account = std::make_shared<KLAccount>();
-    account->setUid(1);
-    KLAccountManager::sharedAccountManager().setAccount(account);
+    if (!bench::setUpUserHome("vs-bench-chatlist")) return;
     KLChatList rows;
     for (int i = 0; i < kRows; ++i) {
         auto r = std::make_shared<KLChatListItem>();
@@ -77,36 +55,24 @@ void BM_ChatList_InitData(benchmark::State& state) {
 
 void BM_ChatList_RawSelect(benchmark::State& state) {
     setUp();
-    const std::string path = KLDatabaseManager::sharedManager().userDatabasePath();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    bench::UserDatabaseStatement raw(
+        "SELECT * FROM ChatListTable ORDER BY sort DESC, lastMsgTime DESC, contactId DESC");
+    if (!raw.ok()) {
         state.SkipWithError("cannot open");
         return;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT * FROM ChatListTable ORDER BY sort DESC, lastMsgTime DESC, contactId DESC", -1,
-                       &st, nullptr);
+    sqlite3_stmt* st = raw.get();
     for (auto _ : state) {
         int n = 0;
         int64_t sum = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
-            const int columns = sqlite3_column_count(st);
-            for (int c = 0; c < columns; ++c) {
-                switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT: sum += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))).size(); break;
-                default: break;
-                }
-            }
+            sum += bench::sumOfRow(st);
             ++n;
         }
         sqlite3_reset(st);
         benchmark::DoNotOptimize(sum);
         if (n != kRows) state.SkipWithError("rows missing");
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
 }
 
 BENCHMARK(BM_ChatList_InitData)->Unit(benchmark::kMicrosecond);
@@ -115,14 +81,6 @@ BENCHMARK(BM_ChatList_RawSelect)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::initializeWithFairDefaults(argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("ChatList/1000", "initData+reload / raw select", "BM_ChatList_InitData",
-                        "BM_ChatList_RawSelect");
-    benchmark::Shutdown();
-    KLDatabaseManager::closeUserTableDatabase();
-    std::error_code ec;
-    if (!benchDir().empty()) std::filesystem::remove_all(benchDir(), ec);
-    return 0;
+    return bench::runWithRatio(argc, argv, "ChatList/1000", "initData+reload / raw select", "BM_ChatList_InitData",
+                               "BM_ChatList_RawSelect");
 }

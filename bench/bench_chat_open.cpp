@@ -4,22 +4,15 @@
 // reading every column. Prints the ratio.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "BenchRatio.h"
+#include "BenchUserHome.h"
 #include "DVMT_BaseChatController.h"
-#include "KLAccount.h"
-#include "KLAccountManager.h"
 #include "KLContactItem.h"
-#include "KLDatabaseManager.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
-#include "foundation/AppHome.h"
-#include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "ui/NavigationController.h"
 #include "ui/Testing.h"
@@ -31,22 +24,8 @@ constexpr int kMessages = 5000;
 constexpr int64_t kChat = 42;
 constexpr int kRowsRead = 60;  // the first page and two older pages of 20
 
-std::string& benchDir() {
-    static std::string dir;
-    return dir;
-}
-
 void setUp() {
-    if (!benchDir().empty()) return;
-    std::string templ = (std::filesystem::temp_directory_path() / "vs-bench-chatopen-XXXXXX").string();
-    const char* made = ::mkdtemp(templ.data());
-    benchDir() = made ? made : templ;
-    fnd::AppHome::setRoot(benchDir());
-    fnd::RunLoop::main().bindToCurrentThread();
-    fnd::Clock::useVirtual();
-    auto account = std::make_shared<KLAccount>();
-    account->setUid(1);
-    KLAccountManager::sharedAccountManager().setAccount(account);
+    if (!bench::setUpUserHome("vs-bench-chatopen")) return;
     KLMessageList messages;
     for (int i = 0; i < kMessages; ++i) {
         auto m = std::make_shared<KLMessageItem>();
@@ -95,17 +74,13 @@ void BM_ChatOpen_WithTwoOlderPages(benchmark::State& state) {
 
 void BM_ChatOpen_RawSelects(benchmark::State& state) {
     setUp();
-    const std::string path = KLDatabaseManager::sharedManager().userDatabasePath();
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    bench::UserDatabaseStatement raw(
+        "SELECT * FROM MessageTable WHERE chatId = ? ORDER BY status DESC, msgid DESC, msgTime DESC LIMIT 20 OFFSET ?");
+    if (!raw.ok()) {
         state.SkipWithError("cannot open");
         return;
     }
-    sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT * FROM MessageTable WHERE chatId = ? ORDER BY status DESC, msgid DESC, msgTime DESC "
-                       "LIMIT 20 OFFSET ?",
-                       -1, &st, nullptr);
+    sqlite3_stmt* st = raw.get();
     for (auto _ : state) {
         int n = 0;
         int64_t sum = 0;
@@ -113,15 +88,7 @@ void BM_ChatOpen_RawSelects(benchmark::State& state) {
             sqlite3_bind_int64(st, 1, kChat);
             sqlite3_bind_int64(st, 2, offset);
             while (sqlite3_step(st) == SQLITE_ROW) {
-                const int columns = sqlite3_column_count(st);
-                for (int c = 0; c < columns; ++c) {
-                    switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_INTEGER: sum += sqlite3_column_int64(st, c); break;
-                    case SQLITE_FLOAT: sum += static_cast<int64_t>(sqlite3_column_double(st, c)); break;
-                    case SQLITE_TEXT: sum += std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c))).size(); break;
-                    default: break;
-                    }
-                }
+                sum += bench::sumOfRow(st);
                 ++n;
             }
             sqlite3_reset(st);
@@ -129,8 +96,6 @@ void BM_ChatOpen_RawSelects(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         if (n != kRowsRead) state.SkipWithError("rows missing");
     }
-    sqlite3_finalize(st);
-    sqlite3_close(db);
 }
 
 BENCHMARK(BM_ChatOpen_WithTwoOlderPages)->Unit(benchmark::kMillisecond);
@@ -139,14 +104,6 @@ BENCHMARK(BM_ChatOpen_RawSelects)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::initializeWithFairDefaults(argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("ChatOpen/5000", "open+2 pages / raw selects", "BM_ChatOpen_WithTwoOlderPages",
-                        "BM_ChatOpen_RawSelects");
-    benchmark::Shutdown();
-    KLDatabaseManager::closeUserTableDatabase();
-    std::error_code ec;
-    if (!benchDir().empty()) std::filesystem::remove_all(benchDir(), ec);
-    return 0;
+    return bench::runWithRatio(argc, argv, "ChatOpen/5000", "open+2 pages / raw selects",
+                               "BM_ChatOpen_WithTwoOlderPages", "BM_ChatOpen_RawSelects");
 }

@@ -11,8 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "graphics/Canvas.h"
-#include "graphics/Surface.h"
 #include "media/AacFileWriter.h"
 #include "media/AssetWriter.h"
 #include "media/AssetWriterInput.h"
@@ -20,6 +18,7 @@
 #include "service/AccountHandlers.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
+#include "service/SampleMedia.h"
 
 namespace svc {
 
@@ -33,64 +32,6 @@ constexpr bool sameNumber(const char* text, uint64_t n) {
 static_assert(sameNumber(AccountHandlers::kServiceUid, kChatAllTypesContact) &&
                   sameNumber(AccountHandlers::kServiceGid, kChatAllTypesConversation),
               "the conversation is the account's service contact");
-
-std::string bytesOf(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
-
-// A landscape: sky, sun and two hills.
-std::string landscapePng(int w, int h, gfx::Color sky, gfx::Color hill) {
-    gfx::Surface s(w, h);
-    auto& c = s.canvas();
-    c.fillRect({0, 0, double(w), double(h)}, sky);
-    c.fillEllipse({w * 0.66, h * 0.12, w * 0.18, w * 0.18}, gfx::Color::rgb(255, 214, 90));
-    c.fillEllipse({-w * 0.3, h * 0.55, w * 1.0, h * 0.9}, hill);
-    c.fillEllipse({w * 0.35, h * 0.62, w * 0.95, h * 0.8}, gfx::Color::rgb(60, 140, 80));
-    return bytesOf(s.pngData());
-}
-
-// Four 48 × 48 frames of a dot going round; each pixel code 3 bits wide after a clear code,
-// so the LZW code width never grows.
-std::string spinnerGif() {
-    std::string g = "GIF89a";
-    auto u16 = [&](int v) { g += char(v & 0xFF); g += char(v >> 8); };
-    u16(48); u16(48);
-    g += char(0x81); g += char(0); g += char(0);
-    const unsigned char table[] = {0xFF, 0xFF, 0xFF, 0x66, 0xDC, 0x79, 0x43, 0xBF, 0x59, 0xDD, 0xDD, 0xDD};
-    g.append(reinterpret_cast<const char*>(table), sizeof table);
-    const unsigned char loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
-    g.append(reinterpret_cast<const char*>(loop), sizeof loop);
-    for (int f = 0; f < 4; ++f) {
-        const unsigned char gce[] = {0x21, 0xF9, 4, 0, 15, 0, 0, 0};
-        g.append(reinterpret_cast<const char*>(gce), sizeof gce);
-        g += char(0x2C); u16(0); u16(0); u16(48); u16(48); g += char(0);
-        const int cx = f == 0 || f == 3 ? 14 : 33, cy = f < 2 ? 14 : 33;
-        std::vector<int> codes;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 48; ++x) {
-                const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-                codes.push_back(4);
-                codes.push_back(d <= 64 ? 1 : (d <= 100 ? 2 : 3));
-            }
-        codes.push_back(5);
-        std::string data;
-        uint32_t acc = 0;
-        int bits = 0;
-        for (int code : codes) {
-            acc |= uint32_t(code) << bits;
-            bits += 3;
-            while (bits >= 8) { data += char(acc & 0xFF); acc >>= 8; bits -= 8; }
-        }
-        if (bits > 0) data += char(acc & 0xFF);
-        g += char(2);
-        for (size_t i = 0; i < data.size(); i += 255) {
-            const size_t n = std::min<size_t>(255, data.size() - i);
-            g += char(n);
-            g.append(data, i, n);
-        }
-        g += char(0);
-    }
-    g += char(0x3B);
-    return g;
-}
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "kits/KLLocalizedHelper.h"
+#include "kits/KLPickerChrome.h"
 #include "ui/BarItems.h"
 #include "ui/NavigationController.h"
 #include "ui/TableViewCell.h"
@@ -29,15 +30,9 @@ void KLFilePickerController::viewDidLoad() {
     std::erase(files_, nullptr);
 
     std::weak_ptr<KLFilePickerController> weak = sharedAs<KLFilePickerController>();
-    auto cancelButton = ui::Button::create(ui::ButtonType::Custom);
-    cancelButton->setTitle(L("取消"));
-    cancelButton->setTitleColor(gfx::Color::rgb(0x33, 0x33, 0x33));
-    cancelButton->titleLabel()->setFont(gfx::Font::systemFont(16));
-    cancelButton->setFrame({0, 0, 48, 44});
-    cancelButton->addTarget([weak](ui::Control&) {
+    navigationItem()->setRightBarButtonItem(KLPickerCancelItem([weak] {
         if (auto self = weak.lock()) self->cancel();
-    }, ui::TouchUpInside);
-    navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(cancelButton));
+    }));
 
     tableView_ = std::make_shared<ui::TableView>();
     tableView_->setDataSource(sharedAs<KLFilePickerController>());
@@ -52,20 +47,11 @@ void KLFilePickerController::viewDidLoad() {
     emptyLabel_->setHidden(!files_.empty());
     view()->addSubview(emptyLabel_);
 
-    bottomBar_ = std::make_shared<ui::View>();
-    bottomBar_->setBackgroundColor(gfx::Color::rgb(0xf7, 0xf7, 0xf7));
+    bottomBar_ = KLPickerBottomBar();
     view()->addSubview(bottomBar_);
-    sendButton_ = ui::Button::create(ui::ButtonType::Custom);
-    sendButton_->titleLabel()->setFont(gfx::Font::systemFont(14));
-    sendButton_->setTitleColor(gfx::Color::white());
-    sendButton_->setBackgroundImage(gfx::Image::solidColor(config_.btnNormalColor()));
-    sendButton_->setBackgroundImage(gfx::Image::solidColor(config_.btnHighColor()), ui::ControlStateHighlighted);
-    sendButton_->setBackgroundImage(gfx::Image::solidColor(config_.btnDisableColor()), ui::ControlStateDisabled);
-    sendButton_->setCornerRadius(4);
-    sendButton_->setClipsToBounds(true);
-    sendButton_->addTarget([weak](ui::Control&) {
+    sendButton_ = KLPickerConfirmButton(config_, [weak] {
         if (auto self = weak.lock()) self->finishChoose();
-    }, ui::TouchUpInside);
+    });
     bottomBar_->addSubview(sendButton_);
     refreshButton();
 }

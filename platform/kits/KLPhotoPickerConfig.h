@@ -7,8 +7,9 @@
 #include <string>
 
 #include "graphics/Color.h"
+#include "kits/KLPickerButtonColors.h"
 
-class KLPhotoPickerConfig {
+class KLPhotoPickerConfig : public KLPickerButtonColors {
 public:
     int64_t type() const { return type_; }
     void setType(int64_t v) { type_ = v; }
@@ -37,12 +38,6 @@ public:
     void setBadgeNumColor(gfx::Color v) { badgeNumColor_ = v; }
     gfx::Color badgeNumDisableColor() const { return badgeNumDisableColor_; }
     void setBadgeNumDisableColor(gfx::Color v) { badgeNumDisableColor_ = v; }
-    gfx::Color btnNormalColor() const { return btnNormalColor_; }
-    void setBtnNormalColor(gfx::Color v) { btnNormalColor_ = v; }
-    gfx::Color btnHighColor() const { return btnHighColor_; }
-    void setBtnHighColor(gfx::Color v) { btnHighColor_ = v; }
-    gfx::Color btnDisableColor() const { return btnDisableColor_; }
-    void setBtnDisableColor(gfx::Color v) { btnDisableColor_ = v; }
 
 private:
     int64_t type_ = 0;
@@ -54,7 +49,4 @@ private:
     std::string btnTitle_ = "确定";
     gfx::Color badgeNumColor_ = gfx::Color::white();
     gfx::Color badgeNumDisableColor_ = gfx::Color::white();
-    gfx::Color btnNormalColor_ = gfx::Color::rgb(0x43, 0xbf, 0x59);
-    gfx::Color btnHighColor_ = gfx::Color::rgb(0x3a, 0xa8, 0x4e);
-    gfx::Color btnDisableColor_ = gfx::Color::rgb(0xc8, 0xc8, 0xc8);
 };

@@ -7,6 +7,7 @@
 #include <cairo.h>
 
 #include "kits/KLLocalizedHelper.h"
+#include "kits/KLPickerChrome.h"
 #include "kits/KLPhotoPickerPicCell.h"
 #include "media/VideoStillFrame.h"
 #include "ui/BarItems.h"
@@ -65,15 +66,9 @@ void KLPhotoPickerPicListVC::viewDidLoad() {
     std::reverse(assets_.begin(), assets_.end());
 
     std::weak_ptr<KLPhotoPickerPicListVC> weak = sharedAs<KLPhotoPickerPicListVC>();
-    auto cancelButton = ui::Button::create(ui::ButtonType::Custom);
-    cancelButton->setTitle(L("取消"));
-    cancelButton->setTitleColor(gfx::Color::rgb(0x33, 0x33, 0x33));
-    cancelButton->titleLabel()->setFont(gfx::Font::systemFont(16));
-    cancelButton->setFrame({0, 0, 48, 44});
-    cancelButton->addTarget([weak](ui::Control&) {
+    navigationItem()->setRightBarButtonItem(KLPickerCancelItem([weak] {
         if (auto self = weak.lock()) self->cancel();
-    }, ui::TouchUpInside);
-    navigationItem()->setRightBarButtonItem(ui::BarButtonItem::withCustomView(cancelButton));
+    }));
 
     auto layout = std::make_shared<ui::CollectionViewFlowLayout>();
     layout->minimumLineSpacing = kSpacing;
@@ -83,22 +78,13 @@ void KLPhotoPickerPicListVC::viewDidLoad() {
     collectionView_->registerCellClass<KLPhotoPickerPicCell>(kCellIdentifier);
     view()->addSubview(collectionView_);
 
-    bottomBar_ = std::make_shared<ui::View>();
-    bottomBar_->setBackgroundColor(gfx::Color::rgb(0xf7, 0xf7, 0xf7));
+    bottomBar_ = KLPickerBottomBar();
     view()->addSubview(bottomBar_);
 
-    confirmButton_ = ui::Button::create(ui::ButtonType::Custom);
-    confirmButton_->titleLabel()->setFont(gfx::Font::systemFont(14));
-    confirmButton_->setTitleColor(gfx::Color::white());
-    confirmButton_->setTitleColor(config_.badgeNumDisableColor(), ui::ControlStateDisabled);
-    confirmButton_->setBackgroundImage(gfx::Image::solidColor(config_.btnNormalColor()));
-    confirmButton_->setBackgroundImage(gfx::Image::solidColor(config_.btnHighColor()), ui::ControlStateHighlighted);
-    confirmButton_->setBackgroundImage(gfx::Image::solidColor(config_.btnDisableColor()), ui::ControlStateDisabled);
-    confirmButton_->setCornerRadius(4);
-    confirmButton_->setClipsToBounds(true);
-    confirmButton_->addTarget([weak](ui::Control&) {
+    confirmButton_ = KLPickerConfirmButton(config_, [weak] {
         if (auto self = weak.lock()) self->finishSelect();
-    }, ui::TouchUpInside);
+    });
+    confirmButton_->setTitleColor(config_.badgeNumDisableColor(), ui::ControlStateDisabled);
     bottomBar_->addSubview(confirmButton_);
 
     if (config_.isSendWithoutOperation()) {

@@ -18,11 +18,7 @@ std::shared_ptr<BackLoadMoreFooter> BackLoadMoreFooter::attach(const std::shared
 }
 
 BackLoadMoreFooter::BackLoadMoreFooter(Action action) : RefreshComponent(std::move(action)) {
-    label_ = std::make_shared<Label>();
-    label_->setFont(gfx::Font::boldSystemFont(14));
-    label_->setTextColor(gfx::Color::rgb(90, 90, 90));
-    label_->setTextAlignment(gfx::TextAlignment::Center);
-    addSubview(label_);
+    label_ = addStateLabel();
     stateChanged();
 }
 
@@ -43,17 +39,9 @@ double BackLoadMoreFooter::pulled() const {
     return sv->contentOffset().y - restingEnd;
 }
 
-void BackLoadMoreFooter::offsetChanged() {
-    auto sv = scrollView();
-    if (!sv || isRefreshing()) return;
-    if (sv->isTracking()) setState(pulled() >= kHeight ? RefreshState::Pulling : RefreshState::Idle);
-}
+void BackLoadMoreFooter::offsetChanged() { followPull(pulled(), kHeight); }
 
 void BackLoadMoreFooter::contentSizeChanged() { place(); }
-
-void BackLoadMoreFooter::panEnded() {
-    if (state() == RefreshState::Pulling) beginRefreshing();
-}
 
 void BackLoadMoreFooter::beginRefreshing() {
     if (isRefreshing()) return;

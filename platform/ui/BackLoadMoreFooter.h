@@ -34,7 +34,6 @@ public:
 protected:
     void offsetChanged() override;
     void contentSizeChanged() override;
-    void panEnded() override;
     void stateChanged() override;
 
 private:

@@ -39,6 +39,25 @@ void RefreshComponent::setState(RefreshState s) {
     stateChanged();
 }
 
+void RefreshComponent::followPull(double pulled, double threshold) {
+    auto sv = scrollView();
+    if (!sv || isRefreshing()) return;
+    if (sv->isTracking()) setState(pulled >= threshold ? RefreshState::Pulling : RefreshState::Idle);
+}
+
+void RefreshComponent::panEnded() {
+    if (state() == RefreshState::Pulling) beginRefreshing();
+}
+
+std::shared_ptr<Label> RefreshComponent::addStateLabel() {
+    auto label = std::make_shared<Label>();
+    label->setFont(gfx::Font::boldSystemFont(14));
+    label->setTextColor(gfx::Color::rgb(90, 90, 90));
+    label->setTextAlignment(gfx::TextAlignment::Center);
+    addSubview(label);
+    return label;
+}
+
 std::shared_ptr<RefreshHeader> RefreshHeader::attach(const std::shared_ptr<ScrollView>& scrollView, Action action) {
     auto header = std::make_shared<RefreshHeader>(std::move(action));
     scrollView->setAlwaysBounceVertical(true);
@@ -49,11 +68,7 @@ std::shared_ptr<RefreshHeader> RefreshHeader::attach(const std::shared_ptr<Scrol
 }
 
 RefreshHeader::RefreshHeader(Action action) : RefreshComponent(std::move(action)) {
-    label_ = std::make_shared<Label>();
-    label_->setFont(gfx::Font::boldSystemFont(14));
-    label_->setTextColor(gfx::Color::rgb(90, 90, 90));
-    label_->setTextAlignment(gfx::TextAlignment::Center);
-    addSubview(label_);
+    label_ = addStateLabel();
     stateChanged();
 }
 
@@ -70,15 +85,7 @@ double RefreshHeader::pulled() const {
     return -(sv->contentOffset().y + sv->contentInset().top - insetAdded_);
 }
 
-void RefreshHeader::offsetChanged() {
-    auto sv = scrollView();
-    if (!sv || isRefreshing()) return;
-    if (sv->isTracking()) setState(pulled() >= kHeight ? RefreshState::Pulling : RefreshState::Idle);
-}
-
-void RefreshHeader::panEnded() {
-    if (state() == RefreshState::Pulling) beginRefreshing();
-}
+void RefreshHeader::offsetChanged() { followPull(pulled(), kHeight); }
 
 void RefreshHeader::beginRefreshing() {
     if (isRefreshing()) return;

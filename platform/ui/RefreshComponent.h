@@ -46,8 +46,14 @@ protected:
     void unwatch();
     virtual void offsetChanged() {}
     virtual void contentSizeChanged() {}
-    virtual void panEnded() {}
+    // A release while pulling far enough begins refreshing.
+    virtual void panEnded();
     virtual void stateChanged() {}
+    // For offsetChanged: while the finger drags and no refresh runs, Pulling once the
+    // content is `pulled` points towards a refresh and that reaches `threshold`, else Idle.
+    void followPull(double pulled, double threshold);
+    // The state text across the component (bold 14 pt, grey, centred), added to it.
+    std::shared_ptr<Label> addStateLabel();
     void setState(RefreshState s);
     void runAction() { if (action_) action_(); }
 
@@ -81,7 +87,6 @@ public:
 
 protected:
     void offsetChanged() override;
-    void panEnded() override;
     void stateChanged() override;
 
 private:

@@ -65,18 +65,14 @@ void TextField::setAttributedPlaceholder(std::optional<gfx::AttributedString> pl
 
 void TextField::setFont(const gfx::Font& font) {
     font_ = font;
-    gfx::TextAttributes a;
-    a.font = font;
-    storage_.addAttributes(a);
+    setStorageFont(font);
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
 }
 
 void TextField::setTextColor(gfx::Color color) {
     textColor_ = color;
-    gfx::TextAttributes a;
-    a.foregroundColor = color;
-    storage_.addAttributes(a);
+    setStorageTextColor(color);
     setNeedsDisplay();
 }
 
@@ -168,11 +164,7 @@ gfx::AttributedString TextField::displayText() const {
         return dots;
     }
     gfx::AttributedString s = storage_;
-    if (marked_) {
-        gfx::TextAttributes u;
-        u.underline = true;
-        s.addAttributes(u, *marked_);
-    }
+    underlineMarkedText(s);
     return s;
 }
 
@@ -301,14 +293,7 @@ void TextField::textInputReturnKey() {
     if (ends) resignFirstResponder();
 }
 
-gfx::TextAttributes TextField::textInputTypingAttributes() const {
-    if (storage_.empty()) return defaultAttributes();
-    size_t at = selection_.location > 0 ? selection_.location - 1 : 0;
-    gfx::TextAttributes a = storage_.attributesAt(std::min(at, storage_.length() - 1));
-    a.link.reset();
-    a.attachment.reset();
-    return a;
-}
+gfx::TextAttributes TextField::textInputTypingAttributes() const { return storageTypingAttributes(defaultAttributes()); }
 
 bool TextField::textInputPaste() { return sendAction(sharedSelf(), EditAction::Paste, this); }
 

@@ -73,6 +73,34 @@ void TextInput::resetStorage(gfx::AttributedString text) {
     selection_ = {storage_.length(), 0};
 }
 
+void TextInput::setStorageFont(const gfx::Font& font) {
+    gfx::TextAttributes a;
+    a.font = font;
+    storage_.addAttributes(a);
+}
+
+void TextInput::setStorageTextColor(gfx::Color color) {
+    gfx::TextAttributes a;
+    a.foregroundColor = color;
+    storage_.addAttributes(a);
+}
+
+gfx::TextAttributes TextInput::storageTypingAttributes(const gfx::TextAttributes& whenEmpty) const {
+    if (storage_.empty()) return whenEmpty;
+    size_t at = selection_.location > 0 ? selection_.location - 1 : 0;
+    gfx::TextAttributes a = storage_.attributesAt(std::min(at, storage_.length() - 1));
+    a.link.reset();
+    a.attachment.reset();
+    return a;
+}
+
+void TextInput::underlineMarkedText(gfx::AttributedString& text) const {
+    if (!marked_) return;
+    gfx::TextAttributes u;
+    u.underline = true;
+    text.addAttributes(u, *marked_);
+}
+
 bool TextInput::edit(gfx::TextRange range, const std::string& replacement, bool mark, gfx::TextRange within) {
     if (!textInputShouldChange(range, replacement)) return false;
     // A backspace at the very start is asked about but changes nothing.

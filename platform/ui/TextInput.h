@@ -99,6 +99,14 @@ protected:
 
     // For the owner's setters: new text without asking anyone; the caret goes to the end.
     void resetStorage(gfx::AttributedString text);
+    // For the owner's font and colour setters: the whole text takes the new one.
+    void setStorageFont(const gfx::Font& font);
+    void setStorageTextColor(gfx::Color color);
+    // What typing at the caret takes: the look of the character before it (of the first
+    // at the start), less link and attachment; `whenEmpty` while there is no text.
+    gfx::TextAttributes storageTypingAttributes(const gfx::TextAttributes& whenEmpty) const;
+    // The marked (composing) text underlined in `text`, as it is shown.
+    void underlineMarkedText(gfx::AttributedString& text) const;
     bool acceptsKeys() const { return textInputAcceptsKeys(); }
     // The edit menu's Copy, Cut, Delete and Paste on the selection, through the keys (so the
     // owner is asked about each change); false for any other action.

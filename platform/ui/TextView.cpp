@@ -77,17 +77,13 @@ void TextView::setAttributedText(const gfx::AttributedString& text) {
 
 void TextView::setFont(const gfx::Font& font) {
     font_ = font;
-    gfx::TextAttributes a;
-    a.font = font;
-    storage_.addAttributes(a);
+    setStorageFont(font);
     textChanged();
 }
 
 void TextView::setTextColor(gfx::Color color) {
     textColor_ = color;
-    gfx::TextAttributes a;
-    a.foregroundColor = color;
-    storage_.addAttributes(a);
+    setStorageTextColor(color);
     textChanged();
 }
 
@@ -123,12 +119,7 @@ void TextView::setLinkTextAttributes(gfx::TextAttributes attributes) {
 
 gfx::TextAttributes TextView::textInputTypingAttributes() const {
     if (typingOverride_) return *typingOverride_;
-    if (storage_.empty()) return defaultAttributes();
-    size_t at = selection_.location > 0 ? selection_.location - 1 : 0;
-    gfx::TextAttributes a = storage_.attributesAt(std::min(at, storage_.length() - 1));
-    a.link.reset();
-    a.attachment.reset();
-    return a;
+    return storageTypingAttributes(defaultAttributes());
 }
 
 gfx::AttributedString TextView::displayText() const {
@@ -137,11 +128,7 @@ gfx::AttributedString TextView::displayText() const {
         if (!run.attributes.link) continue;
         s.addAttributes(linkAttributes_, run.range);
     }
-    if (marked_) {
-        gfx::TextAttributes u;
-        u.underline = true;
-        s.addAttributes(u, *marked_);
-    }
+    underlineMarkedText(s);
     return s;
 }
 

@@ -46,13 +46,15 @@ public:
         return *thread;
     }
     bool ok() const { return ok_; }
-    // Ends the loop and waits (a little) for the thread: at exit nothing of the engine may
-    // still run while the process tears down the objects it posts to.
+    // Ends the loop and waits for the thread to be out of it: at exit nothing of the engine
+    // may still run while the process tears down the objects it posts to. The bound is for
+    // an engine that hangs, not for a busy machine: the thread may first have a page's
+    // teardown to finish.
     void stop() {
         if (!loop_) return;
         post([loop = loop_] { g_main_loop_quit(loop); });
         std::unique_lock<std::mutex> lk(stopMutex_);
-        stopCv_.wait_for(lk, std::chrono::seconds(2), [this] { return stopped_; });
+        stopCv_.wait_for(lk, std::chrono::seconds(10), [this] { return stopped_; });
     }
 
     void post(std::function<void()> task) {
@@ -93,10 +95,17 @@ private:
                 ready_ = true;
                 readyCv_.notify_all();
             }
-            if (loop) g_main_loop_run(loop);
-            std::lock_guard<std::mutex> done(stopMutex_);
+            if (!loop) return;
+            g_main_loop_run(loop);
+            std::unique_lock<std::mutex> done(stopMutex_);
             stopped_ = true;
             stopCv_.notify_all();
+            // Out of its loop the thread waits for the process's end and never ends itself.
+            // Its end would run the per-thread teardown of WebKit, GTK and the GL libraries
+            // under them while the exit handlers run those libraries' destructors: EGL's
+            // frees the same thread state a second time (a heap corrupted at exit, now and
+            // then), and WebKit's may wait for threads that no longer answer.
+            stopCv_.wait(done, [] { return false; });
         }).detach();
         std::unique_lock<std::mutex> lk(readyMutex_);
         readyCv_.wait(lk, [this] { return ready_; });

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the main tab and router tests: the signed-in interpreter and the local service
 // of the message tests, plus a fresh UI stand-in with a key window on the virtual clock.
+// WindowDriving alone serves fixtures that set up the service their own way.
 #include <memory>
 
 #include "KLIMClientManager.h"
@@ -13,22 +14,9 @@
 
 namespace shelltest {
 
-class ShellServiceTest : public msgtest::MessageServiceTest {
+// A key window for the page under test, and the virtual time a user waits through.
+class WindowDriving {
 protected:
-    void SetUp() override {
-        MessageServiceTest::SetUp();
-        useVirtualClock();
-        ui::resetForTesting();
-        auto account = KLAccountManager::currentAccount();
-        account->setSessionId(std::string(msgtest::kSession));
-    }
-    void TearDown() override {
-        fnd::RunLoop::main().drain();
-        KLIMClientManager::shared().logout();
-        window_.reset();
-        ui::resetForTesting();
-        MessageServiceTest::TearDown();
-    }
     std::shared_ptr<ui::Window> showWindow(std::shared_ptr<ui::ViewController> root) {
         window_ = std::make_shared<ui::Window>();
         window_->setRootViewController(std::move(root));
@@ -44,6 +32,24 @@ protected:
         fnd::RunLoop::main().drain();
     }
     std::shared_ptr<ui::Window> window_;
+};
+
+class ShellServiceTest : public msgtest::MessageServiceTest, public WindowDriving {
+protected:
+    void SetUp() override {
+        MessageServiceTest::SetUp();
+        useVirtualClock();
+        ui::resetForTesting();
+        auto account = KLAccountManager::currentAccount();
+        account->setSessionId(std::string(msgtest::kSession));
+    }
+    void TearDown() override {
+        fnd::RunLoop::main().drain();
+        KLIMClientManager::shared().logout();
+        window_.reset();
+        ui::resetForTesting();
+        MessageServiceTest::TearDown();
+    }
 };
 
 }  // namespace shelltest

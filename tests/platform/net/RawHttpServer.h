@@ -10,8 +10,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <thread>
 
+#include "support/AcceptLoop.h"
 #include "support/LoopbackListener.h"
 
 namespace vs {
@@ -20,13 +20,7 @@ class RawHttpServer {
 public:
     explicit RawHttpServer(std::string response, int64_t fillerBytes = 0)
         : response_(std::move(response)), filler_(fillerBytes) {
-        fd_ = listenOnLoopback(port_, 8);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~RawHttpServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
+        loop_.start(listenOnLoopback(port_, 8), [this](int c) { answer(c); });
     }
     std::string url(const std::string& path = "/x") const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
@@ -34,31 +28,25 @@ public:
     int64_t fillerSent() const { return sent_; }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::string req;
-            char buf[4096];
-            while (req.find("\r\n\r\n") == std::string::npos) {
-                pollfd q{c, POLLIN, 0};
-                if (::poll(&q, 1, 2000) <= 0) break;
-                ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                req.append(buf, size_t(n));
-            }
-            sendAll(c, response_.data(), response_.size());
-            std::string chunk(64 * 1024, 'z');
-            for (int64_t left = filler_; left > 0 && !stop_;) {
-                size_t n = size_t(std::min<int64_t>(left, int64_t(chunk.size())));
-                if (!sendAll(c, chunk.data(), n)) break;
-                sent_ += int64_t(n);
-                left -= int64_t(n);
-            }
-            ::close(c);
+    void answer(int c) {
+        std::string req;
+        char buf[4096];
+        while (req.find("\r\n\r\n") == std::string::npos) {
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 2000) <= 0) break;
+            ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            req.append(buf, size_t(n));
         }
+        sendAll(c, response_.data(), response_.size());
+        std::string chunk(64 * 1024, 'z');
+        for (int64_t left = filler_; left > 0 && !loop_.stopping();) {
+            size_t n = size_t(std::min<int64_t>(left, int64_t(chunk.size())));
+            if (!sendAll(c, chunk.data(), n)) break;
+            sent_ += int64_t(n);
+            left -= int64_t(n);
+        }
+        ::close(c);
     }
     bool sendAll(int c, const char* p, size_t n) {
         while (n > 0) {
@@ -72,11 +60,9 @@ private:
 
     std::string response_;
     int64_t filler_ = 0;
-    int fd_ = -1;
     uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<int64_t> sent_{0};
-    std::thread thread_;
+    AcceptLoop loop_;
 };
 
 }  // namespace vs

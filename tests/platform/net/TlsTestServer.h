@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
+#include "support/AcceptLoop.h"
 #include "support/LoopbackListener.h"
 
 namespace vs {
@@ -34,14 +34,11 @@ public:
         SSL_CTX_use_certificate(ctx_, cert_);
         SSL_CTX_use_PrivateKey(ctx_, key_);
 
-        fd_ = listenOnLoopback(port_, 8);
-        thread_ = std::thread([this] { serve(); });
+        loop_.start(listenOnLoopback(port_, 8), [this](int c) { handshake(c); });
     }
 
     ~TlsTestServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
+        loop_.stop();
         SSL_CTX_free(ctx_);
         X509_free(cert_);
         EVP_PKEY_free(key_);
@@ -51,33 +48,25 @@ public:
     int handshakesAttempted() const { return attempts_; }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            ++attempts_;
-            SSL* ssl = SSL_new(ctx_);
-            SSL_set_fd(ssl, c);
-            if (SSL_accept(ssl) == 1) {
-                static const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-                SSL_write(ssl, reply, sizeof reply - 1);
-                SSL_shutdown(ssl);
-            }
-            SSL_free(ssl);
-            ::close(c);
+    void handshake(int c) {
+        ++attempts_;
+        SSL* ssl = SSL_new(ctx_);
+        SSL_set_fd(ssl, c);
+        if (SSL_accept(ssl) == 1) {
+            static const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+            SSL_write(ssl, reply, sizeof reply - 1);
+            SSL_shutdown(ssl);
         }
+        SSL_free(ssl);
+        ::close(c);
     }
 
     EVP_PKEY* key_ = nullptr;
     X509* cert_ = nullptr;
     SSL_CTX* ctx_ = nullptr;
-    int fd_ = -1;
     uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
     std::atomic<int> attempts_{0};
-    std::thread thread_;
+    AcceptLoop loop_;
 };
 
 }  // namespace vs

@@ -13,74 +13,15 @@
 #include "SignInFixture.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
-#include "graphics/Canvas.h"
-#include "graphics/Surface.h"
 #include "kits/KLFileManagerHelper.h"
 #include "service/LocalService.h"
+#include "service/SampleMedia.h"
 
 namespace appgallery {
 
 namespace {
 
 constexpr int64_t kCustomer = 9;
-
-// A landscape-ish scene: sky, sun, hills; the same colours on every run.
-std::string picturePng(int w, int h, gfx::Color sky, gfx::Color hill) {
-    gfx::Surface s(w, h);
-    auto& c = s.canvas();
-    c.fillRect({0, 0, double(w), double(h)}, sky);
-    c.fillEllipse({w * 0.66, h * 0.12, w * 0.18, w * 0.18}, gfx::Color::rgb(255, 214, 90));
-    c.fillEllipse({-w * 0.3, h * 0.55, w * 1.0, h * 0.9}, hill);
-    c.fillEllipse({w * 0.35, h * 0.62, w * 0.95, h * 0.8}, gfx::Color::rgb(60, 140, 80));
-    const auto png = s.pngData();
-    return std::string(png.begin(), png.end());
-}
-
-// Four 48 × 48 frames of a dot going round (uncompressed-style LZW with clear codes).
-std::string spinnerGif() {
-    std::string g = "GIF89a";
-    auto u16 = [&](int v) { g += char(v & 0xFF); g += char(v >> 8); };
-    u16(48); u16(48);
-    g += char(0x81); g += char(0); g += char(0);  // 4-colour table
-    const unsigned char table[] = {0xFF, 0xFF, 0xFF, 0x66, 0xDC, 0x79, 0x43, 0xBF, 0x59, 0xDD, 0xDD, 0xDD};
-    g.append(reinterpret_cast<const char*>(table), sizeof table);
-    // Loop for ever.
-    const unsigned char loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
-    g.append(reinterpret_cast<const char*>(loop), sizeof loop);
-    for (int f = 0; f < 4; ++f) {
-        const unsigned char gce[] = {0x21, 0xF9, 4, 0, 15, 0, 0, 0};
-        g.append(reinterpret_cast<const char*>(gce), sizeof gce);
-        g += char(0x2C); u16(0); u16(0); u16(48); u16(48); g += char(0);
-        // Pixels, each code 3 bits wide, a clear code before each so the width never grows.
-        const int cx = f == 0 || f == 3 ? 14 : 33, cy = f < 2 ? 14 : 33;
-        std::vector<int> codes;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 48; ++x) {
-                const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-                codes.push_back(4);
-                codes.push_back(d <= 64 ? 1 : (d <= 100 ? 2 : 3));
-            }
-        codes.push_back(5);
-        std::string data;
-        uint32_t acc = 0;
-        int bits = 0;
-        for (int code : codes) {
-            acc |= uint32_t(code) << bits;
-            bits += 3;
-            while (bits >= 8) { data += char(acc & 0xFF); acc >>= 8; bits -= 8; }
-        }
-        if (bits > 0) data += char(acc & 0xFF);
-        g += char(2);
-        for (size_t i = 0; i < data.size(); i += 255) {
-            const size_t n = std::min<size_t>(255, data.size() - i);
-            g += char(n);
-            g.append(data, i, n);
-        }
-        g += char(0);
-    }
-    g += char(0x3B);
-    return g;
-}
 
 std::shared_ptr<KLMessageItem> message(ChatAllTypes& fx, KLMessageType type, bool mine, int64_t me, double date,
                                        KLMessageStatus status = KLMessageStatusSent) {
@@ -112,11 +53,11 @@ ChatAllTypes make() {
     KLContactListDBHelper::insertOrReplaceContact(contact);
 
     auto& files = galleryService();
-    const std::string beach = files.putFile("beach.png", picturePng(1280, 720, gfx::Color::rgb(120, 190, 240), gfx::Color::rgb(230, 210, 150)));
-    const std::string tower = files.putFile("tower.png", picturePng(720, 1280, gfx::Color::rgb(250, 180, 140), gfx::Color::rgb(90, 160, 110)));
-    const std::string gif = files.putFile("spinner.gif", spinnerGif());
+    const std::string beach = files.putFile("beach.png", svc::landscapePng(1280, 720, gfx::Color::rgb(120, 190, 240), gfx::Color::rgb(230, 210, 150)));
+    const std::string tower = files.putFile("tower.png", svc::landscapePng(720, 1280, gfx::Color::rgb(250, 180, 140), gfx::Color::rgb(90, 160, 110)));
+    const std::string gif = files.putFile("spinner.gif", svc::spinnerGif());
     const std::string contract = files.putFile("合同.pdf", "%PDF-1.4 fixture");
-    const std::string site = files.putFile("现场.jpg", picturePng(800, 600, gfx::Color::rgb(200, 220, 240), gfx::Color::rgb(150, 120, 90)));
+    const std::string site = files.putFile("现场.jpg", svc::landscapePng(800, 600, gfx::Color::rgb(200, 220, 240), gfx::Color::rgb(150, 120, 90)));
     const std::string voice = files.putFile("voice.aac", "aac");
     const std::string missing = files.httpBase() + "/files/0000-missing.png";
 
@@ -125,12 +66,12 @@ ChatAllTypes make() {
     std::filesystem::create_directories(docs);
     std::filesystem::create_directories(KLFileManagerHelper::imageDirectoryPathOfCurrentUser());
     std::filesystem::create_directories(KLFileManagerHelper::thumbnailDirectoryPathOfCurrentUser());
-    const auto cake = picturePng(1000, 750, gfx::Color::rgb(255, 235, 240), gfx::Color::rgb(230, 150, 170));
+    const auto cake = svc::landscapePng(1000, 750, gfx::Color::rgb(255, 235, 240), gfx::Color::rgb(230, 150, 170));
     const std::string localPicture =
         DVMessageUtility::saveImageDataName(std::vector<uint8_t>(cake.begin(), cake.end()), "outbox-cake.png").value_or("");
     const std::string localVoice = docs + "/outbox-voice.aac";
     { std::ofstream(localVoice, std::ios::binary) << "aac"; }
-    const auto coverPng = picturePng(640, 360, gfx::Color::rgb(40, 60, 90), gfx::Color::rgb(80, 120, 160));
+    const auto coverPng = svc::landscapePng(640, 360, gfx::Color::rgb(40, 60, 90), gfx::Color::rgb(80, 120, 160));
     for (const char* name : {"trip.PNG", "meeting.PNG", "demo.PNG"})
         DVMessageUtility::saveSmallImageDataName(std::vector<uint8_t>(coverPng.begin(), coverPng.end()), name);
 

@@ -2,6 +2,7 @@
 // view-original button, one still loading at 40 %, a GIF, the share sheet over a picture,
 // and a long picture. The pictures come from the image cache as the chat left them there,
 // so the scenes need no network (the loading one waits on a host that holds its answer).
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "graphics/Canvas.h"
 #include "graphics/Surface.h"
 #include "service/LocalService.h"
+#include "service/SampleMedia.h"
 #include "ui/Animation.h"
 #include "ui/ImageCache.h"
 #include "ui/ProgressSpinnerView.h"
@@ -53,50 +55,15 @@ std::vector<uint8_t> posterPng(int w, int h) {
     return s.pngData();
 }
 
-// Eight 96 x 96 frames of a dot going round a ring (3-bit codes, a clear code before each
-// so the code width never grows).
+// Eight 96 x 96 frames of a dot going round a ring.
 std::vector<uint8_t> ringGif() {
-    std::string g = "GIF89a";
-    auto u16 = [&](int v) { g += char(v & 0xFF); g += char(v >> 8); };
-    const int size = 96;
-    u16(size); u16(size);
-    g += char(0x81); g += char(0); g += char(0);
-    const unsigned char table[] = {0x00, 0x00, 0x00, 0x66, 0xDC, 0x79, 0xFF, 0xFF, 0xFF, 0x44, 0x44, 0x44};
-    g.append(reinterpret_cast<const char*>(table), sizeof table);
-    const unsigned char loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
-    g.append(reinterpret_cast<const char*>(loop), sizeof loop);
-    for (int f = 0; f < 8; ++f) {
-        const unsigned char gce[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0};
-        g.append(reinterpret_cast<const char*>(gce), sizeof gce);
-        g += char(0x2C); u16(0); u16(0); u16(size); u16(size); g += char(0);
+    const std::array<uint8_t, 12> palette = {0x00, 0x00, 0x00, 0x66, 0xDC, 0x79, 0xFF, 0xFF, 0xFF, 0x44, 0x44, 0x44};
+    const std::string g = svc::fourColourGif(96, palette, 8, 10, [](int f, int x, int y) {
         const double a = f * M_PI / 4;
         const double cx = 48 + 30 * std::cos(a), cy = 48 + 30 * std::sin(a);
-        std::vector<int> codes;
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x) {
-                const double d = std::hypot(x - cx, y - cy), r = std::hypot(x - 48.0, y - 48.0);
-                codes.push_back(4);
-                codes.push_back(d <= 11 ? 1 : (std::fabs(r - 30) <= 2 ? 3 : 0));
-            }
-        codes.push_back(5);
-        std::string data;
-        uint32_t acc = 0;
-        int bits = 0;
-        for (int code : codes) {
-            acc |= uint32_t(code) << bits;
-            bits += 3;
-            while (bits >= 8) { data += char(acc & 0xFF); acc >>= 8; bits -= 8; }
-        }
-        if (bits > 0) data += char(acc & 0xFF);
-        g += char(2);
-        for (size_t i = 0; i < data.size(); i += 255) {
-            const size_t n = std::min<size_t>(255, data.size() - i);
-            g += char(n);
-            g.append(data, i, n);
-        }
-        g += char(0);
-    }
-    g += char(0x3B);
+        const double d = std::hypot(x - cx, y - cy), r = std::hypot(x - 48.0, y - 48.0);
+        return d <= 11 ? 1 : (std::fabs(r - 30) <= 2 ? 3 : 0);
+    });
     return std::vector<uint8_t>(g.begin(), g.end());
 }
 

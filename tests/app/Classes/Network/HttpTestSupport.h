@@ -21,6 +21,7 @@
 #include "service/LocalService.h"
 #include "support/TestSupport.h"
 
+#include "support/AcceptLoop.h"
 #include "support/LoopbackListener.h"
 
 namespace vs {
@@ -41,13 +42,7 @@ struct ScriptedReply {
 class ScriptedHttpServer {
 public:
     ScriptedHttpServer() {
-        fd_ = listenOnLoopback(port_, 16);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~ScriptedHttpServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
+        loop_.start(listenOnLoopback(port_, 16), [this](int c) { handle(c); });
     }
 
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
@@ -65,15 +60,6 @@ public:
     }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c >= 0) handle(c);
-        }
-    }
-
     void handle(int c) {
         std::string data;
         char buf[8192];
@@ -151,13 +137,11 @@ private:
         return r;
     }
 
-    int fd_ = -1;
     uint16_t port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
     mutable std::mutex m_;
     std::map<std::string, ScriptedReply> replies_;
     std::vector<ScriptedRequest> requests_;
+    AcceptLoop loop_;
 };
 
 class NetworkTestCase : public TestCase {

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "DVShortVideoController.h"
 #include "KLUserInfoSetController.h"
@@ -12,6 +13,7 @@
 #include "MineTestSupport.h"
 #include "foundation/AppHome.h"
 #include "graphics/Surface.h"
+#include "imlink/ConfigApi.h"
 #include "kits/KLPhotoKit.h"
 #include "kits/KLPhotoPickerPicListVC.h"
 #include "media/CaptureDevice.h"
@@ -266,6 +268,28 @@ TEST_F(Profile, EnglishRedrawsTheRowsButNotTheTitle) {
     EXPECT_EQ(page->exitButton()->title(), "退出登录");
 }
 
+// Keeps the IM link down once it drops, for as long as it lives: the library's own retry
+// comes after a few hundredths of a second, and a busy machine lets it sign in again before
+// the test sees the signed-out service or before the sign-out reaches the link. On leaving,
+// the link comes back at once.
+class ReconnectHeld {
+public:
+    ReconnectHeld() {
+        auto held = saved_;
+        held.reconnectInitialDelay = held.reconnectMaxDelay = 3600;
+        im::ConfigApi::setTuning(held);
+    }
+    ~ReconnectHeld() {
+        im::ConfigApi::setTuning(saved_);
+        KLIMClientManager::shared().networkChange();
+    }
+    ReconnectHeld(const ReconnectHeld&) = delete;
+    ReconnectHeld& operator=(const ReconnectHeld&) = delete;
+
+private:
+    im::ConfigApi::Tuning saved_ = im::ConfigApi::tuning();
+};
+
 TEST_F(Profile, SignOut) {
     struct Case { const char* name; bool fails; bool dropped; };
     for (auto c : {Case{"refused", true, false}, Case{"dropped", false, true}, Case{"accepted", false, false}}) {
@@ -276,7 +300,9 @@ TEST_F(Profile, SignOut) {
         }
         open();
         service->setLogoutFails(c.fails);
+        std::optional<ReconnectHeld> linkStaysDown;
         if (c.dropped) {
+            linkStaysDown.emplace();
             service->dropConnections();
             ASSERT_TRUE(waitFor([&] { return !service->isSignedIn(msgtest::kUid); }));
         }

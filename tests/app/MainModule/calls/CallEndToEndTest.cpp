@@ -17,6 +17,7 @@
 #include "KLSuspendFaceTimeWindow.h"
 #include "KLUdpNetwork.h"
 #include "app/Classes/Network/Parser/MessageTestSupport.h"
+#include "app/MainModule/calls/CallServiceTestSupport.h"
 #include "foundation/Clock.h"
 #include "media/AudioPlayer.h"
 #include "media/rtc/RtcClient.h"
@@ -35,7 +36,7 @@ namespace {
 using msgtest::kUid;
 constexpr uint64_t kCustomer = 77;
 
-class CallEndToEndTest : public msgtest::MessageServiceTest {
+class CallEndToEndTest : public calltest::CallServiceTest {
 protected:
     void SetUp() override {
         MessageServiceTest::SetUp();
@@ -48,14 +49,7 @@ protected:
         window_ = std::make_shared<ui::Window>();
         window_->setRootViewController(std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>()));
         window_->makeKeyAndVisible();
-        calls_ = std::make_unique<svc::CallHandlers>(*service, *handlers);
-        parser_ = KLMessageParserManager::create();
-        connectIM(parser_);
-        bool stored = false;
-        KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
-            svc::kSetInterpreterOrderInterface, {{"order_state", "1"}},
-            [&](uint64_t state, int32_t, const std::string&, const fnd::Json&) { stored = state == 0; });
-        ASSERT_TRUE(runUntilWithClock([&] { return stored; }));
+        startCallService();
     }
     void TearDown() override {
         KLFaceTimeManager::sharedManager().resetForTesting();
@@ -117,8 +111,6 @@ protected:
         fnd::RunLoop::main().drain();
     }
 
-    std::unique_ptr<svc::CallHandlers> calls_;
-    std::shared_ptr<KLMessageParserManager> parser_;
     std::shared_ptr<ui::Window> window_;
 };
 

@@ -18,6 +18,7 @@
 #include "KLUdpNetwork.h"
 #include "KLIMClientManager.h"
 #include "app/Classes/Network/Parser/MessageTestSupport.h"
+#include "app/common/ShellTestSupport.h"
 #include "foundation/Clock.h"
 #include "ui/Testing.h"
 #include "kits/AudioSession.h"
@@ -41,7 +42,7 @@ constexpr int64_t kCaller = 9001;
 
 // The message tests' signed-in interpreter and service, without the IM link: a link's
 // sign-out would arrive in the next test and close its call.
-class CallScreenTest : public msgtest::MessageServiceTest {
+class CallScreenTest : public msgtest::MessageServiceTest, public shelltest::WindowDriving {
 protected:
     void SetUp() override {
         MessageServiceTest::SetUp();
@@ -137,22 +138,6 @@ protected:
         return runUntilWithClock([&] { return signals().size() >= n && KLUdpNetwork::shared().pendingTaskCount() == 0; }, 0.0);
     }
 
-    std::shared_ptr<ui::Window> showWindow(std::shared_ptr<ui::ViewController> root) {
-        window_ = std::make_shared<ui::Window>();
-        window_->setRootViewController(std::move(root));
-        window_->makeKeyAndVisible();
-        return window_;
-    }
-    static void advance(double seconds) {
-        fnd::Clock::advance(seconds);
-        fnd::RunLoop::main().drain();
-    }
-    static void settle() {
-        ui::ViewController::finishRunningTransitions();
-        fnd::RunLoop::main().drain();
-    }
-
-    std::shared_ptr<ui::Window> window_;
     std::shared_ptr<ui::ViewController> root_;
     std::mutex m_;
     std::vector<std::shared_ptr<media::RtcScriptedClient>> clients_;

@@ -12,6 +12,7 @@
 #include "KLMessageParserManager.h"
 #include "KLUdpNetwork.h"
 #include "app/Classes/Network/Parser/MessageTestSupport.h"
+#include "app/MainModule/calls/CallServiceTestSupport.h"
 #include "foundation/Clock.h"
 #include "kits/CaptureAuthorization.h"
 #include "media/AudioPlayer.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-class CallListEndToEnd : public msgtest::MessageServiceTest {
+class CallListEndToEnd : public calltest::CallServiceTest {
 protected:
     void SetUp() override {
         MessageServiceTest::SetUp();
@@ -35,14 +36,7 @@ protected:
         kits::CaptureAuthorization::setStatusForTesting(kits::CaptureKind::Video, kits::CaptureAuthorizationStatus::Authorized);
         kits::CaptureAuthorization::setStatusForTesting(kits::CaptureKind::Audio, kits::CaptureAuthorizationStatus::Authorized);
         for (uint64_t c : {77, 78, 79}) service->addUser({c, "sess-" + std::to_string(c), "1390000" + std::to_string(c), "客户" + std::to_string(c), ""});
-        calls_ = std::make_unique<svc::CallHandlers>(*service, *handlers);
-        parser_ = KLMessageParserManager::create();
-        connectIM(parser_);
-        bool stored = false;
-        KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
-            svc::kSetInterpreterOrderInterface, {{"order_state", "1"}},
-            [&](uint64_t state, int32_t, const std::string&, const fnd::Json&) { stored = state == 0; });
-        ASSERT_TRUE(runUntilWithClock([&] { return stored; }));
+        startCallService();
     }
     void TearDown() override {
         KLFaceTimeManager::sharedManager().resetForTesting();
@@ -56,8 +50,6 @@ protected:
         MessageServiceTest::TearDown();
     }
 
-    std::unique_ptr<svc::CallHandlers> calls_;
-    std::shared_ptr<KLMessageParserManager> parser_;
     std::shared_ptr<ui::Window> window_;
     std::shared_ptr<KLHomePageCallListController> page_;
 };

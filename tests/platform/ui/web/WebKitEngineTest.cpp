@@ -4,17 +4,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "foundation/RunLoop.h"
 #include "graphics/Image.h"
+#include "support/AcceptLoop.h"
 #include "support/TestSupport.h"
 #include "ui/Screen.h"
 #include "ui/Testing.h"
@@ -32,22 +30,17 @@ public:
         std::string path, cookie, userAgent;
     };
     explicit PageServer(const char* ip) : ip_(ip) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
         inet_pton(AF_INET, ip, &addr.sin_addr);
-        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd_, 16) == 0;
+        ok_ = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 16) == 0;
         socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
         port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~PageServer() {
-        stop_ = true;
-        thread_.join();
-        ::close(fd_);
+        loop_.start(fd, [this](int c) { answer(c); });
     }
     bool ok() const { return ok_; }
     std::string base() const { return "http://" + ip_ + ":" + std::to_string(port_); }
@@ -61,60 +54,52 @@ public:
     }
 
 private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0) continue;
-            int c = ::accept(fd_, nullptr, nullptr);
-            if (c < 0) continue;
-            std::string req;
-            char buf[4096];
-            while (req.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                req.append(buf, static_cast<size_t>(n));
-            }
-            Seen s;
-            size_t sp = req.find(' ');
-            if (sp != std::string::npos) s.path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
-            auto header = [&](const std::string& name) {
-                std::string lower = req;
-                for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-                size_t at = lower.find("\r\n" + name + ":");
-                if (at == std::string::npos) return std::string();
-                size_t start = at + name.size() + 3, end = req.find("\r\n", start);
-                std::string v = req.substr(start, end - start);
-                while (!v.empty() && v.front() == ' ') v.erase(0, 1);
-                return v;
-            };
-            s.cookie = header("cookie");
-            s.userAgent = header("user-agent");
-            std::string body;
-            bool found;
-            {
-                std::lock_guard<std::mutex> lk(m_);
-                seen_.push_back(s);
-                auto it = pages_.find(s.path.substr(0, s.path.find('?')));
-                found = it != pages_.end();
-                if (found) body = it->second;
-            }
-            std::string head = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
-                               "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n\r\n";
-            std::string out = head + body;
-            ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
-            ::close(c);
+    void answer(int c) {
+        std::string req;
+        char buf[4096];
+        while (req.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            req.append(buf, static_cast<size_t>(n));
         }
+        Seen s;
+        size_t sp = req.find(' ');
+        if (sp != std::string::npos) s.path = req.substr(sp + 1, req.find(' ', sp + 1) - sp - 1);
+        auto header = [&](const std::string& name) {
+            std::string lower = req;
+            for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            size_t at = lower.find("\r\n" + name + ":");
+            if (at == std::string::npos) return std::string();
+            size_t start = at + name.size() + 3, end = req.find("\r\n", start);
+            std::string v = req.substr(start, end - start);
+            while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+            return v;
+        };
+        s.cookie = header("cookie");
+        s.userAgent = header("user-agent");
+        std::string body;
+        bool found;
+        {
+            std::lock_guard<std::mutex> lk(m_);
+            seen_.push_back(s);
+            auto it = pages_.find(s.path.substr(0, s.path.find('?')));
+            found = it != pages_.end();
+            if (found) body = it->second;
+        }
+        std::string head = std::string(found ? "HTTP/1.1 200 OK" : "HTTP/1.1 404 Not Found") +
+                           "\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\nContent-Length: " +
+                           std::to_string(body.size()) + "\r\n\r\n";
+        std::string out = head + body;
+        ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+        ::close(c);
     }
     std::string ip_;
-    int fd_ = -1;
     uint16_t port_ = 0;
     bool ok_ = false;
-    std::atomic<bool> stop_{false};
     std::mutex m_;
     std::map<std::string, std::string> pages_;
     std::vector<Seen> seen_;
-    std::thread thread_;
+    vs::AcceptLoop loop_;
 };
 
 // What the page's side told the app, in order.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "../../../common/ShellTestSupport.h"
 #include "DVAsset.h"
 #include "DVAssetsDataSource.h"
 #include "DVBaseMessageCell.h"
@@ -20,6 +19,7 @@
 #include "KLContactItem.h"
 #include "KLMapNavigateController.h"
 #include "KLMessageItem.h"
+#include "ServiceChatTestSupport.h"
 #include "ui/NavigationController.h"
 
 namespace {
@@ -51,28 +51,17 @@ public:
     }
 };
 
-class CellGestureRoutingTest : public shelltest::ShellServiceTest {
+class CellGestureRoutingTest : public chattest::ServiceChatTest<RecordingChat> {
 protected:
     void SetUp() override {
-        ShellServiceTest::SetUp();
-        chat_ = std::make_shared<RecordingChat>();
-        auto contact = std::make_shared<KLContactItem>();
-        contact->setGroupId(msgtest::kServiceUid);
-        contact->setContactId(msgtest::kServiceUid);
-        chat_->configCurrentChatViewControllerChatType(contact, 1);
-        nav_ = std::make_shared<ui::NavigationController>(chat_);
-        showWindow(nav_);
-        settle();
-        window_->layoutIfNeeded();
+        ServiceChatTest::SetUp();
         manager_ = DVMessageCellGestureManager::sharedManager();
         ASSERT_EQ(manager_->delegate(), chat_) << "the chat on screen answers the gestures";
         picture_ = service->putFile("scene.png", "not decoded here");
     }
     void TearDown() override {
         manager_->setDelegate(nullptr);
-        chat_.reset();
-        nav_.reset();
-        ShellServiceTest::TearDown();
+        ServiceChatTest::TearDown();
     }
 
     std::shared_ptr<KLMessageItem> add(KLMessageType type, const std::string& filename = "") {
@@ -107,8 +96,6 @@ protected:
         return nav_->viewControllers().back();
     }
 
-    std::shared_ptr<RecordingChat> chat_;
-    std::shared_ptr<ui::NavigationController> nav_;
     std::shared_ptr<DVMessageCellGestureManager> manager_;
     std::string picture_;
     int serial_ = 0;

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "../../../common/ShellTestSupport.h"
 #include "DVAttributedTextView.h"
 #include "DVMT_BaseChatController.h"
 #include "DVMessageInputView.h"
 #include "KLContactItem.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
+#include "ServiceChatTestSupport.h"
 #include "ui/Button.h"
 #include "ui/NavigationController.h"
 #include "ui/ScrollDriver.h"
@@ -31,25 +31,8 @@ public:
     }
 };
 
-class ChatTableLayerTest : public shelltest::ShellServiceTest {
+class ChatTableLayerTest : public chattest::ServiceChatTest<CountingChat> {
 protected:
-    void SetUp() override {
-        ShellServiceTest::SetUp();
-        chat_ = std::make_shared<CountingChat>();
-        auto contact = std::make_shared<KLContactItem>();
-        contact->setGroupId(msgtest::kServiceUid);
-        contact->setContactId(msgtest::kServiceUid);
-        chat_->configCurrentChatViewControllerChatType(contact, 1);
-        nav_ = std::make_shared<ui::NavigationController>(chat_);
-        showWindow(nav_);
-        settle();
-        window_->layoutIfNeeded();
-    }
-    void TearDown() override {
-        chat_.reset();
-        nav_.reset();
-        ShellServiceTest::TearDown();
-    }
 
     std::shared_ptr<KLMessageItem> message(int64_t time, bool mine = false, KLMessageType type = KLMessageTypeText) {
         auto m = std::make_shared<KLMessageItem>();
@@ -85,8 +68,6 @@ protected:
         return std::max(0.0, table().contentSize().height - table().bounds().height() + table().contentInset().bottom);
     }
 
-    std::shared_ptr<CountingChat> chat_;
-    std::shared_ptr<ui::NavigationController> nav_;
     int serial_ = 0;
 };
 
