@@ -172,7 +172,7 @@ struct LayerCompositor::Impl {
         // asking a label lays its text out.
         uint64_t contentSerial = 0;
         gfx::Rect contentBounds, contentRect;
-        PixRect key;  // own, as compared between frames (see survey)
+        PixRect key;  // its drawing before any clip, as compared between frames
         PixRect touched;  // own without the pixel of room left for antialiasing
         PixRect bars[2], barsWere[2];  // a scroll view's indicators, this frame and the last
         size_t rank = 0;  // its place among the views drawn in the last frame too
