@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <mutex>
 #include <string>
@@ -148,15 +149,23 @@ size_t keepChatAllTypes(LocalService& service, MessageHandlers& messages) {
     const auto dir = std::filesystem::temp_directory_path(ec) /
                      ("vesparin-chat-all-types-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(dir, ec);
-    const std::string beachBytes = landscapePng(1280, 720, gfx::Color::rgb(120, 190, 240), gfx::Color::rgb(230, 210, 150));
-    const std::string siteBytes = landscapePng(800, 600, gfx::Color::rgb(200, 220, 240), gfx::Color::rgb(150, 120, 90));
+    // Made side by side: this runs before a fresh home's first screen, and each piece
+    // stands alone (its own surface, encoder and file).
+    auto beachJob = std::async(std::launch::async, [] {
+        return landscapePng(1280, 720, gfx::Color::rgb(120, 190, 240), gfx::Color::rgb(230, 210, 150));
+    });
+    auto siteJob = std::async(std::launch::async, [] {
+        return landscapePng(800, 600, gfx::Color::rgb(200, 220, 240), gfx::Color::rgb(150, 120, 90));
+    });
+    auto voiceJob = std::async(std::launch::async, [&dir] { return voiceAac(dir); });
+    auto videoJob = std::async(std::launch::async, [&dir] { return videoMp4(dir); });
     const std::string gifBytes = spinnerGif(), pdfBytes = smallPdf();
+    const std::string beachBytes = beachJob.get(), siteBytes = siteJob.get();
+    const std::string voiceBytes = voiceJob.get(), videoBytes = videoJob.get();
     const std::string beach = service.putFile("chat-all-types-beach.png", beachBytes);
     const std::string gif = service.putFile("chat-all-types-spinner.gif", gifBytes);
     const std::string site = service.putFile("chat-all-types-site.png", siteBytes);
     const std::string pdf = service.putFile("chat-all-types-agreement.pdf", pdfBytes);
-    const std::string voiceBytes = voiceAac(dir);
-    const std::string videoBytes = videoMp4(dir);
     const std::string voice = voiceBytes.empty() ? "" : service.putFile("chat-all-types-voice.aac", voiceBytes);
     const std::string video = videoBytes.empty() ? "" : service.putFile("chat-all-types-clip.mp4", videoBytes);
     std::filesystem::remove_all(dir, ec);

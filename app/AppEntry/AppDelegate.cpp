@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "KLAccount.h"
 #include "KLAccountDBHelper.h"
@@ -145,6 +146,10 @@ bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& opti
 
     step(KLStartupStep::LaunchGuide);
     if (!fnd::UserDefaults::standard().boolForKey(KLUserDefaultsOfLaunchGuideDisplayed)) {
+        // Its pages' pictures decode while the delay runs (the picture cache keeps them),
+        // each on a thread of its own, so the guide comes up without that wait.
+        for (const char* name : kLaunchGuidePictures)
+            fnd::globalQueue(fnd::QueuePriority::High).async([name] { (void)gfx::Image::named(name); });
         fnd::after(kLaunchGuideDelay, fnd::mainQueue(), [weak] {
             if (auto self = weak.lock()) self->displayLaunchGuide();
         });
@@ -200,8 +205,7 @@ void AppDelegate::displayLaunchGuide() {
 std::shared_ptr<ui::IntroductionView> AppDelegate::makeLaunchGuide() {
     const gfx::Size screen = ui::Screen::main().bounds().size;
     auto guide = ui::IntroductionView::create({0, 0, screen.width, screen.height},
-                                              {"icon_launch_guide_01", "icon_launch_guide_02", "icon_launch_guide_03"},
-                                              {});
+                                              std::vector<std::string>(std::begin(kLaunchGuidePictures), std::end(kLaunchGuidePictures)), {});
     const bool bottom = KLHasBottomSafeArea();
     auto dots = guide->pageControl();
     dots->setFrame({screen.width / 2 - 100, screen.height - (bottom ? 34.0 : 0.0) - 25, 200, 30});

@@ -40,6 +40,8 @@ public:
     static constexpr const char* kSupportWechatId = "vesparin-support";
     static constexpr const char* kSupportPhone = "400-820-0000";
     static constexpr double kLaunchGuideDelay = 0.1;
+    static constexpr const char* kLaunchGuidePictures[] = {"icon_launch_guide_01", "icon_launch_guide_02",
+                                                           "icon_launch_guide_03"};
 
     AppDelegate() = default;
     ~AppDelegate() override = default;

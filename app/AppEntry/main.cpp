@@ -6,6 +6,7 @@
 // Without --service it starts the local stand-in service embedded on a free loopback port
 // (the one of the last run when it is free), with its fixture users; the service keeps its
 // users, sessions, conversations and files in <home>/service, so a relaunch stays signed in.
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "AppDelegate.h"
 #include "DVMessageOfMapCell.h"
@@ -146,13 +148,17 @@ void waitForSignIn() {
     fnd::RunLoop::main().runUntil([&] { return linked || !KLAccountManager::currentAccount(); }, 8.0);
 }
 
-// The screen has settled once nothing on it moves, the request channel waits for no reply
-// and the main queue has been quiet (no task run, no view asking to be laid out or drawn
-// again) for a little longer than the start-up's own short delays (the launch guide's).
-// Bounded, so that something that keeps moving (a spinner) still gives its picture.
-void settle() {
+// The screen has settled once nothing already under way would change it (nothing moves, no
+// queued or background work, no image download, no delayed call due within kSoon: the
+// start-up's own short delays, the launch guide's), the request channel waits for no
+// reply, and for two frames no main-queue task ran and no view asked to be laid out or
+// drawn again (work that a socket thread has yet to post). Bounded, so that something
+// that keeps moving (a spinner) still gives its picture. `ready` is the start-up's own
+// work beside the main thread (the embedded service's fixtures).
+void settle(const std::atomic<bool>& ready) {
     using SteadyClock = std::chrono::steady_clock;
-    constexpr auto kQuiet = std::chrono::milliseconds(150);
+    constexpr double kSoon = 0.15;
+    constexpr auto kQuiet = std::chrono::milliseconds(34);
     constexpr double kLongest = 3.0;
     waitForSignIn();
     uint64_t tasks = fnd::mainQueueTasksRun(), generation = ui::ScreenUpdates::generation();
@@ -160,7 +166,7 @@ void settle() {
     fnd::RunLoop::main().runUntil([&] {
         const auto now = SteadyClock::now();
         const uint64_t t = fnd::mainQueueTasksRun(), g = ui::ScreenUpdates::generation();
-        if (t != tasks || g != generation || ui::ScreenUpdates::somethingMoves() ||
+        if (t != tasks || g != generation || !ready || !ui::ScreenUpdates::nothingPending(kSoon) ||
             KLUdpNetwork::shared().pendingTaskCount() > 0) {
             tasks = t;
             generation = g;
@@ -218,6 +224,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<svc::LocalService> service;
     std::unique_ptr<svc::MessageHandlers> messages;
     std::unique_ptr<svc::CallHandlers> calls;
+    // A fresh home's fixture conversation takes a while to make (pictures, a voice clip, a
+    // video): made beside the app's start-up, joined before the service stops. The service
+    // locks what it keeps, and stores or pushes it whenever it is ready.
+    std::thread fixtures;
+    std::atomic<bool> fixturesReady{true};
     if (opt.service.empty()) {
         svc::LocalService::Options serviceOptions;
         serviceOptions.dataDir = fnd::AppHome::root() + "/service";
@@ -232,7 +243,11 @@ int main(int argc, char** argv) {
         calls = std::make_unique<svc::CallHandlers>(*service, *messages);
         svc::registerSendHandlers(*service, messages->sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
         // The conversation with every kind of message, stored by the app at sign-in.
-        svc::keepChatAllTypes(*service, *messages);
+        fixturesReady = false;
+        fixtures = std::thread([&service, &messages, &fixturesReady] {
+            svc::keepChatAllTypes(*service, *messages);
+            fixturesReady = true;
+        });
         im::ConfigApi::setServiceUrl(service->imUrl());
         // The service's own pages (agreement, privacy, ...) come from the embedded service.
         KLInterfaceConfig::shared().setHostUrl(service->httpBase());
@@ -284,7 +299,7 @@ int main(int argc, char** argv) {
     }
 
     if (headless) {
-        settle();
+        settle(fixturesReady);
         if (!opt.screenshot.empty()) {
             ui::WebView::settleAll(10.0);
             // Written for speed: the caller waits for the file, not for its size.
@@ -305,6 +320,7 @@ int main(int argc, char** argv) {
     // Refusing the privacy consent has already terminated the app through the delegate.
     app.finishRun();
     app.setDelegate(nullptr);
+    if (fixtures.joinable()) fixtures.join();
     if (service) service->stop();
     return status;
 }

@@ -17,6 +17,10 @@ public:
     static void useVirtual(double unixStart = 1700000000.0);
     static void useReal();
     static bool isVirtual();
+    // Changes at every switch between the real and the virtual clock. A switch drops the
+    // timers armed on the clock it leaves, so whoever keeps "my timer is armed" must arm
+    // again when the generation it armed under has passed.
+    static uint64_t generation();
     // Moves virtual time forward, firing every due timer in due order onto its queue;
     // work posted to the main queue by those timers is left for the caller to drain.
     static void advance(double seconds);

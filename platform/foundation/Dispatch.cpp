@@ -16,6 +16,8 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -76,6 +78,33 @@ struct Counter {
 Counter& backgroundCounter() {
     static Counter* c = new Counter;
     return *c;
+}
+
+// When each real-clock delayed call and timer that has not fired yet is due. An entry
+// leaves only after its task was queued, so the work is always counted somewhere.
+struct TimerDues {
+    std::mutex m;
+    std::multiset<SteadyClock::time_point> dues;
+    using Entry = std::multiset<SteadyClock::time_point>::iterator;
+
+    Entry add(SteadyClock::time_point due) {
+        std::lock_guard<std::mutex> lk(m);
+        return dues.insert(due);
+    }
+    void remove(Entry e) {
+        std::lock_guard<std::mutex> lk(m);
+        dues.erase(e);
+    }
+    std::optional<SteadyClock::time_point> earliest() {
+        std::lock_guard<std::mutex> lk(m);
+        if (dues.empty()) return std::nullopt;
+        return *dues.begin();
+    }
+};
+
+TimerDues& timerDues() {
+    static TimerDues* d = new TimerDues;
+    return *d;
 }
 
 // The queue whose task runs on this thread (nullptr outside queue tasks).
@@ -163,6 +192,7 @@ MainLoop& mainLoop() {
 struct VirtualClock {
     std::mutex m;
     std::atomic<bool> on{false};
+    std::atomic<uint64_t> generation{0};
     double unixStart = 1700000000.0;
     double elapsed = 0.0;
     uint64_t seq = 0;
@@ -294,6 +324,7 @@ void Clock::useVirtual(double unixStart) {
     v.elapsed = 0.0;
     v.timers.clear();
     v.on.store(true, std::memory_order_release);
+    v.generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Clock::useReal() {
@@ -303,11 +334,14 @@ void Clock::useReal() {
         std::lock_guard<std::mutex> lk(v.m);
         v.on.store(false, std::memory_order_release);
         dropped.swap(v.timers);
+        v.generation.fetch_add(1, std::memory_order_acq_rel);
     }
     // `dropped` is destroyed outside the lock (its captures may be timers that lock again).
 }
 
 bool Clock::isVirtual() { return vclock().on.load(std::memory_order_acquire); }
+
+uint64_t Clock::generation() { return vclock().generation.load(std::memory_order_acquire); }
 
 void Clock::advance(double seconds) {
     if (!isVirtual()) return;
@@ -447,6 +481,22 @@ void RunLoop::bindToCurrentThread() {
 }
 
 uint64_t mainQueueTasksRun() { return mainLoop().tasksRun.load(std::memory_order_relaxed); }
+
+uint64_t mainQueueTasksPending() { return static_cast<uint64_t>(mainLoop().counter.value()); }
+
+uint64_t backgroundTasksPending() { return static_cast<uint64_t>(backgroundCounter().value()); }
+
+std::optional<double> secondsUntilNextTimer() {
+    if (Clock::isVirtual()) {
+        auto& v = vclock();
+        std::lock_guard<std::mutex> lk(v.m);
+        if (v.timers.empty()) return std::nullopt;
+        return std::max(0.0, v.timers.begin()->first.first - v.elapsed);
+    }
+    auto due = timerDues().earliest();
+    if (!due) return std::nullopt;
+    return std::max(0.0, std::chrono::duration<double>(*due - SteadyClock::now()).count());
+}
 
 bool RunLoop::isCurrentThread() const { return mainLoop().boundThread() == std::this_thread::get_id(); }
 
@@ -606,10 +656,13 @@ void after(double seconds, DispatchQueue& queue, Task task) {
         });
         return;
     }
-    auto timer = std::make_shared<asio::steady_timer>(workerPool().ctx, toDuration(seconds));
-    timer->async_wait([timer, post = std::move(post), task = std::move(task)](
+    const auto due = SteadyClock::now() + toDuration(seconds);
+    auto timer = std::make_shared<asio::steady_timer>(workerPool().ctx, due);
+    const auto entry = timerDues().add(due);
+    timer->async_wait([timer, entry, post = std::move(post), task = std::move(task)](
                           const boost::system::error_code& ec) mutable {
         if (!ec) post(std::move(task));
+        timerDues().remove(entry);
     });
 }
 
@@ -629,6 +682,7 @@ struct Timer::Impl : std::enable_shared_from_this<Timer::Impl> {
     std::mutex m;
     std::unique_ptr<asio::steady_timer> timer;  // real clock only
     SteadyClock::time_point next;
+    std::optional<TimerDues::Entry> due;  // while a wait is armed
 
     void fireOnce() {
         if (cancelled.load()) return;
@@ -652,14 +706,20 @@ struct Timer::Impl : std::enable_shared_from_this<Timer::Impl> {
     }
 
     // Caller holds m.
+    void forgetDue() {
+        if (due) timerDues().remove(*due);
+        due.reset();
+    }
+
+    // Caller holds m.
     void armReal() {
         timer->expires_at(next);
+        due = timerDues().add(next);
         timer->async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
-            if (ec || self->cancelled.load()) return;
-            self->fireOnce();
-            if (!self->repeats) return;
+            if (!ec && !self->cancelled.load()) self->fireOnce();
             std::lock_guard<std::mutex> lk(self->m);
-            if (self->cancelled.load()) return;
+            self->forgetDue();
+            if (ec || !self->repeats || self->cancelled.load()) return;
             auto now = SteadyClock::now();
             self->next += toDuration(self->interval);
             if (self->next < now) self->next = now + toDuration(self->interval);  // skip missed

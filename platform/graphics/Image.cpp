@@ -579,12 +579,18 @@ ImagePtr namedIn(const std::string& dir, const std::string& name) {
         for (const char* k : kExts) {
             if (!ext.empty() && ext != k) continue;
             std::string path = dir + stem + suffix + "." + k;
-            std::lock_guard lock(mutex);
-            if (auto it = cache.find(path); it != cache.end()) return it->second;
+            {
+                std::lock_guard lock(mutex);
+                if (auto it = cache.find(path); it != cache.end()) return it->second;
+            }
             if (!fileExists(path)) continue;
+            // Decoded outside the lock: pictures asked for on several threads (a page's
+            // pictures warmed in the background) decode side by side. The first kept wins,
+            // so every caller shares one image.
             ImagePtr img = Image::fromFile(path);
-            if (img) cache[path] = img;
-            return img;
+            if (!img) return nullptr;
+            std::lock_guard lock(mutex);
+            return cache.emplace(path, img).first->second;
         }
     }
     return nullptr;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "host/SdlLibrary.h"
+
 namespace host {
 
 namespace {
@@ -16,12 +18,13 @@ constexpr float kEarpieceGain = 0.35f;
 class SdlAudioOutput : public media::AudioOutput {
 public:
     ~SdlAudioOutput() override {
+        if (!sdllib::load()) return;
         if (device_) SDL_CloseAudioDevice(device_);
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
     bool open() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        if (!sdllib::load() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         SDL_AudioSpec want{}, have{};
         want.freq = 48000;
         want.format = AUDIO_F32SYS;

@@ -10,6 +10,8 @@
 
 #include <cairo.h>
 
+#include "host/SdlLibrary.h"
+
 #include "foundation/Clock.h"
 #include "foundation/MainQueueActivity.h"
 #include "foundation/RunLoop.h"
@@ -92,6 +94,7 @@ void stopSdlWindowHost() { gStop = true; }
 
 int runSdlWindowHost(const SdlWindowHostOptions& options) {
     gStop = false;
+    if (!sdllib::load()) return 1;
     // Every frame is drawn in software; without this SDL would load the GL stack just to
     // hand the window's pixels over.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -230,6 +230,9 @@ struct Link::State {
     std::set<Deadline> deadlines;
     bool deadlineArmed = false;
     double deadlineArmedFor = 0;
+    // A switch of clocks (tests) drops the timer armed on the clock it leaves; the link
+    // outlives such a switch, so an armed timer only counts under the clock it was armed on.
+    uint64_t deadlineArmedGeneration = 0;
     std::unordered_map<uint32_t, uint64_t> byWire;
     // The three tables' entries are recycled: when a request ends its nodes (and its record's
     // text buffers) go back to a small stock and serve the next request, so a steady flow of
@@ -371,7 +374,11 @@ struct Link::State {
     bool addDeadlineLocked(uint64_t token, Pending& p, double when) {
         p.deadline = {when, token};
         addDeadlineEntryLocked(p.deadline);
-        return !deadlineArmed || p.deadline.first < deadlineArmedFor;
+        return !deadlineTimerLiveLocked() || p.deadline.first < deadlineArmedFor;
+    }
+
+    bool deadlineTimerLiveLocked() const {
+        return deadlineArmed && deadlineArmedGeneration == fnd::Clock::generation();
     }
 
     // Network thread, with rm held.
@@ -384,6 +391,7 @@ struct Link::State {
         if (deadlines.empty()) return;
         deadlineArmed = true;
         deadlineArmedFor = deadlines.begin()->first;
+        deadlineArmedGeneration = fnd::Clock::generation();
         const double wait = std::max(0.0, deadlineArmedFor - fnd::Clock::monotonic());
         if (!fnd::Clock::isVirtual()) {
             deadlineTimer = reactor.after(wait, [this] { deadlinesDue(); });
@@ -765,7 +773,8 @@ struct Link::State {
             // keep coming): the one case where the fast lane wakes the network thread.
             reactor.post([this] {
                 std::lock_guard<std::mutex> g(rm);
-                if (!deadlineArmed || (!deadlines.empty() && deadlines.begin()->first < deadlineArmedFor))
+                if (!deadlineTimerLiveLocked() ||
+                    (!deadlines.empty() && deadlines.begin()->first < deadlineArmedFor))
                     armDeadlineTimerLocked();
             });
         }

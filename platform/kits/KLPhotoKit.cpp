@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <system_error>
 
@@ -384,18 +385,31 @@ size_t KLPhotoLibrary::addGeneratedSamplePhotos(const std::string& folder, doubl
     };
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    size_t added = 0;
-    for (const auto& s : samples) {
+    // A fresh home makes them before its first screen: each photo on a thread of its own.
+    auto make = [&folder](const Sample& s) {
         const std::string path = folder + "/" + s.name;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            auto image = gfx::Image::linearGradient({double(s.w), double(s.h)}, {{0, s.top}, {1, s.bottom}}, {0, 0}, {0, 1});
-            if (!image) continue;
-            const auto jpeg = image->jpegData(0.8);
-            std::ofstream out(path, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-            if (!out) continue;
+        std::error_code exists;
+        if (std::filesystem::is_regular_file(path, exists)) return true;
+        auto image = gfx::Image::linearGradient({double(s.w), double(s.h)}, {{0, s.top}, {1, s.bottom}}, {0, 0}, {0, 1});
+        if (!image) return false;
+        const auto jpeg = image->jpegData(0.8);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+        return static_cast<bool>(out);
+    };
+    std::vector<std::future<bool>> made;
+    for (const auto& s : samples) {
+        if (std::filesystem::is_regular_file(folder + "/" + s.name, ec)) {
+            made.push_back({});
+        } else {
+            made.push_back(std::async(std::launch::async, make, std::cref(s)));
         }
-        addAsset(KLPhotoAssetMediaType::Image, path, s.w, s.h, 0, now - s.age);
+    }
+    size_t added = 0;
+    for (size_t i = 0; i < std::size(samples); ++i) {
+        if (made[i].valid() && !made[i].get()) continue;
+        const auto& s = samples[i];
+        addAsset(KLPhotoAssetMediaType::Image, folder + "/" + s.name, s.w, s.h, 0, now - s.age);
         ++added;
     }
     return added;

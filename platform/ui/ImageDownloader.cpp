@@ -1,5 +1,6 @@
 #include "ui/ImageDownloader.h"
 
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -20,10 +21,23 @@ net::Error makeError(int code, std::string message) {
 
 }  // namespace
 
+namespace {
+std::atomic<ImageDownloader*> gSharedDownloader{nullptr};
+}  // namespace
+
 ImageDownloader& ImageDownloader::shared() {
     // Never destroyed: transfers may still report while the process ends.
-    static ImageDownloader* d = new ImageDownloader();
+    static ImageDownloader* d = [] {
+        auto* made = new ImageDownloader();
+        gSharedDownloader.store(made, std::memory_order_release);
+        return made;
+    }();
     return *d;
+}
+
+size_t ImageDownloader::sharedActiveDownloadCount() {
+    auto* d = gSharedDownloader.load(std::memory_order_acquire);
+    return d ? d->activeDownloadCount() : 0;
 }
 
 ImageDownloader::ImageDownloader() : session_(std::make_unique<net::Session>(nullptr)) {}

@@ -38,6 +38,8 @@ public:
     void cancel(uint64_t token);
     // Addresses being fetched now.
     size_t activeDownloadCount() const;
+    // The shared downloader's count, 0 while it does not exist (asking starts nothing).
+    static size_t sharedActiveDownloadCount();
 
 private:
     ImageDownloader();

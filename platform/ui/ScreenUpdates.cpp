@@ -2,7 +2,9 @@
 
 #include <atomic>
 
+#include "foundation/MainQueueActivity.h"
 #include "ui/Animation.h"
+#include "ui/ImageDownloader.h"
 #include "ui/AnimationSystem.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
@@ -68,6 +70,13 @@ bool ScreenUpdates::somethingMoves() {
     for (const auto& w : Application::shared().windows())
         if (w && movesBelow(*w, now)) return true;
     return false;
+}
+
+bool ScreenUpdates::nothingPending(double horizonSeconds) {
+    if (fnd::mainQueueTasksPending() > 0 || fnd::backgroundTasksPending() > 0) return false;
+    if (ImageDownloader::sharedActiveDownloadCount() > 0) return false;
+    if (auto next = fnd::secondsUntilNextTimer(); next && *next <= horizonSeconds) return false;
+    return !somethingMoves();
 }
 
 }  // namespace ui

@@ -31,6 +31,7 @@
 #include "net/Url.h"
 #include "ui/WebView.h"
 #include "ui/web/WebDisplay.h"
+#include "ui/web/WebKitLibrary.h"
 
 namespace ui::web {
 
@@ -75,7 +76,7 @@ private:
             // Forked from this thread, so the server lives as long as the engine's thread.
             const std::string display = ensureDisplay();
             bool started = false;
-            if (!display.empty()) {
+            if (!display.empty() && webkitlib::load()) {
                 // The web process inherits the display it must use.
                 if (!g_getenv("DISPLAY")) g_setenv("DISPLAY", display.c_str(), TRUE);
                 gdk_set_allowed_backends("x11");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/Clock.h"
+#include "foundation/MainQueueActivity.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "support/TestSupport.h"
@@ -138,6 +139,57 @@ TEST_F(DispatchTest, RunUntilIdleWaitsForBackgroundWorkAndWhatItPostsToMain) {
     RunLoop::main().post([&] { release.set_value(); });
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+}
+
+// What a caller waiting for the screen to settle looks at: work queued on the main queue,
+// work on background queues, and delayed calls and timers until they fire or are cancelled.
+TEST_F(DispatchTest, WorkStillToComeIsCounted) {
+    RunLoop::main().drain();
+    const uint64_t mainBefore = mainQueueTasksPending();
+    RunLoop::main().post([] {});
+    EXPECT_EQ(mainQueueTasksPending(), mainBefore + 1);
+    RunLoop::main().drain();
+    EXPECT_EQ(mainQueueTasksPending(), mainBefore);
+
+    SerialQueue q("held");
+    std::promise<void> release;
+    q.async([held = release.get_future().share()] { held.wait(); });
+    EXPECT_GE(backgroundTasksPending(), 1u);
+    release.set_value();
+    q.waitIdle();
+    EXPECT_TRUE(waitFor([] { return backgroundTasksPending() == 0; }));
+
+    // Real clock: a timer is seen from when it is armed until it fired or was cancelled.
+    auto far = Timer::schedule(30.0, false, [] {});
+    auto next = secondsUntilNextTimer();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_LE(*next, 30.0);
+    std::atomic<bool> fired{false};
+    after(0.02, [&] { fired = true; });
+    next = secondsUntilNextTimer();
+    ASSERT_TRUE(next.has_value());
+    EXPECT_LE(*next, 0.02);
+    EXPECT_TRUE(waitFor([&] { return fired.load(); }));
+    // Its entry leaves once the task is queued, which the task itself may beat.
+    EXPECT_TRUE(waitFor([] { return secondsUntilNextTimer().value_or(99) > 1.0; }));
+    far->invalidate();
+    EXPECT_TRUE(waitFor([] { return !secondsUntilNextTimer() || *secondsUntilNextTimer() > 31; }));
+
+    // Virtual clock: the earliest of its timers, in virtual seconds.
+    useVirtualClock();
+    EXPECT_FALSE(secondsUntilNextTimer().has_value());
+    after(2.0, [] {});
+    auto repeating = Timer::schedule(5.0, true, [] {});
+    EXPECT_DOUBLE_EQ(secondsUntilNextTimer().value_or(-1), 2.0);
+    Clock::advance(1.5);
+    EXPECT_DOUBLE_EQ(secondsUntilNextTimer().value_or(-1), 0.5);
+    Clock::advance(1.0);
+    RunLoop::main().drain();
+    EXPECT_DOUBLE_EQ(secondsUntilNextTimer().value_or(-1), 2.5);
+    repeating->invalidate();
+    Clock::advance(3.0);
+    RunLoop::main().drain();
+    EXPECT_FALSE(secondsUntilNextTimer().has_value());
 }
 
 TEST_F(DispatchTest, RunUntilTimesOutWithoutMovingVirtualTime) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "graphics/Image.h"
 #include "graphics/PngFile.h"
@@ -221,6 +223,20 @@ TEST(ImageTest, NamedImagesComeFromTheBundle) {
     EXPECT_EQ(Image::named("vs_no_such_picture"), nullptr);
     EXPECT_EQ(Image::named(""), nullptr);
     EXPECT_EQ(Image::named("../fonts/fonts"), nullptr);
+}
+
+// Pages warm their pictures on background threads while the main thread may ask for the
+// same ones: every caller gets the one cached image, decoded side by side or not.
+TEST(ImageTest, NamedImageAskedForOnSeveralThreadsIsOneImage) {
+    constexpr int kThreads = 4;
+    std::vector<ImagePtr> got(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&got, i] { got[i] = Image::named("icon_launch_guide_03"); });
+    for (auto& t : threads) t.join();
+    ASSERT_TRUE(got[0]);
+    for (const auto& img : got) EXPECT_EQ(img, got[0]);
+    EXPECT_EQ(Image::named("icon_launch_guide_03"), got[0]);
 }
 
 TEST(ImageTest, SolidGradientAndScaledImages) {

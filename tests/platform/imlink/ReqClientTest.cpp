@@ -206,6 +206,23 @@ TEST_F(ReqClientTimeTest, WithheldReplyTimesOutExactlyOnceAndALateReplyIsIgnored
     EXPECT_EQ(rec->responseCount(), 3u);
 }
 
+// The link outlives a switch of clocks (one test's virtual clock to the next one's), and a
+// switch drops the timers armed on the clock it leaves: the time-out timer must be armed
+// again, or every later request would wait for ever.
+TEST_F(ReqClientTimeTest, ATimerLostInAClockSwitchIsArmedAgain) {
+    presentSession();
+    service.withholdInterface("test.never", true);
+    service.registerHandler("test.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
+    reqClient->requestWithIdCmdData(1, "test.echo", "{}");  // answered; its timer stays armed
+    ASSERT_TRUE(waitFor([&] { return !rec->responsesFor(1).empty(); }));
+    fnd::Clock::useReal();
+    useVirtualClock();
+    reqClient->requestWithIdCmdData(2, "test.never", "{}");
+    ASSERT_TRUE(waitFor([&] { return service.requestCount("test.never") == 1; }));
+    ASSERT_TRUE(passTime(1.0, [&] { return !rec->responsesFor(2).empty(); }));
+    EXPECT_EQ(rec->responsesFor(2)[0].code, im::kReqTimeout);
+}
+
 TEST_F(ReqClientTimeTest, CancelledRequestNeverCallsBack) {
     service.withholdInterface("test.never", true);
     reqClient->requestWithIdCmdData(1, "test.never", "");

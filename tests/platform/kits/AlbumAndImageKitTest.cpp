@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include "foundation/AppHome.h"
+#include "graphics/Image.h"
 #include "kits/KLFileManagerHelper.h"
 #include "kits/KLFileTypeHelper.h"
 #include "kits/KLPhotoKit.h"
@@ -61,6 +62,31 @@ TEST_F(AlbumAndImageKitTest, SavedPicturesKeepTheirBytesAndOnlyPicturesAreTaken)
     EXPECT_TRUE(saveImage({'n', 'o', 't'}).error);
     KLPhotoLibrary::shared().setAlbumAccessRefused(true);
     EXPECT_TRUE(saveImage(png).error);
+}
+
+// The phone's sample album: made side by side on first use, listed in their one order,
+// and taken as they are when they exist already (a used home makes nothing again).
+TEST_F(AlbumAndImageKitTest, SamplePhotosAreMadeOnceAndListedInOrder) {
+    const std::string folder = home() + "/SamplePhotos";
+    constexpr double kNow = 1700000000.0;
+    ASSERT_EQ(KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, kNow), 6u);
+    auto first = KLPhotoLibrary::shared().allAssets();
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(std::filesystem::path(first.front()->sourcePath()).filename(), "sample-harbour.jpg");
+    EXPECT_EQ(std::filesystem::path(first.back()->sourcePath()).filename(), "sample-lobby.jpg");
+    for (const auto& asset : first) {
+        auto image = gfx::Image::fromFile(asset->sourcePath());
+        ASSERT_TRUE(image) << asset->sourcePath();
+        EXPECT_EQ(image->pixelWidth(), asset->pixelWidth());
+        EXPECT_EQ(image->pixelHeight(), asset->pixelHeight());
+    }
+    // Newest last in the folder's order: the lobby was taken five minutes ago.
+    EXPECT_DOUBLE_EQ(first.back()->creationDate(), kNow - 300);
+
+    const auto written = std::filesystem::last_write_time(first.front()->sourcePath());
+    KLPhotoLibrary::shared().removeAllAssets();
+    ASSERT_EQ(KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, kNow), 6u);
+    EXPECT_EQ(std::filesystem::last_write_time(first.front()->sourcePath()), written);
 }
 
 TEST_F(AlbumAndImageKitTest, VideosMustBeReadableVideos) {

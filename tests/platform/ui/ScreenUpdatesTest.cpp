@@ -4,6 +4,7 @@
 
 #include "UiTest.h"
 #include "foundation/MainQueueActivity.h"
+#include "foundation/Queue.h"
 #include "ui/Animation.h"
 #include "ui/ProgressView.h"
 #include "ui/ScreenUpdates.h"
@@ -59,6 +60,35 @@ TEST_F(ScreenUpdatesTest, LayoutRequestsAndMainQueueWorkAreCounted) {
     fnd::RunLoop::main().post([] {});
     drain();
     EXPECT_EQ(fnd::mainQueueTasksRun(), tasks + 1);
+}
+
+// What a headless screenshot waits for: work already under way that would change the
+// screen, and a delayed call due soon (one due later is not waited for).
+TEST_F(ScreenUpdatesTest, NothingPendingOnceWorkAndSoonDueCallsAreDone) {
+    constexpr double kSoon = 0.15;
+    drain();
+    ASSERT_TRUE(ScreenUpdates::nothingPending(kSoon));
+
+    fnd::RunLoop::main().post([] {});
+    EXPECT_FALSE(ScreenUpdates::nothingPending(kSoon));
+    drain();
+    EXPECT_TRUE(ScreenUpdates::nothingPending(kSoon));
+
+    fnd::after(10.0, [] {});
+    EXPECT_TRUE(ScreenUpdates::nothingPending(kSoon));
+    bool shown = false;
+    fnd::after(0.1, [&] { shown = true; });
+    EXPECT_FALSE(ScreenUpdates::nothingPending(kSoon));
+    advance(0.1);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ScreenUpdates::nothingPending(kSoon));
+
+    auto box = ui::View::make(gfx::Rect{0, 0, 40, 40});
+    page->addSubview(box);
+    box->addAnimation(ui::PropertyAnimation::basic("opacity", 1.0, 0.0, 1.0), "fade");
+    EXPECT_FALSE(ScreenUpdates::nothingPending(kSoon));
+    advance(1.1);
+    EXPECT_TRUE(ScreenUpdates::nothingPending(kSoon));
 }
 
 }  // namespace

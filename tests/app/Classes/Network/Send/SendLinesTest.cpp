@@ -3,6 +3,7 @@
 
 #include <set>
 
+#include "KLUdpNetwork.h"
 #include "foundation/NotificationCenter.h"
 #include "graphics/Image.h"
 #include "kits/KLFileManagerHelper.h"
@@ -155,6 +156,9 @@ TEST_F(SendEndToEndTest, UnansweredRequestsCountAsFailedAttempts) {
     const double watchdog = DVSendMessageManager::sendReplyWatchdogInterval();
     for (size_t attempt = 1; attempt <= 6; ++attempt) {
         ASSERT_TRUE(waitFor([&] { return sends().size() == attempt; }, 5.0)) << attempt;
+        // The withheld reply must reach the channel before the clock moves: still on its way,
+        // the channel's own time-out (shorter than the watchdog) would end the attempt early.
+        ASSERT_TRUE(waitFor([] { return KLUdpNetwork::shared().pendingTaskCount() == 0; }, 5.0)) << attempt;
         fnd::RunLoop::main().runUntilIdle();
         EXPECT_FALSE(failed(stuck));
         fnd::Clock::advance(watchdog - 0.5);

@@ -1,0 +1,76 @@
+#pragma once
+// SDL2 is loaded when a window or a sound device is first asked for, not when the program
+// starts: linked directly it brings some twenty more shared libraries (X11, Wayland, sound
+// servers) whose symbol binding every start-up pays, headless runs included.
+//
+// Include after <SDL.h>: from here on each SDL function named below is called through a
+// pointer looked up at the first call. A function missing from the list fails the
+// program's link (the program does not link SDL2), so the list cannot fall behind the code.
+
+namespace host::sdllib {
+
+// Loads SDL2 once; false (and stays false) when it cannot be loaded.
+bool load();
+// The address of an SDL function; load() must have succeeded. Aborts when missing.
+void* symbol(const char* name);
+
+}  // namespace host::sdllib
+
+#define VS_SDL_FUNCTIONS(X) \
+    X(SDL_CloseAudioDevice) \
+    X(SDL_CreateRenderer) \
+    X(SDL_CreateTexture) \
+    X(SDL_CreateWindow) \
+    X(SDL_DestroyRenderer) \
+    X(SDL_DestroyTexture) \
+    X(SDL_DestroyWindow) \
+    X(SDL_GetError) \
+    X(SDL_GetMouseState) \
+    X(SDL_Init) \
+    X(SDL_InitSubSystem) \
+    X(SDL_OpenAudioDevice) \
+    X(SDL_PauseAudioDevice) \
+    X(SDL_PollEvent) \
+    X(SDL_Quit) \
+    X(SDL_QuitSubSystem) \
+    X(SDL_RenderClear) \
+    X(SDL_RenderCopy) \
+    X(SDL_RenderPresent) \
+    X(SDL_SetHint) \
+    X(SDL_StartTextInput) \
+    X(SDL_StopTextInput) \
+    X(SDL_UpdateTexture) \
+
+namespace host::sdllib {
+#define VS_SDL_POINTER(name)                                                                   \
+    inline decltype(&::name) name##_fn() {                                                     \
+        static const auto fn = reinterpret_cast<decltype(&::name)>(symbol(#name));             \
+        return fn;                                                                             \
+    }
+VS_SDL_FUNCTIONS(VS_SDL_POINTER)
+#undef VS_SDL_POINTER
+}  // namespace host::sdllib
+
+#define SDL_CloseAudioDevice (::host::sdllib::SDL_CloseAudioDevice_fn())
+#define SDL_CreateRenderer (::host::sdllib::SDL_CreateRenderer_fn())
+#define SDL_CreateTexture (::host::sdllib::SDL_CreateTexture_fn())
+#define SDL_CreateWindow (::host::sdllib::SDL_CreateWindow_fn())
+#define SDL_DestroyRenderer (::host::sdllib::SDL_DestroyRenderer_fn())
+#define SDL_DestroyTexture (::host::sdllib::SDL_DestroyTexture_fn())
+#define SDL_DestroyWindow (::host::sdllib::SDL_DestroyWindow_fn())
+#define SDL_GetError (::host::sdllib::SDL_GetError_fn())
+#define SDL_GetMouseState (::host::sdllib::SDL_GetMouseState_fn())
+#define SDL_Init (::host::sdllib::SDL_Init_fn())
+#define SDL_InitSubSystem (::host::sdllib::SDL_InitSubSystem_fn())
+#define SDL_OpenAudioDevice (::host::sdllib::SDL_OpenAudioDevice_fn())
+#define SDL_PauseAudioDevice (::host::sdllib::SDL_PauseAudioDevice_fn())
+#define SDL_PollEvent (::host::sdllib::SDL_PollEvent_fn())
+#define SDL_Quit (::host::sdllib::SDL_Quit_fn())
+#define SDL_QuitSubSystem (::host::sdllib::SDL_QuitSubSystem_fn())
+#define SDL_RenderClear (::host::sdllib::SDL_RenderClear_fn())
+#define SDL_RenderCopy (::host::sdllib::SDL_RenderCopy_fn())
+#define SDL_RenderPresent (::host::sdllib::SDL_RenderPresent_fn())
+#define SDL_SetHint (::host::sdllib::SDL_SetHint_fn())
+#define SDL_StartTextInput (::host::sdllib::SDL_StartTextInput_fn())
+#define SDL_StopTextInput (::host::sdllib::SDL_StopTextInput_fn())
+#define SDL_UpdateTexture (::host::sdllib::SDL_UpdateTexture_fn())
