@@ -279,6 +279,8 @@ void chatPageStore(benchmark::State& state, bool middle) {
     ensureConversations();
     const int64_t n = state.range(0);
     const int64_t offset = pageOffset(state, middle);
+    // Opened (and the page's statement prepared) before the clock runs, as the raw side's.
+    KLMessageDBHelper::selectMessageListWithChatIdOffset(chatOfSize(n), offset);
     size_t rows = 0;
     for (auto _ : state) {
         auto page = KLMessageDBHelper::selectMessageListWithChatIdOffset(chatOfSize(n), offset);
@@ -314,7 +316,9 @@ void chatPageRaw(benchmark::State& state, bool middle) {
 }
 
 // Opening the per-user database after launch or sign-in, and the first page of the
-// largest chat: the store opens lazily on the page's query. The close is not timed.
+// largest chat: the store opens lazily on the page's query. The close is not timed. Each
+// side opens the file as the app does after launch, as its only connection (no other one
+// keeps the write-ahead log and its index in place), so each open sets them up anew.
 void BM_ColdOpen_Store(benchmark::State& state) {
     ensureConversations();
     const int32_t chat = chatOfSize(kChatSizes[2]);
@@ -327,11 +331,13 @@ void BM_ColdOpen_Store(benchmark::State& state) {
         rows += page ? page->size() : 0;
         benchmark::DoNotOptimize(page);
     }
+    KLDatabaseManager::closeUserTableDatabase();
     if (rows != size_t(state.iterations()) * 20) state.SkipWithError("short pages");
 }
 
 void BM_ColdOpen_Raw(benchmark::State& state) {
     ensureConversations();
+    KLDatabaseManager::closeUserTableDatabase();
     const int32_t chat = chatOfSize(kChatSizes[2]);
     size_t rows = 0;
     for (auto _ : state) {

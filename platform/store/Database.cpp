@@ -233,43 +233,94 @@ Database::Health Database::quickCheck() {
     return ok ? Health::Ok : Health::Corrupt;
 }
 
+namespace {
+
+// Steps one statement to its end; SQLite's code (0 for a statement that cannot apply, such
+// as rowid order on a table without one: that is no damage). `onRow` sees each row.
+template <class OnRow>
+int stepAll(sqlite3* db, const std::string& sql, OnRow onRow) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), int(sql.size()), &st, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return isDamage(rc) ? rc : (rc & 0xff) == SQLITE_ERROR ? SQLITE_OK : rc;
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) onRow(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string columnString(sqlite3_stmt* st, int column) {
+    auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(st, column))) : std::string();
+}
+
+}  // namespace
+
 Database::Health Database::probe() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
+    schema_ = SchemaSnapshot();
+    unprobed_.clear();
     if (!db_) return Health::Unavailable;
-    // Steps one statement to its end; SQLite's code (0 for a statement that cannot apply,
-    // such as rowid order on a table without one: that is no damage).
-    auto stepAll = [&](const std::string& sql, std::vector<std::string>* names) -> int {
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db_, sql.c_str(), int(sql.size()), &st, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return isDamage(rc) ? rc : (rc & 0xff) == SQLITE_ERROR ? SQLITE_OK : rc;
-        }
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            if (names) {
-                auto p = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-                if (p) names->emplace_back(p);
-            }
-        }
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE ? SQLITE_OK : rc;
-    };
     auto verdict = [&](int rc) {
         if (isDamage(rc)) return Health::Corrupt;
-        logFailure("probe", "schema and table ends", rc);
+        logFailure("probe", "schema", rc);
         return Health::Unavailable;
     };
+    SchemaSnapshot schema;
     std::vector<std::string> tables;
-    int rc = stepAll("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'",
-                     &tables);
+    int rc = stepAll(db_, "SELECT type, name FROM sqlite_master", [&](sqlite3_stmt* st) {
+        const std::string type = columnString(st, 0);
+        std::string name = columnString(st, 1);
+        if (type == "table" && name.rfind("sqlite_", 0) != 0) tables.push_back(name);
+        if (type == "table" || type == "index") schema.names.push_back(std::move(name));
+    });
     if (rc != SQLITE_OK) return verdict(rc);
-    for (const auto& t : tables) {
-        for (const char* order : {" ORDER BY rowid LIMIT 1", " ORDER BY rowid DESC LIMIT 1"}) {
-            rc = stepAll("SELECT * FROM " + quoteIdentifier(t) + order, nullptr);
-            if (rc != SQLITE_OK) return verdict(rc);
+    rc = stepAll(db_, "PRAGMA user_version", [&](sqlite3_stmt* st) { schema.userVersion = sqlite3_column_int64(st, 0); });
+    if (rc != SQLITE_OK) return verdict(rc);
+    schema.valid = true;
+    schema_ = std::move(schema);
+    unprobed_ = std::move(tables);
+    return Health::Ok;
+}
+
+Database::Health Database::probeEnds(const std::string& table) {
+    for (const char* order : {" ORDER BY rowid LIMIT 1", " ORDER BY rowid DESC LIMIT 1"}) {
+        const int rc = stepAll(db_, "SELECT * FROM " + quoteIdentifier(table) + order, [](sqlite3_stmt*) {});
+        if (rc == SQLITE_OK) continue;
+        if (isDamage(rc)) {
+            reportCorruption(false);
+            return Health::Corrupt;
         }
+        logFailure("probe", "ends of " + table, rc);
+        return Health::Unavailable;
     }
     return Health::Ok;
+}
+
+Database::Health Database::probeTable(const std::string& name) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    auto it = std::find(unprobed_.begin(), unprobed_.end(), name);
+    if (it != unprobed_.end()) {
+        unprobed_.erase(it);
+        if (db_ && probeEnds(name) == Health::Corrupt) return Health::Corrupt;
+    }
+    return corruptionReported() ? Health::Corrupt : Health::Ok;
+}
+
+Database::Health Database::probeRemaining() {
+    while (!unprobed_.empty()) {
+        const std::string name = unprobed_.back();
+        unprobed_.pop_back();
+        if (db_ && probeEnds(name) == Health::Corrupt) return Health::Corrupt;
+    }
+    return Health::Ok;
+}
+
+Database::Health Database::probeTables() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (probeRemaining() == Health::Corrupt) return Health::Corrupt;
+    return corruptionReported() ? Health::Corrupt : Health::Ok;
 }
 
 void Database::logFailure(const char* what, const std::string& sql, int rc) const {
@@ -302,6 +353,7 @@ bool Database::execute(const std::string& sql, int count, const Binder& bind, co
 }
 
 bool Database::run(const std::string& sql, int count, const Binder& bind, const RowHandler& onRow) {
+    schema_.valid = false;
     if (!db_) {
         KLLogError("[store] %s is closed: %s", baseName(path_).c_str(), sql.c_str());
         return false;
@@ -340,6 +392,12 @@ bool Database::run(const std::string& sql, int count, const Binder& bind, const 
     int nparams = sqlite3_bind_parameter_count(st);
     if (nparams != count) {
         KLLogError("[store] %d values for %d parameters: %s", count, nparams, sql.c_str());
+        ok = false;
+    }
+    if (ok && !unprobed_.empty() && !sqlite3_stmt_readonly(st) && probeRemaining() == Health::Corrupt) {
+        // Nothing is written to a file before the ends of all its tables have been read:
+        // reads need only those of the table they use.
+        KLLogError("[store] %s is damaged: not written: %s", baseName(path_).c_str(), sql.c_str());
         ok = false;
     }
     if (ok) {
@@ -455,8 +513,11 @@ int32_t Database::schemaStamp(const std::vector<TableDeclaration>& tables) {
 }
 
 bool Database::createTables(const std::vector<TableDeclaration>& tables) {
+    return createTables(tables, schemaStamp(tables));
+}
+
+bool Database::createTables(const std::vector<TableDeclaration>& tables, int32_t stamp) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    const int32_t stamp = schemaStamp(tables);
     std::vector<std::string> names;
     for (const auto& t : tables) {
         if (!t.schema) return false;
@@ -466,6 +527,13 @@ bool Database::createTables(const std::vector<TableDeclaration>& tables) {
     // The stamp, and whether every table and index it stands for is still in the schema
     // (one read of the header and of the schema, both already in memory after the open).
     auto upToDate = [&] {
+        // Just opened: what probe() read of the schema is still what the file holds.
+        if (schema_.valid) {
+            if (schema_.userVersion != stamp) return false;
+            return std::all_of(names.begin(), names.end(), [&](const std::string& n) {
+                return std::find(schema_.names.begin(), schema_.names.end(), n) != schema_.names.end();
+            });
+        }
         int64_t found = -1;
         std::string sql = "SELECT (SELECT user_version FROM pragma_user_version), count(*) FROM sqlite_master "
                           "WHERE type IN ('table', 'index') AND name IN (";

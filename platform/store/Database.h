@@ -46,10 +46,21 @@ public:
     // for a file SQLite already called damaged, or for a background thread.
     enum class Health { Ok, Corrupt, Unavailable };
     Health quickCheck();
-    // What opening can afford: reads the schema and the first and last rows of every table
-    // (the pages a first page and an insert reach), a few pages whatever the file's size.
-    // Damage elsewhere is found by the statement that meets it (see corruptionReported).
+    // What opening can afford: reads the schema (the names of the tables and indexes, and
+    // the stamp createTables reads) and nothing of the tables themselves. The ends of each
+    // table the schema names are read by probeTable at that table's first use, and those of
+    // all of them before the first statement that writes (which fails when they are
+    // damaged). Damage elsewhere is found by the statement that meets it (see
+    // corruptionReported).
     Health probe();
+    // The first and last rows of a table probe() found in the file (the pages a first page
+    // and an insert reach), once per connection; later calls, and tables probe() did not
+    // find (made since, so new), read nothing. Corrupt (and the corruption reported) when
+    // they are damaged, or when damage was reported before: a table of this connection must
+    // not be handed out then.
+    Health probeTable(const std::string& name);
+    // probeTable for every table probe() found that has not been probed yet.
+    Health probeTables();
     // Stops a running quickCheck() from another thread, or the next one to start (it then
     // reports Unavailable); the check after that runs normally.
     void interruptCheck();
@@ -83,6 +94,8 @@ public:
         const Schema* schema;
     };
     bool createTables(const std::vector<TableDeclaration>& tables);
+    // The same with the stamp of `tables` already worked out (schemaStamp(tables)).
+    bool createTables(const std::vector<TableDeclaration>& tables, int32_t stamp);
     // The stamp createTables writes for a set of declarations (never 0, which is SQLite's
     // value for a file that has none).
     static int32_t schemaStamp(const std::vector<TableDeclaration>& tables);
@@ -140,7 +153,18 @@ private:
     // 0 none, 1 reported by a statement, 2 confirmed by a full check.
     std::atomic<int> corruption_{0};
     std::atomic<bool> interruptCheck_{false};
+    // Tables probe() found whose ends probeTable has not read yet.
+    std::vector<std::string> unprobed_;
+    // What probe() read of the schema, for the createTables that follows it; forgotten as
+    // soon as any statement runs, since that may change the schema.
+    struct SchemaSnapshot {
+        bool valid = false;
+        int64_t userVersion = 0;
+        std::vector<std::string> names;  // tables and indexes
+    } schema_;
     void noteResult(int rc);
+    Health probeEnds(const std::string& table);
+    Health probeRemaining();
 };
 
 }  // namespace store

@@ -76,9 +76,10 @@ std::shared_ptr<store::Database> replaceDamaged(const std::shared_ptr<store::Dat
     return store::Database::open(path);
 }
 
-// Opens a database file and makes sure it can be used. Opening reads only the few pages a
-// first page and an insert reach (the full check reads the whole file, half a second on a
-// large history); the whole file is checked when SQLite calls it damaged. A file that
+// Opens a database file and makes sure it can be used. Opening reads only the schema; the
+// few pages of a table that a first page and an insert reach are read when the table is
+// first used (the full check reads the whole file, half a second on a large history); the
+// whole file is checked when SQLite calls it damaged. A file that
 // cannot be written (a read-only folder) is opened read-only so that what it holds stays
 // visible.
 std::shared_ptr<store::Database> openUsable(const std::string& path, const char* name) {
@@ -118,7 +119,10 @@ std::shared_ptr<store::Database> recheck(const std::shared_ptr<store::Database>&
 bool createCommonTables(const std::shared_ptr<store::Database>& db) {
     if (db->isReadOnly()) return true;
     // Once per schema: later opens find the stamp and run no statement of their own.
-    if (db->createTables({{KLDatabaseManager::kAccountTable, &KLAccount::tableBinding()}})) return true;
+    static const std::vector<store::Database::TableDeclaration> tables = {
+        {KLDatabaseManager::kAccountTable, &KLAccount::tableBinding()}};
+    static const int32_t stamp = store::Database::schemaStamp(tables);
+    if (db->createTables(tables, stamp)) return true;
     if (!db->createTable<KLAccount>(KLDatabaseManager::kAccountTable)) {
         KLLogError("KLAccount table ubs fail");
         return false;
@@ -132,14 +136,16 @@ bool createUserTables(const std::shared_ptr<store::Database>& db) {
     // Once per schema (seven tables with their indexes): later opens find the stamp and run
     // no statement of their own. When that fails, each table on its own, so the log names
     // the one that could not be made and the others are still there.
-    if (db->createTables({{KLDatabaseManager::kContactBranchTable, &KLContactListBranchItem::tableBinding()},
-                          {KLDatabaseManager::kContactListTable, &KLContactItem::tableBinding()},
-                          {KLDatabaseManager::kMessageTable, &KLMessageItem::tableBinding()},
-                          {KLDatabaseManager::kNoticeTable, &KLNoticeMessageItem::tableBinding()},
-                          {KLDatabaseManager::kReadRecordTable, &KLMessageReadRecordItem::tableBinding()},
-                          {KLDatabaseManager::kChatListTable, &KLChatListItem::tableBinding()},
-                          {KLDatabaseManager::kRecentEmojiTable, &DVEmoji::tableBinding()}}))
-        return true;
+    static const std::vector<store::Database::TableDeclaration> tables = {
+        {KLDatabaseManager::kContactBranchTable, &KLContactListBranchItem::tableBinding()},
+        {KLDatabaseManager::kContactListTable, &KLContactItem::tableBinding()},
+        {KLDatabaseManager::kMessageTable, &KLMessageItem::tableBinding()},
+        {KLDatabaseManager::kNoticeTable, &KLNoticeMessageItem::tableBinding()},
+        {KLDatabaseManager::kReadRecordTable, &KLMessageReadRecordItem::tableBinding()},
+        {KLDatabaseManager::kChatListTable, &KLChatListItem::tableBinding()},
+        {KLDatabaseManager::kRecentEmojiTable, &DVEmoji::tableBinding()}};
+    static const int32_t stamp = store::Database::schemaStamp(tables);
+    if (db->createTables(tables, stamp)) return true;
     bool ok = true;
     auto create = [&](bool made, const char* what) {
         if (!made) KLLogError("%s table ubs fail", what);
@@ -175,8 +181,16 @@ double& backgroundCheckDelay() {
     return delay;
 }
 
+// A table of the database `open` gives (it opens it when needed). Opening read only the
+// schema: the table's ends are read now, at its first use, and when they (or any statement
+// before) are damaged the database is asked for again, which checks it and, if it is
+// damaged, moves it aside: the caller's statements then go to the new one.
 template <class T>
-std::shared_ptr<store::Table<T>> tableOf(const std::shared_ptr<store::Database>& db, const char* name) {
+std::shared_ptr<store::Table<T>> tableOf(KLDatabaseManager& manager,
+                                         std::shared_ptr<store::Database> (KLDatabaseManager::*open)(),
+                                         const char* name) {
+    auto db = (manager.*open)();
+    if (db && db->probeTable(name) == store::Database::Health::Corrupt) db = (manager.*open)();
     return db ? db->table<T>(name) : nullptr;
 }
 
@@ -313,39 +327,42 @@ void KLDatabaseManager::setUserDatabase(std::shared_ptr<store::Database> databas
 // ---- Class operations
 
 std::shared_ptr<store::Table<KLAccount>> KLDatabaseManager::commonTableOfAccount() {
-    return tableOf<KLAccount>(sharedManager().commonDatabase(), kAccountTable);
+    return tableOf<KLAccount>(sharedManager(), &KLDatabaseManager::commonDatabase, kAccountTable);
 }
 
 std::shared_ptr<store::Table<KLContactListBranchItem>> KLDatabaseManager::userTableOfContactBranch() {
-    return tableOf<KLContactListBranchItem>(sharedManager().userDatabase(), kContactBranchTable);
+    return tableOf<KLContactListBranchItem>(sharedManager(), &KLDatabaseManager::userDatabase, kContactBranchTable);
 }
 
 std::shared_ptr<store::Table<KLContactItem>> KLDatabaseManager::userTableOfContactList() {
-    return tableOf<KLContactItem>(sharedManager().userDatabase(), kContactListTable);
+    return tableOf<KLContactItem>(sharedManager(), &KLDatabaseManager::userDatabase, kContactListTable);
 }
 
 std::shared_ptr<store::Table<KLMessageItem>> KLDatabaseManager::userTableOfMessage() {
-    return tableOf<KLMessageItem>(sharedManager().userDatabase(), kMessageTable);
+    return tableOf<KLMessageItem>(sharedManager(), &KLDatabaseManager::userDatabase, kMessageTable);
 }
 
 std::shared_ptr<store::Table<KLNoticeMessageItem>> KLDatabaseManager::userTableOfNoticeMessage() {
-    return tableOf<KLNoticeMessageItem>(sharedManager().userDatabase(), kNoticeTable);
+    return tableOf<KLNoticeMessageItem>(sharedManager(), &KLDatabaseManager::userDatabase, kNoticeTable);
 }
 
 std::shared_ptr<store::Table<KLMessageReadRecordItem>> KLDatabaseManager::userTableOfReadRecord() {
-    return tableOf<KLMessageReadRecordItem>(sharedManager().userDatabase(), kReadRecordTable);
+    return tableOf<KLMessageReadRecordItem>(sharedManager(), &KLDatabaseManager::userDatabase, kReadRecordTable);
 }
 
 std::shared_ptr<store::Table<KLChatListItem>> KLDatabaseManager::userTableOfChatList() {
-    return tableOf<KLChatListItem>(sharedManager().userDatabase(), kChatListTable);
+    return tableOf<KLChatListItem>(sharedManager(), &KLDatabaseManager::userDatabase, kChatListTable);
 }
 
 std::shared_ptr<store::Table<DVEmoji>> KLDatabaseManager::userTableOfRecentEmoji() {
-    return tableOf<DVEmoji>(sharedManager().userDatabase(), kRecentEmojiTable);
+    return tableOf<DVEmoji>(sharedManager(), &KLDatabaseManager::userDatabase, kRecentEmojiTable);
 }
 
 std::shared_ptr<store::Database> KLDatabaseManager::userDatabaseForTransactionUse() {
+    // Any of its tables may be taken inside the transaction, where a damaged one could no
+    // longer be swapped for a new database: every table's ends are read first.
     auto db = sharedManager().userDatabase();
+    if (db && db->probeTables() == store::Database::Health::Corrupt) db = sharedManager().userDatabase();
     return db && db->isOpen() ? db : nullptr;
 }
 

@@ -6,8 +6,10 @@
 //
 // A file that is not a database or is malformed is moved aside next to itself as
 // "<name>.damaged-<UTC time>" (never deleted), a fresh database takes its place and an
-// error naming the moved file is logged. Opening reads only the schema and the ends of
-// each table, so a large history opens at once; the whole file is checked ("PRAGMA
+// error naming the moved file is logged. Opening reads only the schema, and each table's
+// ends are read when the table is first handed out (before any statement on it; all of
+// them before a database is handed out for a transaction, and before the first statement
+// that writes), so a large history opens at once; the whole file is checked ("PRAGMA
 // quick_check") when a statement meets damage (the database is checked and, if damaged,
 // replaced at its next use: the statement that met it has failed, nothing was written),
 // and on a background connection some seconds after each open. A file that exists but

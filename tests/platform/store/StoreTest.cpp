@@ -164,8 +164,12 @@ TEST_F(StoreTest, ExistingTableGainsMissingColumnsAndKeepsRows) {
 // The statements a set of tables costs at each open, and what the stamp keeps right: an
 // old file (made table by table, no stamp) is brought up to date once with its rows, a
 // stamped file runs no creation statement, a missing index or a changed declaration runs
-// them again, and a failed creation leaves no stamp behind.
-TEST_F(StoreTest, StampedTablesAreCreatedOncePerSchema) {
+// them again, and a failed creation leaves no stamp behind. The same whether the schema is
+// read by the check itself or was read by probe() just before (as the manager opens).
+class StampedTablesTest : public StoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StampedTablesTest, StampedTablesAreCreatedOncePerSchema) {
+    const bool probed = GetParam();
     auto path = vs::tempDir("vs-store") + "/stamped";
     {
         auto old = store::Database::open(path);
@@ -182,6 +186,7 @@ TEST_F(StoreTest, StampedTablesAreCreatedOncePerSchema) {
         db->setStatementObserver([&](const std::string& sql, const std::vector<store::Value>&) {
             if (sql.rfind("CREATE", 0) == 0 || sql.rfind("ALTER", 0) == 0) seen.push_back(sql);
         });
+        if (probed) EXPECT_EQ(db->probe(), store::Database::Health::Ok);
         EXPECT_TRUE(db->createTables(tables));
         db->setStatementObserver(nullptr);
         return seen.size();
@@ -217,11 +222,14 @@ TEST_F(StoreTest, StampedTablesAreCreatedOncePerSchema) {
         // "Older" is a view now: creating it must fail, and take the stamp with it.
         ASSERT_TRUE(db->execute("DROP TABLE \"Older\""));
         ASSERT_TRUE(db->execute("CREATE VIEW \"Older\" AS SELECT 1 AS \"book\""));
+        if (probed) EXPECT_EQ(db->probe(), store::Database::Health::Ok);
         EXPECT_FALSE(db->createTables(tables));
         EXPECT_EQ(stamp(db), 0);
         EXPECT_EQ(pages(db->table<Note>("Notes")->select()), (std::vector<int64_t>{7}));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SchemaRead, StampedTablesTest, ::testing::Bool());
 
 TEST_F(StoreTest, RoundTripGoesThroughGettersAndSetters) {
     auto n = note(3, 9, "");

@@ -2,6 +2,7 @@
 // messages for good: it is moved aside untouched and a new one takes its place. One that
 // cannot be written still shows what it holds.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -18,6 +19,7 @@
 #include "KLAccount.h"
 #include "KLAccountDBHelper.h"
 #include "KLAccountManager.h"
+#include "KLChatListItem.h"
 #include "KLDatabaseManager.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
@@ -184,6 +186,62 @@ TEST_F(DamagedStoreTest, BackgroundCheckFindsDamageNoStatementMet) {
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_TRUE(vs::readFile(moved[0]) == damaged);
     EXPECT_TRUE(errors->contains(moved[0]));
+}
+
+// Overwrites the root page of `table` in the closed database at `path`: every read of that
+// table meets the damage, the other tables' pages stay sound.
+void damageRootPageOf(const std::string& path, const std::string& table) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT rootpage FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    int64_t root = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    ASSERT_GT(root, 1);
+    std::string bytes = vs::readFile(path);
+    size_t pageSize = (static_cast<unsigned char>(bytes[16]) << 8) | static_cast<unsigned char>(bytes[17]);
+    if (pageSize == 1) pageSize = 65536;
+    const size_t start = size_t(root - 1) * pageSize;
+    ASSERT_LE(start + pageSize, bytes.size());
+    for (size_t i = start; i < start + pageSize; ++i) bytes[i] = static_cast<char>(i * 31 + 7);
+    ASSERT_TRUE(vs::writeFile(path, bytes));
+}
+
+// Opening reads only the schema, so a damaged table does not keep the sound ones from
+// being read. It is found before anything is written to the file: when the table is first
+// handed out (its statement then goes to a new database), or by a write to another table
+// (which fails whole), whichever comes first.
+TEST_F(DamagedStoreTest, DamagedTableIsFoundAtItsFirstUseOrBeforeTheFirstWrite) {
+    int uid = 330;
+    for (bool writeAnotherTableFirst : {false, true}) {
+        SCOPED_TRACE(writeAnotherTableFirst ? "a write to another table first" : "the damaged table first");
+        ++uid;
+        storeSomeMessages(uid, 40);
+        const std::string path = folder(uid) + "/UserDB";
+        damageRootPageOf(path, KLDatabaseManager::kMessageTable);
+        const std::string damaged = vs::readFile(path);
+
+        signIn(uid);
+        auto chats = KLDatabaseManager::userTableOfChatList();
+        ASSERT_TRUE(chats);
+        EXPECT_TRUE(chats->select());
+        EXPECT_TRUE(movedAside(path).empty());
+        if (writeAnotherTableFirst) {
+            KLChatListItem chat;
+            chat.setGroupId(9);
+            EXPECT_FALSE(chats->insert(chat));
+            EXPECT_TRUE(movedAside(path).empty());
+        }
+        ASSERT_TRUE(KLMessageDBHelper::insertMessage(message("new-1")));
+        EXPECT_TRUE(KLMessageDBHelper::selectMessageWithGuid(std::string("new-1")));
+        auto moved = movedAside(path);
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_TRUE(vs::readFile(moved[0]) == damaged);
+        EXPECT_TRUE(errors->contains(moved[0]));
+        reset();
+    }
 }
 
 // Sets or clears the immutable flag of a folder: even the superuser cannot write into it.
