@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -37,6 +38,8 @@ namespace {
 
 constexpr int kRows = 1000;
 constexpr double kScale = 2;
+// The share of the screen a frame drew again is printed as "drawn".
+const int64_t kScreenPixels = int64_t(375 * kScale) * int64_t(812 * kScale);
 
 std::string& benchDir() {
     static std::string dir;
@@ -103,12 +106,15 @@ void oneLabel(benchmark::State& state, bool layers) {
     if (!label) return state.SkipWithError("no row");
     ui::LayerCompositor compositor;
     compositor.composeScreen(NAN, kScale);
+    int64_t pixels = 0;
     int n = 0;
     for (auto _ : state) {
         label->setText("客户 Customer " + std::to_string(n++ % 2));
         if (layers) benchmark::DoNotOptimize(&compositor.composeScreen(NAN, kScale));
         else benchmark::DoNotOptimize(gfx::snapshotScreenImage(NAN, kScale));
+        pixels += layers ? compositor.pixelsDrawnLastFrame() : kScreenPixels;
     }
+    state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
 }
 
 void scrolling(benchmark::State& state, bool layers) {
@@ -116,6 +122,7 @@ void scrolling(benchmark::State& state, bool layers) {
     ui::LayerCompositor compositor;
     compositor.composeScreen(NAN, kScale);
     double y = table->contentOffset().y, step = 4;
+    int64_t pixels = 0;
     for (auto _ : state) {
         const double end = table->contentSize().height - table->bounds().height();
         y += step;
@@ -127,7 +134,9 @@ void scrolling(benchmark::State& state, bool layers) {
         screen().window->layoutIfNeeded();
         if (layers) benchmark::DoNotOptimize(&compositor.composeScreen(NAN, kScale));
         else benchmark::DoNotOptimize(gfx::snapshotScreenImage(NAN, kScale));
+        pixels += layers ? compositor.pixelsDrawnLastFrame() : kScreenPixels;
     }
+    state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
 }
 
 void BM_OneLabelChanged_Layers(benchmark::State& state) { oneLabel(state, true); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -206,6 +207,8 @@ void Button::layoutSubviews() {
                                yFor(h) + titleInsets_.top - titleInsets_.bottom, t.width, h});
     }
 }
+
+bool Button::keepsDrawnContent() const { return typeid(*this) == typeid(Button); }
 
 void Button::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     if (auto bg = currentBackgroundImage()) canvas.drawImage(*bg, bounds());

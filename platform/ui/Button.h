@@ -58,6 +58,9 @@ public:
     gfx::Size sizeThatFits(gfx::Size size) const override;
     gfx::Size intrinsicContentSize() const override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Its drawing follows its state and background images, whose changes say so;
+    // subclasses keep nothing unless they say so too.
+    bool keepsDrawnContent() const override;
 
 protected:
     void stateDidChange() override;

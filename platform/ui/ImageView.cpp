@@ -114,7 +114,8 @@ void ImageView::didMoveToWindow() {
 bool ImageView::keepsDrawnContent() const {
     if (typeid(*this) != typeid(ImageView) || isAnimating() || !animationImages_.empty()) return false;
     gfx::ImagePtr shown = (highlighted_ && highlightedImage_) ? highlightedImage_ : image_;
-    return shown && !shown->isAnimated();
+    // Without a picture it draws nothing until one is set (which says so).
+    return !shown || !shown->isAnimated();
 }
 
 gfx::Rect ImageView::drawnContentRect() const {

@@ -157,9 +157,16 @@ bool Label::hasMissingGlyphs() const {
     return layoutInBounds().hasMissingGlyphs();
 }
 
+std::unique_ptr<gfx::TextLayout> Label::takeLayoutInBounds() const {
+    if (keptLayout_ && keptSerial_ == displaySerial() && keptBounds_ == bounds()) return std::move(keptLayout_);
+    keptLayout_.reset();
+    return std::make_unique<gfx::TextLayout>(layoutInBounds());
+}
+
 void Label::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     if (text_.empty()) return;
-    gfx::TextLayout layout = layoutInBounds();
+    const std::unique_ptr<gfx::TextLayout> kept = takeLayoutInBounds();
+    const gfx::TextLayout& layout = *kept;
     if (isCollectingTextReport()) noteTextDrawn(text_, layout.hasMissingGlyphs());
     gfx::Size s = layout.size();
     gfx::Rect b = bounds();
@@ -179,8 +186,10 @@ bool Label::keepsDrawnContent() const { return typeid(*this) == typeid(Label) &&
 gfx::Rect Label::drawnContentRect() const {
     gfx::Rect b = bounds();
     if (text_.empty()) return b;
-    gfx::TextLayout layout = layoutInBounds();
-    gfx::Size s = layout.size();
+    keptLayout_ = takeLayoutInBounds();
+    keptSerial_ = displaySerial();
+    keptBounds_ = b;
+    gfx::Size s = keptLayout_->size();
     gfx::Rect text{b.x(), b.y() + (b.height() - s.height) / 2, std::max(b.width(), s.width), s.height};
     gfx::Rect r = b.unionWith(text);
     if (shadowColor_) r = r.unionWith(text.offset(shadowOffset_.width, shadowOffset_.height));

@@ -91,6 +91,9 @@ private:
     void changed();
     gfx::Truncation truncation() const;
     gfx::Size measure(double width) const;
+    // The layout in the bounds, taken from what drawnContentRect kept when nothing changed
+    // since: a label that changed is then laid out once for its frame, not twice.
+    std::unique_ptr<gfx::TextLayout> takeLayoutInBounds() const;
 
     std::string text_;
     std::optional<gfx::AttributedString> attributed_;
@@ -105,6 +108,9 @@ private:
     double minScale_ = 0;
     double preferredMax_ = 0;
     mutable std::optional<std::pair<double, gfx::Size>> measured_;
+    mutable std::unique_ptr<gfx::TextLayout> keptLayout_;
+    mutable uint64_t keptSerial_ = 0;
+    mutable gfx::Rect keptBounds_;
     std::optional<gfx::Color> shadowColor_;
     gfx::Size shadowOffset_{0, -1};
     AttachmentViews attachmentViews_;

@@ -3,13 +3,17 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "graphics/Canvas.h"
 #include "graphics/Surface.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
+#include "ui/Keyboard.h"
 #include "ui/Screen.h"
+#include "ui/ScrollView.h"
 #include "ui/Snapshot.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -23,6 +27,111 @@ constexpr double kLargestPictureSide = 4096;
 
 double fraction(double v) { return v - std::floor(v); }
 bool near(double a, double b) { return std::abs(a - b) < 1e-6; }
+}  // namespace
+
+namespace {
+// A rectangle of whole device pixels, [x0, x1) by [y0, y1).
+struct PixRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+    int64_t area() const { return empty() ? 0 : int64_t(x1 - x0) * (y1 - y0); }
+    bool operator==(const PixRect&) const = default;
+    PixRect intersect(const PixRect& o) const {
+        PixRect r{std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+        return r.empty() ? PixRect{} : r;
+    }
+    PixRect unite(const PixRect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        return {std::min(x0, o.x0), std::min(y0, o.y0), std::max(x1, o.x1), std::max(y1, o.y1)};
+    }
+    bool intersects(const PixRect& o) const { return !intersect(o).empty(); }
+    PixRect offset(int dx, int dy) const { return empty() ? PixRect{} : PixRect{x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+    bool contains(const PixRect& o) const {
+        return o.empty() || (!empty() && o.x0 >= x0 && o.y0 >= y0 && o.x1 <= x1 && o.y1 <= y1);
+    }
+};
+
+constexpr double kHuge = 1e7;
+constexpr size_t kNoShift = SIZE_MAX;
+// Beyond this many views beneath a scroll that are not one colour, its pixels are drawn
+// again rather than moved.
+constexpr size_t kMostPiecesBeneath = 8;
+
+// A position in device pixels to 1/4096 of a pixel, so that the same place reached by
+// other arithmetic (a move added, then taken away again) compares equal.
+int64_t quantized(double v) { return std::llround(std::clamp(v, -kHuge, kHuge) * 4096); }
+
+int clampPixel(double v) { return static_cast<int>(std::clamp(v, -kHuge, kHuge)); }
+
+// The device pixels that drawing inside `r` (user space of `m`) can touch, a pixel more
+// on each side for antialiasing.
+PixRect outerPixels(const cairo_matrix_t& m, const gfx::Rect& r) {
+    if (!(r.width() > 0) || !(r.height() > 0)) return {};
+    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()}, ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+    double lx = INFINITY, ly = INFINITY, hx = -INFINITY, hy = -INFINITY;
+    for (int i = 0; i < 4; ++i) {
+        cairo_matrix_transform_point(&m, &xs[i], &ys[i]);
+        lx = std::min(lx, xs[i]), hx = std::max(hx, xs[i]);
+        ly = std::min(ly, ys[i]), hy = std::max(hy, ys[i]);
+    }
+    if (!std::isfinite(lx) || !std::isfinite(ly) || !std::isfinite(hx) || !std::isfinite(hy)) return {-1 << 28, -1 << 28, 1 << 28, 1 << 28};
+    return {clampPixel(std::floor(lx)) - 1, clampPixel(std::floor(ly)) - 1, clampPixel(std::ceil(hx)) + 1,
+            clampPixel(std::ceil(hy)) + 1};
+}
+
+// The device pixels a clip to `r` under an axis-aligned `m` lets through in whole or in part.
+PixRect touchedPixels(const cairo_matrix_t& m, const gfx::Rect& r) {
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    const PixRect p{clampPixel(std::floor(x0 + 1e-6)), clampPixel(std::floor(y0 + 1e-6)), clampPixel(std::ceil(x1 - 1e-6)),
+                    clampPixel(std::ceil(y1 - 1e-6))};
+    return p.empty() ? PixRect{} : p;
+}
+
+bool axisAligned(const cairo_matrix_t& m) { return near(m.xy, 0) && near(m.yx, 0) && m.xx > 0 && m.yy > 0; }
+
+// The device pixels wholly inside `r` under an axis-aligned `m` (empty under any other).
+PixRect innerPixels(const cairo_matrix_t& m, const gfx::Rect& r) {
+    if (!axisAligned(m) || !(r.width() > 0) || !(r.height() > 0)) return {};
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    PixRect p{clampPixel(std::ceil(x0 - 1e-6)), clampPixel(std::ceil(y0 - 1e-6)), clampPixel(std::floor(x1 + 1e-6)),
+              clampPixel(std::floor(y1 + 1e-6))};
+    return p.empty() ? PixRect{} : p;
+}
+
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n) {
+        auto* c = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) {
+            h ^= c[i];
+            h *= 1099511628211ull;
+        }
+    }
+    template <class T>
+    Digest& add(const T& v) {
+        bytes(&v, sizeof v);
+        return *this;
+    }
+    Digest& add(double v) {
+        if (v == 0) v = 0;  // -0 and 0 draw alike
+        bytes(&v, sizeof v);
+        return *this;
+    }
+    Digest& add(const gfx::Rect& r) { return add(r.minX()).add(r.minY()).add(r.width()).add(r.height()); }
+    Digest& add(const gfx::Color& c) { return add(c.r).add(c.g).add(c.b).add(c.a); }
+};
+
+template <class T>
+T presented(const View& v, const char* key, double time, T fallback) {
+    auto p = v.presentationValue(key, time);
+    if (p && p->is<T>()) return p->as<T>();
+    return fallback;
+}
 }  // namespace
 
 struct LayerCompositor::Impl {
@@ -42,8 +151,321 @@ struct LayerCompositor::Impl {
     uint64_t frameNumber = 0;
     size_t made = 0;
 
+    // What each view drawn in a frame looked like, to find what changed in the next.
+    struct Record {
+        uint64_t frame = 0;
+        size_t order = 0, last = 0;  // its place in drawing order, and its last subview's
+        PixRect own;                 // its own drawing (shadow, background, content, overlay, border)
+        PixRect subtree;             // with every subview's
+        PixRect opaque;              // what its background covers wholly (empty unless opaque)
+        uint64_t signature = 0, contentSignature = 0;  // without and with its content's serial and origin
+        bool changing = false;  // may change without saying so: drawn again in every frame
+        bool changesByItself = false;  // the same, for a reason other than its content
+        bool above = false;     // draws over its subviews (a border, an overlay)
+        bool ownHidden = false, subtreeHidden = false;
+        // Nothing of its own drawing shows: under covers, its border and overlay too.
+        bool wholly = false;
+        // This frame against the last: changed, and where it was then.
+        bool changed = false, wasSeen = false, wasWhollyHidden = false;
+        PixRect was;
+        // drawnContentRect of a view that keeps its content, at this serial and bounds:
+        // asking a label lays its text out.
+        uint64_t contentSerial = 0;
+        gfx::Rect contentBounds, contentRect;
+        PixRect key;  // its drawing before any clip, as compared between frames
+        PixRect touched;  // own without the pixel of room left for antialiasing
+        PixRect bars[2], barsWere[2];  // a scroll view's indicators, this frame and the last
+        size_t rank = 0;  // its place among the views drawn in the last frame too
+        bool empty = false;  // draws nothing of its own
+        bool flat = false;  // one opaque colour over `opaque` and nothing else of its own
+        PixRect scrollArea;  // a clipping view's pixels wholly inside its clip
+        double mx = 0, my = 0;  // where its bounds coordinates' origin lands
+    };
+    // Scrolls whose content moved by whole pixels this frame: the pixels of `area` move by
+    // (dx, dy) before anything is drawn. `order`..`last`: the scroll view's subtree.
+    struct Shift {
+        PixRect area;
+        int dx = 0, dy = 0;
+        size_t order = 0, last = 0;
+        // Drawn again in every frame it moves: what beneath is not one colour, and the
+        // pixels the clip lets through in part.
+        std::vector<PixRect> redrawn;
+    };
+    std::vector<Shift> shifts;
+    std::vector<const View*> lastDrawn;
+    std::unordered_map<const View*, Record> records;
+    std::vector<const View*> drawn;  // this frame's views in drawing order
+    std::vector<PixRect> damage;
+    PixRect damageBounds, keyboard;
+    int64_t pixelsDrawn = 0;
+    size_t hidden = 0;
+    const gfx::Canvas* frameCanvas = nullptr;
+
     bool paint(const View& v, gfx::Canvas& canvas, const gfx::Rect& b, double time);
+
+    struct Walk {
+        cairo_matrix_t m;
+        PixRect clip;       // device pixels drawing may reach (the clips of the ancestors)
+        PixRect innerClip;  // device pixels wholly inside those clips
+        double alpha = 1;
+        bool masked = false;
+        size_t shift = kNoShift;  // the moving scroll drawn around, and how far its content moved
+        int sx = 0, sy = 0;
+    };
+    void survey(const View& v, const Walk& parent, double time);
+    void startShift(size_t index, const PixRect& area, const PixRect& clip, double dx, double dy, Walk& inner);
+    void moveShiftedPixels(gfx::Surface& frame) const;
+    static const gfx::Rect& drawnContentRect(const View& v, Record& r) {
+        if (!v.keepsDrawnContent()) return r.contentRect = v.drawnContentRect();
+        if (r.contentSerial != v.displaySerial() || r.contentBounds != v.bounds()) {
+            r.contentRect = v.drawnContentRect();
+            r.contentSerial = v.displaySerial();
+            r.contentBounds = v.bounds();
+        }
+        return r.contentRect;
+    }
+    void findHidden();
+    bool inDamage(const PixRect& r) const {
+        if (!r.intersects(damageBounds)) return false;
+        for (const auto& d : damage)
+            if (d.intersects(r)) return true;
+        return false;
+    }
+    const Record* current(const View& v) const {
+        auto it = records.find(&v);
+        return it != records.end() && it->second.frame == frameNumber ? &it->second : nullptr;
+    }
 };
+
+void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double time) {
+    if (v.isHidden()) return;
+    const double alpha = presented<double>(v, "opacity", time, v.alpha());
+    if (alpha < 0.01) return;
+    const gfx::Point c = presented<gfx::Point>(v, "position", time, v.center());
+    const gfx::Rect b = presented<gfx::Rect>(v, "bounds", time, v.bounds());
+    const Transform t = presented<Transform>(v, "transform", time, v.transform());
+    Walk w = parent;
+    cairo_matrix_translate(&w.m, c.x, c.y);
+    if (!t.isIdentity()) {
+        cairo_matrix_t tm;
+        cairo_matrix_init(&tm, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_matrix_multiply(&w.m, &tm, &w.m);
+    }
+    cairo_matrix_translate(&w.m, -(b.x() + b.width() / 2), -(b.y() + b.height() / 2));
+    w.alpha = parent.alpha * alpha;
+
+    const double radius = presented<double>(v, "cornerRadius", time, v.cornerRadius());
+    const gfx::Color bg = presented<gfx::Color>(v, "backgroundColor", time, v.backgroundColor().value_or(gfx::Color::clear()));
+    const double bw = presented<double>(v, "borderWidth", time, v.borderWidth());
+    const auto& sh = v.shadow();
+    auto overlay = v.overlayDigest(time);
+    // A scroll view's indicators move and fade with time: while they show, they are drawn
+    // again where they are and where they were, rather than the whole scroll view.
+    PixRect bars[2];
+    if (const auto* scroll = overlay ? nullptr : dynamic_cast<const ScrollView*>(&v)) {
+        bars[0] = outerPixels(w.m, scroll->verticalScrollIndicatorFrame()).intersect(parent.clip);
+        bars[1] = outerPixels(w.m, scroll->horizontalScrollIndicatorFrame()).intersect(parent.clip);
+        overlay = 0;
+    }
+    // A shadow that follows what is drawn, and a mask, depend on every subview: the view's
+    // own drawing is then all of its subtree's, and taken as changed in every frame.
+    const bool wholeSubtree = (sh.opacity > 0 && bg.isClear()) || v.maskView() != nullptr;
+    const bool noContent = v.drawsNoContent();
+    const bool border = bw > 0 && !v.borderColor().isClear();
+
+    const size_t index = drawn.size();
+    drawn.push_back(&v);
+    if (auto p = pictures.find(&v); p != pictures.end()) p->second.usedInFrame = frameNumber;
+
+    Record& r = records[&v];  // stays put while the subviews add theirs
+    gfx::Rect extent = b;
+    for (const gfx::Rect& rect : {v.bounds(), drawnContentRect(v, r)})
+        if (rect.width() > 0 && rect.height() > 0)
+            extent = extent.width() > 0 && extent.height() > 0 ? extent.unionWith(rect) : rect;
+    double margin = 0;
+    if (sh.opacity > 0) margin = std::abs(sh.offset.width) + std::abs(sh.offset.height) + 2 * sh.radius + 2;
+    if (margin > 0) extent = extent.inset({-margin, -margin, -margin, -margin});
+    const PixRect outer = outerPixels(w.m, extent);
+    PixRect own = outer.intersect(parent.clip);
+    // Views are compared between frames without their ancestors' clips: a clip that changes
+    // changes its view, whose own drawing covers all it lets through. Inside a scroll view
+    // whose kept pixels move with its content, a view is compared with where it lay before
+    // the move (what the move brings in is drawn as the strip it uncovers).
+    const PixRect keyThen = outer.offset(-parent.sx, -parent.sy);
+
+    // Where the bounds' origin lands: a view that draws nothing of its own looks the same
+    // wherever its bounds' origin is (a scroll view scrolled; its subviews carry the move)
+    // and whatever its content serial.
+    const double ox = w.m.x0 + b.minX() * w.m.xx + b.minY() * w.m.xy;
+    const double oy = w.m.y0 + b.minX() * w.m.yx + b.minY() * w.m.yy;
+    Digest d;
+    d.add(w.m.xx).add(w.m.yx).add(w.m.xy).add(w.m.yy).add(w.alpha).add(b.width()).add(b.height()).add(bg);
+    d.add(radius).add(v.maskedCorners()).add(bw).add(v.borderColor()).add(v.clipsToBounds()).add(sh.opacity);
+    d.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius);
+    d.add(overlay.value_or(0)).add(v.maskView().get()).add(parent.masked);
+    Digest content = d;
+    content.add(b.minX()).add(b.minY()).add(v.displaySerial());
+    auto at = [](Digest x, double px, double py) { return x.add(quantized(px)).add(quantized(py)).h; };
+    // Both ways, since a class is found to draw nothing only once it was drawn.
+    const uint64_t plainNow = at(d, ox, oy), plainThen = at(d, ox - parent.sx, oy - parent.sy);
+    const uint64_t contentNow = at(content, ox, oy), contentThen = at(content, ox - parent.sx, oy - parent.sy);
+    const bool changesByItself = wholeSubtree || !v.animationKeys().empty() || !overlay;
+    const bool changing = changesByItself || !(v.keepsDrawnContent() || noContent);
+
+    const bool seenBefore = r.frame + 1 == frameNumber && frameNumber > 1;
+    r.changed = !seenBefore || changing || r.changing ||
+                (noContent ? r.signature != plainThen : r.contentSignature != contentThen) || !(r.key == keyThen);
+    r.wasSeen = seenBefore;
+    r.wasWhollyHidden = seenBefore && r.wholly;
+    r.was = r.own;
+    r.barsWere[0] = seenBefore ? r.bars[0] : PixRect{};
+    r.barsWere[1] = seenBefore ? r.bars[1] : PixRect{};
+    r.bars[0] = bars[0];
+    r.bars[1] = bars[1];
+    r.above = border || overlay.value_or(1) != 0;
+    r.frame = frameNumber;
+    r.order = index;
+    r.own = own;
+    r.key = outer;
+    r.touched = PixRect{outer.x0 + 1, outer.y0 + 1, outer.x1 - 1, outer.y1 - 1}.intersect(parent.clip);
+    r.signature = plainNow;
+    r.contentSignature = contentNow;
+    r.changing = changing;
+    r.changesByItself = changesByItself;
+    r.ownHidden = r.subtreeHidden = r.wholly = false;
+    r.empty = bg.isClear() && noContent && sh.opacity <= 0 && !border && overlay.value_or(1) == 0;
+    r.opaque = {};
+    // Wholly covered by its background: an opaque colour, square corners, nothing between
+    // it and the frame that could let what lies beneath show through.
+    if (bg.a >= 1 && radius <= 0 && w.alpha >= 0.999 && !parent.masked && v.maskView() == nullptr && sh.opacity <= 0 &&
+        !changing)
+        r.opaque = innerPixels(w.m, b).intersect(parent.innerClip);
+    r.flat = !r.opaque.empty() && noContent && !r.above;
+
+    Walk inner = w;
+    inner.masked = parent.masked || v.maskView() != nullptr;
+    if (v.clipsToBounds()) {
+        inner.clip = parent.clip.intersect(outerPixels(w.m, b));
+        const gfx::Rect sure = radius > 0 ? b.inset({radius, radius, radius, radius}) : b;
+        inner.innerClip = parent.innerClip.intersect(innerPixels(w.m, sure));
+        const PixRect area = radius <= 0 && axisAligned(w.m) ? innerPixels(w.m, b).intersect(parent.innerClip) : PixRect{};
+        const bool plain = noContent && sh.opacity <= 0 && !r.above && !changing;
+        if (seenBefore && !r.changed && !inner.masked && plain && parent.shift == kNoShift && !area.empty() &&
+            area == r.scrollArea)
+            startShift(index, area, touchedPixels(w.m, b).intersect(parent.clip), w.m.x0 - r.mx, w.m.y0 - r.my, inner);
+        r.scrollArea = area;
+    }
+    r.mx = w.m.x0;
+    r.my = w.m.y0;
+    PixRect subtree = own;
+    for (const auto& sub : v.subviews()) {
+        const size_t before = drawn.size();
+        survey(*sub, inner, time);
+        for (size_t i = before; i < drawn.size(); ++i) subtree = subtree.unite(records[drawn[i]].own);
+    }
+    if (wholeSubtree) {
+        own = subtree;
+        if (margin > 0) own = PixRect{own.x0 - int(std::ceil(margin * w.m.xx)) - 1, own.y0 - int(std::ceil(margin * w.m.yy)) - 1,
+                                      own.x1 + int(std::ceil(margin * w.m.xx)) + 1, own.y1 + int(std::ceil(margin * w.m.yy)) + 1}
+                                  .intersect(parent.clip);
+        subtree = subtree.unite(own);
+        r.changed = r.changed || !(r.own == own);
+        r.own = own;
+    }
+    r.last = drawn.size() - 1;
+    r.subtree = subtree;
+    if (inner.shift != parent.shift) shifts[inner.shift].last = r.last;
+}
+
+// A clipping view that draws nothing itself, whose clip stayed where it was while its
+// content moved by whole device pixels (a scroll): the frame's pixels inside the clip move
+// with the content instead of being drawn again, if what lies beneath them is one flat
+// colour (so the pixels moved show the same beneath).
+void LayerCompositor::Impl::startShift(size_t index, const PixRect& area, const PixRect& clip, double dx, double dy,
+                                       Walk& inner) {
+    const double rx = std::round(dx), ry = std::round(dy);
+    if (!near(dx, rx) || !near(dy, ry) || (rx == 0 && ry == 0)) return;
+    if (std::abs(rx) >= area.x1 - area.x0 || std::abs(ry) >= area.y1 - area.y0) return;
+    for (const auto& s : shifts)
+        if (s.area.intersects(area)) return;
+    Shift s{area, static_cast<int>(rx), static_cast<int>(ry), index, index, {}};
+    // What lies beneath must look the same wherever the pixels go: one colour (an opaque
+    // background, or the frame's black) but for a few small pieces, which are drawn again
+    // where they are and where their pixels move to. The scroll view's own background, if
+    // any, is one colour over the whole area.
+    int64_t piecesArea = 0;
+    for (size_t i = index; !records[drawn[index]].opaque.contains(area) && i-- > 0;) {
+        const Record& below = records[drawn[i]];
+        if (below.empty || !below.touched.intersects(area)) continue;
+        if (below.flat && below.opaque.contains(area)) break;
+        s.redrawn.push_back(below.touched.intersect(area));
+        piecesArea += s.redrawn.back().area();
+        if (s.redrawn.size() > kMostPiecesBeneath || piecesArea * 4 > area.area()) return;
+    }
+    // Pixels the clip lets through in part (off the pixel grid) are drawn again too.
+    const PixRect o = clip;
+    for (const PixRect& e : {PixRect{o.x0, o.y0, o.x1, area.y0}, PixRect{o.x0, area.y1, o.x1, o.y1},
+                             PixRect{o.x0, area.y0, area.x0, area.y1}, PixRect{area.x1, area.y0, o.x1, area.y1}})
+        if (!e.empty()) s.redrawn.push_back(e);
+    inner.shift = shifts.size();
+    inner.sx = s.dx;
+    inner.sy = s.dy;
+    shifts.push_back(std::move(s));
+}
+
+void LayerCompositor::Impl::moveShiftedPixels(gfx::Surface& frame) const {
+    if (shifts.empty()) return;
+    cairo_surface_t* surface = frame.cairoSurface();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    if (!data || cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32) return;
+    for (const auto& s : shifts) {
+        const PixRect to = s.area.intersect(s.area.offset(s.dx, s.dy));
+        if (to.empty()) continue;
+        const size_t bytes = size_t(to.x1 - to.x0) * 4;
+        auto row = [&](int y) {
+            std::memmove(data + ptrdiff_t(y) * stride + ptrdiff_t(to.x0) * 4,
+                         data + ptrdiff_t(y - s.dy) * stride + ptrdiff_t(to.x0 - s.dx) * 4, bytes);
+        };
+        // Rows in the order that reads each before it is written over.
+        if (s.dy > 0)
+            for (int y = to.y1; y-- > to.y0;) row(y);
+        else
+            for (int y = to.y0; y < to.y1; ++y) row(y);
+        cairo_surface_mark_dirty_rectangle(surface, to.x0, to.y0, to.x1 - to.x0, to.y1 - to.y0);
+    }
+}
+
+// Marks views whose own background and content, or whose whole subtree, lie under an
+// opaque view drawn after them, walking back from the top of the drawing order.
+void LayerCompositor::Impl::findHidden() {
+    struct Cover {
+        PixRect rect;
+        size_t order;
+    };
+    std::vector<Cover> covers;  // the largest few seen so far (all later in drawing order)
+    constexpr size_t kCovers = 8;
+    for (size_t i = drawn.size(); i-- > 0;) {
+        Record& r = records[drawn[i]];
+        for (const auto& c : covers) {
+            if (!c.rect.contains(r.own) || r.own.empty()) continue;
+            r.ownHidden = true;
+            // A cover among its subviews lies under its border and overlay.
+            if (c.order > r.last || !r.above) r.wholly = true;
+            if (c.order > r.last && c.rect.contains(r.subtree)) r.subtreeHidden = true;
+        }
+        if (r.ownHidden) ++hidden;
+        if (r.opaque.empty()) continue;
+        if (covers.size() < kCovers) {
+            covers.push_back({r.opaque, r.order});
+        } else {
+            auto smallest = std::min_element(covers.begin(), covers.end(),
+                                             [](const Cover& a, const Cover& b) { return a.rect.area() < b.rect.area(); });
+            if (smallest->rect.area() < r.opaque.area()) *smallest = {r.opaque, r.order};
+        }
+    }
+}
 
 namespace {
 LayerCompositor::Impl* gActive = nullptr;
@@ -54,31 +476,182 @@ LayerCompositor::~LayerCompositor() = default;
 
 size_t LayerCompositor::picturesMadeLastFrame() const { return impl_->made; }
 size_t LayerCompositor::picturesKept() const { return impl_->pictures.size(); }
+int64_t LayerCompositor::pixelsDrawnLastFrame() const { return impl_->pixelsDrawn; }
+size_t LayerCompositor::viewsHiddenLastFrame() const { return impl_->hidden; }
 
 const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     if (std::isnan(time)) time = mediaTime();
     if (scale <= 0) scale = Screen::main().scale();
     const gfx::Rect screen = Screen::main().bounds();
-    auto& f = impl_->frame;
-    if (!f || f->scale() != scale || f->width() != screen.width() || f->height() != screen.height())
+    Impl& im = *impl_;
+    auto& f = im.frame;
+    bool whole = false;
+    if (!f || f->scale() != scale || f->width() != screen.width() || f->height() != screen.height()) {
         f = std::make_unique<gfx::Surface>(screen.width(), screen.height(), scale);
-    ++impl_->frameNumber;
-    impl_->made = 0;
-    gfx::Canvas& canvas = f->canvas();
-    canvas.save();
-    canvas.fillRect(screen, gfx::Color::black());
-    struct Active {
-        explicit Active(Impl* i) : prev(gActive) { gActive = i; }
-        ~Active() { gActive = prev; }
-        Impl* prev;
-    } active(impl_.get());
-    for (auto& w : Application::shared().windows()) {
-        w->layoutIfNeeded();
-        renderView(*w, canvas, time);
+        whole = true;
     }
-    canvas.restore();
-    std::erase_if(impl_->pictures, [n = impl_->frameNumber](const auto& e) { return e.second.usedInFrame != n; });
+    ++im.frameNumber;
+    im.made = 0;
+    im.hidden = 0;
+    std::swap(im.lastDrawn, im.drawn);
+    im.drawn.clear();
+    im.damage.clear();
+    im.shifts.clear();
+    gfx::Canvas& canvas = f->canvas();
+    const PixRect all{0, 0, f->pixelWidth(), f->pixelHeight()};
+
+    // What changed since the last frame.
+    const auto& windows = Application::shared().windows();
+    for (auto& w : windows) w->layoutIfNeeded();
+    Impl::Walk root;
+    cairo_get_matrix(canvas.cairo(), &root.m);
+    root.clip = root.innerClip = all;
+    for (auto& w : windows) im.survey(*w, root, time);
+    // Drawing order matters between views that did not change otherwise: one that moved
+    // past another changed its place among them (a changed view is drawn again where it
+    // was and where it is, over and under whatever lies there).
+    size_t rank = 0;
+    for (const View* v : im.lastDrawn)
+        if (auto it = im.records.find(v); it != im.records.end() && it->second.frame == im.frameNumber &&
+                                          it->second.wasSeen && !it->second.changed)
+            it->second.rank = rank++;
+    rank = 0;
+    for (const View* v : im.drawn) {
+        auto& r = im.records[v];
+        if (!r.wasSeen || r.changed) continue;
+        if (r.rank != rank) r.changed = true;
+        ++rank;
+    }
+    for (auto it = im.records.begin(); it != im.records.end();) {
+        if (it->second.frame == im.frameNumber) {
+            ++it;
+            continue;
+        }
+        // Gone since the last frame (or hidden): what it drew is damage.
+        if (it->second.frame + 1 == im.frameNumber && !it->second.wholly) im.damage.push_back(it->second.own);
+        it = im.records.erase(it);
+    }
+    // The window's own drawing over its views: the status bar (its clock turns) and the
+    // keyboard are drawn again in every frame.
+    const double barHeight = Screen::main().profile().statusBarHeight;
+    if (barHeight > 0) im.damage.push_back(outerPixels(root.m, {0, 0, screen.width(), barHeight}));
+    PixRect keyboard;
+    if (Keyboard::shared().isVisible()) keyboard = outerPixels(root.m, Keyboard::shared().frame());
+    im.damage.push_back(keyboard);
+    im.damage.push_back(im.keyboard);
+    im.keyboard = keyboard;
+    im.findHidden();
+    // A change shows where the view was and where it is now, unless its drawing was, or
+    // is, wholly under opaque views (whose own changes make damage of their own).
+    for (const View* v : im.drawn) {
+        const auto& r = im.records[v];
+        for (const PixRect* bars : {r.bars, r.barsWere}) im.damage.insert(im.damage.end(), bars, bars + 2);
+        if (!r.changed) continue;
+        if (r.wasSeen && !r.wasWhollyHidden) im.damage.push_back(r.was);
+        if (!r.wholly) im.damage.push_back(r.own);
+    }
+    if (whole) im.shifts.clear();
+    for (const auto& s : im.shifts) {
+        // Views drawn over the moving area, outside the scroll view (a bar over a list, a
+        // border around it): their pixels moved too, and where they lie must show them.
+        for (const View* v : im.drawn) {
+            const auto& r = im.records[v];
+            if (r.wholly || !r.own.intersects(s.area)) continue;
+            if (r.order > s.last || (r.above && r.order < s.order && r.last >= s.last)) im.damage.push_back(r.own.intersect(s.area));
+        }
+    }
+    for (const auto& s : im.shifts) im.damage.insert(im.damage.end(), s.redrawn.begin(), s.redrawn.end());
+    for (const auto& s : im.shifts) {
+        // Whatever drew differently where it was last frame drew there among pixels that
+        // now lie (dx, dy) further on.
+        const size_t pieces = im.damage.size();
+        for (size_t i = 0; i < pieces; ++i) {
+            const PixRect moved = im.damage[i].intersect(s.area).offset(s.dx, s.dy).intersect(s.area);
+            if (!moved.empty()) im.damage.push_back(moved);
+        }
+        const PixRect& a = s.area;
+        if (s.dy < 0) im.damage.push_back({a.x0, a.y1 + s.dy, a.x1, a.y1});
+        if (s.dy > 0) im.damage.push_back({a.x0, a.y0, a.x1, a.y0 + s.dy});
+        if (s.dx < 0) im.damage.push_back({a.x1 + s.dx, a.y0, a.x1, a.y1});
+        if (s.dx > 0) im.damage.push_back({a.x0, a.y0, a.x0 + s.dx, a.y1});
+    }
+
+    std::erase_if(im.damage, [&](PixRect& d) { return (d = d.intersect(all)).empty(); });
+    // Pieces that overlap are joined: a clip of disjoint boxes stays a list of boxes, while
+    // overlapping ones make Cairo clip through a mask, which costs more than it saves.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < im.damage.size() && !joined; ++i)
+            for (size_t j = i + 1; j < im.damage.size(); ++j)
+                if (im.damage[i].intersects(im.damage[j])) {
+                    im.damage[i] = im.damage[i].unite(im.damage[j]);
+                    im.damage.erase(im.damage.begin() + static_cast<std::ptrdiff_t>(j));
+                    joined = true;
+                    break;
+                }
+    }
+    im.damageBounds = {};
+    int64_t area = 0;
+    for (const auto& d : im.damage) {
+        im.damageBounds = im.damageBounds.unite(d);
+        area += d.area();
+    }
+    // Many small pieces cost more to clip to than the pixels between them.
+    if (whole || im.damage.size() > 48 || im.damageBounds.area() <= area) {
+        im.damage.assign(1, whole ? all : im.damageBounds);
+        im.damageBounds = im.damage.front();
+    }
+    im.pixelsDrawn = 0;
+    for (const auto& d : im.damage) im.pixelsDrawn += d.area();
+    // Overlapping pieces counted twice: never more than the frame.
+    im.pixelsDrawn = std::min(im.pixelsDrawn, all.area());
+
+    if (!im.damage.empty()) {
+        im.moveShiftedPixels(*f);
+        canvas.save();
+        cairo_t* cr = canvas.cairo();
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        for (const auto& d : im.damage) cairo_rectangle(cr, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+        cairo_set_matrix(cr, &m);
+        cairo_clip(cr);
+        canvas.fillRect(screen, gfx::Color::black());
+        struct Active {
+            Active(Impl* i, const gfx::Canvas* c) : prev(gActive), prevCanvas(i->frameCanvas) {
+                gActive = i;
+                i->frameCanvas = c;
+            }
+            ~Active() {
+                gActive->frameCanvas = prevCanvas;
+                gActive = prev;
+            }
+            Impl* prev;
+            const gfx::Canvas* prevCanvas;
+        } active(&im, &canvas);
+        for (auto& w : windows) renderView(*w, canvas, time);
+        canvas.restore();
+        // A class met for the first time is known after drawing to draw no content.
+        for (const View* v : im.drawn) {
+            auto& r = im.records[v];
+            if (r.changing && !r.changesByItself && v->drawsNoContent()) r.changing = false;
+        }
+    }
+    std::erase_if(im.pictures, [n = im.frameNumber](const auto& e) { return e.second.usedInFrame != n; });
     return *f;
+}
+
+bool LayerCompositor::skipsSubtree(const View& view, const gfx::Canvas& canvas) {
+    if (!gActive || gActive->frameCanvas != &canvas) return false;
+    const auto* r = gActive->current(view);
+    return r && (r->subtreeHidden || !gActive->inDamage(r->subtree));
+}
+
+bool LayerCompositor::skipsOwnDrawing(const View& view, const gfx::Canvas& canvas) {
+    if (!gActive || gActive->frameCanvas != &canvas) return false;
+    const auto* r = gActive->current(view);
+    return r && (r->ownHidden || !gActive->inDamage(r->own));
 }
 
 bool LayerCompositor::paintKeptContent(const View& view, gfx::Canvas& canvas, const gfx::Rect& bounds, double time) {
@@ -98,7 +671,8 @@ bool LayerCompositor::Impl::paint(const View& v, gfx::Canvas& canvas, const gfx:
     const bool valid = p.surface && p.serial == v.displaySerial() && p.bounds == b && p.scale == s && near(p.fx, fx) &&
                        near(p.fy, fy);
     if (!valid) {
-        const gfx::Rect r = v.drawnContentRect();
+        auto rec = records.find(&v);
+        const gfx::Rect r = rec != records.end() ? drawnContentRect(v, rec->second) : v.drawnContentRect();
         // The picture covers whole device pixels, placed where the view's content falls now.
         const double px0 = std::floor(r.minX() * s + fx - 1e-9), px1 = std::ceil(r.maxX() * s + fx + 1e-9);
         const double py0 = std::floor(r.minY() * s + fy - 1e-9), py1 = std::ceil(r.maxY() * s + fy + 1e-9);

@@ -6,8 +6,15 @@
 // that changed is the only text laid out again. Views that cannot say when their drawing
 // changes (View::keepsDrawnContent false), content under a running animation and content
 // under a rotation or a scale other than the frame's are drawn every frame, as before.
-// Backgrounds, borders and the window's status bar and keyboard are drawn every frame too
-// (fills, cheap beside text and scaled pictures).
+// A frame is drawn again only where it changed (its damage): each frame first walks the
+// tree and compares every view's place on screen, appearance, order and content serial
+// with the last frame's; the views that differ, appeared or went away, the views that
+// cannot say when they change, the status bar and the keyboard make the damage, and the
+// frame is drawn again clipped to it over the last one. Views wholly outside it are not
+// visited, and a view's background and content wholly under an opaque view drawn later
+// are not drawn at all. A scroll view that draws nothing itself and whose content moved by
+// whole device pixels over one colour moves the frame's pixels inside its clip instead:
+// only the strip it uncovers, what changed and what lies over it are drawn again.
 //
 // Main thread only. gfx::snapshotScreenImage stays the exact, uncached rendering; the two
 // agree pixel for pixel, but for a rounding step where a view's glyphs overlap each other
@@ -41,10 +48,19 @@ public:
     // Pictures made (again) during the last frame, and pictures kept now.
     size_t picturesMadeLastFrame() const;
     size_t picturesKept() const;
+    // Device pixels the last frame drew again, and views whose own drawing it left out as
+    // hidden under opaque views drawn later.
+    int64_t pixelsDrawnLastFrame() const;
+    size_t viewsHiddenLastFrame() const;
 
     // Rendering's hook: lays down `view`'s content from its kept picture (making it first
     // when needed) while a compositor composes; false when it must be drawn directly.
     static bool paintKeptContent(const View& view, gfx::Canvas& canvas, const gfx::Rect& bounds, double time);
+    // Rendering's hooks while a compositor composes into `canvas`: true when nothing of
+    // `view` and its subviews can show in this frame's damage (it need not be visited), and
+    // when its own background and content cannot (they need not be drawn).
+    static bool skipsSubtree(const View& view, const gfx::Canvas& canvas);
+    static bool skipsOwnDrawing(const View& view, const gfx::Canvas& canvas);
 
     struct Impl;  // the kept pictures (LayerCompositor.cpp)
 

@@ -569,6 +569,11 @@ gfx::Rect ScrollView::horizontalScrollIndicatorFrame() const {
             kIndicatorThickness};
 }
 
+std::optional<uint64_t> ScrollView::overlayDigest(double mediaTime) const {
+    if (scrollIndicatorAlpha(mediaTime) <= 0) return 0;
+    return std::nullopt;
+}
+
 void ScrollView::drawOverlay(gfx::Canvas& canvas, const gfx::Rect&) {
     const double alpha = scrollIndicatorAlpha(drawingTime());
     if (alpha <= 0) return;

@@ -205,6 +205,8 @@ public:
     void setBounds(const gfx::Rect& bounds) override;
     void setFrame(const gfx::Rect& frame) override;
     void drawOverlay(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Nothing while the indicators are faded out; while they show, they move with time.
+    std::optional<uint64_t> overlayDigest(double mediaTime) const override;
 
 protected:
     // Subclasses keep their content in step here; both run before the delegate hears of it.

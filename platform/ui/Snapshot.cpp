@@ -79,7 +79,9 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
     unsigned corners = v.maskedCorners();
     const auto& sh = v.shadow();
     gfx::Color bg = presented<gfx::Color>(v, "backgroundColor", time, v.backgroundColor().value_or(gfx::Color::clear()));
-    if (sh.opacity > 0) {
+    // A compositor drawing again only what changed leaves out what cannot show.
+    const bool own = !LayerCompositor::skipsOwnDrawing(v, canvas);
+    if (own && sh.opacity > 0) {
         gfx::Color shadowColor = sh.color.withAlpha(sh.color.a * sh.opacity);
         if (!bg.isClear()) {
             // A filled layer casts the shape of its bounds with their rounded corners.
@@ -102,11 +104,11 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
         if (radius > 0) canvas.clipToRoundedRect(b, radius, corners);
         else canvas.clipToRect(b);
     }
-    if (!bg.isClear()) {
+    if (own && !bg.isClear()) {
         if (radius > 0) canvas.fillRoundedRect(b, radius, bg, corners);
         else canvas.fillRect(b, bg);
     }
-    if (!LayerCompositor::paintKeptContent(v, canvas, b, time)) {
+    if (own && !LayerCompositor::paintKeptContent(v, canvas, b, time)) {
         DrawingTimeScope scope(time);
         const_cast<View&>(v).drawContent(canvas, b);
     }
@@ -143,7 +145,7 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
 void renderView(const View& v, gfx::Canvas& canvas, double time) {
     if (v.isHidden()) return;
     double alpha = presented<double>(v, "opacity", time, v.alpha());
-    if (alpha < 0.01) return;
+    if (alpha < 0.01 || LayerCompositor::skipsSubtree(v, canvas)) return;
     gfx::Point c = presented<gfx::Point>(v, "position", time, v.center());
     gfx::Rect b = presented<gfx::Rect>(v, "bounds", time, v.bounds());
     Transform t = presented<Transform>(v, "transform", time, v.transform());

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <mutex>
+#include <typeindex>
+#include <unordered_set>
 
 #include "ui/Animation.h"
 #include "ui/AnimationSystem.h"
@@ -52,7 +55,34 @@ gfx::Rect rectForContentMode(ContentMode mode, gfx::Size size, const gfx::Rect& 
 
 namespace {
 std::atomic<uint64_t> gDisplaySerial{0};
+
+// The classes whose drawContent was found to be View's own. Only ever grows; a class
+// joins the first time View's drawContent runs for one of its views.
+struct NoContentClasses {
+    std::mutex m;
+    std::unordered_set<std::type_index> classes;
+};
+NoContentClasses& noContentClasses() {
+    static auto* c = new NoContentClasses();
+    return *c;
+}
 }  // namespace
+
+void View::drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) {
+    (void)canvas;
+    (void)rect;
+    // Reached only through a class that does not draw its own content (no class calls
+    // View's from its own drawContent).
+    auto& c = noContentClasses();
+    std::lock_guard<std::mutex> lock(c.m);
+    c.classes.insert(std::type_index(typeid(*this)));
+}
+
+bool View::drawsNoContent() const {
+    auto& c = noContentClasses();
+    std::lock_guard<std::mutex> lock(c.m);
+    return c.classes.count(std::type_index(typeid(*this))) != 0;
+}
 
 void View::setNeedsDisplay() {
     needsDisplay_ = true;

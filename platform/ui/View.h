@@ -201,9 +201,18 @@ public:
     virtual gfx::Rect drawnContentRect() const { return bounds(); }
     // The view's own content over its background, in its bounds coordinates (the Canvas
     // is already transformed and clipped). Subclasses draw here.
-    virtual void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) { (void)canvas; (void)rect; }
+    virtual void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect);
+    // True once this view's class was seen to draw no content of its own (its drawContent is
+    // View's, which draws nothing): a compositor that redraws only what changed need not
+    // redraw it for its content's sake.
+    bool drawsNoContent() const;
     // Drawn over the subviews, in the same coordinates (a scroll view's indicators).
     virtual void drawOverlay(gfx::Canvas& canvas, const gfx::Rect& rect) { (void)canvas; (void)rect; }
+    // A digest of everything drawOverlay draws at `mediaTime`, for a compositor that
+    // redraws only what changed: equal digests, equal overlays; nullopt when it cannot be
+    // told (the overlay is then taken as changed in every frame). A class that overrides
+    // drawOverlay overrides this too. Default: 0 (View's overlay draws nothing).
+    virtual std::optional<uint64_t> overlayDigest(double mediaTime) const { (void)mediaTime; return 0; }
     // A view that shows a picture of this view as it looks now.
     std::shared_ptr<View> snapshotView();
 

@@ -1,11 +1,16 @@
 // The compositor keeps each view's drawn content between frames: what it lays down must be
 // what drawing everything again gives, after a change of text, a scroll, a fade or a move
-// off the pixel grid, and only what changed may be drawn again.
+// off the pixel grid, and only what changed may be drawn again. Frames are drawn again only
+// where something changed: each step below changes the screen in one way a damage area can
+// miss (order, removal, hiding, colour, a view that hides others) and checks the frame
+// against drawing everything.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "Ui2Test.h"
@@ -148,4 +153,107 @@ TEST_F(LayerCompositorTest, ViewsThatCannotSayWhenTheyChangeAreDrawnEveryFrame) 
     compositor.composeScreen(NAN, 2);
     EXPECT_EQ(custom->drawn, 2);
     EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+}
+
+TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
+    const int64_t whole = int64_t(375 * 2) * (812 * 2);
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(compositor.pixelsDrawnLastFrame(), whole);
+
+    // Nothing changed: the status bar (its clock) and nothing else.
+    compositor.composeScreen(NAN, 2);
+    EXPECT_LE(compositor.pixelsDrawnLastFrame(), int64_t(375 * 2) * (44 * 2 + 2));
+
+    // One label: a small part of the screen.
+    title->setText("通知 Notices");
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_LT(compositor.pixelsDrawnLastFrame(), whole / 8);
+
+    // Two overlapping views that change order, then one hidden, one removed, a colour.
+    auto a = std::make_shared<ui::View>(gfx::Rect{40, 650, 120, 80});
+    a->setBackgroundColor(gfx::Color::rgb(200, 30, 30));
+    auto b = std::make_shared<ui::View>(gfx::Rect{100, 680, 120, 80});
+    b->setBackgroundColor(gfx::Color::rgb(30, 30, 200));
+    b->setAlpha(0.8);
+    content->addSubview(a);
+    content->addSubview(b);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"added", [] {}},
+        {"order", [&] { content->bringSubviewToFront(a.get()); }},
+        {"hidden", [&] { a->setHidden(true); }},
+        {"shown", [&] { a->setHidden(false); }},
+        {"removed", [&] { b->removeFromSuperview(); }},
+        {"colour", [&] { content->setBackgroundColor(gfx::Color::rgb(240, 240, 230)); }},
+        {"moved", [&] { a->setFrame({60, 600, 120, 80}); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+    }
+
+    // An opaque view over the whole screen: what lies beneath is not drawn at all, and the
+    // screen is right again when it goes.
+    auto cover = std::make_shared<ui::View>(ui::Screen::main().bounds());
+    cover->setBackgroundColor(gfx::Color::rgb(250, 250, 250));
+    auto note = std::make_shared<ui::Label>(gfx::Rect{20, 300, 300, 40});
+    note->setText("在上面 On top");
+    cover->addSubview(note);
+    window_->addSubview(cover);
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    compositor.composeScreen(NAN, 2);
+    title->setText("看不见 Hidden");
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_GT(compositor.viewsHiddenLastFrame(), 0u);
+    cover->removeFromSuperview();
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+}
+
+TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
+    const int64_t list = int64_t(375 * 2) * (500 * 2);
+    auto bar = std::make_shared<ui::View>(gfx::Rect{0, 560, 375, 60});
+    bar->setBackgroundColor(gfx::Color::rgb(20, 20, 20).withAlpha(0.4));
+    auto backdrop = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::rgb(0, 160, 90), {8, 8}));
+    backdrop->setFrame({0, 300, 200, 200});
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double offset;
+        bool moves;  // the list's pixels move instead of being drawn again
+    };
+    const std::vector<Step> steps = {
+        {"its own background", [] {}, 24, true},
+        {"down again", [] {}, 48, true},
+        {"up", [] {}, 36, true},
+        {"a bar over the list", [&] { content->addSubview(bar); }, 60, true},
+        {"the bar moves", [&] { bar->setFrame({0, 540, 375, 60}); }, 72, true},
+        {"a row's text", [&] { table->visibleCells().at(3)->textLabel()->setText("改了 changed"); }, 84, true},
+        {"clear, over a flat view", [&] { table->setBackgroundColor(gfx::Color::clear()); }, 84, false},
+        {"over a flat view, moved", [] {}, 100, true},
+        {"off the pixel grid", [] {}, 100.25, false},
+        {"back on it", [] {}, 112, false},
+        {"on it again", [] {}, 120, true},
+        {"its indicators showing", [&] { table->flashScrollIndicators(); }, 96, true},
+        {"they move", [] {}, 80, true},
+        {"they fade", [] { fnd::Clock::advance(0.6); }, 92, true},
+        {"gone", [] { fnd::Clock::advance(1); }, 120, true},
+        {"over a small picture", [&] { content->insertSubviewBelow(backdrop, table.get()); }, 124, true},
+        {"still over it", [] {}, 132, true},
+        {"over a large one", [&] { backdrop->setFrame({0, 150, 375, 400}); }, 140, false},
+        {"still over the large one", [] {}, 152, false},
+    };
+    compositor.composeScreen(NAN, 2);
+    compositor.composeScreen(NAN, 2);
+    for (const auto& step : steps) {
+        step.change();
+        table->setContentOffset({0, step.offset}, false);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+        if (step.moves) EXPECT_LT(compositor.pixelsDrawnLastFrame(), list / 2) << step.name;
+        else EXPECT_GT(compositor.pixelsDrawnLastFrame(), list) << step.name;
+    }
 }
