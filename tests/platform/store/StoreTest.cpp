@@ -108,9 +108,9 @@ protected:
     }
 
     // What SQLite itself reports, through a connection of its own.
-    std::string schemaSql(const std::string& name) {
+    std::string schemaSql(const std::string& name, const std::string& file = {}) {
         sqlite3* raw = nullptr;
-        sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2((file.empty() ? path_ : file).c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(raw, "SELECT sql FROM sqlite_master WHERE name = ?", -1, &st, nullptr);
         sqlite3_bind_text(st, 1, name.c_str(), -1, SQLITE_TRANSIENT);
@@ -212,7 +212,7 @@ TEST_P(StampedTablesTest, StampedTablesAreCreatedOncePerSchema) {
     {
         auto db = store::Database::open(path);
         EXPECT_GT(creations(db), 0u);
-        EXPECT_FALSE(schemaSql("NotesPageIndex").empty());
+        EXPECT_FALSE(schemaSql("NotesPageIndex", path).empty());
     }
     // Another declaration (a table more) has another stamp.
     EXPECT_NE(store::Database::schemaStamp({tables[0]}), store::Database::schemaStamp(tables));
