@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/Utf8.h"
+
 namespace fnd {
 
 bool jsonDepthWithin(std::string_view text, int maxDepth) {
@@ -32,35 +34,6 @@ bool jsonDepthWithin(std::string_view text, int maxDepth) {
 }
 
 namespace {
-
-// RFC 3629 UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool validUtf8(std::string_view s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if ((c & 0xe0) == 0xc0) len = 2, cp = c & 0x1f;
-        else if ((c & 0xf0) == 0xe0) len = 3, cp = c & 0x0f;
-        else if ((c & 0xf8) == 0xf0) len = 4, cp = c & 0x07;
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3f);
-        }
-        static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
-    }
-    return true;
-}
 
 // A direct reader for the JSON this system writes: objects, arrays, text without \u
 // escapes, integers of up to 18 digits, true, false and null. It builds exactly the value
@@ -191,7 +164,7 @@ private:
                 ascii &= c < 0x80;
                 ++p_;
             }
-            if (!ascii && !validUtf8(std::string_view(run, static_cast<size_t>(p_ - run)))) return false;
+            if (!ascii && !fnd::isValidUtf8(std::string_view(run, static_cast<size_t>(p_ - run)))) return false;
             out.append(run, static_cast<size_t>(p_ - run));
             if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
             if (*p_ == '"') {

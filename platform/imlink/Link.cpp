@@ -22,6 +22,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Json.h"
 #include "foundation/Queue.h"
+#include "foundation/Utf8.h"
 
 namespace im::detail {
 
@@ -31,46 +32,10 @@ namespace {
 
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-bool validUtf8(std::string_view s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    // Plain ASCII, eight bytes at a time.
-    while (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) break;
-        i += 8;
-    }
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if ((c & 0xe0) == 0xc0) len = 2, cp = c & 0x1f;
-        else if ((c & 0xf0) == 0xe0) len = 3, cp = c & 0x0f;
-        else if ((c & 0xf8) == 0xf0) len = 4, cp = c & 0x07;
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3f);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
-    }
-    return true;
-}
-
 // `s` as a JSON string. Written straight for valid UTF-8 (every request's text, in
 // practice); anything else goes through the JSON library, which replaces bad bytes.
 void appendJsonString(std::string& out, const std::string& s) {
-    if (!validUtf8(s)) {
+    if (!fnd::isValidUtf8(s)) {
         out += dump(Json(s));
         return;
     }
@@ -158,7 +123,7 @@ bool readReplyFrame(std::string_view text, uint32_t& wire, std::string& data) {
         i += 2;
     }
     data.resize(static_cast<size_t>(d - data.data()));
-    if (text.substr(i) != "\"}" || !validUtf8(data)) return false;
+    if (text.substr(i) != "\"}" || !fnd::isValidUtf8(data)) return false;
     wire = static_cast<uint32_t>(id);
     return true;
 }

@@ -11,6 +11,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Logger.h"
 #include "foundation/RunLoop.h"
+#include "foundation/Utf8.h"
 #include "kits/KLStringHelpers.h"
 #include "ui/Application.h"
 
@@ -67,47 +68,12 @@ int compareNumeric(const std::string& a, const std::string& b) {
     return a == b ? 0 : (a < b ? -1 : 1);
 }
 
-bool validUtf8(const std::string& s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    // Plain ASCII, eight bytes at a time.
-    while (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) break;
-        i += 8;
-    }
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if ((c & 0xe0) == 0xc0) len = 2, cp = c & 0x1f;
-        else if ((c & 0xf0) == 0xe0) len = 3, cp = c & 0x0f;
-        else if ((c & 0xf8) == 0xf0) len = 4, cp = c & 0x07;
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3f);
-        }
-        static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
-    }
-    return true;
-}
-
 // The request text written straight, byte for byte what the JSON library's
 // dump(2, ' ', false, strict) writes, without building the merged dictionary or the
 // library's writer (a 512-byte indent buffer and an adapter per call). False where the
 // library would throw (text that is not valid UTF-8) or for a value it alone writes.
 bool writeText(std::string& out, const std::string& s) {
-    if (!validUtf8(s)) return false;
+    if (!fnd::isValidUtf8(s)) return false;
     static const char* hex = "0123456789abcdef";
     out += '"';
     size_t run = 0;
