@@ -21,6 +21,7 @@
 #include "imlink/WsTransport.h"
 #include "foundation/Clock.h"
 #include "foundation/Json.h"
+#include "foundation/JsonText.h"
 #include "foundation/Queue.h"
 #include "foundation/Utf8.h"
 
@@ -35,46 +36,7 @@ std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_hand
 // `s` as a JSON string. Written straight for valid UTF-8 (every request's text, in
 // practice); anything else goes through the JSON library, which replaces bad bytes.
 void appendJsonString(std::string& out, const std::string& s) {
-    if (!fnd::isValidUtf8(s)) {
-        out += dump(Json(s));
-        return;
-    }
-    static const char* hex = "0123456789abcdef";
-    // Measured first, then written through a pointer.
-    size_t length = s.size() + 2;
-    for (char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20) length += (c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') ? 1 : 5;
-        else if (c == '"' || c == '\\') length += 1;
-    }
-    const size_t start = out.size();
-    out.resize(start + length);
-    char* d = out.data() + start;
-    *d++ = '"';
-    for (char ch : s) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 0x20 && c != '"' && c != '\\') {
-            *d++ = ch;
-            continue;
-        }
-        *d++ = '\\';
-        switch (c) {
-        case '"': *d++ = '"'; break;
-        case '\\': *d++ = '\\'; break;
-        case '\n': *d++ = 'n'; break;
-        case '\r': *d++ = 'r'; break;
-        case '\t': *d++ = 't'; break;
-        case '\b': *d++ = 'b'; break;
-        case '\f': *d++ = 'f'; break;
-        default:
-            *d++ = 'u';
-            *d++ = '0';
-            *d++ = '0';
-            *d++ = hex[c >> 4];
-            *d++ = hex[c & 15];
-        }
-    }
-    *d = '"';
+    if (!fnd::appendJsonText(out, s)) out += dump(Json(s));
 }
 
 // A reply frame as the service writes it, {"t":"resp","id":N,"data":"..."} with nothing

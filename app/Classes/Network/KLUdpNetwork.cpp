@@ -9,9 +9,9 @@
 
 #include "KLUdpConfig.h"
 #include "foundation/Bundle.h"
+#include "foundation/JsonText.h"
 #include "foundation/Logger.h"
 #include "foundation/RunLoop.h"
-#include "foundation/Utf8.h"
 #include "kits/KLStringHelpers.h"
 #include "ui/Application.h"
 
@@ -72,34 +72,7 @@ int compareNumeric(const std::string& a, const std::string& b) {
 // dump(2, ' ', false, strict) writes, without building the merged dictionary or the
 // library's writer (a 512-byte indent buffer and an adapter per call). False where the
 // library would throw (text that is not valid UTF-8) or for a value it alone writes.
-bool writeText(std::string& out, const std::string& s) {
-    if (!fnd::isValidUtf8(s)) return false;
-    static const char* hex = "0123456789abcdef";
-    out += '"';
-    size_t run = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c >= 0x20 && c != '"' && c != '\\') continue;
-        out.append(s, run, i - run);
-        run = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default:
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    out.append(s, run, s.size() - run);
-    out += '"';
-    return true;
-}
+bool writeText(std::string& out, const std::string& s) { return fnd::appendJsonText(out, s); }
 
 void writeIndent(std::string& out, int indent) { out.append(static_cast<size_t>(indent), ' '); }
 
