@@ -531,7 +531,7 @@ struct Link::State {
             }
             opened();
         };
-        h.onText = [this, gen](std::string text) {
+        h.onText = [this, gen](std::string_view text) {
             if (gen == connGen) frame(text);
         };
         h.onClose = [this, gen](const std::string& why) {
@@ -812,7 +812,7 @@ struct Link::State {
         respond(token, kReqOk, std::move(data));
     }
 
-    void frame(const std::string& text) {
+    void frame(std::string_view text) {
         // Anything from the service proves the link alive.
         if (pongTimer) {
             pongTimer->cancel();

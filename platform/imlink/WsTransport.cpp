@@ -5,6 +5,7 @@
 #include <deque>
 #include <mutex>
 #include <random>
+#include <string_view>
 #include <thread>
 
 #include <fcntl.h>
@@ -138,30 +139,53 @@ ssl::context& tlsContext() {
     return *ctx;
 }
 
-using PlainWs = websocket::stream<beast::tcp_stream>;
+// Plain links sit on a bare socket bound to the io_context's own executor: every read then
+// runs without basic_stream's timer bookkeeping and without copies of a type-erased
+// executor, which a message read at a time paid twice over. Their connect time-out is a
+// timer of the connection's own. TLS keeps tcp_stream and its expiry.
+using Executor = net::io_context::executor_type;
+using PlainSocket = net::basic_stream_socket<tcp, Executor>;
+using PlainWs = websocket::stream<PlainSocket>;
 using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+using Resolver = net::ip::basic_resolver<tcp, Executor>;
+using DeadlineTimer = net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, Executor>;
 
 template <class Ws>
 class Conn : public WsConnection, public std::enable_shared_from_this<Conn<Ws>> {
 public:
     Conn(net::io_context& ioc, WsEndpoint ep, double timeout, std::string ua, Handlers h)
-        : ep_(std::move(ep)), timeout_(timeout), ua_(std::move(ua)), h_(std::move(h)), resolver_(ioc),
-          ws_(makeStream(ioc)) {}
+        : ep_(std::move(ep)), timeout_(timeout), ua_(std::move(ua)), h_(std::move(h)), resolver_(ioc.get_executor()),
+          connectDeadline_(ioc.get_executor()), ws_(makeStream(ioc)) {}
 
     void start() {
         auto self = this->shared_from_this();
-        beast::get_lowest_layer(ws_).expires_after(timeoutDuration());
+        if constexpr (kPlain) {
+            // Resolving and connecting share one deadline. At expiry the open fails at once:
+            // a resolver that is cancelled answers only when its lookup ends, however late.
+            connectDeadline_.expires_after(timeoutDuration());
+            connectDeadline_.async_wait([w = this->weak_from_this()](beast::error_code ec) {
+                auto s = w.lock();
+                // A cancel comes too late for a wait that completed in the same turn.
+                if (ec || !s || s->done_ || s->stage_ == Stage::handshaking) return;
+                s->failOpen(std::string(s->stage_ == Stage::connecting ? "connect: " : "resolve: ") +
+                            beast::error_code(beast::error::timeout).message());
+            });
+        } else {
+            beast::get_lowest_layer(ws_).expires_after(timeoutDuration());
+        }
         resolver_.async_resolve(ep_.host, ep_.port, [self](beast::error_code ec, tcp::resolver::results_type r) {
             if (self->done_) return;
             if (ec) return self->failOpen("resolve: " + ec.message());
-            beast::get_lowest_layer(self->ws_).async_connect(
-                r, [self](beast::error_code ec2, const tcp::endpoint&) {
-                    if (self->done_) return;
-                    if (ec2) return self->failOpen("connect: " + ec2.message());
-                    beast::error_code ignore;
-                    beast::get_lowest_layer(self->ws_).socket().set_option(tcp::no_delay(true), ignore);
-                    self->secure();
-                });
+            self->stage_ = Stage::connecting;
+            auto connected = [self](beast::error_code ec2, const tcp::endpoint&) {
+                if (self->done_) return;
+                if (ec2) return self->failOpen("connect: " + ec2.message());
+                beast::error_code ignore;
+                self->socket().set_option(tcp::no_delay(true), ignore);
+                self->secure();
+            };
+            if constexpr (kPlain) net::async_connect(self->socket(), r, std::move(connected));
+            else beast::get_lowest_layer(self->ws_).async_connect(r, std::move(connected));
         });
     }
 
@@ -192,7 +216,7 @@ public:
     // Nothing asks the kernel first how much is unsent: that was a system call per request
     // for a case the send itself reports.
     bool sendFromAnyThread(const std::string& text) override {
-        if constexpr (!std::is_same_v<Ws, PlainWs>) {
+        if constexpr (!kPlain) {
             return false;  // one TLS session cannot be written from two threads
         } else {
             if (text.size() > kDirectMaxBytes) return false;
@@ -246,6 +270,7 @@ public:
     }
 
 private:
+    static constexpr bool kPlain = std::is_same_v<Ws, PlainWs>;
     static constexpr size_t kDirectMaxBytes = 8 * 1024;
 
     struct Direct {
@@ -282,7 +307,7 @@ private:
 
     template <class F>
     void setDirect(F f) {
-        if constexpr (std::is_same_v<Ws, PlainWs>) {
+        if constexpr (kPlain) {
             std::lock_guard<std::mutex> lk(direct_.m);
             f(direct_);
         }
@@ -308,6 +333,11 @@ private:
         const size_t start = f.size();
         f.append(text);
         for (size_t i = 0; i < n; ++i) f[start + i] = static_cast<char>(f[start + i] ^ key[i & 3]);
+    }
+
+    auto& socket() {
+        if constexpr (kPlain) return beast::get_lowest_layer(ws_);
+        else return beast::get_lowest_layer(ws_).socket();
     }
 
     static Ws makeStream(net::io_context& ioc) {
@@ -339,17 +369,21 @@ private:
     }
 
     void handshake() {
-        beast::get_lowest_layer(ws_).expires_never();
+        stage_ = Stage::handshaking;
+        if constexpr (kPlain) connectDeadline_.cancel();  // the handshake has a time-out of its own
+        else beast::get_lowest_layer(ws_).expires_never();
         websocket::stream_base::timeout opt = websocket::stream_base::timeout::suggested(beast::role_type::client);
         opt.handshake_timeout = timeoutDuration();
         opt.keep_alive_pings = false;  // the link runs its own keep-alive
         ws_.set_option(opt);
         ws_.read_message_max(16 * 1024 * 1024);
-        if constexpr (std::is_same_v<Ws, PlainWs>) {
+        if constexpr (kPlain) {
             // Beast answers a ping or a close by writing inside its read: the fast lane
             // stays shut until that read completes.
             ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
-                if (kind != websocket::frame_type::pong) setDirect([](Direct& d) { d.controlReply = true; });
+                if (kind == websocket::frame_type::pong) return;
+                controlReplyPending_ = true;
+                setDirect([](Direct& d) { d.controlReply = true; });
             });
         }
         ws_.set_option(websocket::stream_base::decorator([ua = ua_](websocket::request_type& req) {
@@ -363,24 +397,30 @@ private:
             self->open_ = true;
             self->ws_.text(true);
             self->setDirect([&](Direct& d) {
-                d.fd = ::fcntl(beast::get_lowest_layer(self->ws_).socket().native_handle(), F_DUPFD_CLOEXEC, 0);
+                d.fd = ::fcntl(self->socket().native_handle(), F_DUPFD_CLOEXEC, 0);
                 d.usable = d.fd >= 0;
             });
             if (self->h_.onOpen) self->h_.onOpen(true, {});
-            if (!self->done_) self->read();
+            if (!self->done_) self->read(self);
         });
     }
 
-    void read() {
-        auto self = this->shared_from_this();
-        ws_.async_read(buf_, [self](beast::error_code ec, size_t) {
-            if (self->done_) return;
-            if (ec) return self->lost(ec == websocket::error::closed ? "closed by the service" : ec.message());
-            self->setDirect([](Direct& d) { d.controlReply = false; });
-            std::string text = beast::buffers_to_string(self->buf_.data());
-            self->buf_.consume(self->buf_.size());
-            if (self->h_.onText) self->h_.onText(std::move(text));
-            if (!self->done_) self->read();
+    // Each read's completion starts the next one with the same reference to the
+    // connection (one reference per link, not one taken and dropped per message).
+    void read(std::shared_ptr<Conn> self) {
+        ws_.async_read(buf_, [self = std::move(self)](beast::error_code ec, size_t) mutable {
+            Conn& c = *self;
+            if (c.done_) return;
+            if (ec) return c.lost(ec == websocket::error::closed ? "closed by the service" : ec.message());
+            // The lane's lock is taken only when a control frame was answered in this read.
+            if (c.controlReplyPending_) {
+                c.controlReplyPending_ = false;
+                c.setDirect([](Direct& d) { d.controlReply = false; });
+            }
+            // The handler reads the message where Beast put it; it is gone once it returns.
+            if (c.h_.onText) c.h_.onText(std::string_view(static_cast<const char*>(c.buf_.data().data()), c.buf_.size()));
+            c.buf_.consume(c.buf_.size());
+            if (!c.done_) c.read(std::move(self));
         });
     }
 
@@ -399,6 +439,7 @@ private:
     void failOpen(const std::string& why) {
         if (done_) return;
         done_ = true;
+        resolver_.cancel();
         cut();
         auto h = std::move(h_);
         if (h.onOpen) h.onOpen(false, why);
@@ -414,8 +455,9 @@ private:
 
     void cut() {
         setDirect([](Direct& d) { d.retire(); });
+        if constexpr (kPlain) connectDeadline_.cancel();
         beast::error_code ec;
-        auto& sock = beast::get_lowest_layer(ws_).socket();
+        auto& sock = socket();
         if (sock.is_open()) {
             sock.shutdown(tcp::socket::shutdown_both, ec);
             sock.close(ec);
@@ -427,12 +469,15 @@ private:
     double timeout_;
     std::string ua_;
     Handlers h_;
-    tcp::resolver resolver_;
+    Resolver resolver_;
+    DeadlineTimer connectDeadline_;  // plain connections only (TLS uses tcp_stream's expiry)
     Ws ws_;
     beast::flat_buffer buf_;
     std::deque<std::string> out_;
     bool open_ = false;
     bool done_ = false;
+    enum class Stage { resolving, connecting, handshaking } stage_ = Stage::resolving;
+    bool controlReplyPending_ = false;  // network thread's copy: Direct::controlReply is set
     Direct direct_;  // plain connections only
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace im::detail {
 
@@ -54,7 +55,8 @@ class WsConnection {
 public:
     struct Handlers {
         std::function<void(bool ok, const std::string& error)> onOpen;  // once
-        std::function<void(std::string text)> onText;
+        // The text is only valid during the call: copy what must outlive it.
+        std::function<void(std::string_view text)> onText;
         std::function<void(const std::string& reason)> onClose;         // once, only after onOpen(true)
     };
     static std::shared_ptr<WsConnection> create(Reactor& reactor, const WsEndpoint& endpoint,

@@ -287,9 +287,9 @@ TEST_F(ServiceHardeningTest, DeeplyNestedDataReadsAsNoJson) {
     std::atomic<bool> open{false};
     im::detail::WsConnection::Handlers h;
     h.onOpen = [&](bool ok, const std::string&) { open = ok; };
-    h.onText = [&](std::string text) {
+    h.onText = [&](std::string_view text) {
         std::lock_guard<std::mutex> lk(m);
-        frames.push_back(std::move(text));
+        frames.emplace_back(text);
     };
     std::shared_ptr<im::detail::WsConnection> conn;
     reactor.post([&] { conn = im::detail::WsConnection::create(reactor, *im::detail::parseWsUrl(service.imUrl()), 5, "ua", h); });

@@ -21,7 +21,7 @@ public:
         im::detail::WsConnection::Handlers h;
         auto st = state_;
         h.onOpen = [st](bool ok, const std::string&) { (ok ? st->open : st->failed) = true; };
-        h.onText = [st](std::string text) {
+        h.onText = [st](std::string_view text) {
             auto f = nlohmann::json::parse(text, nullptr, false);
             if (!f.is_object() || f.value("t", "") != "resp") return;
             std::lock_guard<std::mutex> lk(st->m);
