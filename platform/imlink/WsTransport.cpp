@@ -150,6 +150,47 @@ using TlsWs = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 using Resolver = net::ip::basic_resolver<tcp, Executor>;
 using DeadlineTimer = net::basic_waitable_timer<std::chrono::steady_clock, net::wait_traits<std::chrono::steady_clock>, Executor>;
 
+// Memory for a connection's one outstanding read. Beast's read operation, nested in the
+// socket's, is larger than asio's per-thread recycling keeps (about 1 KiB), so every message
+// read cost an aligned allocation and a free; the connection keeps a block for it instead.
+// Used on the network thread only.
+class ReadMemory {
+public:
+    void* allocate(std::size_t n) {
+        if (!inUse_ && n <= sizeof block_) {
+            inUse_ = true;
+            return block_;
+        }
+        return ::operator new(n);
+    }
+    void deallocate(void* p) noexcept {
+        if (p == block_) inUse_ = false;
+        else ::operator delete(p);
+    }
+
+private:
+    alignas(std::max_align_t) unsigned char block_[4096];
+    bool inUse_ = false;
+};
+
+template <class T>
+struct ReadAllocator {
+    using value_type = T;
+    ReadMemory* memory;
+    explicit ReadAllocator(ReadMemory* m) noexcept : memory(m) {}
+    template <class U>
+    ReadAllocator(const ReadAllocator<U>& other) noexcept : memory(other.memory) {}
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= alignof(std::max_align_t), "the block is not aligned for this");
+        return static_cast<T*>(memory->allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) noexcept { memory->deallocate(p); }
+    template <class U>
+    bool operator==(const ReadAllocator<U>& other) const noexcept { return memory == other.memory; }
+    template <class U>
+    bool operator!=(const ReadAllocator<U>& other) const noexcept { return memory != other.memory; }
+};
+
 template <class Ws>
 class Conn : public WsConnection, public std::enable_shared_from_this<Conn<Ws>> {
 public:
@@ -408,7 +449,7 @@ private:
     // Each read's completion starts the next one with the same reference to the
     // connection (one reference per link, not one taken and dropped per message).
     void read(std::shared_ptr<Conn> self) {
-        ws_.async_read(buf_, [self = std::move(self)](beast::error_code ec, size_t) mutable {
+        auto done = [self = std::move(self)](beast::error_code ec, size_t) mutable {
             Conn& c = *self;
             if (c.done_) return;
             if (ec) return c.lost(ec == websocket::error::closed ? "closed by the service" : ec.message());
@@ -418,10 +459,12 @@ private:
                 c.setDirect([](Direct& d) { d.controlReply = false; });
             }
             // The handler reads the message where Beast put it; it is gone once it returns.
-            if (c.h_.onText) c.h_.onText(std::string_view(static_cast<const char*>(c.buf_.data().data()), c.buf_.size()));
+            const auto text = c.buf_.data();
+            if (c.h_.onText) c.h_.onText(std::string_view(static_cast<const char*>(text.data()), text.size()));
             c.buf_.consume(c.buf_.size());
             if (!c.done_) c.read(std::move(self));
-        });
+        };
+        ws_.async_read(buf_, net::bind_allocator(ReadAllocator<void>(&readMemory_), std::move(done)));
     }
 
     void write() {
@@ -473,6 +516,7 @@ private:
     DeadlineTimer connectDeadline_;  // plain connections only (TLS uses tcp_stream's expiry)
     Ws ws_;
     beast::flat_buffer buf_;
+    ReadMemory readMemory_;
     std::deque<std::string> out_;
     bool open_ = false;
     bool done_ = false;
