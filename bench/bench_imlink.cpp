@@ -76,7 +76,7 @@ void BM_RawWebSocketEcho(benchmark::State& state) {
             ok = good;
             opened.bump();
         };
-        h.onText = [&](std::string) { echoed.bump(); };
+        h.onText = [&](std::string_view) { echoed.bump(); };
         conn = im::detail::WsConnection::create(reactor, *ep, 5, "bench", std::move(h));
     });
     if (!opened.waitFor(1) || !ok) {
