@@ -361,7 +361,8 @@ BENCHMARK(BM_ReqClientViaLocalService)->UseRealTime()->Unit(benchmark::kMicrosec
 
 class BenchDelegate : public KLUdpNetworkCallbackDelegate {
 public:
-    fnd::Json udpNetworkPreParamer() override { return {{"app_type", "2"}}; }
+    const fnd::Json& udpNetworkPreParamer() override { return pre; }
+    const fnd::Json pre = {{"app_type", "2"}};
 };
 
 void channelRoundTrips(benchmark::State& state, const char* cpuName) {

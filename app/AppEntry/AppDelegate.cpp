@@ -366,7 +366,10 @@ bool AppDelegate::continueUserActivity(ui::Application& app, const fnd::Json& us
 
 // ---------------------------------------------------------------- channel delegates
 
-fnd::Json AppDelegate::udpNetworkPreParamer() { return fnd::Json{{"app_type", "2"}}; }
+const fnd::Json& AppDelegate::udpNetworkPreParamer() {
+    static const fnd::Json kPreParamer{{"app_type", "2"}};
+    return kPreParamer;
+}
 
 bool AppDelegate::udpNetworkOutputLog(const std::string& line) {
     KLLogDebug("%s", line.c_str());

@@ -84,7 +84,7 @@ public:
                               const std::function<void(const fnd::Json&)>& restorationHandler);
 
     // ---- channel delegates ----
-    fnd::Json udpNetworkPreParamer() override;
+    const fnd::Json& udpNetworkPreParamer() override;
     bool udpNetworkOutputLog(const std::string& line) override;
     bool udpNetworkCommonReqErrorCallback(const std::string& code) override;
     bool imClientDidOutputLog(const std::string& line) override;

@@ -21,9 +21,9 @@
 #include "imlink/WsTransport.h"
 #include "foundation/Clock.h"
 #include "foundation/Json.h"
+#include "foundation/JsonString.h"
 #include "foundation/JsonText.h"
 #include "foundation/Queue.h"
-#include "foundation/Utf8.h"
 
 namespace im::detail {
 
@@ -57,35 +57,7 @@ bool readReplyFrame(std::string_view text, uint32_t& wire, std::string& data) {
     if (n == 0 || n > 10 || (n > 1 && text[digits] == '0') || id > UINT32_MAX) return false;
     if (text.substr(i, kData.size()) != kData) return false;
     i += kData.size();
-    // Unescaped through a pointer: the text is never longer than its escaped form.
-    data.resize(text.size() - i);
-    char* d = data.data();
-    for (;;) {
-        if (i >= text.size()) return false;
-        const char c = text[i];
-        if (c == '"') break;
-        if (static_cast<unsigned char>(c) < 0x20) return false;
-        if (c != '\\') {
-            *d++ = c;
-            ++i;
-            continue;
-        }
-        if (i + 1 >= text.size()) return false;
-        switch (text[i + 1]) {
-        case '"': *d++ = '"'; break;
-        case '\\': *d++ = '\\'; break;
-        case '/': *d++ = '/'; break;
-        case 'b': *d++ = '\b'; break;
-        case 'f': *d++ = '\f'; break;
-        case 'n': *d++ = '\n'; break;
-        case 'r': *d++ = '\r'; break;
-        case 't': *d++ = '\t'; break;
-        default: return false;  // \u and anything else: the full parser's
-        }
-        i += 2;
-    }
-    data.resize(static_cast<size_t>(d - data.data()));
-    if (text.substr(i) != "\"}" || !fnd::isValidUtf8(data)) return false;
+    if (!fnd::readPlainJsonString(text, i, data) || text.substr(i) != "}") return false;
     wire = static_cast<uint32_t>(id);
     return true;
 }
@@ -347,10 +319,20 @@ struct Link::State {
             std::lock_guard<std::mutex> lk(rm);
             auto it = reqs.find(token);
             if (it == reqs.end()) return;
-            sink = it->second.sink.lock();
-            callerId = it->second.callerId;
-            eraseRequestLocked(it);
+            sink = takeRequestLocked(it, callerId);
         }
+        deliver(std::move(sink), callerId, token, code, std::move(data));
+    }
+
+    // Ends the request's record; its sink (when it is still there) and caller id.
+    std::shared_ptr<ReqSink> takeRequestLocked(std::map<uint64_t, Pending>::iterator it, int32_t& callerId) {
+        auto sink = it->second.sink.lock();
+        callerId = it->second.callerId;
+        eraseRequestLocked(it);
+        return sink;
+    }
+
+    void deliver(std::shared_ptr<ReqSink> sink, int32_t callerId, uint64_t token, uint32_t code, std::string&& data) {
         if (!sink) return;
         // A sink that hands its replies on by itself gets them here, one hop fewer; replies
         // keep the order in which the service sent them either way.
@@ -802,14 +784,19 @@ struct Link::State {
     std::string replyText;
 
     void reply(uint32_t wire, std::string&& data) {
+        std::shared_ptr<ReqSink> sink;
+        int32_t callerId = 0;
         uint64_t token = 0;
         {
             std::lock_guard<std::mutex> lk(rm);
-            auto it = byWire.find(wire);
-            if (it == byWire.end()) return;  // answered already (time-out) or cancelled
-            token = it->second;
+            auto w = byWire.find(wire);
+            if (w == byWire.end()) return;  // answered already (time-out) or cancelled
+            token = w->second;
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return;
+            sink = takeRequestLocked(it, callerId);
         }
-        respond(token, kReqOk, std::move(data));
+        deliver(std::move(sink), callerId, token, kReqOk, std::move(data));
     }
 
     void frame(const std::string& text) {

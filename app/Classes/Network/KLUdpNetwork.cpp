@@ -9,6 +9,7 @@
 
 #include "KLUdpConfig.h"
 #include "foundation/Bundle.h"
+#include "foundation/JsonString.h"
 #include "foundation/JsonText.h"
 #include "foundation/Logger.h"
 #include "foundation/RunLoop.h"
@@ -133,6 +134,54 @@ bool writePretty(std::string& out, const fnd::Json& v, int indent) {
     }
 }
 
+
+// A reply as the service writes it, {"code":C,"data":D,"msg":"M"} with nothing between the
+// tokens, read without building the whole object: the text form of C (an integer, or a
+// string without \u escapes), M, and D parsed alone. False (the outputs in any state) for
+// every other text: the full parser reads those, so both roads give the same result.
+bool readServiceReply(std::string_view text, std::string& codeText, std::string& msg, fnd::Json& data) {
+    static constexpr std::string_view kHead = R"({"code":)";
+    static constexpr std::string_view kData = R"(,"data":)";
+    static constexpr std::string_view kMsg = R"(,"msg":)";
+    if (text.substr(0, kHead.size()) != kHead) return false;
+    size_t i = kHead.size();
+    if (i < text.size() && text[i] == '"') {
+        ++i;
+        if (!fnd::readPlainJsonString(text, i, codeText)) return false;
+    } else {
+        // The digits as written are the library's text of the number, when they are plain:
+        // no leading zero, no "-0", no fraction or exponent, within 64 bits.
+        const size_t start = i;
+        if (i < text.size() && text[i] == '-') ++i;
+        const size_t digits = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        const size_t n = i - digits;
+        if (n == 0 || n > 18 || (text[digits] == '0' && (n > 1 || digits != start))) return false;
+        codeText.assign(text.substr(start, i - start));
+    }
+    if (text.substr(i, kData.size()) != kData) return false;
+    i += kData.size();
+    // The message is the last member: its opening quote is the last unescaped one before
+    // the closing quote, whatever the data holds.
+    if (text.size() < i + kMsg.size() + 3 || text.substr(text.size() - 2) != "\"}") return false;
+    size_t q = text.size() - 2;
+    for (;;) {
+        if (q <= i + kMsg.size()) return false;
+        --q;
+        if (text[q] != '"') continue;
+        size_t slashes = 0;
+        while (text[q - 1 - slashes] == '\\') ++slashes;
+        if (slashes % 2 == 0) break;
+    }
+    const size_t dataEnd = q - kMsg.size();
+    if (text.substr(dataEnd, kMsg.size()) != kMsg) return false;
+    size_t m = q + 1;
+    if (!fnd::readPlainJsonString(text, m, msg) || m != text.size() - 1) return false;
+    auto parsed = fnd::tryParseJson(text.substr(i, dataEnd - i));
+    if (!parsed) return false;
+    data = std::move(*parsed);
+    return true;
+}
 }  // namespace
 
 bool KLUdpIsWithheldCode(int32_t code) {
@@ -202,8 +251,10 @@ int32_t KLUdpNetwork::reqWithInterfaceParamerCompletionHandler(const std::string
         outPutLog(kLogEmptyInterface);
         return -1;
     }
-    fnd::Json pre;
-    if (auto delegate = callbackDelegate()) pre = delegate->udpNetworkPreParamer();
+    static const fnd::Json kNoPreParamer;
+    // Held while the text is written: the delegate's dictionary lives as long as it does.
+    const auto delegate = callbackDelegate();
+    const fnd::Json& pre = delegate ? delegate->udpNetworkPreParamer() : kNoPreParamer;
     std::optional<fnd::Json> token;
     if (KLUdpConfig::currentApp() == 2) token = secretKeyWithParamer(paramer.is_object() ? paramer : fnd::Json::object());
     // Written into this thread's buffer, which keeps its memory from one request to the next.
@@ -308,21 +359,22 @@ void KLUdpNetwork::parseReply(const std::string& data, const Finish& finish) {
         finish(3, -1, nullptr, kKLUdpMsgEmptyReply);
         return;
     }
-    auto parsed = fnd::tryParseJson(data);
-    if (!parsed || !parsed->is_object()) {
-        finish(3, -2, nullptr, kKLUdpMsgBadJson);
-        return;
-    }
-    fnd::Json& reply = *parsed;
     // Only the text form of "code" counts: the number 0 and the text "0" both succeed.
     // A missing code reads as the empty text, which is not "0".
     std::string codeText;
-    if (auto it = reply.find("code"); it != reply.end()) codeText = valueText(*it);
     std::string msg;
-    if (auto it = reply.find("msg"); it != reply.end()) msg = fnd::readString(*it).value_or("");
     fnd::Json replyData = nullptr;
-    if (auto it = reply.find("data"); it != reply.end()) replyData = std::move(*it);
-
+    if (!readServiceReply(data, codeText, msg, replyData)) {
+        auto parsed = fnd::tryParseJson(data);
+        if (!parsed || !parsed->is_object()) {
+            finish(3, -2, nullptr, kKLUdpMsgBadJson);
+            return;
+        }
+        fnd::Json& reply = *parsed;
+        if (auto it = reply.find("code"); it != reply.end()) codeText = valueText(*it);
+        if (auto it = reply.find("msg"); it != reply.end()) msg = fnd::readString(*it).value_or("");
+        if (auto it = reply.find("data"); it != reply.end()) replyData = std::move(*it);
+    }
     if (codeText == "0") {
         finish(0, 0, replyData, msg);
         return;

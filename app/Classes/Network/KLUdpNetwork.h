@@ -32,8 +32,10 @@ inline constexpr const char* kKLUdpMsgBadJson = "Json解析错误";
 class KLUdpNetworkCallbackDelegate {
 public:
     virtual ~KLUdpNetworkCallbackDelegate() = default;
-    // Parameters added to every request (a key in both wins with this value).
-    virtual fnd::Json udpNetworkPreParamer() = 0;
+    // Parameters added to every request (a key in both wins with this value). Read on the
+    // requesting thread while its request is written, so the delegate keeps the dictionary
+    // (and does not change it while requests go out) instead of making one per request.
+    virtual const fnd::Json& udpNetworkPreParamer() = 0;
     // Optional: return false when not implemented.
     virtual bool udpNetworkOutputLog(const std::string& /*line*/) { return false; }
     // Optional, main thread: every service code other than "0", before the handler runs.

@@ -20,7 +20,7 @@ class RecordingChannelDelegate : public KLUdpNetworkCallbackDelegate {
 public:
     explicit RecordingChannelDelegate(EventLog& log) : log_(log) {}
     fnd::Json pre = {{"app_type", "2"}};
-    fnd::Json udpNetworkPreParamer() override { return pre; }
+    const fnd::Json& udpNetworkPreParamer() override { return pre; }
     bool udpNetworkOutputLog(const std::string& line) override {
         log_.add("log:" + line);
         return true;
@@ -125,6 +125,62 @@ TEST_F(UdpNetworkTest, ReplyNestedPastTheLimitIsBadJsonNotACrash) {
     EXPECT_EQ(r->state, 3u);
     EXPECT_EQ(r->code, -2);
     EXPECT_EQ(r->msg, "Json解析错误");
+}
+
+// Replies in the service's own compact shape are read straight; the same reply laid out
+// any other way goes through the full parser. Both roads must give the same four values.
+TEST_F(UdpNetworkTest, ServiceShapedRepliesReadAsTheFullParserReadsThem) {
+    struct Parsed {
+        uint64_t state = 99;
+        int32_t code = 99;
+        fnd::Json data;
+        std::string msg;
+        bool operator==(const Parsed&) const = default;
+    };
+    auto parse = [&](const std::string& text) {
+        Parsed p;
+        channel->udpParserDataFinishParser(text, [&](uint64_t state, int32_t code, const fnd::Json& data,
+                                                     const std::string& msg) { p = Parsed{state, code, data, msg}; });
+        return p;
+    };
+    std::mt19937 rng(2101);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    const char* const codes[] = {"0", "1234", "-3", "110111", "\"0\"", "\"40001\"", "\"x\\\"y\"", "\"\\u0030\"",
+                                 "1.5", "-0", "007", "true", "null", "12345678901234567890", "-9223372036854775808",
+                                 "\"\xe4\xb8\xad\"", "\"\xff\""};
+    const char* const datas[] = {"null", "{}", "[]", R"({"a":1,"b":[true,null,"x"]})", R"("d")", "-2.5e3",
+                                 R"({"k":"v,\"msg\":\"z"})", R"(",\"msg\":\"")", R"("\\")", R"({"a":1)", "",
+                                 R"({"deep":[[[{"x":"\u00e9"}]]]})", "1 ", " 2"};
+    const char* const msgs[] = {R"("success")", R"("")", R"("a\"b")", R"("a\\")", R"("\\\"")", R"("\u0001")",
+                                "\"\xe4\xb8\xad\xe6\x96\x87\"", R"("tab\there")", "\"bad\xc0\xaf\"", R"("x\")",
+                                R"(1)"};
+    int straightShaped = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = std::string(R"({"code":)") + codes[pick(std::size(codes))] + R"(,"data":)" +
+                           datas[pick(std::size(datas))] + R"(,"msg":)" + msgs[pick(std::size(msgs))] + "}";
+        if (pick(4) == 0) {  // now and then a byte less, more or changed
+            const size_t at = pick(text.size());
+            switch (pick(3)) {
+            case 0: text.erase(at, 1); break;
+            case 1: text.insert(at, 1, "\",\\ }{:0"[pick(8)]); break;
+            default: text[at] = static_cast<char>(pick(256));
+            }
+        }
+        SCOPED_TRACE(text);
+        const Parsed straight = parse(text);
+        fnd::Json library;
+        try {
+            library = fnd::Json::parse(text);
+        } catch (...) {
+            EXPECT_EQ(straight, (Parsed{3, -2, nullptr, "Json解析错误"}));
+            continue;
+        }
+        if (!library.is_object()) continue;
+        ++straightShaped;
+        // The same members, laid out with line breaks: never the service's compact shape.
+        EXPECT_EQ(straight, parse(library.dump(1)));
+    }
+    EXPECT_GT(straightShaped, 1000);
 }
 
 TEST_F(UdpNetworkTest, ServiceErrorCodeReachesDelegateOnMainBeforeHandler) {
