@@ -1,10 +1,12 @@
 // The JSON reader every outside text goes through, the tolerant value readers, dotted
-// paths, and writing a value back.
+// paths, writing a value back, and the string writer and UTF-8 check beside the library's.
 #include <cmath>
 #include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "foundation/Json.h"
+#include "foundation/JsonText.h"
+#include "foundation/Utf8.h"
 
 namespace {
 
@@ -39,10 +41,23 @@ bool same(const fnd::Json& a, const fnd::Json& b) {
     return a == b || (a.is_number_float() && std::isnan(a.get<double>()) && std::isnan(b.get<double>()));
 }
 
+// The text as a JSON string: what the library writes for it, or a refusal (nothing
+// written) exactly when the library would have to repair bad UTF-8.
+void writeText(std::string_view text) {
+    const std::string s(text);
+    const std::string replaced = fnd::Json(s).dump(-1, ' ', false, fnd::Json::error_handler_t::replace);
+    const bool valid = replaced == fnd::Json(s).dump(-1, ' ', false, fnd::Json::error_handler_t::ignore);
+    if (fnd::isValidUtf8(s) != valid) std::abort();
+    std::string out = "x";
+    if (fnd::appendJsonText(out, s) != valid) std::abort();
+    if (out != (valid ? "x" + replaced : "x")) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
+    writeText(text);
     fnd::Json v = fnd::parseJson(text);
     // The quick reader and the library's parser agree on every text.
     const fnd::Json reference = fnd::jsonDepthWithin(text)

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "foundation/Utf8.h"
 
@@ -41,12 +43,20 @@ namespace {
 // value; a negative integer is signed, any other unsigned) at a fraction of its cost, and
 // gives up on everything else (numbers with a fraction or exponent, longer integers, \u
 // escapes, deep nesting, and every text that is not JSON), which the parser then reads.
+//
+// One pass: text is scanned eight bytes at a time and checked for UTF-8 as it is met; a
+// string without escapes is copied once, straight from the text; every value is made in
+// its place (the object's node, the array's slot) with its type, then filled in.
 class QuickReader {
 public:
     explicit QuickReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
     bool read(Json& out) {
-        if (!value(out, 0)) return false;
+        auto place = [&out](auto&& made) -> Json& {
+            out = Json(std::forward<decltype(made)>(made));
+            return out;
+        };
+        if (!value(place, 0)) return false;
         skipSpace();
         return p_ == end_;
     }
@@ -56,65 +66,80 @@ private:
     static constexpr int kMaxDepth = 64;
 
     void skipSpace() {
+        // Compact text, the rule, has a token here.
+        if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return;
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
 
     bool literal(std::string_view word) {
-        if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
+        if (static_cast<size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
         p_ += word.size();
         return true;
     }
 
-    bool value(Json& out, int depth) {
+    // Reads one value; `place(x)` makes the value Json(x) where it belongs (an object's
+    // node, an array's slot) and returns it, for a container to be filled in.
+    template <class Place>
+    bool value(Place&& place, int depth) {
         skipSpace();
         if (p_ == end_) return false;
         switch (*p_) {
-        case '{': return object(out, depth + 1);
-        case '[': return array(out, depth + 1);
+        case '{':
+            if (depth + 1 > kMaxDepth) return false;
+            return object(*place(Json::value_t::object).template get_ptr<Json::object_t*>(), depth + 1);
+        case '[':
+            if (depth + 1 > kMaxDepth) return false;
+            return array(*place(Json::value_t::array).template get_ptr<Json::array_t*>(), depth + 1);
         case '"': {
-            std::string s;
-            if (!string(s)) return false;
-            out = std::move(s);
+            std::string_view s;
+            if (!string(s, valueText_)) return false;
+            place(s);
             return true;
         }
         case 't':
             if (!literal("true")) return false;
-            out = true;
+            place(Json::value_t::boolean).template get_ref<bool&>() = true;
             return true;
         case 'f':
             if (!literal("false")) return false;
-            out = false;
+            place(Json::value_t::boolean);
             return true;
         case 'n':
             if (!literal("null")) return false;
-            out = nullptr;
+            place(Json::value_t::null);
             return true;
-        default: return number(out);
+        default: return number(place);
         }
     }
 
-    bool object(Json& out, int depth) {
-        if (depth > kMaxDepth) return false;
+    bool object(Json::object_t& members, int depth) {
         ++p_;  // '{'
-        out = Json::object();
-        auto& members = out.get_ref<Json::object_t&>();
         skipSpace();
         if (p_ < end_ && *p_ == '}') {
             ++p_;
             return true;
         }
-        std::string key;
         for (;;) {
             skipSpace();
             if (p_ == end_ || *p_ != '"') return false;
-            key.clear();
-            if (!string(key)) return false;
+            std::string_view key;
+            if (!string(key, keyText_)) return false;
             skipSpace();
             if (p_ == end_ || *p_ != ':') return false;
             ++p_;
-            Json v;
-            if (!value(v, depth)) return false;
-            members.insert_or_assign(members.end(), key, std::move(v));
+            // The service writes keys in order, so the end is the right place as a rule;
+            // the map looks for it otherwise.
+            auto place = [&members, key](auto&& made) -> Json& {
+                const size_t before = members.size();
+                auto it = members.emplace_hint(members.end(), std::piecewise_construct,
+                                               std::forward_as_tuple(key.data(), key.size()),
+                                               std::forward_as_tuple(std::forward<decltype(made)>(made)));
+                // A repeated key keeps its last value. `made` is a type, a number or a view:
+                // still whole after the node the map made and dropped.
+                if (members.size() == before) it->second = Json(std::forward<decltype(made)>(made));
+                return it->second;
+            };
+            if (!value(place, depth)) return false;
             skipSpace();
             if (p_ == end_) return false;
             if (*p_ == ',') {
@@ -127,19 +152,16 @@ private:
         }
     }
 
-    bool array(Json& out, int depth) {
-        if (depth > kMaxDepth) return false;
+    bool array(Json::array_t& items, int depth) {
         ++p_;  // '['
-        out = Json::array();
-        auto& items = out.get_ref<Json::array_t&>();
         skipSpace();
         if (p_ < end_ && *p_ == ']') {
             ++p_;
             return true;
         }
+        auto place = [&items](auto&& made) -> Json& { return items.emplace_back(std::forward<decltype(made)>(made)); };
         for (;;) {
-            items.emplace_back();
-            if (!value(items.back(), depth)) return false;
+            if (!value(place, depth)) return false;
             skipSpace();
             if (p_ == end_) return false;
             if (*p_ == ',') {
@@ -152,42 +174,107 @@ private:
         }
     }
 
-    // At the opening quote; appends the text to `out`.
-    bool string(std::string& out) {
-        ++p_;
+    // At the opening quote. `s` is the text: a view of the input when it has no escapes,
+    // else of `unescaped`, valid until that buffer is used again.
+    bool string(std::string_view& s, std::string& unescaped) {
+        const char* const start = ++p_;
         for (;;) {
-            const char* run = p_;
-            bool ascii = true;
-            while (p_ < end_) {
-                const unsigned char c = static_cast<unsigned char>(*p_);
-                if (c == '"' || c == '\\' || c < 0x20) break;
-                ascii &= c < 0x80;
-                ++p_;
+            while (end_ - p_ >= 8) {
+                if (const uint64_t stops = swar::jsonStringStops(swar::load(p_))) {
+                    p_ += swar::firstMarked(stops);
+                    break;
+                }
+                p_ += 8;
             }
-            if (!ascii && !fnd::isValidUtf8(std::string_view(run, static_cast<size_t>(p_ - run)))) return false;
-            out.append(run, static_cast<size_t>(p_ - run));
-            if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x20) return false;
-            if (*p_ == '"') {
+            if (p_ == end_) return false;
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                s = std::string_view(start, static_cast<size_t>(p_ - start));
                 ++p_;
                 return true;
             }
-            if (end_ - p_ < 2) return false;
-            switch (p_[1]) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            default: return false;  // \u: the parser's
+            if (c >= 0x80) {
+                if (!skipSequence()) return false;
+                continue;
             }
-            p_ += 2;
+            if (c == '\\') return escapedString(start, s, unescaped);
+            if (c < 0x20) return false;
+            ++p_;  // a plain byte among the last seven
         }
     }
 
-    bool number(Json& out) {
+    bool skipSequence() {
+        const size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_),
+                                            reinterpret_cast<const unsigned char*>(end_));
+        p_ += n;
+        return n != 0;
+    }
+
+    // The rest of a string from its first escape: unescaped into `b` through a pointer,
+    // plain bytes stored eight at a time. The room left is kept at sixteen bytes or more
+    // at the top of the loop: an eight-byte store that stops after up to seven bytes,
+    // then a sequence of up to four.
+    [[gnu::noinline]] bool escapedString(const char* start, std::string_view& s, std::string& b) {
+        const size_t head = static_cast<size_t>(p_ - start);
+        b.resize(head + 64);
+        std::memcpy(b.data(), start, head);
+        char* d = b.data() + head;
+        for (;;) {
+            if (b.data() + b.size() - d < 16) {
+                const size_t used = static_cast<size_t>(d - b.data());
+                b.resize(b.size() * 2);
+                d = b.data() + used;
+            }
+            if (end_ - p_ >= 8) {
+                const uint64_t w = swar::load(p_);
+                swar::store(d, w);
+                const uint64_t stops = swar::jsonStringStops(w);
+                if (stops == 0) {
+                    p_ += 8;
+                    d += 8;
+                    continue;
+                }
+                const unsigned k = swar::firstMarked(stops);
+                p_ += k;
+                d += k;
+            }
+            if (p_ == end_) return false;
+            const unsigned char c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                s = std::string_view(b.data(), static_cast<size_t>(d - b.data()));
+                ++p_;
+                return true;
+            }
+            if (c >= 0x80) {
+                const char* from = p_;
+                if (!skipSequence()) return false;
+                while (from < p_) *d++ = *from++;
+                continue;
+            }
+            if (c == '\\') {
+                if (end_ - p_ < 2) return false;
+                switch (p_[1]) {
+                case '"': *d++ = '"'; break;
+                case '\\': *d++ = '\\'; break;
+                case '/': *d++ = '/'; break;
+                case 'b': *d++ = '\b'; break;
+                case 'f': *d++ = '\f'; break;
+                case 'n': *d++ = '\n'; break;
+                case 'r': *d++ = '\r'; break;
+                case 't': *d++ = '\t'; break;
+                default: return false;  // \u: the parser's
+                }
+                p_ += 2;
+                continue;
+            }
+            if (c < 0x20) return false;
+            *d++ = static_cast<char>(c);
+            ++p_;
+        }
+    }
+
+    template <class Place>
+    bool number(Place&& place) {
         const bool negative = *p_ == '-';
         if (negative) ++p_;
         const char* digits = p_;
@@ -196,13 +283,16 @@ private:
         const auto n = p_ - digits;
         if (n == 0 || n > 18 || (n > 1 && *digits == '0')) return false;
         if (p_ < end_ && (*p_ == '.' || *p_ == 'e' || *p_ == 'E')) return false;
-        if (negative) out = -static_cast<int64_t>(v);
-        else out = v;
+        if (negative) place(Json::value_t::number_integer).template get_ref<int64_t&>() = -static_cast<int64_t>(v);
+        else place(Json::value_t::number_unsigned).template get_ref<uint64_t&>() = v;
         return true;
     }
 
     const char* p_;
     const char* const end_;
+    // Unescaped keys and values apart: a key is still wanted while its value is read.
+    std::string keyText_;
+    std::string valueText_;
 };
 
 }  // namespace

@@ -1,43 +1,37 @@
 #include "foundation/Utf8.h"
 
-#include <cstdint>
-#include <cstring>
-
 namespace fnd {
 
 bool isValidUtf8(std::string_view s) {
-    size_t i = 0;
-    const size_t n = s.size();
-    // Plain ASCII, eight bytes at a time.
-    while (i + 8 <= n) {
-        uint64_t w;
-        std::memcpy(&w, s.data() + i, 8);
-        if (w & 0x8080808080808080ull) break;
-        i += 8;
-    }
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    for (;;) {
+        // Plain ASCII sixteen bytes at a time, then eight.
+        while (end - p >= 16) {
+            if ((swar::load(p) | swar::load(p + 8)) & swar::kHigh) break;
+            p += 16;
         }
-        size_t len;
-        uint32_t cp;
-        if ((c & 0xe0) == 0xc0) len = 2, cp = c & 0x1f;
-        else if ((c & 0xf0) == 0xe0) len = 3, cp = c & 0x0f;
-        else if ((c & 0xf8) == 0xf0) len = 4, cp = c & 0x07;
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            const unsigned char d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xc0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3f);
+        if (end - p >= 8) {
+            if (const uint64_t high = swar::load(p) & swar::kHigh) {
+                p += swar::firstMarked(high);
+            } else {
+                p += 8;
+                continue;
+            }
         }
-        static constexpr uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cp < kMin[len] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-        i += len;
+        // A byte at a time where a sequence starts or the text ends; back to the fast
+        // loop after each sequence.
+        while (p < end && static_cast<unsigned char>(*p) < 0x80) ++p;
+        if (p == end) return true;
+        // Sequences back to back (Chinese or Thai text) go on without the ASCII checks.
+        do {
+            const size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p),
+                                                reinterpret_cast<const unsigned char*>(end));
+            if (n == 0) return false;
+            p += n;
+            if (p == end) return true;
+        } while (static_cast<unsigned char>(*p) >= 0x80);
     }
-    return true;
 }
 
 }  // namespace fnd

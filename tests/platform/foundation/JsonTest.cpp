@@ -246,3 +246,41 @@ TEST(JsonTest, ReadsEveryTextAsTheLibraryParserDoes) {
         ASSERT_TRUE(sameValue(parseJson(t), referenceParse(t)));
     }
 }
+
+TEST(JsonTest, ReadsStringsOfEveryLengthAndContentAsTheLibraryParserDoes) {
+    // Strings that cross the reader's eight-byte steps at every place, with escapes (short
+    // and long enough to outgrow the first buffer), UTF-8 of every length and bytes that
+    // are not UTF-8, as keys (repeated, out of order) and as values.
+    const char* const pieces[] = {"a", "Z", " ", "\x7f", "\\\"", "\\\\", "\\/", "\\n", "\\t", "\\b", "\\f", "\\r",
+                                  "\xc3\xa9", "\xe4\xb8\xad", "\xf0\x9f\x98\x80", "\xed\x9f\xbf", "\xf4\x8f\xbf\xbf",
+                                  "\\u0041", "\"", "\\", "\n", "\x80", "\xc0\xaf", "\xed\xa0\x80", "\xe4\xb8"};
+    constexpr int kPieces = sizeof pieces / sizeof *pieces;
+    constexpr int kFirstBad = 17;  // from here on the text is not what the quick reader takes
+    std::mt19937 rng(3434);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto text = [&](bool allowBad) {
+        std::string s;
+        const int target = pick(8) == 0 ? 100 + pick(200) : pick(24);
+        while (static_cast<int>(s.size()) < target) {
+            if (pick(2) == 0) s.append(static_cast<size_t>(pick(12)), static_cast<char>('a' + pick(26)));
+            s += pieces[allowBad && pick(10) == 0 ? kFirstBad + pick(kPieces - kFirstBad) : pick(kFirstBad)];
+        }
+        return s;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const bool bad = round % 4 == 0;
+        std::string t = "{";
+        for (int i = pick(5); i >= 0; --i) {
+            t += "\"" + (pick(4) == 0 ? std::string("k") : text(bad)) + "\":";
+            t += pick(3) == 0 ? "[\"" + text(bad) + "\",\"" + text(bad) + "\"]" : "\"" + text(bad) + "\"";
+            if (i > 0) t += ",";
+        }
+        t += "}";
+        SCOPED_TRACE(::testing::PrintToString(t));
+        const Json reference = referenceParse(t);
+        if (!bad) {
+            ASSERT_FALSE(reference.is_discarded());
+        }
+        ASSERT_TRUE(sameValue(parseJson(t), reference));
+    }
+}
