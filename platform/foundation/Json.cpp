@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 #include <tuple>
+#include <type_traits>
 
+#include "foundation/JsonString.h"
 #include "foundation/Utf8.h"
 
 namespace fnd {
@@ -177,100 +179,8 @@ private:
     // At the opening quote. `s` is the text: a view of the input when it has no escapes,
     // else of `unescaped`, valid until that buffer is used again.
     bool string(std::string_view& s, std::string& unescaped) {
-        const char* const start = ++p_;
-        for (;;) {
-            while (end_ - p_ >= 8) {
-                if (const uint64_t stops = swar::jsonStringStops(swar::load(p_))) {
-                    p_ += swar::firstMarked(stops);
-                    break;
-                }
-                p_ += 8;
-            }
-            if (p_ == end_) return false;
-            const unsigned char c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                s = std::string_view(start, static_cast<size_t>(p_ - start));
-                ++p_;
-                return true;
-            }
-            if (c >= 0x80) {
-                if (!skipSequence()) return false;
-                continue;
-            }
-            if (c == '\\') return escapedString(start, s, unescaped);
-            if (c < 0x20) return false;
-            ++p_;  // a plain byte among the last seven
-        }
-    }
-
-    bool skipSequence() {
-        const size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_),
-                                            reinterpret_cast<const unsigned char*>(end_));
-        p_ += n;
-        return n != 0;
-    }
-
-    // The rest of a string from its first escape: unescaped into `b` through a pointer,
-    // plain bytes stored eight at a time. The room left is kept at sixteen bytes or more
-    // at the top of the loop: an eight-byte store that stops after up to seven bytes,
-    // then a sequence of up to four.
-    [[gnu::noinline]] bool escapedString(const char* start, std::string_view& s, std::string& b) {
-        const size_t head = static_cast<size_t>(p_ - start);
-        b.resize(head + 64);
-        std::memcpy(b.data(), start, head);
-        char* d = b.data() + head;
-        for (;;) {
-            if (b.data() + b.size() - d < 16) {
-                const size_t used = static_cast<size_t>(d - b.data());
-                b.resize(b.size() * 2);
-                d = b.data() + used;
-            }
-            if (end_ - p_ >= 8) {
-                const uint64_t w = swar::load(p_);
-                swar::store(d, w);
-                const uint64_t stops = swar::jsonStringStops(w);
-                if (stops == 0) {
-                    p_ += 8;
-                    d += 8;
-                    continue;
-                }
-                const unsigned k = swar::firstMarked(stops);
-                p_ += k;
-                d += k;
-            }
-            if (p_ == end_) return false;
-            const unsigned char c = static_cast<unsigned char>(*p_);
-            if (c == '"') {
-                s = std::string_view(b.data(), static_cast<size_t>(d - b.data()));
-                ++p_;
-                return true;
-            }
-            if (c >= 0x80) {
-                const char* from = p_;
-                if (!skipSequence()) return false;
-                while (from < p_) *d++ = *from++;
-                continue;
-            }
-            if (c == '\\') {
-                if (end_ - p_ < 2) return false;
-                switch (p_[1]) {
-                case '"': *d++ = '"'; break;
-                case '\\': *d++ = '\\'; break;
-                case '/': *d++ = '/'; break;
-                case 'b': *d++ = '\b'; break;
-                case 'f': *d++ = '\f'; break;
-                case 'n': *d++ = '\n'; break;
-                case 'r': *d++ = '\r'; break;
-                case 't': *d++ = '\t'; break;
-                default: return false;  // \u: the parser's
-                }
-                p_ += 2;
-                continue;
-            }
-            if (c < 0x20) return false;
-            *d++ = static_cast<char>(c);
-            ++p_;
-        }
+        ++p_;
+        return scanJsonString(p_, end_, s, unescaped);
     }
 
     template <class Place>
@@ -316,6 +226,36 @@ std::string dumpJson(const Json& value) {
     if (value.is_discarded()) return "null";
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
+
+namespace {
+
+template <class Container>
+void releaseMembers(Container& members, int depth);
+
+void releaseAt(Json& value, int depth) {
+    if (value.is_object()) releaseMembers(value.get_ref<Json::object_t&>(), depth);
+    else if (value.is_array()) releaseMembers(value.get_ref<Json::array_t&>(), depth);
+}
+
+template <class Container>
+void releaseMembers(Container& members, int depth) {
+    if (depth < 32) {
+        for (auto& member : members) {
+            Json& m = [&]() -> Json& {
+                if constexpr (std::is_same_v<Container, Json::object_t>) return member.second;
+                else return member;
+            }();
+            if (m.is_structured() && !m.empty()) releaseAt(m, depth + 1);
+        }
+    }
+    // Every member is now a scalar or an empty container (or deeper than the limit, which
+    // the library destroys its own way).
+    members.clear();
+}
+
+}  // namespace
+
+void releaseJson(Json& value) { releaseAt(value, 0); }
 
 int64_t clampToInt64(double d) {
     if (std::isnan(d)) return 0;

@@ -30,6 +30,12 @@ std::optional<Json> tryParseJson(std::string_view text);
 // Compact text; never throws (invalid UTF-8 is replaced).
 std::string dumpJson(const Json& value);
 
+// Empties `value` (an object or array; anything else is left alone) and what it holds,
+// nested containers first. The same as letting it go out of scope, without the work list
+// the library allocates for every non-empty container it destroys: a reply's data is let
+// go after every request. Past 32 levels the library's own way takes over.
+void releaseJson(Json& value);
+
 // Tolerant readers: nullopt for null, objects, arrays and text without a leading number.
 std::optional<int64_t> readInt64(const Json& v);
 std::optional<int32_t> readInt32(const Json& v);   // clamps to the 32-bit range

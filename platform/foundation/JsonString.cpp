@@ -1,8 +1,5 @@
 #include "foundation/JsonString.h"
 
-#include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cstring>
 
 #include "foundation/Utf8.h"
@@ -11,72 +8,114 @@ namespace fnd {
 
 namespace {
 
-static_assert(std::endian::native == std::endian::little, "the byte order the word scan assumes");
+bool skipSequence(const char*& p, const char* end) {
+    const size_t n =
+        utf8SequenceLength(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(end));
+    p += n;
+    return n != 0;
+}
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-// A high bit set in the byte of each quote, backslash or control character among the 8
-// bytes (little-endian order). A borrow between bytes only runs from such a byte towards
-// the later ones, so the lowest bit set marks the first of them exactly; the bits above it
-// may be false.
-uint64_t specialBytes(uint64_t v) {
-    auto zeroBytes = [](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-    const uint64_t below20 = (v - kOnes * 0x20) & ~v & kHighs;
-    return zeroBytes(v ^ (kOnes * '"')) | zeroBytes(v ^ (kOnes * '\\')) | below20;
+// The rest of a string from its first escape: unescaped into `b` through a pointer, plain
+// bytes stored eight at a time. The room left is kept at sixteen bytes or more at the top
+// of the loop: an eight-byte store that stops after up to seven bytes, then a sequence of
+// up to four.
+[[gnu::noinline]] bool escapedString(const char*& p, const char* end, const char* start, std::string_view& s,
+                                     std::string& b) {
+    const size_t head = static_cast<size_t>(p - start);
+    b.resize(head + 64);
+    std::memcpy(b.data(), start, head);
+    char* d = b.data() + head;
+    for (;;) {
+        if (b.data() + b.size() - d < 16) {
+            const size_t used = static_cast<size_t>(d - b.data());
+            b.resize(b.size() * 2);
+            d = b.data() + used;
+        }
+        if (end - p >= 8) {
+            const uint64_t w = swar::load(p);
+            swar::store(d, w);
+            const uint64_t stops = swar::jsonStringStops(w);
+            if (stops == 0) {
+                p += 8;
+                d += 8;
+                continue;
+            }
+            const unsigned k = swar::firstMarked(stops);
+            p += k;
+            d += k;
+        }
+        if (p == end) return false;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            s = std::string_view(b.data(), static_cast<size_t>(d - b.data()));
+            ++p;
+            return true;
+        }
+        if (c >= 0x80) {
+            const char* from = p;
+            if (!skipSequence(p, end)) return false;
+            while (from < p) *d++ = *from++;
+            continue;
+        }
+        if (c == '\\') {
+            if (end - p < 2) return false;
+            switch (p[1]) {
+            case '"': *d++ = '"'; break;
+            case '\\': *d++ = '\\'; break;
+            case '/': *d++ = '/'; break;
+            case 'b': *d++ = '\b'; break;
+            case 'f': *d++ = '\f'; break;
+            case 'n': *d++ = '\n'; break;
+            case 'r': *d++ = '\r'; break;
+            case 't': *d++ = '\t'; break;
+            default: return false;  // \u: the library's
+            }
+            p += 2;
+            continue;
+        }
+        if (c < 0x20) return false;
+        *d++ = static_cast<char>(c);
+        ++p;
+    }
 }
 
 }  // namespace
 
-bool readPlainJsonString(std::string_view text, size_t& pos, std::string& out) {
-    // Unescaped through a pointer: the body is never longer than its escaped form.
-    out.resize(text.size() - std::min(pos, text.size()));
-    char* const begin = out.data();
-    char* d = begin;
-    const char* s = text.data() + pos;
-    const char* const end = text.data() + text.size();
+bool scanJsonString(const char*& p, const char* end, std::string_view& s, std::string& buffer) {
+    const char* const start = p;
     for (;;) {
-        // Plain runs go 8 bytes at a time, up to the first byte that needs a look.
-        while (end - s >= 8) {
-            uint64_t v;
-            std::memcpy(&v, s, 8);
-            std::memcpy(d, s, 8);  // a byte past the run is overwritten below
-            const uint64_t special = specialBytes(v);
-            if (special != 0) {
-                const int plain = std::countr_zero(special) / 8;
-                d += plain;
-                s += plain;
+        while (end - p >= 8) {
+            if (const uint64_t stops = swar::jsonStringStops(swar::load(p))) {
+                p += swar::firstMarked(stops);
                 break;
             }
-            d += 8;
-            s += 8;
+            p += 8;
         }
-        if (s >= end) return false;
-        const char c = *s;
-        if (c == '"') break;
-        if (static_cast<unsigned char>(c) < 0x20) return false;
-        if (c != '\\') {
-            *d++ = c;
-            ++s;
+        if (p == end) return false;
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"') {
+            s = std::string_view(start, static_cast<size_t>(p - start));
+            ++p;
+            return true;
+        }
+        if (c >= 0x80) {
+            if (!skipSequence(p, end)) return false;
             continue;
         }
-        if (end - s < 2) return false;
-        switch (s[1]) {
-        case '"': *d++ = '"'; break;
-        case '\\': *d++ = '\\'; break;
-        case '/': *d++ = '/'; break;
-        case 'b': *d++ = '\b'; break;
-        case 'f': *d++ = '\f'; break;
-        case 'n': *d++ = '\n'; break;
-        case 'r': *d++ = '\r'; break;
-        case 't': *d++ = '\t'; break;
-        default: return false;  // \u and anything else
-        }
-        s += 2;
+        if (c == '\\') return escapedString(p, end, start, s, buffer);
+        if (c < 0x20) return false;
+        ++p;  // a plain byte among the last seven
     }
-    out.resize(static_cast<size_t>(d - begin));
-    if (!isValidUtf8(out)) return false;
-    pos = static_cast<size_t>(s - text.data()) + 1;
+}
+
+bool readPlainJsonString(std::string_view text, size_t& pos, std::string& out) {
+    if (pos > text.size()) return false;
+    const char* p = text.data() + pos;
+    std::string_view s;
+    if (!scanJsonString(p, text.data() + text.size(), s, out)) return false;
+    if (s.data() == out.data()) out.resize(s.size());  // unescaped in place
+    else out.assign(s);
+    pos = static_cast<size_t>(p - text.data());
     return true;
 }
 

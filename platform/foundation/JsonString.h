@@ -13,4 +13,9 @@ namespace fnd {
 // reader falling back to it gives the same result either way.
 bool readPlainJsonString(std::string_view text, size_t& pos, std::string& out);
 
+// The same from `p` up to `end`, for the JSON reader: `s` is the string, a view of the input
+// when it holds no escape, else of `buffer` (valid until the buffer is used again); `p`
+// ends just past the closing quote. False in the same cases.
+bool scanJsonString(const char*& p, const char* end, std::string_view& s, std::string& buffer);
+
 }  // namespace fnd

@@ -277,8 +277,6 @@ struct Link::State {
     // before them), and the address it was opened to.
     std::shared_ptr<WsConnection> fastConn;
     std::string fastUrl;
-    // The fast lane's frame text, written again for each request (its memory kept).
-    std::string fastFrame;
     // Calls of the library posted to this thread and not yet done (requests that had to
     // wait, sign-in, presence, ...): the fast lane waits for them, so that the service
     // gets a caller's frames in the order of the calls.
@@ -728,29 +726,48 @@ struct Link::State {
     }
 
     // The fast lane, on the caller's thread: when the link is open and nothing waits to go
-    // out before this request, it is written from here and recorded for its reply, all
-    // under rm, so that the reply (read on the network thread) always finds it. True when
-    // the request was dealt with: sent, or dropped because its caller has cancelled it
-    // already. False: nothing happened; post it to the network thread.
+    // out before this request, it is recorded for its reply (under rm, so that the reply,
+    // read on the network thread, always finds it) and then written from here. The write
+    // happens after rm is let go: a reply that arrives while this thread is still in the
+    // send call must not wait for it. True when the request was dealt with: sent, dropped
+    // because its caller has cancelled it already, or answered meanwhile (the link went
+    // down). False: nothing happened; post it to the network thread.
     bool requestNow(const std::weak_ptr<ReqSink>& sink, int32_t callerId, uint64_t token, const std::string& cmd,
                     const std::string& data, double due) {
-        std::unique_lock<std::mutex> lk(rm);
-        if (!fastConn || postedCalls != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
-        if (!ConfigApi::serviceUrlIs(fastUrl)) return false;
-        auto strong = sink.lock();
-        if (!strong || !strong->stillWanted(callerId, token)) return true;
-        const uint32_t wire = nextWire();
-        reqFrameInto(fastFrame, wire, cmd, data);
-        if (!fastConn->sendFromAnyThread(fastFrame)) return false;
-        Pending& p = addRequestLocked(token);
-        p.sink = sink;
-        p.callerId = callerId;
-        p.cmd = cmd;
-        p.wire = wire;
-        p.sent = true;
-        addWireLocked(wire, token);
-        if (logWanted(4)) log(4, "request #" + std::to_string(wire) + " " + cmd);
-        if (addDeadlineLocked(token, p, due)) {
+        std::shared_ptr<WsConnection> lane;
+        uint32_t wire = 0;
+        bool arm = false;
+        {
+            std::lock_guard<std::mutex> lk(rm);
+            if (!fastConn || postedCalls != 0 || ConfigApi::generation() != sentGeneration.load()) return false;
+            if (!ConfigApi::serviceUrlIs(fastUrl)) return false;
+            auto strong = sink.lock();
+            if (!strong || !strong->stillWanted(callerId, token)) return true;
+            wire = nextWire();
+            Pending& p = addRequestLocked(token);
+            p.sink = sink;
+            p.callerId = callerId;
+            p.cmd = cmd;
+            p.wire = wire;
+            p.sent = true;
+            addWireLocked(wire, token);
+            if (logWanted(4)) log(4, "request #" + std::to_string(wire) + " " + cmd);
+            arm = addDeadlineLocked(token, p, due);
+            lane = fastConn;
+        }
+        // Each calling thread writes its frames into its own buffer, which keeps its memory.
+        thread_local std::string frame;
+        reqFrameInto(frame, wire, cmd, data);
+        const bool sent = lane->sendFromAnyThread(frame);
+        if (frame.capacity() > 64 * 1024) std::string().swap(frame);  // after a rare large request
+        if (!sent) {
+            std::lock_guard<std::mutex> lk(rm);
+            auto it = reqs.find(token);
+            if (it == reqs.end()) return true;  // the link went down and told the caller so
+            eraseRequestLocked(it);
+            return false;
+        }
+        if (arm) {
             // Only when no time-out is armed yet (the timer stays armed while requests
             // keep coming): the one case where the fast lane wakes the network thread.
             reactor.post([this] {

@@ -2,6 +2,7 @@
 #include "imlink/WsTransport.h"
 
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <random>
@@ -356,24 +357,37 @@ private:
 
     // One client text frame, masked with `key` as a client must, into `f`.
     static void maskedTextFrameInto(std::string& f, const std::string& text, const unsigned char* key) {
-        f.clear();
-        f.reserve(text.size() + 14);
-        f.push_back(static_cast<char>(0x81));  // final fragment, text
         const size_t n = text.size();
+        // Written through a pointer, the text masked eight bytes at a time: this runs on the
+        // caller's thread for every request.
+        f.resize(n + 14);
+        unsigned char* d = reinterpret_cast<unsigned char*>(f.data());
+        *d++ = 0x81;  // final fragment, text
         if (n < 126) {
-            f.push_back(static_cast<char>(0x80 | n));
+            *d++ = static_cast<unsigned char>(0x80 | n);
         } else if (n <= 0xffff) {
-            f.push_back(static_cast<char>(0x80 | 126));
-            f.push_back(static_cast<char>(n >> 8));
-            f.push_back(static_cast<char>(n & 0xff));
+            *d++ = 0x80 | 126;
+            *d++ = static_cast<unsigned char>(n >> 8);
+            *d++ = static_cast<unsigned char>(n & 0xff);
         } else {
-            f.push_back(static_cast<char>(0x80 | 127));
-            for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>((static_cast<uint64_t>(n) >> (8 * i)) & 0xff));
+            *d++ = 0x80 | 127;
+            for (int i = 7; i >= 0; --i) *d++ = static_cast<unsigned char>((static_cast<uint64_t>(n) >> (8 * i)) & 0xff);
         }
-        f.append(reinterpret_cast<const char*>(key), 4);
-        const size_t start = f.size();
-        f.append(text);
-        for (size_t i = 0; i < n; ++i) f[start + i] = static_cast<char>(f[start + i] ^ key[i & 3]);
+        std::memcpy(d, key, 4);
+        d += 4;
+        uint64_t key8;
+        std::memcpy(&key8, key, 4);
+        std::memcpy(reinterpret_cast<unsigned char*>(&key8) + 4, key, 4);
+        const unsigned char* src = reinterpret_cast<const unsigned char*>(text.data());
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, src + i, 8);
+            w ^= key8;
+            std::memcpy(d + i, &w, 8);
+        }
+        for (; i < n; ++i) d[i] = src[i] ^ key[i & 3];
+        f.resize(static_cast<size_t>(d + n - reinterpret_cast<unsigned char*>(f.data())));
     }
 
     auto& socket() {

@@ -42,7 +42,9 @@ TEST_F(MineHandlers, SetUserInfoTakesOneCheckedField) {
         SCOPED_TRACE(c.name);
         auto [state, msg] = ask(svc::kSetUserInfoInterface, c.params);
         EXPECT_EQ(state == 0, c.ok) << msg;
-        if (!c.ok) EXPECT_FALSE(msg.empty());
+        if (!c.ok) {
+            EXPECT_FALSE(msg.empty());
+        }
         EXPECT_EQ(profile()[c.key], c.stored);
     }
 }

@@ -377,10 +377,11 @@ void KLUdpNetwork::parseReply(const std::string& data, const Finish& finish) {
     }
     if (codeText == "0") {
         finish(0, 0, replyData, msg);
-        return;
+    } else {
+        if (auto delegate = callbackDelegate()) delegate->udpNetworkCommonReqErrorCallback(codeText);
+        finish(3, fnd::readInt32(fnd::Json(codeText)).value_or(0), replyData, msg);
     }
-    if (auto delegate = callbackDelegate()) delegate->udpNetworkCommonReqErrorCallback(codeText);
-    finish(3, fnd::readInt32(fnd::Json(codeText)).value_or(0), replyData, msg);
+    fnd::releaseJson(replyData);
 }
 
 void KLUdpNetwork::outPutLog(const std::string& line) {

@@ -284,3 +284,26 @@ TEST(JsonTest, ReadsStringsOfEveryLengthAndContentAsTheLibraryParserDoes) {
         ASSERT_TRUE(sameValue(parseJson(t), reference));
     }
 }
+
+TEST(JsonTest, ReleaseEmptiesContainersAndLeavesScalars) {
+    Json mixed = parseJson(R"({"a":[1,{"b":[[],{}],"c":"x"}],"d":{"e":null},"f":"text"})");
+    releaseJson(mixed);
+    EXPECT_EQ(mixed, Json::object());
+    Json list = parseJson(R"([[1,[2,[3]]],{"k":"v"}])");
+    releaseJson(list);
+    EXPECT_EQ(list, Json::array());
+    for (Json scalar : {Json("text"), Json(7), Json(nullptr)}) {
+        const Json before = scalar;
+        releaseJson(scalar);
+        EXPECT_EQ(scalar, before);
+    }
+    // Far deeper than it recurses: the rest goes the library's way, without a stack overflow.
+    Json deep = Json::array();
+    Json* at = &deep;
+    for (int i = 0; i < 200000; ++i) {
+        at->push_back(Json::object({{"k", i}}));
+        at = &at->emplace_back(Json::array());
+    }
+    releaseJson(deep);
+    EXPECT_EQ(deep, Json::array());
+}

@@ -126,6 +126,8 @@ TEST_F(ImLinkTest, RequestTextsReachTheServiceAsSent) {
         {"surrogate", "\xed\xa0\x80"},
         {"past U+10FFFF", "\xf4\x90\x80\x80"},
         {"empty", ""},
+        {"long", std::string(300, 'x') + "\"end"},
+        {"past what a caller's thread writes itself", std::string(9000, 'y')},
     };
     int32_t id = 1;
     for (const auto& c : cases) reqClient->requestWithIdCmdData(id++, "test.texts", c.data);
