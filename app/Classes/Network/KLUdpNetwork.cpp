@@ -177,6 +177,9 @@ bool readServiceReply(std::string_view text, std::string& codeText, std::string&
     if (text.substr(dataEnd, kMsg.size()) != kMsg) return false;
     size_t m = q + 1;
     if (!fnd::readPlainJsonString(text, m, msg) || m != text.size() - 1) return false;
+    // The library takes a NUL byte for the end of its input: read alone, the data would end
+    // there, where the whole reply cannot.
+    if (std::memchr(text.data() + i, 0, dataEnd - i)) return false;
     auto parsed = fnd::tryParseJson(text.substr(i, dataEnd - i));
     if (!parsed) return false;
     data = std::move(*parsed);

@@ -148,9 +148,10 @@ TEST_F(UdpNetworkTest, ServiceShapedRepliesReadAsTheFullParserReadsThem) {
     const char* const codes[] = {"0", "1234", "-3", "110111", "\"0\"", "\"40001\"", "\"x\\\"y\"", "\"\\u0030\"",
                                  "1.5", "-0", "007", "true", "null", "12345678901234567890", "-9223372036854775808",
                                  "\"\xe4\xb8\xad\"", "\"\xff\""};
-    const char* const datas[] = {"null", "{}", "[]", R"({"a":1,"b":[true,null,"x"]})", R"("d")", "-2.5e3",
+    const std::string datas[] = {"null", "{}", "[]", R"({"a":1,"b":[true,null,"x"]})", R"("d")", "-2.5e3",
                                  R"({"k":"v,\"msg\":\"z"})", R"(",\"msg\":\"")", R"("\\")", R"({"a":1)", "",
-                                 R"({"deep":[[[{"x":"\u00e9"}]]]})", "1 ", " 2"};
+                                 R"({"deep":[[[{"x":"\u00e9"}]]]})", "1 ", " 2",
+                                 std::string("{}\n\0\0", 5)};  // the library ends its input at a NUL
     const char* const msgs[] = {R"("success")", R"("")", R"("a\"b")", R"("a\\")", R"("\\\"")", R"("\u0001")",
                                 "\"\xe4\xb8\xad\xe6\x96\x87\"", R"("tab\there")", "\"bad\xc0\xaf\"", R"("x\")",
                                 R"(1)"};
