@@ -8,25 +8,7 @@
 #include "FuzzSupport.h"
 #include "KLUdpNetwork.h"
 #include "foundation/Json.h"
-
-namespace {
-
-struct Parsed {
-    uint64_t state = 99;
-    int32_t code = 99;
-    fnd::Json data;
-    std::string msg;
-    bool operator==(const Parsed&) const = default;
-};
-
-Parsed parse(KLUdpNetwork& channel, const std::string& text) {
-    Parsed p;
-    channel.udpParserDataFinishParser(text, [&](uint64_t state, int32_t code, const fnd::Json& data,
-                                                const std::string& msg) { p = Parsed{state, code, data, msg}; });
-    return p;
-}
-
-}  // namespace
+#include "support/ChannelReplies.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     vsfuzz::setUpProcess("channel-reply");
@@ -36,22 +18,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static auto channel = KLUdpNetwork::create();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const Parsed straight = parse(*channel, text);
+    const vstest::ParsedReply straight = vstest::parseReply(*channel, text);
     if (text.empty()) return 0;
     // Past the depth limit the channel refuses what the library would read (and the
     // library's writer would recurse through).
     if (!fnd::jsonDepthWithin(text)) {
-        if (!(straight == Parsed{3, -2, nullptr, "Json解析错误"})) std::abort();
+        if (!(straight == vstest::badJsonReply())) std::abort();
         return 0;
     }
     fnd::Json library;
     try {
         library = fnd::Json::parse(text);
     } catch (...) {
-        if (!(straight == Parsed{3, -2, nullptr, "Json解析错误"})) std::abort();
+        if (!(straight == vstest::badJsonReply())) std::abort();
         return 0;
     }
     if (!library.is_object()) return 0;
-    if (!(straight == parse(*channel, library.dump(1)))) std::abort();
+    if (!(straight == vstest::parseReply(*channel, library.dump(1)))) std::abort();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "KLUdpConfig.h"
 #include "KLUdpNetwork.h"
 #include "UdpTestSupport.h"
+#include "support/ChannelReplies.h"
 
 namespace {
 
@@ -130,19 +131,7 @@ TEST_F(UdpNetworkTest, ReplyNestedPastTheLimitIsBadJsonNotACrash) {
 // Replies in the service's own compact shape are read straight; the same reply laid out
 // any other way goes through the full parser. Both roads must give the same four values.
 TEST_F(UdpNetworkTest, ServiceShapedRepliesReadAsTheFullParserReadsThem) {
-    struct Parsed {
-        uint64_t state = 99;
-        int32_t code = 99;
-        fnd::Json data;
-        std::string msg;
-        bool operator==(const Parsed&) const = default;
-    };
-    auto parse = [&](const std::string& text) {
-        Parsed p;
-        channel->udpParserDataFinishParser(text, [&](uint64_t state, int32_t code, const fnd::Json& data,
-                                                     const std::string& msg) { p = Parsed{state, code, data, msg}; });
-        return p;
-    };
+    auto parse = [&](const std::string& text) { return vstest::parseReply(*channel, text); };
     std::mt19937 rng(2101);
     auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
     const char* const codes[] = {"0", "1234", "-3", "110111", "\"0\"", "\"40001\"", "\"x\\\"y\"", "\"\\u0030\"",
@@ -168,12 +157,12 @@ TEST_F(UdpNetworkTest, ServiceShapedRepliesReadAsTheFullParserReadsThem) {
             }
         }
         SCOPED_TRACE(text);
-        const Parsed straight = parse(text);
+        const vstest::ParsedReply straight = parse(text);
         fnd::Json library;
         try {
             library = fnd::Json::parse(text);
         } catch (...) {
-            EXPECT_EQ(straight, (Parsed{3, -2, nullptr, "Json解析错误"}));
+            EXPECT_EQ(straight, vstest::badJsonReply());
             continue;
         }
         if (!library.is_object()) continue;
