@@ -169,16 +169,13 @@ const std::thread::id kInitialThread = std::this_thread::get_id();
 struct MainLoop {
     asio::io_context ctx;
     asio::executor_work_guard<asio::io_context::executor_type> guard{ctx.get_executor()};
-    std::mutex threadMutex;
-    std::thread::id thread = kInitialThread;
+    // Asked on every dispatch and wait: read without a lock.
+    std::atomic<std::thread::id> thread{kInitialThread};
     std::atomic<bool> stopRequested{false};
     std::atomic<uint64_t> tasksRun{0};
     Counter counter;
 
-    std::thread::id boundThread() {
-        std::lock_guard<std::mutex> lk(threadMutex);
-        return thread;
-    }
+    std::thread::id boundThread() const { return thread.load(std::memory_order_acquire); }
 };
 
 MainLoop& mainLoop() {
@@ -476,8 +473,7 @@ void RunLoop::runUntilIdle(double timeoutSeconds) {
 
 void RunLoop::bindToCurrentThread() {
     auto& l = mainLoop();
-    std::lock_guard<std::mutex> lk(l.threadMutex);
-    l.thread = std::this_thread::get_id();
+    l.thread.store(std::this_thread::get_id(), std::memory_order_release);
 }
 
 uint64_t mainQueueTasksRun() { return mainLoop().tasksRun.load(std::memory_order_relaxed); }

@@ -15,6 +15,8 @@ struct Settings {
     std::string serviceUrl;
     bool serviceUrlSet = false;
     ConfigApi::Tuning tuning;
+    // Read for every request: kept apart so that it is read without the lock.
+    std::atomic<double> requestTimeout{ConfigApi::Tuning{}.requestTimeout};
     std::atomic<uint64_t> generation{1};
 };
 
@@ -101,9 +103,12 @@ std::string ConfigApi::fileHostBase() {
 void ConfigApi::setTuning(const Tuning& t) {
     std::lock_guard<std::mutex> lk(settings().m);
     settings().tuning = t;
+    settings().requestTimeout.store(t.requestTimeout);
 }
 
 ConfigApi::Tuning ConfigApi::tuning() { return read(settings().tuning); }
+
+double ConfigApi::requestTimeout() { return settings().requestTimeout.load(std::memory_order_relaxed); }
 
 uint64_t ConfigApi::generation() { return settings().generation.load(); }
 

@@ -55,6 +55,8 @@ public:
     };
     static void setTuning(const Tuning& tuning);
     static Tuning tuning();
+    // The request time-out of the tuning alone (read for every request, without a lock).
+    static double requestTimeout();
 
     // Bumped on every change of project/env/user agent/uid/cookie (the link resends them).
     static uint64_t generation();

@@ -346,7 +346,7 @@ struct Link::State {
     // ---- time-outs ----
     // The time-out counts from the caller's call, with the setting of that moment.
     static double deadlineFromNow() {
-        const auto seconds = std::max(0.0, ConfigApi::tuning().requestTimeout);
+        const auto seconds = std::max(0.0, ConfigApi::requestTimeout());
         return fnd::Clock::monotonic() + std::min(seconds, 1e9);
     }
 

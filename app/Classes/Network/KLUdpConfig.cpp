@@ -49,14 +49,8 @@ void KLUdpConfig::setupCookie(const std::string& cookie) { im::ConfigApi::setCoo
 void KLUdpConfig::setupUserAgent(const std::string& userAgent) { im::ConfigApi::setUserAgent(userAgent); }
 void KLUdpConfig::setupUid(uint64_t uid) { im::ConfigApi::setUid(uid); }
 
-uint64_t KLUdpConfig::appType() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return appType_;
-}
-void KLUdpConfig::setAppType(uint64_t appType) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    appType_ = appType;
-}
+uint64_t KLUdpConfig::appType() const { return appType_.load(std::memory_order_relaxed); }
+void KLUdpConfig::setAppType(uint64_t appType) { appType_.store(appType, std::memory_order_relaxed); }
 std::string KLUdpConfig::appProjectId() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return appProjectId_;

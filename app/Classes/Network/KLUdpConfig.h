@@ -1,6 +1,7 @@
 #pragma once
 // The client edition the app runs as, and the global settings of the IM client library
 // (project, environment, user agent, uid, session cookie) that follow from it.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -46,7 +47,8 @@ public:
 private:
     KLUdpConfig() = default;
     mutable std::mutex mutex_;
-    uint64_t appType_ = 0;
+    // Read for every request (whether to sign it): no lock.
+    std::atomic<uint64_t> appType_{0};
     std::string appProjectId_;
     std::string appProjectTag_;
 };
