@@ -141,16 +141,9 @@ private:
                 if (members.size() == before) it->second = Json(std::forward<decltype(made)>(made));
                 return it->second;
             };
-            if (!value(place, depth)) return false;
-            skipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ != '}') return false;
-            ++p_;
-            return true;
+            bool more = false;
+            if (!value(place, depth) || !separator('}', more)) return false;
+            if (!more) return true;
         }
     }
 
@@ -163,17 +156,20 @@ private:
         }
         auto place = [&items](auto&& made) -> Json& { return items.emplace_back(std::forward<decltype(made)>(made)); };
         for (;;) {
-            if (!value(place, depth)) return false;
-            skipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                continue;
-            }
-            if (*p_ != ']') return false;
-            ++p_;
-            return true;
+            bool more = false;
+            if (!value(place, depth) || !separator(']', more)) return false;
+            if (!more) return true;
         }
+    }
+
+    // After a member or an item: a ',' (`more`) or the container's `close`, else false.
+    bool separator(char close, bool& more) {
+        skipSpace();
+        if (p_ == end_) return false;
+        more = *p_ == ',';
+        if (!more && *p_ != close) return false;
+        ++p_;
+        return true;
     }
 
     // At the opening quote. `s` is the text: a view of the input when it has no escapes,

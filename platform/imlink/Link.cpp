@@ -31,6 +31,9 @@ using Json = nlohmann::json;
 
 namespace {
 
+// The most memory a kept text buffer (a request frame, a reply) holds between uses.
+constexpr size_t kKeptTextBytes = 64 * 1024;
+
 std::string dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // `s` as a JSON string. Written straight for valid UTF-8 (every request's text, in
@@ -374,14 +377,16 @@ struct Link::State {
         deadlineArmedGeneration = fnd::Clock::generation();
         const double wait = std::max(0.0, deadlineArmedFor - fnd::Clock::monotonic());
         if (!fnd::Clock::isVirtual()) {
-            deadlineTimer = reactor.after(wait, [this] { deadlinesDue(); });
+            deadlineTimer = reactor.after(wait, [this] {
+                if (auto keep = self.lock()) deadlinesDue();
+            });
             return;
         }
         // Fires on a background queue when the clock is moved; the link may be gone by then.
         auto due = [weak = self] {
             if (auto link = weak.lock()) {
                 State* s = link->s_.get();
-                s->reactor.post([s] { s->deadlinesDue(); });
+                s->reactor.post([s, keep = link] { s->deadlinesDue(); });
             }
         };
         // The timer counts from the clock as it reads it: a test moving the clock between our
@@ -471,6 +476,7 @@ struct Link::State {
             ++postedCalls;
         }
         reactor.post([this, task = std::move(task)]() mutable {
+            auto keep = self.lock();  // see connectNow's handlers
             task();
             std::lock_guard<std::mutex> lk(rm);
             --postedCalls;
@@ -502,7 +508,12 @@ struct Link::State {
         uint64_t gen = ++connGen;
         log(3, "connecting to " + connDisplay + (ep->tls ? " (TLS)" : ""));
         WsConnection::Handlers h;
+        // Each handler holds the link while it runs: a reply, a time-out or a lost link it
+        // reports may hand a caller's sink the last reference to the link, which must then
+        // end after the handler, not inside it.
         h.onOpen = [this, gen](bool ok, const std::string& err) {
+            auto keep = self.lock();
+            if (!keep) return;
             if (gen != connGen) return;
             if (!ok) {
                 log(2, "cannot reach " + connDisplay + ": " + err);
@@ -512,9 +523,12 @@ struct Link::State {
             opened();
         };
         h.onText = [this, gen](std::string_view text) {
-            if (gen == connGen) frame(text);
+            auto keep = self.lock();
+            if (keep && gen == connGen) frame(text);
         };
         h.onClose = [this, gen](const std::string& why) {
+            auto keep = self.lock();
+            if (!keep) return;
             if (gen != connGen) return;
             log(2, "link to " + connDisplay + " lost: " + why);
             conn.reset();
@@ -589,6 +603,8 @@ struct Link::State {
         ++attempt;
         log(3, "reconnecting in " + fmtSeconds(d) + " s");
         retryTimer = reactor.after(d, [this] {
+            auto keep = self.lock();  // see connectNow's handlers
+            if (!keep) return;
             retryTimer.reset();
             if (phase == Phase::Down && wantLink()) connectNow();
         });
@@ -615,6 +631,8 @@ struct Link::State {
         pingTimer.reset();
         if (background || phase != Phase::Open) return;
         pingTimer = reactor.after(ConfigApi::tuning().pingInterval, [this] {
+            auto keep = self.lock();  // see connectNow's handlers
+            if (!keep) return;
             pingTimer.reset();
             ping();
             schedulePing();
@@ -626,6 +644,8 @@ struct Link::State {
         send(Json{{"t", "ping"}});
         if (pongTimer) return;
         pongTimer = reactor.after(ConfigApi::tuning().pongTimeout, [this] {
+            auto keep = self.lock();  // see connectNow's handlers
+            if (!keep) return;
             pongTimer.reset();
             cut("no answer to keep-alive");
         });
@@ -638,6 +658,8 @@ struct Link::State {
         loginSent = true;
         if (loginTimer) loginTimer->cancel();
         loginTimer = reactor.after(ConfigApi::tuning().loginTimeout, [this] {
+            auto keep = self.lock();  // see connectNow's handlers
+            if (!keep) return;
             loginTimer.reset();
             if (loginSent) cut("no answer to login");
         });
@@ -759,7 +781,7 @@ struct Link::State {
         thread_local std::string frame;
         reqFrameInto(frame, wire, cmd, data);
         const bool sent = lane->sendFromAnyThread(frame);
-        if (frame.capacity() > 64 * 1024) std::string().swap(frame);  // after a rare large request
+        if (frame.capacity() > kKeptTextBytes) std::string().swap(frame);  // after a rare large request
         if (!sent) {
             std::lock_guard<std::mutex> lk(rm);
             auto it = reqs.find(token);
@@ -827,7 +849,7 @@ struct Link::State {
             uint32_t wire = 0;
             if (readReplyFrame(text, wire, replyText)) {
                 reply(wire, std::move(replyText));
-                if (replyText.capacity() > 64 * 1024) std::string().swap(replyText);  // after a rare large reply
+                if (replyText.capacity() > kKeptTextBytes) std::string().swap(replyText);  // after a rare large reply
                 return;
             }
         }
@@ -932,6 +954,8 @@ void Link::logout() {
         s->logoutPending = true;
         if (s->logoutTimer) s->logoutTimer->cancel();
         s->logoutTimer = s->reactor.after(ConfigApi::tuning().loginTimeout, [s] {
+            auto keep = s->self.lock();  // see connectNow's handlers
+            if (!keep) return;
             s->logoutTimer.reset();
             if (!s->logoutPending) return;
             s->logoutPending = false;
