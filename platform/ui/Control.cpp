@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "ui/CollectionView.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/ScrollView.h"
+#include "ui/TableView.h"
 
 namespace ui {
 
@@ -126,6 +129,15 @@ std::shared_ptr<View> Control::hitTest(gfx::Point point, const Event* event) {
 
 bool Control::gestureRecognizerShouldBegin(const GestureRecognizer& recognizer) {
     if (recognizer.viewPointer() == this) return true;
+    // A control that is tracking keeps its touch from an ancestor scroll view's pan: a
+    // slider's thumb drags as a thumb, not the pages around it. Lists are the exception: on
+    // the phone their content touches wait a moment, so a drag begun on a row's button
+    // scrolls the list.
+    if (tracking_)
+        if (auto* scroll = dynamic_cast<const ScrollView*>(recognizer.viewPointer()))
+            if (&recognizer == scroll->panGestureRecognizer().get() && !dynamic_cast<const TableView*>(scroll) &&
+                !dynamic_cast<const CollectionView*>(scroll))
+                return false;
     if (auto tap = dynamic_cast<const TapGestureRecognizer*>(&recognizer))
         return !(tap->numberOfTapsRequired() == 1 && tap->numberOfTouchesRequired() == 1);
     return true;
