@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
 #include "UiTest.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
 #include "graphics/Surface.h"
 #include "ui/Button.h"
 #include "ui/DocumentMediaView.h"
@@ -184,6 +187,26 @@ TEST_F(DocumentPreviewTest, AudioAndVideoFilesPlayWithTheirControls) {
     auto preview = previewOf(dir + "broken.mp4", source);
     EXPECT_EQ(preview->display(), ui::DocumentPreviewController::Display::FileInfo);
     EXPECT_EQ(preview->displayedText(), "broken.mp4\n4.0 KB");
+}
+
+// On the real clock: a played video's time follows the wall clock (loose bounds for a
+// loaded machine).
+TEST_F(DocumentPreviewTest, AVideoPlaysOnTheRealClock) {
+    fnd::Clock::useReal();
+    const std::string mp4 = home() + "/Documents/real.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -pix_fmt yuv420p " +
+                           mp4).c_str()),
+              0);
+    std::shared_ptr<ui::DocumentPreviewControllerDataSource> source;
+    auto preview = previewOf(mp4, source);
+    auto media = preview->mediaView();
+    ASSERT_TRUE(media && media->player());
+    const auto start = std::chrono::steady_clock::now();
+    media->playButton()->sendActionsForControlEvents(ui::TouchUpInside);
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return media->player()->currentTime().seconds() >= 0.5; }, 20));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(wall, 0.45);
+    EXPECT_LT(media->player()->currentTime().seconds(), wall + 0.1);
 }
 
 TEST_F(DocumentPreviewTest, ALongTextIsLaidOutOnlyWhereItIsSeen) {

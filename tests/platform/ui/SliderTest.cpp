@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTest.h"
+#include "ui/Button.h"
 #include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/TouchDriver.h"
@@ -83,7 +84,7 @@ TEST_F(SliderOnScreen, TouchesOffTheThumbAndNonContinuousSliders) {
 
 // A control that is tracking keeps its touch from an ancestor scroll view's pan: the thumb of
 // a slider on a paging scroll view drags as a thumb, while a drag that starts elsewhere (on
-// the track away from the thumb) moves the pages.
+// the track away from the thumb, or on a button) moves the pages.
 TEST_F(SliderOnScreen, ATrackingControlKeepsItsTouchFromAnAncestorScrollView) {
     slider->removeFromSuperview();
     auto pages = std::make_shared<ScrollView>(gfx::Rect{0, 100, 375, 600});
@@ -113,6 +114,16 @@ TEST_F(SliderOnScreen, ATrackingControlKeepsItsTouchFromAnAncestorScrollView) {
     advance(1);
     EXPECT_EQ(pages->contentOffset(), (gfx::Point{750, 0}));
 
+    // A drag begun on a button still moves the pages, and the button hears a cancel.
+    auto button = std::make_shared<Button>(ButtonType::System, gfx::Rect{750 + 40, 100, 200, 60});
+    pages->addSubview(button);
+    int cancels = 0;
+    button->addTarget([&](Control&) { ++cancels; }, TouchCancel);
+    const gfx::Point b = drive::centerOf(*button);
+    drive::drag(b, {b.x + 250, b.y});
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), (gfx::Point{375, 0}));
+    EXPECT_EQ(cancels, 1);
 }
 
 }  // namespace
