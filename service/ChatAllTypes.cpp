@@ -132,6 +132,14 @@ std::string smallPdf() {
     return pdf;
 }
 
+// A picture's or video's size as the app writes it into a message's content (two pieces of
+// {"type":"3","msg":"<number>"} each ended by ".^|"), so that a receiver lays the bubble out
+// and loads the whole picture without asking for its thumbnail first.
+std::string sizeContent(int w, int h) {
+    auto piece = [](int v) { return Json{{"type", "3"}, {"msg", std::to_string(v)}}.dump() + ".^|"; };
+    return piece(w) + piece(h);
+}
+
 std::string guidFor(uint64_t uid, int n) {
     return "chat-all-types-" + std::to_string(uid) + "-" + std::to_string(n);
 }
@@ -191,8 +199,10 @@ size_t keepChatAllTypes(LocalService& service, MessageHandlers& messages) {
         };
         keep(0, {{"content", "Hello! Here is everything from the site visit."}}, 7200);
         keep(3, {{"url", beach}, {"filename", "chat-all-types-beach.png"}, {"width", 1280}, {"height", 720},
+                 {"content", sizeContent(1280, 720)},
                  {"size", static_cast<int64_t>(beachBytes.size())}}, 7170);
         keep(3, {{"url", gif}, {"filename", "chat-all-types-spinner.gif"}, {"width", 48}, {"height", 48},
+                 {"content", sizeContent(48, 48)},
                  {"size", static_cast<int64_t>(gifBytes.size())}}, 7140);
         keep(4, {{"content", "中国国家博物馆"}, {"filename", "北京市东城区东长安街16号"}, {"longitude", 116.4086},
                  {"latitude", 39.9128}}, 3600);
@@ -201,6 +211,7 @@ size_t keepChatAllTypes(LocalService& service, MessageHandlers& messages) {
         keep(6, {{"url", site}, {"filename", "现场照片.PNG"},
                  {"size", static_cast<int64_t>(siteBytes.size())}}, 1770);
         keep(8, {{"url", video}, {"filename", "chat-all-types-clip.mp4"}, {"width", 320}, {"height", 180},
+                 {"content", sizeContent(320, 180)},
                  {"duration", 2}, {"size", static_cast<int64_t>(videoBytes.size())}}, 1740);
     }
     return kept;

@@ -129,6 +129,18 @@ std::string KLPhotoLibrary::albumPath(const std::string& extension) {
     const std::string dir = fnd::AppHome::library() + "/PhotoAlbum";
     fnd::AppHome::ensureDirectory(dir);
     std::lock_guard<std::mutex> lock(mutex_);
+    // The album outlives a run: numbering goes on after the highest one already there (with
+    // any extension), so a save never overwrites an earlier one.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("item-", 0) != 0) continue;
+        uint64_t n = 0;
+        size_t i = 5;
+        for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && n < (UINT64_MAX - 9) / 10; ++i)
+            n = n * 10 + uint64_t(name[i] - '0');
+        if (i > 5) nextFile_ = std::max(nextFile_, n);
+    }
     return dir + "/item-" + std::to_string(++nextFile_) + "." + extension;
 }
 

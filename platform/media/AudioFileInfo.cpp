@@ -1,5 +1,7 @@
 #include "media/AudioFileInfo.h"
 
+#include "media/LocalMediaInput.h"
+
 #include <cstring>
 
 extern "C" {
@@ -47,7 +49,7 @@ double countAdtsSeconds(AVFormatContext* ctx, int streamIndex) {
 double audioFileSeconds(const std::string& filepath) {
     if (filepath.empty()) return -1;
     InputCloser in;
-    if (avformat_open_input(&in.ctx, filepath.c_str(), nullptr, nullptr) < 0) return -1;
+    if (openLocalInput(&in.ctx, filepath) < 0) return -1;
     if (avformat_find_stream_info(in.ctx, nullptr) < 0) return -1;
     int streamIndex = av_find_best_stream(in.ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex < 0) return -1;

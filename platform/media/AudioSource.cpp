@@ -1,5 +1,7 @@
 #include "media/AudioSource.h"
 
+#include "media/LocalMediaInput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -193,7 +195,7 @@ bool decodeFile(const std::string& path, int rate, std::vector<float>& out, Erro
         return ok;
     };
     if (!pkt || !frame) return why = "out of memory", finish(false);
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return why = "cannot open", finish(false);
+    if (openLocalInput(&fmt, path) < 0) return why = "cannot open", finish(false);
     if (avformat_find_stream_info(fmt, nullptr) < 0) return why = "no stream information", finish(false);
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

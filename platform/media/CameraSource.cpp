@@ -1,5 +1,7 @@
 #include "media/CameraSource.h"
 
+#include "media/LocalMediaInput.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -99,7 +101,7 @@ public:
             if (error) *error = {kMediaErrorDomain, ErrorCode::SourceUnreadable, what + ": " + path};
             return false;
         };
-        if (avformat_open_input(&format_, path.c_str(), nullptr, nullptr) < 0) return fail("cannot open the video file");
+        if (openLocalInput(&format_, path) < 0) return fail("cannot open the video file");
         if (avformat_find_stream_info(format_, nullptr) < 0) return fail("cannot read the video file");
         const AVCodec* decoder = nullptr;
         stream_ = av_find_best_stream(format_, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);

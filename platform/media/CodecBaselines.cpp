@@ -1,4 +1,5 @@
 #include "CodecBaselines.h"
+#include "media/LocalMediaInput.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -56,7 +57,7 @@ size_t encodeAacMono(const std::vector<float>& samples, int sampleRate) {
 
 bool decodeToMonoWav16k(const std::string& in, const std::string& out) {
     AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, in.c_str(), nullptr, nullptr) < 0) return false;
+    if (openLocalInput(&fmt, in) < 0) return false;
     avformat_find_stream_info(fmt, nullptr);
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);

@@ -1,5 +1,7 @@
 #include "media/MediaByteSource.h"
 
+#include "media/LocalMediaInput.h"
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/error.h>
@@ -70,7 +72,7 @@ std::unique_ptr<SourceFormat> SourceFormat::open(std::shared_ptr<MediaByteSource
     format->ctx_->pb = format->io_->avio;
     format->ctx_->flags |= AVFMT_FLAG_CUSTOM_IO;
     // On failure avformat_open_input frees the context (not our I/O).
-    if (avformat_open_input(&format->ctx_, nullptr, nullptr, nullptr) < 0) return nullptr;
+    if (openCustomInput(&format->ctx_) < 0) return nullptr;
     if (avformat_find_stream_info(format->ctx_, nullptr) < 0) return nullptr;
     return format;
 }

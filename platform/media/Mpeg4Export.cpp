@@ -1,5 +1,7 @@
 #include "media/Mpeg4Export.h"
 
+#include "media/LocalMediaInput.h"
+
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -45,7 +47,7 @@ Error exportMpeg4(const std::string& sourcePath, const std::string& outputPath, 
         return failure(ErrorCode::SourceUnreadable, "The source file cannot be read.");
 
     InputFile in;
-    if (avformat_open_input(&in.ctx, sourcePath.c_str(), nullptr, nullptr) < 0 ||
+    if (openLocalInput(&in.ctx, sourcePath) < 0 ||
         avformat_find_stream_info(in.ctx, nullptr) < 0)
         return failure(ErrorCode::SourceUnreadable, "The source file is not a media file this export can read.");
 

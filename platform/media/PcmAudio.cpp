@@ -1,5 +1,7 @@
 #include "media/PcmAudio.h"
 
+#include "media/LocalMediaInput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -146,7 +148,7 @@ bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate, int
     if (!checkRequest(sampleRate, channels, path, error)) return false;
     AVFormatContext* fmt = nullptr;
     std::string why;
-    bool ok = !path.empty() && avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) >= 0;
+    bool ok = !path.empty() && openLocalInput(&fmt, path) >= 0;
     if (!ok)
         why = "cannot open";
     else
@@ -175,7 +177,7 @@ bool decodeAudioBytes(const std::vector<uint8_t>& bytes, PcmAudio& out, int samp
     if (fmt) {
         fmt->pb = io;
         fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&fmt, nullptr, nullptr, nullptr) < 0) {
+        if (openCustomInput(&fmt) < 0) {
             why = "not a media file";  // avformat_open_input frees fmt on failure
         } else {
             ok = decodeOpened(fmt, out, sampleRate, channels, why);

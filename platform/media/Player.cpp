@@ -8,6 +8,7 @@
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "media/AssetImageGenerator.h"
+#include "media/LocalMediaInput.h"
 #include "media/RemoteMediaSource.h"
 
 extern "C" {
@@ -45,7 +46,17 @@ std::shared_ptr<PlayerItem> PlayerItem::make(std::shared_ptr<const UrlAsset> ass
 }
 
 std::shared_ptr<PlayerItem> PlayerItem::makeWithURL(const std::string& url) {
-    if (!RemoteMediaSource::isRemoteURL(url)) return make(UrlAsset::make(pathOfURL(url)));
+    switch (classifyMediaAddress(url)) {
+    case MediaAddressKind::Local: return make(UrlAsset::make(pathOfURL(url)));
+    case MediaAddressKind::Refused: {
+        // Any other scheme would have FFmpeg connect out on this thread: fail at once.
+        auto item = std::shared_ptr<PlayerItem>(new PlayerItem());
+        item->status_ = PlayerItemStatus::Failed;
+        item->error_ = {kMediaErrorDomain, ErrorCode::SourceUnreadable, "The media address is not supported."};
+        return item;
+    }
+    case MediaAddressKind::Remote: break;
+    }
     auto item = std::shared_ptr<PlayerItem>(new PlayerItem());
     // Reported as empty at the first look, once the player asks for it.
     item->bufferEmpty_ = false;

@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include "foundation/Queue.h"
+#include "media/LocalMediaInput.h"
 
 namespace media {
 
@@ -13,7 +14,7 @@ std::shared_ptr<UrlAsset> UrlAsset::make(const std::string& path) {
     auto asset = std::shared_ptr<UrlAsset>(new UrlAsset());
     asset->path_ = path;
     AVFormatContext* format = nullptr;
-    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return asset;
+    if (openLocalInput(&format, path) < 0) return asset;
     if (avformat_find_stream_info(format, nullptr) >= 0) {
         if (format->duration > 0) asset->duration_ = {format->duration, AV_TIME_BASE};
         for (unsigned i = 0; i < format->nb_streams; ++i) {

@@ -1,5 +1,7 @@
 #include "media/VideoStillFrame.h"
 
+#include "media/LocalMediaInput.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -94,7 +96,7 @@ StillFrame rotate(const StillFrame& in, int turns) {
 
 std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds, bool applyTransform) {
     Input input;
-    if (avformat_open_input(&input.ctx, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+    if (openLocalInput(&input.ctx, path) < 0) return std::nullopt;
     if (avformat_find_stream_info(input.ctx, nullptr) < 0) return std::nullopt;
     const AVCodec* decoder = nullptr;
     const int index = av_find_best_stream(input.ctx, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -214,7 +216,7 @@ VideoFrameReader::~VideoFrameReader() = default;
 
 std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path, bool applyTransform) {
     auto impl = std::make_unique<Impl>();
-    if (avformat_open_input(&impl->input.ctx, path.c_str(), nullptr, nullptr) < 0) return nullptr;
+    if (openLocalInput(&impl->input.ctx, path) < 0) return nullptr;
     if (avformat_find_stream_info(impl->input.ctx, nullptr) < 0) return nullptr;
     return finishOpen(std::move(impl), applyTransform);
 }

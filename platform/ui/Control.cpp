@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "ui/CollectionView.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/ScrollView.h"
+#include "ui/Slider.h"
+#include "ui/StepSlider.h"
+#include "ui/TableView.h"
 
 namespace ui {
 
@@ -126,6 +131,16 @@ std::shared_ptr<View> Control::hitTest(gfx::Point point, const Event* event) {
 
 bool Control::gestureRecognizerShouldBegin(const GestureRecognizer& recognizer) {
     if (recognizer.viewPointer() == this) return true;
+    // A control that is tracking a drag of its own keeps its touch from an ancestor scroll
+    // view's pan: a slider's thumb drags as a thumb, not the pages around it. Lists are the
+    // exception, as on the phone. A button is left to the pan: the phone delays content
+    // touches, so a quick drag begun on a button still scrolls, and this stand-in has no
+    // such delay to tell the two apart.
+    if (tracking_ && (dynamic_cast<const Slider*>(this) || dynamic_cast<const StepSlider*>(this)))
+        if (auto* scroll = dynamic_cast<const ScrollView*>(recognizer.viewPointer()))
+            if (&recognizer == scroll->panGestureRecognizer().get() && !dynamic_cast<const TableView*>(scroll) &&
+                !dynamic_cast<const CollectionView*>(scroll))
+                return false;
     if (auto tap = dynamic_cast<const TapGestureRecognizer*>(&recognizer))
         return !(tap->numberOfTapsRequired() == 1 && tap->numberOfTouchesRequired() == 1);
     return true;

@@ -3,30 +3,39 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "foundation/TextEncoding.h"
 #include "graphics/AttributedString.h"
 #include "graphics/Font.h"
+#include "graphics/PdfDocument.h"
+#include "ui/DocumentMediaView.h"
+#include "ui/DocumentPdfView.h"
+#include "ui/DocumentTextView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
-#include "ui/ScrollView.h"
 
 namespace ui {
 
 namespace {
 
-constexpr double kTextInset = 12;
 
 std::optional<std::string> readWhole(const std::string& path) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the whole size: tens of megabytes of text arrive at once.
+    const auto size = std::filesystem::file_size(path, ec);
+    std::string bytes;
+    if (!ec && size > 0) {
+        bytes.resize(size_t(size));
+        in.read(bytes.data(), std::streamsize(size));
+        bytes.resize(size_t(in.gcount()));
+    }
     if (in.bad()) return std::nullopt;
     return bytes;
 }
@@ -44,6 +53,73 @@ bool isTextKind(const std::string& ext) {
     for (const char* k : {"txt", "log", "csv", "xml", "json", "md", "text"})
         if (ext == k) return true;
     return false;
+}
+
+bool isVideoKind(const std::string& ext) {
+    for (const char* k : {"mp4", "mov", "m4v", "3gp", "mkv", "webm", "avi"})
+        if (ext == k) return true;
+    return false;
+}
+
+bool isAudioKind(const std::string& ext) {
+    for (const char* k : {"aac", "m4a", "mp3", "wav", "amr", "ogg", "opus", "flac", "caf"})
+        if (ext == k) return true;
+    return false;
+}
+
+// The size of a regular file that can be opened for reading.
+std::optional<size_t> readableSize(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || !std::ifstream(path, std::ios::binary)) return std::nullopt;
+    return size_t(size);
+}
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool isValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const size_t n = s.size();
+    size_t i = 0;
+    while (i < n) {
+        // Runs of ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+        else return false;
+        if (i + len > n) return false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// The text of a file in UTF-8: UTF-16 with a byte-order mark, else strict UTF-8.
+std::shared_ptr<const std::string> decodeText(const std::string& path) {
+    auto bytes = readWhole(path);
+    if (!bytes) return nullptr;
+    if (auto utf16 = fnd::decodeUtf16WithBom(*bytes)) return std::make_shared<const std::string>(gfx::utf16ToUtf8(*utf16));
+    if (!isValidUtf8(*bytes)) return nullptr;
+    return std::make_shared<const std::string>(std::move(*bytes));
 }
 
 bool isPictureKind(const std::string& ext) {
@@ -113,18 +189,22 @@ void DocumentPreviewController::setCurrentPreviewItemIndex(int64_t index) {
 }
 
 void DocumentPreviewController::clearContent() {
-    if (textScroll_) textScroll_->removeFromSuperview();
-    if (imageView_) imageView_->removeFromSuperview();
-    if (iconView_) iconView_->removeFromSuperview();
-    if (infoLabel_) infoLabel_->removeFromSuperview();
-    textScroll_.reset();
-    textLabel_.reset();
+    for (auto* v : std::initializer_list<View*>{textView_.get(), pdfView_.get(), mediaView_.get(), imageView_.get(),
+                                                 iconView_.get(), infoLabel_.get()})
+        if (v) v->removeFromSuperview();
+    textView_.reset();
+    pdfView_.reset();
+    mediaView_.reset();
     imageView_.reset();
     iconView_.reset();
     infoLabel_.reset();
     display_ = Display::Nothing;
     displayedText_.clear();
     itemPath_.clear();
+}
+
+const std::string& DocumentPreviewController::displayedText() const {
+    return textView_ ? textView_->text() : displayedText_;
 }
 
 void DocumentPreviewController::reloadData() {
@@ -135,11 +215,11 @@ void DocumentPreviewController::reloadData() {
     if (count < 1 || index_ < 0 || index_ >= count) return;
     itemPath_ = pathOfFileURL(source->previewControllerPreviewItemAtIndex(*this, index_));
     auto page = view();
-    const auto bytes = itemPath_.empty() ? std::nullopt : readWhole(itemPath_);
     const std::string name = itemPath_.substr(itemPath_.find_last_of('/') == std::string::npos ? 0 : itemPath_.find_last_of('/') + 1);
     const std::string ext = lowerExtension(itemPath_);
+    const auto size = readableSize(itemPath_);
 
-    if (!bytes) {
+    if (!size) {
         display_ = Display::Unreadable;
         displayedText_ = "无法显示此文件";
         infoLabel_ = Label::withText(displayedText_, gfx::Font::systemFont(15), gfx::Color::rgb(128, 128, 128));
@@ -150,26 +230,17 @@ void DocumentPreviewController::reloadData() {
         return;
     }
     if (isTextKind(ext)) {
-        std::optional<std::u16string> text = fnd::decodeUtf16WithBom(*bytes);
-        if (!text) text = fnd::decodeUtf8Strict(*bytes);
-        if (text) {
+        if (auto text = decodeText(itemPath_)) {
             display_ = Display::Text;
-            displayedText_ = gfx::utf16ToUtf8(*text);
-            textScroll_ = std::make_shared<ScrollView>();
-            // The text engine ends a paragraph at NUL; the rest of the file is still shown.
-            std::string shown = displayedText_;
-            for (auto& c : shown)
-                if (c == '\0') c = ' ';
-            textLabel_ = Label::withText(shown, gfx::Font::systemFont(15), gfx::Color::black());
-            textLabel_->setNumberOfLines(0);
-            textScroll_->addSubview(textLabel_);
-            page->addSubview(textScroll_);
+            textView_ = std::make_shared<DocumentTextView>(std::move(text), gfx::Font::systemFont(15), gfx::Color::black());
+            page->addSubview(textView_);
             viewDidLayoutSubviews();
             return;
         }
     }
     if (isPictureKind(ext)) {
-        if (auto image = gfx::Image::decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size())) {
+        const auto bytes = readWhole(itemPath_);
+        if (auto image = bytes ? gfx::Image::decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()) : nullptr) {
             display_ = Display::Picture;
             imageView_ = std::make_shared<ImageView>(image);
             imageView_->setContentMode(ContentMode::ScaleAspectFit);
@@ -178,8 +249,27 @@ void DocumentPreviewController::reloadData() {
             return;
         }
     }
+    if (ext == "pdf") {
+        if (auto document = gfx::PdfDocument::open(itemPath_); document && document->pageCount() > 0) {
+            display_ = Display::Pdf;
+            pdfView_ = std::make_shared<DocumentPdfView>(std::move(document));
+            page->addSubview(pdfView_);
+            viewDidLayoutSubviews();
+            return;
+        }
+    }
+    if (isVideoKind(ext) || isAudioKind(ext)) {
+        auto media = DocumentMediaView::make(itemPath_, isVideoKind(ext));
+        if (media->isPlayable()) {
+            display_ = Display::Media;
+            mediaView_ = media;
+            page->addSubview(mediaView_);
+            viewDidLayoutSubviews();
+            return;
+        }
+    }
     display_ = Display::FileInfo;
-    displayedText_ = name + "\n" + sizeText(bytes->size());
+    displayedText_ = name + "\n" + sizeText(*size);
     if (iconProvider_)
         if (auto icon = iconProvider_(name)) {
             iconView_ = std::make_shared<ImageView>(icon);
@@ -196,13 +286,9 @@ void DocumentPreviewController::viewDidLayoutSubviews() {
     ViewController::viewDidLayoutSubviews();
     if (!isViewLoaded()) return;
     const gfx::Rect b = view()->bounds();
-    if (textScroll_ && textLabel_) {
-        textScroll_->setFrame(b);
-        const double width = std::max(0.0, b.width() - 2 * kTextInset);
-        const gfx::Size fit = textLabel_->sizeThatFits({width, 1e7});
-        textLabel_->setFrame({kTextInset, kTextInset, width, fit.height});
-        textScroll_->setContentSize({b.width(), fit.height + 2 * kTextInset});
-    }
+    if (textView_) textView_->setFrame(b);
+    if (pdfView_) pdfView_->setFrame(b);
+    if (mediaView_) mediaView_->setFrame(b);
     if (imageView_) imageView_->setFrame(b);
     double y = b.height() * 0.35;
     if (iconView_) {

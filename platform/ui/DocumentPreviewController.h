@@ -2,10 +2,14 @@
 // The system document previewer's stand-in: a controller (usually embedded as a child)
 // that asks its data source for the number of items and each item's file URL, and shows
 // the current item:
-//   - plain text (UTF-16 with a byte-order mark, else UTF-8) laid out by the text engine
-//     in a scroll view, whole;
+//   - plain text (UTF-16 with a byte-order mark, else UTF-8), laid out lazily: only what
+//     is seen, piece by piece (DocumentTextView);
 //   - a picture (PNG, JPEG, GIF; the first frame), fitted to the page;
-//   - any other file: its kind's icon (from the icon provider), its name and its size;
+//   - a PDF, page under page, each drawn only when seen (DocumentPdfView);
+//   - an audio or video file, played with the project's player and its controls
+//     (DocumentMediaView), starting paused;
+//   - any other file (or one of the above that cannot be read as such): its kind's icon
+//     (from the icon provider), its name and its size;
 //   - a file that cannot be read: a line saying it cannot be shown.
 // The item is read when the view loads and on reloadData. Main thread only.
 #include <cstdint>
@@ -18,9 +22,11 @@
 
 namespace ui {
 
+class DocumentMediaView;
+class DocumentPdfView;
+class DocumentTextView;
 class ImageView;
 class Label;
-class ScrollView;
 class DocumentPreviewController;
 
 // "file://" and the path, percent-encoded but for unreserved characters and "/".
@@ -44,7 +50,7 @@ public:
 
 class DocumentPreviewController : public ViewController {
 public:
-    enum class Display { Nothing, Text, Picture, FileInfo, Unreadable };
+    enum class Display { Nothing, Text, Picture, FileInfo, Unreadable, Pdf, Media };
     using IconProvider = std::function<gfx::ImagePtr(const std::string& fileName)>;
 
     DocumentPreviewController();
@@ -60,9 +66,14 @@ public:
     void setCurrentPreviewItemIndex(int64_t index);
     void reloadData();
 
-    // What the page shows now, and its text (the decoded text, the file line, or the notice).
+    // What the page shows now, and its text (the decoded text, the file line, or the notice;
+    // "" for a picture, a PDF or a media file).
     Display display() const { return display_; }
-    const std::string& displayedText() const { return displayedText_; }
+    const std::string& displayedText() const;
+    // The view that shows the item, when it is of that kind (else null).
+    const std::shared_ptr<DocumentTextView>& textView() const { return textView_; }
+    const std::shared_ptr<DocumentPdfView>& pdfView() const { return pdfView_; }
+    const std::shared_ptr<DocumentMediaView>& mediaView() const { return mediaView_; }
     // The path of the item shown ("" when none).
     const std::string& itemPath() const { return itemPath_; }
 
@@ -78,8 +89,9 @@ private:
     Display display_ = Display::Nothing;
     std::string displayedText_;
     std::string itemPath_;
-    std::shared_ptr<ScrollView> textScroll_;
-    std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<DocumentTextView> textView_;
+    std::shared_ptr<DocumentPdfView> pdfView_;
+    std::shared_ptr<DocumentMediaView> mediaView_;
     std::shared_ptr<ImageView> imageView_;
     std::shared_ptr<ImageView> iconView_;
     std::shared_ptr<Label> infoLabel_;

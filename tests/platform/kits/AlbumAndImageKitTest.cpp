@@ -64,6 +64,26 @@ TEST_F(AlbumAndImageKitTest, SavedPicturesKeepTheirBytesAndOnlyPicturesAreTaken)
     EXPECT_TRUE(saveImage(png).error);
 }
 
+// The album folder outlives a run: what earlier runs saved (item-1 .. item-200 here, with
+// mixed extensions) stays, and a new save takes a name after them.
+TEST_F(AlbumAndImageKitTest, TheAlbumKeepsEarlierRunsFiles) {
+    const std::string dir = fnd::AppHome::library() + "/PhotoAlbum";
+    std::filesystem::create_directories(dir);
+    for (int i = 1; i <= 200; ++i)
+        ASSERT_TRUE(vs::writeFile(dir + "/item-" + std::to_string(i) + (i % 2 ? ".png" : ".mp4"), "earlier " + std::to_string(i)));
+    auto png = gfx::Image::solidColor(gfx::Color::rgb(1, 2, 3), {4, 4})->pngData();
+    const auto first = saveImage(png), second = saveImage(png);
+    ASSERT_FALSE(first.error);
+    ASSERT_FALSE(second.error);
+    for (int i = 1; i <= 200; ++i)
+        EXPECT_EQ(vs::readFile(dir + "/item-" + std::to_string(i) + (i % 2 ? ".png" : ".mp4")), "earlier " + std::to_string(i));
+    const auto a = KLPhotoLibrary::shared().fetchAssetWithLocalIdentifier(first.id);
+    const auto b = KLPhotoLibrary::shared().fetchAssetWithLocalIdentifier(second.id);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->sourcePath(), b->sourcePath());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 202);
+}
+
 // The phone's sample album: made side by side on first use, listed in their one order,
 // and taken as they are when they exist already (a used home makes nothing again).
 TEST_F(AlbumAndImageKitTest, SamplePhotosAreMadeOnceAndListedInOrder) {

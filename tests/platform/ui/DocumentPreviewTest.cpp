@@ -1,8 +1,25 @@
-// The document previewer and the open-in menu stand-ins.
+// The document previewer and the open-in menu stand-ins: what each kind of file shows, a
+// PDF's pages drawn with their text only where seen, audio and video played with the
+// player's controls, and a long text laid out only where it is seen.
+#include <cairo-pdf.h>
 #include <gtest/gtest.h>
+#include <pango/pangocairo.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 
 #include "UiTest.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
 #include "graphics/Surface.h"
+#include "ui/Button.h"
+#include "ui/DocumentMediaView.h"
+#include "ui/DocumentPdfView.h"
+#include "ui/DocumentTextView.h"
+#include "ui/Label.h"
+#include "ui/Slider.h"
+#include "ui/Snapshot.h"
 #include "ui/Alert.h"
 #include "ui/DocumentInteractionController.h"
 #include "ui/DocumentPreviewController.h"
@@ -48,6 +65,196 @@ TEST_F(DocumentPreviewTest, ShowsByKindAndSaysWhenItCannot) {
         EXPECT_EQ(preview->display(), c.display);
         EXPECT_EQ(preview->displayedText(), c.text);
     }
+}
+
+// A PDF of A4 pages, each with one line of large black text ("Page N") near its top.
+void writePdf(const std::string& path, int pages) {
+    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), 595, 842);
+    cairo_t* cr = cairo_create(surface);
+    for (int i = 1; i <= pages; ++i) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* font = pango_font_description_from_string("Sans Bold 60");
+        pango_layout_set_font_description(layout, font);
+        const std::string text = "Page " + std::to_string(i);
+        pango_layout_set_text(layout, text.c_str(), -1);
+        cairo_move_to(cr, 60, 60);
+        pango_cairo_show_layout(cr, layout);
+        pango_font_description_free(font);
+        g_object_unref(layout);
+        cairo_show_page(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+
+// Dark pixels of a picture inside a rect (in points).
+int darkPixels(const gfx::Image& image, gfx::Rect r) {
+    const double k = image.scale();
+    int n = 0;
+    for (int y = int(r.y() * k); y < int(r.maxY() * k); ++y)
+        for (int x = int(r.x() * k); x < int(r.maxX() * k); ++x) {
+            const gfx::Color c = image.pixelAt(x, y);
+            if (c.a > 0.5 && c.r < 0.3 && c.g < 0.3 && c.b < 0.3) ++n;
+        }
+    return n;
+}
+
+std::shared_ptr<ui::DocumentPreviewController> previewOf(const std::string& path,
+                                                         std::shared_ptr<ui::DocumentPreviewControllerDataSource>& keep) {
+    auto preview = std::make_shared<ui::DocumentPreviewController>();
+    keep = std::make_shared<OneItem>(ui::fileURLWithPath(path));
+    preview->setDataSource(keep);
+    preview->view()->setFrame({0, 0, 375, 812});
+    preview->loadViewIfNeeded();
+    preview->view()->layoutIfNeeded();
+    return preview;
+}
+
+TEST_F(DocumentPreviewTest, APdfShowsItsPagesWithTextDrawingOnlyWhatIsSeen) {
+    const std::string path = home() + "/Documents/Sample.pdf";
+    writePdf(path, 5);
+    std::shared_ptr<ui::DocumentPreviewControllerDataSource> source;
+    auto preview = previewOf(path, source);
+    ASSERT_EQ(preview->display(), ui::DocumentPreviewController::Display::Pdf);
+    auto pdf = preview->pdfView();
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->pageCount(), 5);
+    EXPECT_EQ(pdf->document().pageText(2).substr(0, 6), "Page 3");
+    // Pages fill the width and keep their shape.
+    const gfx::Rect first = pdf->frameOfPage(0);
+    EXPECT_NEAR(first.width(), 375 - 2 * ui::DocumentPdfView::kGap, 0.5);
+    EXPECT_NEAR(first.height() / first.width(), 842.0 / 595.0, 0.01);
+
+    auto shot = gfx::snapshotImage(*preview->view(), NAN, 2);
+    ASSERT_TRUE(shot);
+    // The heading's band of the first page holds black text; its lower half is blank paper.
+    const gfx::Rect heading{first.x() + 20, first.y() + 20, first.width() - 40, first.height() * 0.15};
+    const gfx::Rect blank{first.x() + 20, first.y() + first.height() * 0.5, first.width() - 40, first.height() * 0.3};
+    EXPECT_GT(darkPixels(*shot, heading), 400);
+    EXPECT_EQ(darkPixels(*shot, blank), 0);
+    EXPECT_EQ(shot->pixelAt(int(first.midX() * 2), int((first.y() + first.height() * 0.7) * 2)), gfx::Color::white());
+    // Two pages show on a 812-point screen; the others were never drawn.
+    EXPECT_LE(pdf->pagesRendered(), 2u);
+
+    pdf->setContentOffset({0, pdf->maximumContentOffset().y});
+    pdf->layoutIfNeeded();
+    shot = gfx::snapshotImage(*preview->view(), NAN, 2);
+    gfx::Rect last = pdf->frameOfPage(4);
+    last.origin.y -= pdf->contentOffset().y;
+    EXPECT_GT(darkPixels(*shot, {last.x() + 20, last.y() + 20, last.width() - 40, last.height() * 0.15}), 400);
+    EXPECT_LE(pdf->pagesHeld(), ui::DocumentPdfView::kPagesKept);
+}
+
+TEST_F(DocumentPreviewTest, AudioAndVideoFilesPlayWithTheirControls) {
+    useVirtualClock();
+    const std::string dir = home() + "/Documents/";
+    const std::string aac = dir + "tone.aac", mp4 = dir + "clip.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=3 -c:a aac " + aac).c_str()), 0);
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -pix_fmt yuv420p " +
+                           mp4).c_str()),
+              0);
+    for (const auto& [path, video] : {std::pair{aac, false}, std::pair{mp4, true}}) {
+        SCOPED_TRACE(path);
+        std::shared_ptr<ui::DocumentPreviewControllerDataSource> source;
+        auto preview = previewOf(path, source);
+        ASSERT_EQ(preview->display(), ui::DocumentPreviewController::Display::Media);
+        auto media = preview->mediaView();
+        ASSERT_TRUE(media && media->player());
+        EXPECT_EQ(media->isVideo(), video);
+        EXPECT_EQ(media->lengthLabel()->text(), "0:03");
+        EXPECT_EQ(media->player()->rate(), 0) << "opens paused";
+        media->playButton()->sendActionsForControlEvents(ui::TouchUpInside);
+        EXPECT_EQ(media->player()->rate(), 1);
+        advance(1.1);
+        EXPECT_NEAR(media->player()->currentTime().seconds(), 1.1, 0.05);
+        EXPECT_EQ(media->timeLabel()->text(), "0:01");
+        EXPECT_GT(media->slider()->value(), 0.9);
+        if (video) {
+            EXPECT_TRUE(media->player()->currentImage());
+        }
+        // The slider seeks.
+        media->slider()->setValue(2.5);
+        media->slider()->sendActionsForControlEvents(ui::ValueChanged);
+        drain();
+        EXPECT_NEAR(media->player()->currentTime().seconds(), 2.5, 0.05);
+        media->playButton()->sendActionsForControlEvents(ui::TouchUpInside);
+        EXPECT_EQ(media->player()->rate(), 0);
+    }
+    // A file of a media kind that holds no media keeps the icon, name and size.
+    ASSERT_TRUE(vs::writeFile(dir + "broken.mp4", std::string(4096, 'x')));
+    std::shared_ptr<ui::DocumentPreviewControllerDataSource> source;
+    auto preview = previewOf(dir + "broken.mp4", source);
+    EXPECT_EQ(preview->display(), ui::DocumentPreviewController::Display::FileInfo);
+    EXPECT_EQ(preview->displayedText(), "broken.mp4\n4.0 KB");
+}
+
+// On the real clock: a played video's time follows the wall clock (loose bounds for a
+// loaded machine).
+TEST_F(DocumentPreviewTest, AVideoPlaysOnTheRealClock) {
+    fnd::Clock::useReal();
+    const std::string mp4 = home() + "/Documents/real.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=3 -pix_fmt yuv420p " +
+                           mp4).c_str()),
+              0);
+    std::shared_ptr<ui::DocumentPreviewControllerDataSource> source;
+    auto preview = previewOf(mp4, source);
+    auto media = preview->mediaView();
+    ASSERT_TRUE(media && media->player());
+    const auto start = std::chrono::steady_clock::now();
+    media->playButton()->sendActionsForControlEvents(ui::TouchUpInside);
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return media->player()->currentTime().seconds() >= 0.5; }, 20));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(wall, 0.45);
+    EXPECT_LT(media->player()->currentTime().seconds(), wall + 0.1);
+}
+
+TEST_F(DocumentPreviewTest, ALongTextIsLaidOutOnlyWhereItIsSeen) {
+    // About 6 MB: Chinese and English lines, and one line of 30 000 characters.
+    std::string text;
+    for (int i = 0; text.size() < 6'000'000; ++i)
+        text += "第" + std::to_string(i) + "行：口译员的笔记 notes of the interpreter, line " + std::to_string(i) + "\n";
+    std::string longLine;
+    for (int i = 0; i < 10000; ++i) longLine += "长a ";
+    text += longLine + "\nThe end";
+    const std::string path = home() + "/Documents/big.txt";
+    ASSERT_TRUE(vs::writeFile(path, text));
+    std::shared_ptr<ui::DocumentPreviewControllerDataSource> source;
+    auto preview = previewOf(path, source);
+    ASSERT_EQ(preview->display(), ui::DocumentPreviewController::Display::Text);
+    auto view = preview->textView();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(preview->displayedText(), text);
+    EXPECT_LT(view->piecesLaidOut(), 120u) << "only the first screen (and a little ahead)";
+    EXPECT_GT(view->contentSize().height, 100000.0);
+
+    // The long line is cut at character boundaries and nothing is lost.
+    std::string joined;
+    size_t longest = 0;
+    for (size_t i = view->pieceCount() - 1 - (longLine.size() / ui::DocumentTextView::kPieceBytes + 2);
+         i < view->pieceCount() - 1; ++i) {
+        const std::string piece = view->pieceText(i);
+        longest = std::max(longest, piece.size());
+        if (piece.find("长a") != std::string::npos) joined += piece;
+    }
+    EXPECT_EQ(joined, longLine);
+    EXPECT_LE(longest, ui::DocumentTextView::kPieceBytes);
+    EXPECT_EQ(view->pieceText(view->pieceCount() - 1), "The end");
+
+    // A jump to the middle lays out that part only, and what is at the top stays put as
+    // the pieces there are measured.
+    const size_t before = view->piecesLaidOut();
+    view->setContentOffset({0, view->contentSize().height / 2});
+    view->layoutIfNeeded();
+    EXPECT_LT(view->piecesLaidOut() - before, 120u);
+    const size_t top = view->pieceAtY(view->contentOffset().y);
+    const double topY = view->topOfPiece(top);
+    auto shot = gfx::snapshotImage(*preview->view(), NAN, 1);
+    EXPECT_GT(darkPixels(*shot, {12, 100, 300, 600}), 500) << "text drawn where the reader looks";
+    view->setContentOffset({0, view->contentOffset().y + 300});
+    view->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(view->topOfPiece(top), topY);
+    EXPECT_LE(view->layoutsHeld(), 256u);
 }
 
 TEST_F(DocumentPreviewTest, OpenInMenuOffersTheAppsOfTheExtension) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "UiTest.h"
+#include "ui/Button.h"
+#include "ui/ScrollView.h"
 #include "ui/Slider.h"
 #include "ui/TouchDriver.h"
 
@@ -78,6 +80,50 @@ TEST_F(SliderOnScreen, TouchesOffTheThumbAndNonContinuousSliders) {
     EXPECT_EQ(slider->value(), 10);
     slider->setValue(-3);
     EXPECT_EQ(slider->value(), 0);
+}
+
+// A control that is tracking keeps its touch from an ancestor scroll view's pan: the thumb of
+// a slider on a paging scroll view drags as a thumb, while a drag that starts elsewhere (on
+// the track away from the thumb, or on a button) moves the pages.
+TEST_F(SliderOnScreen, ATrackingControlKeepsItsTouchFromAnAncestorScrollView) {
+    slider->removeFromSuperview();
+    auto pages = std::make_shared<ScrollView>(gfx::Rect{0, 100, 375, 600});
+    pages->setPagingEnabled(true);
+    pages->setContentSize({375 * 3, 600});
+    pages->setContentOffset({375, 0});
+    root->view()->addSubview(pages);
+    slider->setFrame({375 + 20, 300, 328, 40});
+    pages->addSubview(slider);
+    root->view()->layoutIfNeeded();
+
+    const gfx::Point from = thumbCenter();
+    drive::touchDown(from);
+    for (int i = 1; i <= 8; ++i) drive::touchMove({from.x + 20.0 * i, from.y + (i % 2)});
+    EXPECT_GT(slider->value(), 0.4);
+    EXPECT_EQ(pages->contentOffset(), (gfx::Point{375, 0}));
+    EXPECT_FALSE(pages->isDragging());
+    drive::touchUp({from.x + 160, from.y});
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), (gfx::Point{375, 0}));
+    EXPECT_EQ(count(TouchCancel), 0);
+    EXPECT_EQ(count(TouchUpInside), 1);
+
+    // Off the thumb the slider does not track: the drag turns to the next page.
+    const gfx::Point track = drive::pointIn(*slider, {300, 20});
+    drive::drag(track, {track.x - 250, track.y});
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), (gfx::Point{750, 0}));
+
+    // A drag begun on a button still moves the pages, and the button hears a cancel.
+    auto button = std::make_shared<Button>(ButtonType::System, gfx::Rect{750 + 40, 100, 200, 60});
+    pages->addSubview(button);
+    int cancels = 0;
+    button->addTarget([&](Control&) { ++cancels; }, TouchCancel);
+    const gfx::Point b = drive::centerOf(*button);
+    drive::drag(b, {b.x + 250, b.y});
+    advance(1);
+    EXPECT_EQ(pages->contentOffset(), (gfx::Point{375, 0}));
+    EXPECT_EQ(cancels, 1);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ void DVMessageOfGifImageCell::loadImageViewContent() {
     const auto path = m->filepath().value_or("");
     if (!path.empty() && KLFileManagerHelper::existsItemAtPath(path) && fnd::AppHome::contains(path)) {
         ui::cancelImageLoad(*msgImageView_);
+        if (loadIndicatorView()) loadIndicatorView()->stopAnimating();
         auto still = KLChatCache::shared().imageCacheWithMessage(*m);
         msgImageView_->setImage(still);
         m->setThumbnailForCell(still);

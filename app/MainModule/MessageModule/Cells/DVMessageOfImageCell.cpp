@@ -86,7 +86,9 @@ void DVMessageOfImageCell::loadImageViewContent() {
     const auto& m = message();
     if (!m) return;
     if (auto cached = KLChatCache::shared().imageCacheWithMessage(*m)) {
+        // A cancelled load reports nothing: its spinner stops here.
         ui::cancelImageLoad(*msgImageView_);
+        if (loadIndicatorView_) loadIndicatorView_->stopAnimating();
         msgImageView_->setImage(cached);
         m->setThumbnailForCell(cached);
         return;
@@ -220,6 +222,7 @@ void DVMessageOfImageCell::clearOverlays() {
 void DVMessageOfImageCell::prepareForReuse() {
     DVBaseMessageCell::prepareForReuse();
     ui::cancelImageLoad(*msgImageView_);
+    if (loadIndicatorView_) loadIndicatorView_->stopAnimating();
     msgImageView_->setImage(nullptr);
     clearOverlays();
 }

@@ -51,14 +51,24 @@ DVMessageOfVoiceCell::~DVMessageOfVoiceCell() { isAnimationStart_ = false; }
 
 double DVMessageOfVoiceCell::pulseLevel() { return sharedPulseLevel(); }
 
+namespace {
+// Whole seconds of a duration a peer sent: not-a-number and negatives count 0, and anything
+// past a minute counts 60 (a cast of 1e300 to an integer is undefined).
+int64_t wholeSeconds(double seconds) {
+    if (!(seconds > 0)) return 0;
+    if (seconds >= 60) return 60;
+    return static_cast<int64_t>(seconds);
+}
+}  // namespace
+
 int DVMessageOfVoiceCell::shownSeconds(double seconds) {
-    const auto s = static_cast<int64_t>(seconds);
+    const auto s = wholeSeconds(seconds);
     if (s < 2) return 1;
     return static_cast<int>(std::min<int64_t>(s, 60));
 }
 
 double DVMessageOfVoiceCell::bubbleWidthForDuration(double seconds, double S) {
-    const auto s = static_cast<int64_t>(seconds);
+    const auto s = wholeSeconds(seconds);
     if (s < 2) return 65;
     const int n = shownSeconds(seconds);
     return 65 + (n - 1) / 59.0 * (S - 112 - 65);

@@ -13,6 +13,7 @@
 #include "ui/Alert.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
+#include "ui/Hud.h"
 #include "ui/KeyboardManager.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
@@ -72,6 +73,8 @@ void KLLocationSearchController::viewDidLoad() {
     requestLocation();
     setupViews();
     createNavBtn();
+    // The first "定位中.." went up before the map and the list: keep it above them.
+    if (auto hud = ui::Hud::current(*view())) view()->bringSubviewToFront(hud.get());
     // 4.
     search_ = kits::ReverseGeocoder::create();
     search_->setDelegate(sharedAs<KLLocationSearchController>());

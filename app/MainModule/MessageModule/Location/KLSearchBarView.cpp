@@ -3,7 +3,8 @@
 #include "KLLocalizedString.h"
 #include "UIColor+Theme.h"
 #include "graphics/AttributedString.h"
-#include "ui/Unmodelled.h"
+#include "ui/Keyboard.h"
+#include "ui/Window.h"
 
 std::shared_ptr<KLSearchBarView> KLSearchBarView::make(gfx::Rect frame) {
     auto bar = std::make_shared<KLSearchBarView>(frame);
@@ -81,8 +82,35 @@ void KLSearchBarView::setPlaceholder(const std::string& p) {
 }
 
 void KLSearchBarView::setAccessoryView(std::shared_ptr<ui::View> v) {
-    (void)v;
-    ui::noteNotModelled("KLSearchBarView accessory view (the keyboard has no accessory bar here)");
+    removeAccessory();
+    accessoryView_ = std::move(v);
+    if (inputView_->isFirstResponder()) placeAccessory();
+}
+
+void KLSearchBarView::placeAccessory(std::optional<gfx::Rect> keyboardFrame) {
+    auto window = this->window();
+    if (!accessoryView_ || !window) return;
+    const gfx::Rect keyboard = keyboardFrame.value_or(ui::Keyboard::shared().frame());
+    const double h = accessoryView_->frame().height() > 0 ? accessoryView_->frame().height() : 44;
+    const gfx::Rect bounds = window->bounds();
+    accessoryView_->setFrame({0, std::min(keyboard.y(), bounds.maxY()) - h, bounds.width(), h});
+    if (accessoryView_->superview() != window) {
+        accessoryView_->removeFromSuperview();
+        window->addSubview(accessoryView_);
+    }
+    if (!keyboardToken_.active()) {
+        std::weak_ptr<KLSearchBarView> weak = std::static_pointer_cast<KLSearchBarView>(shared_from_this());
+        keyboardToken_ = fnd::NotificationCenter::defaultCenter().addObserver(
+            ui::kKeyboardWillChangeFrameNotification, [weak](const fnd::Notification& n) {
+                if (auto self = weak.lock())
+                    self->placeAccessory(ui::Keyboard::frameFromUserInfo(n.userInfo, ui::kKeyboardFrameEndUserInfoKey));
+            });
+    }
+}
+
+void KLSearchBarView::removeAccessory() {
+    keyboardToken_.remove();
+    if (accessoryView_) accessoryView_->removeFromSuperview();
 }
 
 void KLSearchBarView::updateInputViewLeftMargin(double margin) {
@@ -114,11 +142,13 @@ void KLSearchBarView::layoutSubviews() {
 }
 
 void KLSearchBarView::textFieldDidBeginEditing(ui::TextField&) {
+    placeAccessory();
     if (auto d = barDelegate()) d->klSearchBarViewTextDidBeginEditing(*this);
     if (textDidBeginEditingBlock) textDidBeginEditingBlock(text());
 }
 
 void KLSearchBarView::textFieldDidEndEditing(ui::TextField&) {
+    removeAccessory();
     if (auto d = barDelegate()) d->klSearchBarViewTextDidEndEditing(*this);
     if (textDidEndEditingBlock) textDidEndEditingBlock(text());
 }

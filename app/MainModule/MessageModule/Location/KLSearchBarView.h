@@ -11,8 +11,10 @@
 //   the field first; with an empty text nothing happens and the keyboard stays.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "foundation/NotificationCenter.h"
 #include "graphics/Font.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
@@ -57,7 +59,10 @@ public:
     void setPlaceholder(const std::string& p);
     std::string text() const { return inputView_->text(); }
     void setText(const std::string& t) { inputView_->setText(t); }
+    // A bar that rides on top of the keyboard while the field edits (its own height, the
+    // window's width); null removes it.
     void setAccessoryView(std::shared_ptr<ui::View> v);
+    const std::shared_ptr<ui::View>& accessoryView() const { return accessoryView_; }
 
     bool inputViewBecomeFirstResponder() { return inputView_->becomeFirstResponder(); }
     bool inputViewResignFirstResponder() { return inputView_->resignFirstResponder(); }
@@ -79,6 +84,8 @@ public:
 
 private:
     void applyPlaceholder();
+    void placeAccessory(std::optional<gfx::Rect> keyboardFrame = std::nullopt);
+    void removeAccessory();
 
     std::weak_ptr<KLSearchBarViewDelegate> barDelegate_;
     gfx::Color barBackgroundColor_ = gfx::Color::white(), barTextColor_ = gfx::Color::black();
@@ -91,4 +98,6 @@ private:
     std::shared_ptr<ui::TextField> inputView_;
     double containerLeft_ = 16;
     std::optional<double> inputLeft_;  // from the bar's left; unset: after the icon
+    std::shared_ptr<ui::View> accessoryView_;
+    fnd::ObserverToken keyboardToken_;  // while the accessory is up
 };

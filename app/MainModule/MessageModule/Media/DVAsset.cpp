@@ -17,6 +17,7 @@
 #include "foundation/RunLoop.h"
 #include "kits/KLFileManagerHelper.h"
 #include "media/AssetImageGenerator.h"
+#include "media/LocalMediaInput.h"
 #include "net/Url.h"
 #include "ui/ImageCache.h"
 #include "ui/ImageDownloader.h"
@@ -306,6 +307,9 @@ void DVAsset::performLoadUnderlyingAssetAndNotify() {
         const std::string path = net::parseUrl(url).path;
         if (video) _performLoadUnderlyingVideoAndNotifyWithLocalFileURL(path);
         else _performLoadUnderlyingImageAndNotifyWithLocalFileURL(path);
+    } else if (video && media::classifyMediaAddress(url) == media::MediaAddressKind::Refused) {
+        // Only http(s) and files reach a video; any other scheme ends the load with nothing.
+        assetLoadingComplete();
     } else if (video) {
         _performDownloadUnderlyingViedoAndNotifyWithWebURL(url);
     } else {

@@ -206,9 +206,11 @@ void DVPreviewController::saveToAlbumHandle() {
     if (bytes.empty() && asset_->underlyingAsset().image) bytes = asset_->underlyingAsset().image->pngData();
     auto self = sharedAs<DVPreviewController>();
     KLPhotoLibrary::shared().saveImageDataToSavedPhotosAlbum(
-        std::move(bytes), [self](const std::string&, const std::optional<std::string>& error) {
+        std::move(bytes), [self](const std::string&, const std::optional<std::string>& error) mutable {
             const bool failed = error.has_value();
-            fnd::RunLoop::main().post([self, failed] {
+            // The page owns views: its reference moves to the main queue, so that its last
+            // release never happens on the kit's queue.
+            fnd::RunLoop::main().post([self = std::move(self), failed] {
                 if (failed) ui::kl_showErrorDuration(self->view(), KLLocalizedString("保存失败"), kImageToastDuration);
                 else ui::kl_showSuccessDuration(self->view(), KLLocalizedString("保存成功"), kImageToastDuration);
             });

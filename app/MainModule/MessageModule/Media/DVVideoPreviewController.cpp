@@ -228,6 +228,15 @@ void DVVideoPreviewController::prepareToPlayAsset(const std::string& url) {
             });
     }
     if (mPlayer_->currentItem() != mPlayerItem_) mPlayer_->replaceCurrentItemWithPlayerItem(mPlayerItem_);
+    // An item that failed at once (an address the player refuses, a file it cannot read)
+    // reported it before the player existed: the page takes the failed path now.
+    if (mPlayerItem_->status() == media::PlayerItemStatus::Failed) {
+        fnd::KeyValueChange failed;
+        failed.keyPath = "status";
+        failed.newValue = int64_t(media::PlayerItemStatus::Failed);
+        observeValue("status", failed);
+        return;
+    }
     if (viewDidAppear_) startPlayer();
 }
 

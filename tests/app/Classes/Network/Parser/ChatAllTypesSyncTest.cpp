@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "DVMessageUtility.h"
 #include "KLMessagePreloadManager.h"
 #include "MessageTestSupport.h"
 #include "service/ChatAllTypes.h"
@@ -71,6 +72,17 @@ TEST_F(ChatAllTypesSyncTest, EveryKindIsKeptOnceAndStoredBySync) {
     EXPECT_EQ(uint8_t(voice[0]), 0xFF) << "ADTS";
     EXPECT_EQ(uint8_t(voice[1]) & 0xF0, 0xF0);
     EXPECT_EQ(bytes(KLMessageTypeImage).substr(1, 3), "PNG");
+    // Pictures and the video carry their sizes as the app reads them: no thumbnail first.
+    std::map<std::string, std::pair<double, double>> sizes;
+    for (const auto& m : *stored) {
+        if (m->msgType() != KLMessageTypeImage && m->msgType() != KLMessageTypeShortVideo) continue;
+        const auto size = DVMessageUtility::imageJsonDataParserSize(m->content().value_or(""));
+        ASSERT_TRUE(size) << m->filename().value_or("");
+        sizes[m->filename().value_or("")] = {std::stod((*size)[0]), std::stod((*size)[1])};
+    }
+    EXPECT_EQ(sizes, (std::map<std::string, std::pair<double, double>>{{"chat-all-types-beach.png", {1280, 720}},
+                                                                         {"chat-all-types-spinner.gif", {48, 48}},
+                                                                         {"chat-all-types-clip.mp4", {320, 180}}}));
     const auto& place = byType[KLMessageTypeLocation];
     EXPECT_EQ(place->content(), "中国国家博物馆");
     EXPECT_NEAR(place->latitude(), 39.9128, 1e-9);

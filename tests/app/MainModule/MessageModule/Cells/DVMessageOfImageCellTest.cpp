@@ -2,6 +2,11 @@
 // the queued look, a failed load and its retry, and where a GIF is loaded from.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -122,6 +127,57 @@ TEST_F(DVMessageOfImageCellTest, AFailedLoadOffersATapThatLoadsAgain) {
     EXPECT_TRUE(cell->loadFailLabel()->isHidden());
     EXPECT_TRUE(cell->loadIndicatorView()->isAnimating());
     ASSERT_TRUE(waitFor([&] { return !cell->loadFailLabel()->isHidden(); }, 10)) << "failed again, offered again";
+}
+
+// A row whose load is still pending (a host that never answers) is reused for a message
+// whose picture is already there: the cancelled load reports nothing, so the spinner must
+// stop on reuse and on the new bind, for the picture row and for the GIF row alike.
+TEST_F(DVMessageOfImageCellTest, AReusedRowShowsNoSpinnerOnceItsPictureIsThere) {
+    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+    const std::string host = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+
+    const auto folder = KLFileManagerHelper::imageDirectoryPathOfCurrentUser();
+    std::filesystem::create_directories(folder);
+    const auto png = gfx::Image::solidColor(gfx::Color::rgb(0, 120, 0), {40, 30})->pngData();
+    std::ofstream(folder + "/kept.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+    const auto gifPath = fnd::AppHome::documents() + "/kept.gif";
+    std::ofstream(gifPath, std::ios::binary).write(reinterpret_cast<const char*>(kTwoFrameGif.data()), kTwoFrameGif.size());
+
+    auto pending = picture(false, KLMessageStatusSent, host + "/files/slow.jpg");
+    auto stored = picture(false, KLMessageStatusSent, host + "/files/kept.png");
+    auto storedGif = picture(true, KLMessageStatusSent, host + "/files/kept.gif");
+    storedGif->setFilename(std::string("kept.gif"));
+    storedGif->setFilepath(gifPath);
+    struct Case {
+        const char* name;
+        bool gifRow;
+        std::shared_ptr<KLMessageItem> next;
+    } cases[] = {{"picture row, cached picture", false, stored}, {"GIF row, stored GIF", true, storedGif}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto pendingGif = picture(false, KLMessageStatusSent, host + "/files/slow.gif");
+        pendingGif->setFilename(std::string("slow.gif"));
+        std::shared_ptr<DVMessageOfImageCell> cell;
+        if (c.gifRow) cell = bind<DVMessageOfGifImageCell>(pendingGif);
+        else cell = bind<DVMessageOfImageCell>(pending);
+        ASSERT_TRUE(cell->loadIndicatorView());
+        EXPECT_TRUE(cell->loadIndicatorView()->isAnimating());
+        cell->prepareForReuse();
+        EXPECT_FALSE(cell->loadIndicatorView()->isAnimating()) << "reuse stops the spinner";
+        cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(c.next, {}, 1, false);
+        ASSERT_TRUE(waitFor([&] { return cell->msgImageView()->image() != nullptr; }, 10));
+        fnd::RunLoop::main().drain();
+        EXPECT_FALSE(cell->loadIndicatorView()->isAnimating());
+        EXPECT_TRUE(cell->loadIndicatorView()->isHidden());
+    }
+    ::close(silent);
 }
 
 TEST_F(DVMessageOfImageCellTest, GifSources) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "CellTestSupport.h"
 #include "DVMessageOfVoiceCell.h"
@@ -52,7 +53,11 @@ TEST_F(DVMessageOfVoiceCellTest, WidthAndShownSecondsByLength) {
     const double S = 375;
     struct Case { double seconds; const char* text; double width; };
     for (const Case& c : {Case{0, "1''", 65}, Case{1, "1''", 65}, Case{1.9, "1''", 65}, Case{2, "2''", 65 + (S - 177) / 59},
-                          Case{60, "60''", S - 112}, Case{90, "60''", S - 112}}) {
+                          Case{60, "60''", S - 112}, Case{90, "60''", S - 112},
+                          // What a peer may send: out of any integer's range, infinite, not a number.
+                          Case{1e300, "60''", S - 112}, Case{-1e300, "1''", 65},
+                          Case{std::numeric_limits<double>::infinity(), "60''", S - 112},
+                          Case{std::numeric_limits<double>::quiet_NaN(), "1''", 65}}) {
         auto cell = bind(voice(true, c.seconds));
         EXPECT_EQ(cell->durationLabel()->text(), c.text) << c.seconds;
         EXPECT_DOUBLE_EQ(cell->messageBackgroudView()->frame().width(), c.width) << c.seconds;

@@ -2,6 +2,7 @@
 // map page of a received location with its route links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -231,6 +232,23 @@ TEST_F(LocationPages, LocatingFailuresStillListTheMapCentre) {
         window_.reset();
         drain();
     }
+}
+
+// The first locating message goes up before the map and the list are added: it must still
+// be seen above them while the fix is awaited.
+TEST_F(LocationPages, TheFirstLocatingMessageShowsAboveTheMap) {
+    useFixture(R"({"delay":5,"lat":39.9,"lng":116.4})");
+    auto picker = pushPicker(0.1);
+    auto hud = ui::Hud::current(*picker->view());
+    ASSERT_TRUE(hud && hud->isShowing());
+    EXPECT_EQ(hud->text(), "定位中..");
+    const auto& subviews = picker->view()->subviews();
+    const auto hudAt = std::find(subviews.begin(), subviews.end(), hud);
+    const auto mapAt = std::find(subviews.begin(), subviews.end(), picker->mapView());
+    ASSERT_NE(hudAt, subviews.end());
+    ASSERT_NE(mapAt, subviews.end());
+    EXPECT_GT(hudAt, mapAt);
+    EXPECT_EQ(subviews.back(), hud) << "nothing added after it covers it";
 }
 
 TEST_F(LocationPages, AnAuthorisationChangeOtherThanDeniedLocatesAgain) {

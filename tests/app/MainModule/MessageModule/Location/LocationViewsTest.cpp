@@ -6,6 +6,8 @@
 #include "KLSearchBarView.h"
 #include "UIColor+Theme.h"
 #include "platform/ui/UiTest.h"
+#include "ui/Keyboard.h"
+#include "ui/Window.h"
 
 namespace {
 
@@ -42,6 +44,31 @@ TEST_F(LocationViews, SearchBarReportsDelegateThenBlockAndNothingWhileComposing)
     EXPECT_EQ(log, (std::vector<std::string>{"delegate begin", "block begin", "delegate change 北京", "block change 北京",
                                              "delegate done", "block done 北京"}));
     EXPECT_EQ(bar->placeholder(), "搜索");
+}
+
+// The accessory bar rides on the keyboard's top edge while the field edits, follows the
+// keyboard's moves, and goes with the end of editing.
+TEST_F(LocationViews, SearchBarAccessoryRidesOnTheKeyboardWhileEditing) {
+    auto page = std::make_shared<ui::ViewController>();
+    auto window = showWindow(page);
+    auto bar = KLSearchBarView::make({0, 100, 375, 36});
+    page->view()->addSubview(bar);
+    auto accessory = std::make_shared<ui::View>(gfx::Rect{0, 0, 10, 40});
+    bar->setAccessoryView(accessory);
+    EXPECT_FALSE(accessory->superview()) << "not before editing";
+    ASSERT_TRUE(bar->inputViewBecomeFirstResponder());
+    advance(ui::Keyboard::kAnimationDuration);
+    ASSERT_TRUE(accessory->superview());
+    const gfx::Rect keyboard = ui::Keyboard::shared().frame();
+    EXPECT_EQ(accessory->frame(), (gfx::Rect{0, keyboard.y() - 40, window->bounds().width(), 40}));
+    ui::Keyboard::shared().setHeightOverride(400);
+    advance(ui::Keyboard::kAnimationDuration);
+    EXPECT_EQ(accessory->frame().maxY(), ui::Keyboard::shared().frame().y());
+    ui::Keyboard::shared().setHeightOverride(std::nullopt);
+    ASSERT_TRUE(bar->inputViewResignFirstResponder());
+    EXPECT_FALSE(accessory->superview());
+    bar->setAccessoryView(nullptr);
+    EXPECT_FALSE(bar->accessoryView());
 }
 
 TEST_F(LocationViews, CellColoursTheFirstOccurrenceAndTicksOnlyTheSelectedRow) {

@@ -3,7 +3,11 @@
 // to the whole second with the display held until the exact target, pause and play, a
 // drag begun while paused, leaving and returning, the app going inactive and back, a
 // failed item, a throttled download, and an end of play while off screen.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -29,6 +33,8 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
+#include "ui/PageViewController.h"
+#include "ui/Slider.h"
 #include "ui/ProgressSpinnerView.h"
 #include "ui/TouchDriver.h"
 #include "ui/Window.h"
@@ -250,6 +256,131 @@ TEST_F(VideoInBrowserTest, TheCloseButtonLeavesTheBrowser) {
     step(1.0);
     settle();
     EXPECT_EQ(nav->topViewController(), chat);
+}
+
+}  // namespace
+
+namespace {
+
+// A listener on loopback that counts connections (TCP) and datagrams (UDP) on one port.
+class LoopbackCounter {
+public:
+    LoopbackCounter() {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        tcp_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ::bind(tcp_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(tcp_, 16);
+        socklen_t len = sizeof addr;
+        ::getsockname(tcp_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        udp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        ::bind(udp_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ~LoopbackCounter() {
+        ::close(tcp_);
+        ::close(udp_);
+    }
+    int port() const { return port_; }
+    int arrivals() {
+        int n = 0;
+        for (int fd; (fd = ::accept(tcp_, nullptr, nullptr)) >= 0; ++n) ::close(fd);
+        char buf[2048];
+        while (::recv(udp_, buf, sizeof buf, 0) >= 0) ++n;
+        return n;
+    }
+
+private:
+    int tcp_ = -1, udp_ = -1, port_ = 0;
+};
+
+// A peer's video message may carry any address: only http(s) and files are opened. The
+// page fails at once, as for a broken download, and nothing connects anywhere.
+TEST_F(VideoPageTest, ANetworkAddressOfAnotherSchemeFailsThePageWithoutConnecting) {
+    LoopbackCounter counter;
+    for (const std::string scheme : {"tcp", "ftp", "udp", "rtmp"}) {
+        SCOPED_TRACE(scheme);
+        const std::string address = scheme + "://127.0.0.1:" + std::to_string(counter.port()) + "/clip.mp4";
+        auto msg = message(address, 64, 48, KLMessageTypeShortVideo);
+        asset = DVAsset::assetWithMessage(*msg);
+        page = std::make_shared<DVVideoPreviewController>(asset);
+        nav = std::make_shared<ui::NavigationController>(page);
+        showWindow(nav);
+        settle();
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !page->mPlayer(); }, 5));
+        EXPECT_EQ(page->playControl()->totalTimeLabel()->text(), "00:00");
+        EXPECT_FALSE(page->playControl()->slider()->sliderEnabel());
+        EXPECT_FALSE(page->placeholder()->isHidden());
+        // The asset's own load ends with nothing as well.
+        asset->loadUnderlyingAssetAndNotify();
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return endsFor(asset) > 0; }, 5));
+        EXPECT_FALSE(asset->loadingInProgress());
+        EXPECT_EQ(counter.arrivals(), 0);
+    }
+}
+
+// In a browser of a picture, the video and a GIF, a drag on the video's thumb seeks: the
+// thumb follows the finger, the pages do not turn, and playback goes on from there.
+TEST_F(VideoInBrowserTest, TheSliderSeeksAmongSeveralItems) {
+    url = service->putFile("among.mp4", clipBytes());
+    auto picture = DVAsset::assetWithImage(gfx::Image::solidColor(gfx::Color::rgb(0, 90, 200), {300, 200}));
+    auto gifBytes = mediatest::pngBytes(2, 2);
+    auto gif = DVAsset::assetWithURL(service->putFile("face.gif", gifBytes));
+    asset = DVAsset::assetWithvideoURL(url);
+    auto chat = std::make_shared<ui::ViewController>();
+    nav = std::make_shared<ui::NavigationController>(chat);
+    showWindow(nav);
+    settle();
+    auto browser = DVBrowserContainerController::initWithAssetsInitialIndex({picture, asset, gif}, 1);
+    nav->pushViewController(browser, true);
+    settle();
+    advance(1);
+    settle();
+    page = std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+        [&] {
+            return page->mPlayer() && page->mPlayerItem() && page->mPlayerItem()->isPlaybackBufferFull() &&
+                   page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing;
+        },
+        20));
+    step(1.0);
+    ASSERT_TRUE(controlsShown());
+    auto scroll = browser->pageViewController()->scrollView();
+    const gfx::Point offsetBefore = scroll->contentOffset();
+
+    auto inner = page->playControl()->slider()->slider();
+    ASSERT_TRUE(inner);
+    const gfx::Rect track = inner->trackRectForBounds(inner->bounds());
+    const gfx::Rect thumb = inner->thumbRectForBounds(inner->bounds(), track, inner->value());
+    const gfx::Point from = ui::drive::pointIn(*inner, {thumb.midX(), thumb.midY()});
+    const double valueBefore = inner->value();
+    // Half the track to the right, in small steps as a finger moves.
+    const double distance = track.width() / 2;
+    ui::drive::touchDown(from);
+    for (int i = 1; i <= 10; ++i) {
+        ui::drive::touchMove({from.x + distance * i / 10, from.y});
+        advance(0.016);
+    }
+    EXPECT_GT(inner->value(), valueBefore + 0.4) << "the thumb followed the finger";
+    EXPECT_EQ(scroll->contentOffset(), offsetBefore) << "the pages did not move";
+    ui::drive::touchUp({from.x + distance, from.y});
+    settle();
+    EXPECT_EQ(browser->currentPreviewCtl(), page) << "no page turn";
+    EXPECT_EQ(browser->currentIndex(), 1);
+    EXPECT_EQ(scroll->contentOffset(), offsetBefore);
+    const double target = std::floor(inner->value() * page->mPlayerItem()->duration().seconds());
+    ASSERT_TRUE(pump([&] { return page->isPlaying() && now() >= target; }, 10));
+    EXPECT_NEAR(now(), target, 1.0) << "playback goes on from where the thumb was left";
+
+    // A drag away from the thumb still turns the page.
+    const gfx::Point mid = ui::drive::centerOf(*page->view());
+    ui::drive::drag({mid.x + 100, mid.y - 200}, {mid.x - 200, mid.y - 200});
+    settle();
+    step(1.0);
+    settle();
+    EXPECT_EQ(browser->currentIndex(), 2);
 }
 
 }  // namespace
