@@ -147,7 +147,7 @@ APP_GALLERY_SCENE("call-voice-floating-ended", [](SceneContext& ctx) {
         DVNotificationKeyForVideoCallbackNoti,
         std::make_shared<fnd::Json>(fnd::Json{{"record_id", "1000"}, {"handletype", 3}, {"user_id", 20001}}));
     fnd::RunLoop::main().drain();
-    advance(0.5);
+    advance(KLFaceTimeController::kMessageSeconds + 0.05);  // the message has gone, the tile not yet
     settle(ctx);
 });
 
