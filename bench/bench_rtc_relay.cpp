@@ -54,7 +54,7 @@ void BM_RelayedPictures(benchmark::State& state) {
     media::baseline::quietCodecLogs();
     svc::RtcRelay relay;
     relay.start();
-    relay.openRoom(kRoom);
+    const std::string secret = relay.openRoom(kRoom);
     auto decoder = media::RtcVideoDecoder::make();
     Waiter joined, decoded;
     auto handlers = [&](bool receiver) {
@@ -70,8 +70,8 @@ void BM_RelayedPictures(benchmark::State& state) {
     };
     auto sender = media::RtcSocket::open("127.0.0.1", relay.port(), handlers(false));
     auto receiver = media::RtcSocket::open("127.0.0.1", relay.port(), handlers(true));
-    sender->send(wire::Type::Join, wire::joinPayload(1, kRoom));
-    receiver->send(wire::Type::Join, wire::joinPayload(2, kRoom));
+    sender->send(wire::Type::Join, wire::joinPayload(1, kRoom, secret));
+    receiver->send(wire::Type::Join, wire::joinPayload(2, kRoom, secret));
     joined.waitFor(2);
     int expected = 0;
     for (auto _ : state) {

@@ -20,6 +20,11 @@ namespace svc {
 namespace {
 
 constexpr const char* kSignalInterface = "translate.Msg.sendRequestVideo";
+// What one record keeps of the signals its parties send; more are refused.
+constexpr size_t kMaxSignals = 100;
+// How long an answered call waits for the interpreter's client in the room before the
+// customer gives up and the record ends.
+constexpr double kJoinWait = 30.0;
 
 std::pair<int, Json> bad(const std::string& reason) { return {400, {{"ok", false}, {"error", reason}}}; }
 
@@ -92,7 +97,10 @@ struct Record {
     uint64_t interpreter = 0;
     int32_t room = 0;
     std::vector<Json> signals;  // what the app sent, as received
-    std::shared_ptr<media::RtcTestPeer> peer;
+    std::shared_ptr<media::RtcTestPeer> peer;  // the customer's client while the call lives
+
+    bool wasOffered(uint64_t uid) const { return std::find(offered.begin(), offered.end(), uid) != offered.end(); }
+    bool isParty(uint64_t uid) const { return uid == customer || (interpreter != 0 && uid == interpreter) || wasOffered(uid); }
 };
 
 }  // namespace
@@ -114,6 +122,27 @@ struct CallHandlers::State {
     Json signal(const Record& r, int64_t handletype) const {
         return {{"record_id", r.id}, {"handletype", handletype}, {"user_id", r.customer}, {"mediaType", r.mediaType}};
     }
+
+    // The customer's client is over (its join failed, or the interpreter's side left or
+    // was cut): the call ends and the client is let go. Engine thread; the work moves.
+    static void customerEnded(const std::weak_ptr<State>& weak, const std::string& id,
+                              const std::weak_ptr<media::RtcTestPeer>& which) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->queue.async([weak, id, which] {
+            auto s = weak.lock();
+            if (!s) return;
+            std::shared_ptr<media::RtcTestPeer> peer;
+            {
+                std::lock_guard<std::mutex> lk(s->m);
+                auto it = s->records.find(id);
+                if (it == s->records.end() || !it->second.peer || it->second.peer != which.lock()) return;
+                if (it->second.state == CallState::Taken) it->second.state = CallState::Ended;
+                peer = std::move(it->second.peer);
+            }
+            peer->leave();
+        });
+    }
 };
 
 CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : state_(std::make_shared<State>()) {
@@ -130,7 +159,8 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
             for (const auto& [id, r] : s->records)
                 out.push_back({{"record_id", id}, {"customer", r.customer}, {"state", name(r.state)},
                                {"interpreter", r.interpreter}, {"room_id", r.room}, {"signals", r.signals},
-                               {"customer_frames", r.peer ? r.peer->remoteFrames() : 0}});
+                               {"customer_frames", r.peer ? r.peer->remoteFrames() : 0},
+                               {"customer_client", r.peer != nullptr}});
             return {200, out};
         }
         if (method != "POST") return {405, {{"ok", false}, {"error", "GET or POST only"}}};
@@ -209,7 +239,12 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
                 for (uint64_t uid : r.offered) pushes.push_back({uid, s->signal(r, 5)});
             } else if (action == "hangup" || action == "voice" || action == "busy") {
                 if (r.state != CallState::Taken) return bad("the call is " + std::string(name(r.state)));
-                const int64_t ht = action == "hangup" ? 5 : action == "voice" ? 15 : 6;
+                int64_t ht = action == "hangup" ? 5 : action == "voice" ? 15 : 6;
+                if (action == "hangup" && body.contains("handletype")) {
+                    if (!isInt(body, "handletype", 3, 5) || body["handletype"].get<int64_t>() == 4)
+                        return bad("\"handletype\" of a hang-up must be 3 or 5");
+                    ht = body["handletype"].get<int64_t>();
+                }
                 if (ht != 15) r.state = CallState::Ended;
                 pushes.push_back({r.interpreter, s->signal(r, ht)});
                 if (ht != 15) r.peer.reset();
@@ -233,6 +268,8 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
         if (action == "drop") peer->leave();
         if (action == "video_on") peer->startVideo();
         if (action == "video_off") peer->stopVideo();
+        // A voice call carries no pictures: the customer's camera goes off with the switch.
+        if (action == "voice" && peer) peer->stopVideo();
         for (auto& [uid, push] : pushes) s->messages->pushCallSignal(uid, push);
         // The customer's client leaves a little after the signal, so the interpreter hears
         // the ending before the media link drops.
@@ -326,31 +363,52 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
         auto it = s->records.find(id);
         if (it == s->records.end()) return Reply::fail(404, "通话记录不存在");
         Record& r = it->second;
+        // A call is its parties' business: the customer, the interpreters it was offered
+        // to, and the one who took it. Anyone else is told nothing more than "not yours".
+        if (!r.isParty(req.uid)) return Reply::fail(403, "该通话不属于您");
+        if (handletype == "2" && !r.wasOffered(req.uid)) return Reply::fail(403, "该通话不属于您");
+        if (r.signals.size() >= kMaxSignals) return Reply::fail(429, "该通话的信令过多");
         r.signals.push_back(req.params);
         if (handletype == "2") {
             if (text(req.params, "toid") != std::to_string(r.customer)) return Reply::fail(403, "通话记录与客户不符");
             switch (r.state) {
-                case CallState::Taken: return Reply::fail(409, "该通话已被其他译员接听");
+                case CallState::Taken:
+                    if (r.interpreter == req.uid) return Reply::fail(409, "您已接听该通话");
+                    return Reply::fail(409, "该通话已被其他译员接听");
                 case CallState::Cancelled: return Reply::fail(410, "对方已取消通话");
                 case CallState::Expired: return Reply::fail(410, "通话请求已过期");
                 case CallState::Ended: return Reply::fail(410, "通话已结束");
                 case CallState::Offered: break;
             }
             if (!State::open(r, fnd::Clock::now())) return Reply::fail(410, "通话请求已过期");
+            const std::string secret = s->service->rtcRelay().openRoom(r.room, {req.uid, r.customer});
+            if (secret.empty()) return Reply::fail(503, "通话服务暂不可用");
             r.state = CallState::Taken;
             r.interpreter = req.uid;
-            const std::string address = s->service->rtcRelay().address();
-            s->service->rtcRelay().openRoom(r.room, {req.uid, r.customer});
-            r.peer = std::make_shared<media::RtcTestPeer>(address, static_cast<int64_t>(r.customer), r.room);
+            const std::string address = s->service->rtcRelay().addressWithSecret(secret);
+            media::RtcEngineClient::Options options;
+            options.playsSound = false;  // the customer is played, not heard: only the app plays sound
+            r.peer = std::make_shared<media::RtcTestPeer>(address, static_cast<int64_t>(r.customer), r.room, options);
             auto peer = r.peer;
+            std::weak_ptr<State> weakState = s;
+            std::weak_ptr<media::RtcTestPeer> weakPeer = peer;
+            peer->setOnEnded([weakState, id, weakPeer] { State::customerEnded(weakState, id, weakPeer); });
             std::vector<std::pair<uint64_t, Json>> pushes;
             for (uint64_t uid : r.offered)
                 if (uid != req.uid) pushes.push_back({uid, s->signal(r, 16)});
             const Json data = {{"record_id", r.id}, {"room_id", std::to_string(r.room)}, {"service", address}};
+            const int32_t room = r.room;
             lk.unlock();
             for (auto& [uid, push] : pushes) s->messages->pushCallSignal(uid, push);
             peer->join();
             peer->startAudio();
+            // An interpreter whose client never comes leaves the customer waiting in an
+            // empty room: after a while the customer goes and the record ends.
+            fnd::after(kJoinWait, s->queue, [weakState, id, weakPeer, room] {
+                auto s = weakState.lock();
+                if (!s || s->service->rtcRelay().memberCount(room) >= 2) return;
+                State::customerEnded(weakState, id, weakPeer);
+            });
             return Reply::ok(data);
         }
         if (req.uid != r.interpreter) return Reply::fail(403, "不是该通话的译员");
@@ -363,6 +421,10 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
         }
         if (handletype == "15") {
             r.mediaType = 0;
+            auto peer = r.peer;
+            lk.unlock();
+            // A voice call carries no pictures: the customer's camera goes off with it.
+            if (peer) peer->stopVideo();
             return Reply::ok();
         }
         return Reply::fail(400, "不支持的操作");

@@ -7,21 +7,30 @@
 // expires (16 to those offered); answered, the others hear 16 too.
 //
 // The answer is checked: the answering side is the link's proven uid (the "id" parameter
-// is not trusted), "toid" must name the record's customer, and a record already taken,
-// cancelled, expired or ended is refused with a message that says which.
+// is not trusted) and must be an interpreter the record was offered to, "toid" must name
+// the record's customer, and a record already taken (by another, or by the same
+// interpreter before), cancelled, expired or ended is refused with a message that says
+// which. Signals are taken only from a record's parties (its customer, the interpreters
+// it was offered to, the one who took it), at most 100 per record. The answer's reply
+// names the media service with the room's one-time secret ("SECRET@127.0.0.1:<port>",
+// RtcRelay.h), which the customer's client joins with as well. The customer's client is
+// let go when the record ends, when the interpreter's side leaves the room, or when it
+// has not come 30 s after the answer.
 //
 // Signals 3 and 5 from the interpreter end the call (the customer leaves); 15 switches it
-// to voice. Control routes (token-checked, bodies validated) play the customer:
+// to voice (the customer's camera goes off). Control routes (token-checked, bodies validated) play the customer:
 //   POST /control/calls {"customer":N,"mediaType":0|1,"duration":S}
 //        -> {"record_id":"R","offered":[uids]}
 //   POST /control/call  {"record_id":"R","action":A,"text":"..."} where A is
-//        "cancel" (5 to those offered), "hangup" (5), "voice" (15), "busy" (6) to the
+//        "cancel" (5 to those offered), "hangup" (5, or "handletype":3 for "hung up"), "voice"
+//        (15; the customer's camera goes off), "busy" (6) to the
 //        interpreter; "drop" (the customer's client leaves, no signal); "notify" (the
 //        customer's client sends "text"); "take" (another interpreter took the call and
 //        the 16 to the others has not gone out yet: an answer crossing it); "video_on" /
 //        "video_off" (the customer's client starts or stops sending its camera)
 //   GET  /control/calls -> [{"record_id","customer","state","interpreter","room_id","signals":[...],
-//        "customer_frames": pictures the customer's client received from the interpreter}]
+//        "customer_frames": pictures the customer's client received from the interpreter,
+//        "customer_client": whether the customer's client still lives}]
 //   POST /control/call-requests {"uid":N,"requests":[{"customer":C,"time":T,"duration":D,
 //        "nickname":"...","profile_photo":"..."}]} -> {"record_ids":[...]}
 //        seeds pending requests offered to interpreter N alone, without a signal: "time"

@@ -38,8 +38,9 @@ void registerRtcHandlers(LocalService& service) {
                 uids.push_back(u.get<uint64_t>());
             }
         }
-        s->rtcRelay().openRoom(body["room"].get<int32_t>(), std::move(uids));
-        return {200, {{"ok", true}}};
+        const std::string secret = s->rtcRelay().openRoom(body["room"].get<int32_t>(), std::move(uids));
+        if (secret.empty()) return {503, {{"ok", false}, {"error", "no secret could be drawn"}}};
+        return {200, {{"ok", true}, {"address", s->rtcRelay().addressWithSecret(secret)}}};
     });
     service.registerControl("rtc", [s](const std::string& method, const Json&) -> std::pair<int, Json> {
         if (method != "GET") return {405, {{"ok", false}, {"error", "GET only"}}};

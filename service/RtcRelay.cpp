@@ -11,7 +11,10 @@
 #include <set>
 #include <thread>
 
+#include <openssl/crypto.h>
+
 #include "media/rtc/RtcWire.h"
+#include "service/SecretSource.h"
 
 namespace svc {
 
@@ -33,6 +36,7 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
         bool audio = false, video = false;
     };
     struct Room {
+        std::string secret;
         std::set<uint64_t> uids;
         std::vector<Member> members;
         bool closed = false;
@@ -126,6 +130,11 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
         });
     }
 
+    static bool secretMatches(const std::string& expected, const std::string& given) {
+        return !expected.empty() && expected.size() == given.size() &&
+               CRYPTO_memcmp(expected.data(), given.data(), expected.size()) == 0;
+    }
+
     Member* memberOf(Room& room, const Session* s) {
         for (auto& mem : room.members)
             if (mem.session.lock().get() == s) return &mem;
@@ -146,7 +155,7 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
             if (s->room != 0) return true;  // one room per connection
             int32_t result = 0;
             auto it = rooms.find(req->room);
-            if (req->room == 0 || it == rooms.end())
+            if (req->room == 0 || it == rooms.end() || !secretMatches(it->second.secret, req->secret))
                 result = 2;
             else if (it->second.closed)
                 result = 3;
@@ -283,16 +292,21 @@ bool RtcRelay::isRunning() const { return impl_->running; }
 uint16_t RtcRelay::port() const { return impl_->port; }
 std::string RtcRelay::address() const { return "127.0.0.1:" + std::to_string(port()); }
 
-bool RtcRelay::openRoom(int32_t room, std::vector<uint64_t> uids) {
-    if (room == 0) return false;
+std::string RtcRelay::openRoom(int32_t room, std::vector<uint64_t> uids) {
+    if (room == 0) return {};
+    auto secret = SecretSource().hex(16);
+    if (!secret) return {};
     std::lock_guard<std::mutex> lock(impl_->m);
     auto& r = impl_->rooms[room];
+    r.secret = *secret;
     r.uids = std::set<uint64_t>(uids.begin(), uids.end());
     r.closed = false;
     // Clients still in a reopened room stay connected but are no longer its members.
     r.members.clear();
-    return true;
+    return *secret;
 }
+
+std::string RtcRelay::addressWithSecret(const std::string& secret) const { return secret + "@" + address(); }
 
 bool RtcRelay::isRoomOpen(int32_t room) const {
     std::lock_guard<std::mutex> lock(impl_->m);

@@ -6,8 +6,13 @@
 // tells each side when both are there (ChatStart, and a keyframe request to the senders),
 // when the other left (PeerLeft) and the network state the tester injects.
 //
-// Join answers: 0 joined; 2 room 0, an unknown room, a full room or a uid the room was not
-// opened for; 3 a room one side has already left (the call was cancelled or is over).
+// Every opening of a room draws a fresh secret (128 random bits, never reused) that the
+// service hands to the call's two parties; a Join is admitted only with it, so a room's
+// number is a key to nothing. The parties' address is "SECRET@127.0.0.1:<port>".
+//
+// Join answers: 0 joined; 2 room 0, an unknown room, a missing or wrong secret, a full
+// room or a uid the room was not opened for; 3 a room one side has already left (the call
+// was cancelled or is over).
 // A client whose frames break the format is dropped. Thread-safe; the relay runs on a
 // thread of its own. Loopback only.
 #include <cstdint>
@@ -33,8 +38,11 @@ public:
     // "127.0.0.1:<port>", what a call's configuration names as its service.
     std::string address() const;
 
-    // False for room 0. Opening an open room again reopens it (emptied, not closed).
-    bool openRoom(int32_t room, std::vector<uint64_t> uids = {});
+    // The room's new secret; empty for room 0 or when no randomness could be had. Opening
+    // an open room again reopens it (emptied, not closed, with a new secret).
+    std::string openRoom(int32_t room, std::vector<uint64_t> uids = {});
+    // What a party joins with: "SECRET@127.0.0.1:<port>".
+    std::string addressWithSecret(const std::string& secret) const;
     bool isRoomOpen(int32_t room) const;
     // Clients in the room now.
     size_t memberCount(int32_t room) const;

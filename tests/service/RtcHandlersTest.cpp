@@ -34,8 +34,11 @@ TEST_F(RtcHandlersTest, ControlRoutesOpenRoomsAndInjectNetworkStates) {
     EXPECT_EQ(vs::controlFetch(service, "POST", "rtc-room", R"({"room":5})", {{"Authorization", "Bearer nope"}}).status, 401);
     EXPECT_FALSE(service.rtcRelay().isRoomOpen(5));
 
-    ASSERT_EQ(vs::controlFetch(service, "POST", "rtc-room", R"({"room":5,"uids":[7,8]})").status, 200);
-    media::RtcTestPeer a(service.rtcRelay().address(), 7, 5), b(service.rtcRelay().address(), 8, 5);
+    auto opened = vs::controlFetch(service, "POST", "rtc-room", R"({"room":5,"uids":[7,8]})");
+    ASSERT_EQ(opened.status, 200);
+    const std::string withSecret = Json::parse(opened.body)["address"];
+    EXPECT_NE(withSecret, service.rtcRelay().address());  // the room's secret goes with it
+    media::RtcTestPeer a(withSecret, 7, 5), b(withSecret, 8, 5);
     a.join();
     b.join();
     ASSERT_TRUE(waitFor([&] { return a.heard("chatStart 8") && b.heard("chatStart 7"); }, 10));

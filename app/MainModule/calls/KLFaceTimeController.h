@@ -26,6 +26,10 @@
 // and after connecting, but only in a connected, full-screen video call; the floating
 // video tile fades its minimise button and inner picture 5 s after it shrinks. Both waits
 // are the screen's named delayed calls, which showing or hiding the overlay cancels.
+//
+// The engine draws the peer into whatever tile it was last given: the peer tile is taken
+// back from it when the voice state drops the tiles, and the tile shown then is handed to
+// it each time the peer's video starts again (onFirstFrame comes after every start).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,7 +73,8 @@ public:
 
     void setIsOriginator(bool originator) { isOriginator_ = originator; }
     bool isOriginator() const { return isOriginator_; }
-    void setFaceTimeWindow(const std::shared_ptr<KLSuspendFaceTimeWindow>& window) { faceTimeWindow_ = window; }
+    // The window comes when it has slid in: a screen minimised before then moves it now.
+    void setFaceTimeWindow(const std::shared_ptr<KLSuspendFaceTimeWindow>& window);
     std::shared_ptr<KLSuspendFaceTimeWindow> faceTimeWindow() const { return faceTimeWindow_.lock(); }
 
     void hideFacetimeViewWithDelay(bool delay);
@@ -206,6 +211,9 @@ protected:
     void viewDidAppear(bool animated) override;
 
 private:
+    // The loudspeaker is the process's: every screen sets it on one serial queue, so the
+    // settings land in the order they were asked for.
+    static void setLoudSpeaker(bool on);
     std::weak_ptr<KLFaceTimeController> weakSelf();
     // Runs `task` on the main queue while the screen lives.
     void onMain(std::function<void(KLFaceTimeController&)> task);
@@ -247,6 +255,8 @@ private:
     bool statusBarHidden_ = false;
     bool authNotDetermined_ = false;
     bool hangingUp_ = false;
+    bool peerHungUp_ = false;
+    bool remoteRendererBound_ = false;  // the engine draws the peer into remoteView_  // the voice tile says so until the screen closes
     uint64_t idleObserver_ = 0;
     std::shared_ptr<media::AudioPlayer> audioPlayer_;
     std::shared_ptr<KLSafeTimer> waitTimer_, chattingTimer_;

@@ -29,8 +29,15 @@ RtcEngineClient::~RtcEngineClient() {
 
 void RtcEngineClient::connect(const std::string& serviceAddress) {
     std::lock_guard<std::mutex> lock(m_);
-    address_ = serviceAddress;
-    RtcClient::log("rtc: service " + serviceAddress);
+    const auto at = serviceAddress.rfind('@');
+    if (at == std::string::npos) {
+        address_ = serviceAddress;
+        secret_.clear();
+    } else {
+        secret_ = serviceAddress.substr(0, at);
+        address_ = serviceAddress.substr(at + 1);
+    }
+    RtcClient::log("rtc: service " + address_);
 }
 
 void RtcEngineClient::setDelegate(std::weak_ptr<RtcClientDelegate> delegate) {
@@ -93,7 +100,7 @@ void RtcEngineClient::onOpen(uint64_t generation, bool ok, int64_t uid, int32_t 
         fire([](RtcClientDelegate& d) { d.onJoin(1); });
         return;
     }
-    socket_->send(Type::Join, rtcwire::joinPayload(uint64_t(uid), room));
+    socket_->send(Type::Join, rtcwire::joinPayload(uint64_t(uid), room, secret_));
 }
 
 void RtcEngineClient::onLost(uint64_t generation) {
@@ -125,7 +132,7 @@ void RtcEngineClient::onFrame(uint64_t generation, uint8_t rawType, std::string 
             forceKeyframe_ = true;
             if (sendAudio_) sendStateLocked(false, true);
             if (sendVideo_) sendStateLocked(true, true);
-            if (!stream_) stream_ = AudioOutput::shared()->startStream(tap_, 1.0f);
+            if (!stream_ && options_.playsSound) stream_ = AudioOutput::shared()->startStream(tap_, 1.0f);
         } else {
             phase_ = Phase::Idle;
             if (socket_) socket_->close();
@@ -164,7 +171,7 @@ void RtcEngineClient::onFrame(uint64_t generation, uint8_t rawType, std::string 
             decode_.async([weak, data = std::move(data), seq = packet->sequence]() mutable {
                 if (auto self = weak.lock()) self->decodeVideo(std::move(data), seq);
             });
-        } else {
+        } else if (options_.playsSound) {
             decode_.async([weak, data = std::move(data)]() mutable {
                 if (auto self = weak.lock()) self->decodeAudio(std::move(data));
             });
@@ -175,6 +182,9 @@ void RtcEngineClient::onFrame(uint64_t generation, uint8_t rawType, std::string 
         auto state = rtcwire::parseMediaState(payload);
         if (!state || phase_ != Phase::Joined) break;
         const bool video = state->kind == MediaKind::Video;
+        // The next picture after a start is a first one again: the screen may have dropped
+        // the tile that showed the last one.
+        if (video && state->on) firstFrameSeen_ = false;
         if (state->on)
             fire([video](RtcClientDelegate& d) { d.notifyMediaStart(video, 1); });
         else

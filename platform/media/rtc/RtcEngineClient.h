@@ -10,6 +10,11 @@
 // an events queue reports to the delegate. None of them is the main thread. A keyframe is
 // sent when sending starts and whenever the relay says a peer arrived. A packet that does
 // not decode is dropped and counted.
+//
+// The service address may carry the room's secret in front of the host, "SECRET@host:port"
+// (as the service hands it to the call's two parties): it goes to the relay in the Join and
+// is never logged. onFirstFrame comes with the first picture decoded after each time the
+// peer starts sending video, so a screen can bind whatever tile shows the peer by then.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -37,6 +42,9 @@ public:
         int32_t height = 240;
         double fps = 15;
         AudioSourceSpec microphone = AudioSourceSpec::tone(440, 0.3);
+        // False for a client whose owner plays nothing (the service's scripted customer):
+        // it opens no stream on the process's audio output and does not decode the voice.
+        bool playsSound = true;
     };
     static std::shared_ptr<RtcEngineClient> make(Options options);
     static std::shared_ptr<RtcEngineClient> make() { return make(Options{}); }
@@ -92,7 +100,8 @@ private:
 
     const Options options_;
     mutable std::mutex m_;
-    std::string address_;
+    std::string address_;  // host:port, without the secret
+    std::string secret_;
     std::weak_ptr<RtcClientDelegate> delegate_;
     std::shared_ptr<RtcSocket> socket_;
     uint64_t generation_ = 0;  // of the connection; a replaced one's handlers are ignored

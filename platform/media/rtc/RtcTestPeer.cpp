@@ -9,13 +9,29 @@ struct RtcTestPeer::Recorder : RtcClientDelegate, RtcVideoRenderer {
     std::vector<Event> events;
     RtcVideoFramePtr last;
     int64_t frames = 0;
+    std::function<void()> ended;
+
+    void end() {
+        std::function<void()> handler;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            handler = ended;
+        }
+        if (handler) handler();
+    }
 
     void add(std::string text) {
         std::lock_guard<std::mutex> lock(m);
         events.push_back({std::move(text), fnd::isMainThread()});
     }
-    void onJoin(int32_t r) override { add("join " + std::to_string(r)); }
-    void onClose(int32_t r) override { add("close " + std::to_string(r)); }
+    void onJoin(int32_t r) override {
+        add("join " + std::to_string(r));
+        if (r != 0) end();
+    }
+    void onClose(int32_t r) override {
+        add("close " + std::to_string(r));
+        end();
+    }
     void onChatStart(int64_t peer) override { add("chatStart " + std::to_string(peer)); }
     void onFirstFrame() override { add("firstFrame"); }
     void onNetStat(int32_t s) override { add("netStat " + std::to_string(s)); }
@@ -44,6 +60,11 @@ RtcTestPeer::RtcTestPeer(std::string address, int64_t uid, int32_t room, RtcEngi
 RtcTestPeer::~RtcTestPeer() { client_->close(); }
 
 void RtcTestPeer::join() { client_->join(uid_, room_); }
+
+void RtcTestPeer::setOnEnded(std::function<void()> handler) {
+    std::lock_guard<std::mutex> lock(recorder_->m);
+    recorder_->ended = std::move(handler);
+}
 
 std::vector<RtcTestPeer::Event> RtcTestPeer::events() const {
     std::lock_guard<std::mutex> lock(recorder_->m);

@@ -34,6 +34,9 @@ public:
     void stopAudio() { client_->stopSendAudio(2); }
     void notify(const std::string& text) { client_->sendNotify(text); }
     void leave() { client_->close(); }
+    // Called (on an engine thread) when the client's part of the call is over: a join that
+    // failed, or the call closed under it. Not after leave().
+    void setOnEnded(std::function<void()> handler);
 
     const std::shared_ptr<RtcEngineClient>& client() const { return client_; }
     std::vector<Event> events() const;

@@ -29,10 +29,11 @@ std::optional<uint32_t> bodyLength(const uint8_t* header) {
     return n - 1;
 }
 
-std::string joinPayload(uint64_t uid, int32_t room) {
+std::string joinPayload(uint64_t uid, int32_t room, std::string_view secret) {
     std::string out;
     putU64(out, uid);
     putU32(out, uint32_t(room));
+    out.append(secret.substr(0, kMaxSecret));
     return out;
 }
 
@@ -65,8 +66,9 @@ bool validKind(uint8_t k) { return k == uint8_t(MediaKind::Audio) || k == uint8_
 }  // namespace
 
 std::optional<JoinRequest> parseJoin(std::string_view p) {
-    if (p.size() != 12) return std::nullopt;
-    return JoinRequest{getU64(bytes(p)), int32_t(getU32(bytes(p) + 8))};
+    // An empty secret parses (the relay turns it away like a wrong one).
+    if (p.size() < 12 || p.size() > 12 + kMaxSecret) return std::nullopt;
+    return JoinRequest{getU64(bytes(p)), int32_t(getU32(bytes(p) + 8)), std::string(p.substr(12))};
 }
 
 std::optional<int32_t> parseI32(std::string_view p) {

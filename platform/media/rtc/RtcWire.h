@@ -4,7 +4,7 @@
 // payloads are big-endian. Anything longer than kMaxFrame, or a payload of the wrong size,
 // is a broken peer: the reader drops the connection.
 //
-//   Join          client → relay   u64 uid, i32 room
+//   Join          client → relay   u64 uid, i32 room, the room's secret (up to kMaxSecret bytes)
 //   JoinResult    relay → client   i32 result (0 joined, 2 no such room, 3 closed by the peer)
 //   ChatStart     relay → client   u64 peer uid (both sides are in the room)
 //   PeerLeft      relay → client   (empty)
@@ -37,6 +37,8 @@ enum class Type : uint8_t {
 
 inline constexpr size_t kHeader = 5;
 inline constexpr uint32_t kMaxFrame = 1u << 20;
+// The longest room secret a Join may carry.
+inline constexpr size_t kMaxSecret = 64;
 
 enum class MediaKind : uint8_t { Audio = 0, Video = 1 };
 
@@ -52,7 +54,7 @@ void putU64(std::string& out, uint64_t v);
 uint32_t getU32(const uint8_t* p);
 uint64_t getU64(const uint8_t* p);
 
-std::string joinPayload(uint64_t uid, int32_t room);
+std::string joinPayload(uint64_t uid, int32_t room, std::string_view secret);
 std::string i32Payload(int32_t v);
 std::string mediaPayload(MediaKind kind, bool keyframe, uint32_t sequence, std::string_view data);
 std::string mediaStatePayload(MediaKind kind, bool on);
@@ -60,6 +62,7 @@ std::string mediaStatePayload(MediaKind kind, bool on);
 struct JoinRequest {
     uint64_t uid = 0;
     int32_t room = 0;
+    std::string secret;
 };
 struct MediaPacket {
     MediaKind kind = MediaKind::Audio;

@@ -1,6 +1,6 @@
 // Scenes of a call with pictures: the customer's video full screen under the interpreter's
 // own tile (with the overlay, and once it has hidden itself), a floating video tile and a
-// floating voice tile over the home page. The media client is the scripted one; the
+// floating voice tile over the home page (counting, and once the customer hung up). The media client is the scripted one; the
 // pictures are the camera stand-in's test patterns handed to the tiles.
 #include <memory>
 
@@ -16,9 +16,11 @@
 #include "KLFaceTimeManager.h"
 #include "KLFaceTimeMenuContainerView.h"
 #include "KLHomePageContainerController.h"
+#include "KLMessageParserManager.h"
 #include "KLNavigationController.h"
 #include "KLSuspendFaceTimeWindow.h"
 #include "foundation/Clock.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "media/CameraSource.h"
 #include "media/rtc/RtcScriptedClient.h"
@@ -134,6 +136,18 @@ APP_GALLERY_SCENE("call-video-floating", [](SceneContext& ctx) {
 APP_GALLERY_SCENE("call-voice-floating", [](SceneContext& ctx) {
     connectedCall(ctx);
     minimise();
+    settle(ctx);
+});
+
+// The customer hung up (signal 3): the voice tile says so until the screen closes.
+APP_GALLERY_SCENE("call-voice-floating-ended", [](SceneContext& ctx) {
+    auto call = connectedCall(ctx);
+    minimise();
+    fnd::NotificationCenter::defaultCenter().post(
+        DVNotificationKeyForVideoCallbackNoti,
+        std::make_shared<fnd::Json>(fnd::Json{{"record_id", "1000"}, {"handletype", 3}, {"user_id", 20001}}));
+    fnd::RunLoop::main().drain();
+    advance(KLFaceTimeController::kMessageSeconds + 0.05);  // the message has gone, the tile not yet
     settle(ctx);
 });
 

@@ -19,10 +19,13 @@
 #include "app/Classes/Network/Parser/MessageTestSupport.h"
 #include "app/MainModule/calls/CallServiceTestSupport.h"
 #include "foundation/Clock.h"
+#include "media/AudioOutput.h"
 #include "media/AudioPlayer.h"
+#include "media/NullAudioOutput.h"
 #include "media/rtc/RtcClient.h"
 #include "service/CallHandlers.h"
 #include "service/HomeHandlers.h"
+#include "service/RtcRelay.h"
 #include "service/TestHttp.h"
 #include "ui/Hud.h"
 #include "ui/Application.h"
@@ -109,6 +112,39 @@ protected:
     static void advance(double seconds) {
         fnd::Clock::advance(seconds);
         fnd::RunLoop::main().drain();
+    }
+    fnd::Json record(const std::string& id) {
+        for (const auto& c : fnd::parseJson(vs::controlFetch(*service, "GET", "calls").body))
+            if (c.value("record_id", "") == id) return c;
+        return {};
+    }
+    // Answers `id` again from the signed-in interpreter, as the banner or the list would;
+    // the reply's state and message.
+    std::pair<uint64_t, std::string> answerAgain(const std::string& id, const std::string& customer) {
+        std::optional<std::pair<uint64_t, std::string>> got;
+        KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
+            KLFaceTimeController::kSignalInterface,
+            {{"record_id", id}, {"id", std::to_string(kUid)}, {"toid", customer}, {"handletype", "2"},
+             {"client_type", "2"}, {"mediaType", "1"}},
+            [&](uint64_t state, int32_t, const std::string& msg, const fnd::Json&) { got.emplace(state, msg); });
+        EXPECT_TRUE(runUntilWithClock([&] { return got.has_value(); }));
+        return got.value_or(std::pair<uint64_t, std::string>{0, ""});
+    }
+    // The peer tile that fills the screen now, shown in the screen's view, receives new
+    // pictures: the picture moves where the interpreter looks.
+    ::testing::AssertionResult picturesMoveFullScreen(const std::shared_ptr<KLFaceTimeController>& screen) {
+        std::shared_ptr<DVRTCVideoAssistiveTouchView> remote;
+        if (!runUntilWithClock([&] {
+                remote = screen->loadedRemoteView();
+                return screen->isOtherSideVideoOpen() && remote && remote->latestFrame();
+            }, 0.03, 10.0))
+            return ::testing::AssertionFailure() << "no picture in the peer tile";
+        if (remote->superview() != screen->view() || remote->isHidden() || remote->frame() != ui::Screen::main().bounds())
+            return ::testing::AssertionFailure() << "the peer tile is not the full screen";
+        const int64_t first = remote->latestFrame()->index;
+        if (!runUntilWithClock([&] { return remote->latestFrame()->index >= first + 5; }, 0.03, 10.0))
+            return ::testing::AssertionFailure() << "the picture stands at " << first;
+        return ::testing::AssertionSuccess();
     }
 
     std::shared_ptr<ui::Window> window_;
@@ -224,6 +260,134 @@ TEST_F(CallEndToEndTest, TheCustomersVideoFillsTheScreenOwnCameraReachesThemAndT
     ASSERT_TRUE(runUntilWithClock([&] { return !screen->isOtherSideVideoOpen(); }, 0.03, 10.0));
     EXPECT_EQ(camera->frame(), (gfx::Rect{0, 0, 90, 166}));
     EXPECT_TRUE(remote->isHidden());
+}
+
+TEST_F(CallEndToEndTest, TheCustomersCameraOffAndOnAgainMovesInTheShownTileAlsoAfterASwitchToVoice) {
+    // The app and the service's customer in one process, as `vesparin` runs them: one
+    // voice reaches the speakers.
+    media::AudioOutput::install(nullptr);
+    auto output = std::dynamic_pointer_cast<media::NullAudioOutput>(media::AudioOutput::shared());
+    ASSERT_TRUE(output);
+    const std::string id = placeCall();
+    auto screen = answer(id);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(output->openStreams(), 1u);
+
+    std::vector<std::shared_ptr<DVRTCVideoAssistiveTouchView>> dropped;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(control(id, "video_on"), 200);
+        ASSERT_TRUE(picturesMoveFullScreen(screen)) << "round " << round;
+        ASSERT_EQ(control(id, "video_off"), 200);
+        auto tile = screen->loadedRemoteView();
+        ASSERT_TRUE(runUntilWithClock([&] { return !screen->isOtherSideVideoOpen(); }, 0.03, 10.0));
+        EXPECT_FALSE(screen->loadedRemoteView());  // the voice state drops the tiles
+        dropped.push_back(tile);
+    }
+    // The switch to voice turns the customer's camera off; when it comes back, so does the picture.
+    ASSERT_EQ(control(id, "video_on"), 200);
+    ASSERT_TRUE(picturesMoveFullScreen(screen));
+    dropped.push_back(screen->loadedRemoteView());
+    ASSERT_EQ(control(id, "voice"), 200);
+    ASSERT_TRUE(runUntilWithClock([&] { return screen->facetimeType() == 1 && !screen->loadedRemoteView(); }, 0.03, 10.0));
+    advance(1.0);
+    EXPECT_FALSE(screen->isOtherSideVideoOpen()) << "the customer's camera stayed on";
+    ASSERT_EQ(control(id, "video_on"), 200);
+    ASSERT_TRUE(picturesMoveFullScreen(screen));
+
+    // Own camera back on after the switch: its tile shows the moving own picture.
+    auto menu = screen->menuContainerView()->bottomMenuView();
+    auto cameraButton = menu->existing(DVFacetimeMenuView::Which::CameraOpen);
+    ASSERT_TRUE(cameraButton);
+    cameraButton->sendActionsForControlEvents(ui::TouchUpInside);
+    fnd::RunLoop::main().drain();
+    auto camera = screen->loadedCameraView();
+    ASSERT_TRUE(camera);
+    ASSERT_TRUE(runUntilWithClock([&] { return camera->latestFrame() != nullptr; }, 0.03, 10.0));
+    const int64_t own = camera->latestFrame()->index;
+    EXPECT_TRUE(runUntilWithClock([&] { return camera->latestFrame()->index >= own + 5; }, 0.03, 10.0));
+    EXPECT_EQ(camera->superview(), screen->view());
+    EXPECT_FALSE(camera->isHidden());
+
+    // No dropped tile was drawn into once it went.
+    std::vector<int64_t> last;
+    for (const auto& t : dropped) last.push_back(t && t->latestFrame() ? t->latestFrame()->index : -1);
+    advance(1.0);
+    for (size_t i = 0; i < dropped.size(); ++i)
+        EXPECT_EQ(dropped[i] && dropped[i]->latestFrame() ? dropped[i]->latestFrame()->index : -1, last[i]) << i;
+    EXPECT_EQ(output->openStreams(), 1u);
+}
+
+TEST_F(CallEndToEndTest, TheCustomerHangingUpOnAFloatingVoiceCallShowsEndedOnTheTile) {
+    const std::string id = placeCall();
+    auto screen = answer(id);
+    ASSERT_TRUE(screen);
+    screen->didClickZoomBtn();
+    advance(KLFaceTimeController::kSpreadLayoutDuration + 0.02);
+    auto tile = screen->loadedVoiceGrideView();
+    ASSERT_TRUE(tile);
+    auto& m = KLFaceTimeManager::sharedManager();
+    auto window = m.curFaceTimeWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->frame(), KLFaceTimeController::defaultVoiceWindowFrame());
+
+    ASSERT_EQ(vs::controlFetch(*service, "POST", "call", R"({"record_id":")" + id + R"(","action":"hangup","handletype":3})")
+                  .status,
+              200);
+    ASSERT_TRUE(runUntilWithClock([&] { return tile->currentTitle() == std::optional<std::string>("已结束"); }, 0.0, 10.0));
+    advance(1.0);  // the call time ticks no more onto the tile
+    EXPECT_EQ(tile->currentTitle(), std::optional<std::string>("已结束"));
+    advance(KLFaceTimeController::kMessageSeconds - 1.0 + 0.01);
+    advance(KLFaceTimeController::kHideDelay + 0.01);
+    EXPECT_FALSE(m.curFaceTimeWindow());
+    EXPECT_FALSE(m.isFacetimeDisplaying());
+}
+
+TEST_F(CallEndToEndTest, MinimisingDuringTheSlideInFloatsTheCallOnceTheWindowIsThere) {
+    const std::string id = placeCall();
+    auto& m = KLFaceTimeManager::sharedManager();
+    ASSERT_TRUE(runUntilWithClock([&] { return m.quickEntryRecordId() == id; }));
+    m.callMiniView()->clickPickupBtn();
+    std::shared_ptr<KLFaceTimeController> screen;
+    ASSERT_TRUE(runUntilWithClock([&] { return (screen = m.currentScreen()) != nullptr; }, 0.0, 10.0));
+    EXPECT_FALSE(screen->faceTimeWindow());  // still sliding in
+    screen->didClickZoomBtn();
+    advance(0.35);  // the slide ends and hands the window over
+    advance(KLFaceTimeController::kSpreadLayoutDuration + 0.02);
+    auto window = screen->faceTimeWindow();
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(screen->isSpreadFullScreen());
+    EXPECT_EQ(window->frame(), KLFaceTimeController::defaultVoiceWindowFrame());
+    EXPECT_TRUE(window->panGesture()->isEnabled());
+}
+
+TEST_F(CallEndToEndTest, ACallIsAnsweredOnceAndOnlyByWhomItWasOffered) {
+    // A request offered to another interpreter alone: this one's answer is refused, and
+    // the record stays open for the one it was offered to.
+    service->addUser({10003, "sess-10003", "13900010003", "Bo", ""});
+    auto seeded = vs::controlFetch(*service, "POST", "call-requests",
+                                   R"({"uid":10003,"requests":[{"customer":77,"duration":60}]})");
+    ASSERT_EQ(seeded.status, 200) << seeded.body;
+    const std::string foreign = fnd::parseJson(seeded.body)["record_ids"][0];
+    auto refused = answerAgain(foreign, "77");
+    EXPECT_NE(refused.first, 0u);
+    EXPECT_EQ(refused.second, "该通话不属于您");
+    EXPECT_EQ(record(foreign)["state"], "offered");
+    EXPECT_TRUE(record(foreign)["signals"].empty());
+    EXPECT_FALSE(record(foreign)["customer_client"]);
+
+    // A second answer from the interpreter who holds the call is refused and starts nothing.
+    const std::string id = placeCall();
+    auto screen = answer(id);
+    ASSERT_TRUE(screen);
+    auto again = answerAgain(id, "77");
+    EXPECT_NE(again.first, 0u);
+    EXPECT_EQ(again.second, "您已接听该通话");
+    const int32_t room = record(id)["room_id"].get<int32_t>();
+    EXPECT_EQ(service->rtcRelay().memberCount(room), 2u);
+    screen->didHangupCall();
+    ASSERT_TRUE(runUntilWithClock([&] { return !record(id)["customer_client"].get<bool>(); }, 0.0, 10.0));
+    EXPECT_EQ(record(id)["state"], "ended");
+    EXPECT_TRUE(runUntilWithClock([&] { return service->rtcRelay().memberCount(room) == 0; }, 0.0, 10.0));
 }
 
 }  // namespace

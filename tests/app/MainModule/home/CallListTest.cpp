@@ -375,7 +375,8 @@ TEST_F(CallListAccept, AcceptSendsTheAnswerAndOpensTheVoiceCallAsTheCalledParty)
     EXPECT_FALSE(screen->isOriginator());
     EXPECT_EQ(screen->config()->recordId(), ids[0]);
     EXPECT_TRUE(screen->config()->roomId().value_or("").size() > 0);
-    EXPECT_EQ(screen->config()->service(), service->rtcRelay().address());
+    // The relay's address with the room's secret in front of it.
+    EXPECT_TRUE(screen->config()->service().value_or("").ends_with("@" + service->rtcRelay().address()));
     EXPECT_EQ(screen->chatUser()->contactId(), 501);
     EXPECT_EQ(screen->chatUser()->nickname(), "客户501");
     EXPECT_EQ(page->dataList().size(), 1u) << "the accepted request stays until the next reload";

@@ -33,7 +33,9 @@ protected:
         vs::TestCase::SetUp();
         media::RtcClient::resetForTesting();
         ASSERT_TRUE(relay.start());
-        ASSERT_TRUE(relay.openRoom(kRoom));
+        secret = relay.openRoom(kRoom);
+        ASSERT_EQ(secret.size(), 32u);
+        address = relay.addressWithSecret(secret);
     }
     void TearDown() override {
         relay.stop();
@@ -51,6 +53,7 @@ protected:
 
     static constexpr int32_t kRoom = 4242;
     svc::RtcRelay relay;
+    std::string secret, address;  // kRoom's
 };
 
 std::vector<std::string> texts(const RtcTestPeer& p) {
@@ -60,7 +63,7 @@ std::vector<std::string> texts(const RtcTestPeer& p) {
 }
 
 TEST_F(RtcEngineTest, BothJoinThenTheCallStartsAndThePictureArrivesInItsColours) {
-    RtcTestPeer a(relay.address(), 1, kRoom), b(relay.address(), 2, kRoom);
+    RtcTestPeer a(address, 1, kRoom), b(address, 2, kRoom);
     // Sending before the peer is there: the relay's request for a keyframe at its arrival
     // is what lets the late side start decoding.
     a.join();
@@ -93,8 +96,35 @@ TEST_F(RtcEngineTest, BothJoinThenTheCallStartsAndThePictureArrivesInItsColours)
         for (const auto& e : p->events()) EXPECT_FALSE(e.onMainThread) << e.text;
 }
 
+TEST_F(RtcEngineTest, EveryStartOfThePeersVideoIsFollowedByAFirstFrame) {
+    RtcTestPeer a(address, 1, kRoom), b(address, 2, kRoom);
+    connectBoth(a, b);
+    auto firstFrames = [&] {
+        auto t = texts(b);
+        return std::count(t.begin(), t.end(), "firstFrame");
+    };
+    for (int round = 1; round <= 3; ++round) {
+        a.startVideo();
+        ASSERT_TRUE(until([&] { return firstFrames() == round; })) << "round " << round;
+        const int64_t seen = b.remoteFrames();
+        ASSERT_TRUE(until([&] { return b.remoteFrames() >= seen + 3; })) << "round " << round;
+        a.stopVideo();
+        ASSERT_TRUE(until([&] {
+            auto t = texts(b);
+            return std::count(t.begin(), t.end(), "mediaStop video 1") == round;
+        }));
+    }
+    // In order: each start is told before its first picture.
+    std::vector<std::string> video;
+    for (const auto& t : texts(b))
+        if (t == "firstFrame" || t.find(" video ") != std::string::npos) video.push_back(t);
+    EXPECT_EQ(video, (std::vector<std::string>{"mediaStart video 1", "firstFrame", "mediaStop video 1",
+                                               "mediaStart video 1", "firstFrame", "mediaStop video 1",
+                                               "mediaStart video 1", "firstFrame", "mediaStop video 1"}));
+}
+
 TEST_F(RtcEngineTest, StoppingVideoIsToldAndNotifyTextArrivesUnchanged) {
-    RtcTestPeer a(relay.address(), 1, kRoom), b(relay.address(), 2, kRoom);
+    RtcTestPeer a(address, 1, kRoom), b(address, 2, kRoom);
     connectBoth(a, b);
     a.startVideo();
     ASSERT_TRUE(until([&] { return b.heard("mediaStart video 1") && b.heard("firstFrame"); }));
@@ -112,13 +142,18 @@ TEST_F(RtcEngineTest, StoppingVideoIsToldAndNotifyTextArrivesUnchanged) {
     EXPECT_FALSE(a.heard("netStat 2"));
 }
 
-TEST_F(RtcEngineTest, AfterMuteThePeersTapGoesQuiet) {
+TEST_F(RtcEngineTest, OnlyAClientThatPlaysSoundOpensAStreamAndAfterMuteItsTapGoesQuiet) {
     media::AudioOutput::install(nullptr);
-    RtcTestPeer a(relay.address(), 1, kRoom), b(relay.address(), 2, kRoom);
+    // `a` plays the scripted customer, in the same process as the app's client `b`: one
+    // voice reaches the speakers, never the customer's copy of the interpreter's.
+    media::RtcEngineClient::Options quiet;
+    quiet.playsSound = false;
+    RtcTestPeer a(address, 1, kRoom, quiet), b(address, 2, kRoom);
     connectBoth(a, b);
     auto output = std::dynamic_pointer_cast<media::NullAudioOutput>(media::AudioOutput::shared());
     ASSERT_TRUE(output);
-    EXPECT_EQ(output->openStreams(), 2u);  // each side's received voice goes to the output
+    EXPECT_EQ(output->openStreams(), 1u);
+    b.startAudio();
 
     a.startAudio();
     auto tap = b.client()->audioTap();
@@ -127,6 +162,7 @@ TEST_F(RtcEngineTest, AfterMuteThePeersTapGoesQuiet) {
     a.stopAudio();
     ASSERT_TRUE(until([&] { return b.heard("mediaStop audio 1") && tap->level() < 0.01; })) << tap->level();
     EXPECT_EQ(b.client()->droppedAudioFrames(), 0);
+    EXPECT_EQ(a.client()->audioTap()->level(), 0.0);  // b's voice reached a, which plays none
     b.leave();
     a.leave();
     EXPECT_EQ(output->openStreams(), 0u);
@@ -134,18 +170,18 @@ TEST_F(RtcEngineTest, AfterMuteThePeersTapGoesQuiet) {
 
 TEST_F(RtcEngineTest, LeavingClosesThePeerWithThreeAndALostRelayWithOne) {
     {
-        RtcTestPeer a(relay.address(), 1, kRoom), b(relay.address(), 2, kRoom);
+        RtcTestPeer a(address, 1, kRoom), b(address, 2, kRoom);
         connectBoth(a, b);
         a.leave();
         ASSERT_TRUE(until([&] { return b.heard("close 3"); }));
         EXPECT_FALSE(a.heard("close 3"));  // a closed client reports nothing more
         // The room is over: a late join is told the peer cancelled.
-        RtcTestPeer c(relay.address(), 3, kRoom);
+        RtcTestPeer c(address, 3, kRoom);
         c.join();
         ASSERT_TRUE(until([&] { return c.heard("join 3"); }));
     }
-    relay.openRoom(kRoom + 1);
-    RtcTestPeer a(relay.address(), 1, kRoom + 1), b(relay.address(), 2, kRoom + 1);
+    const std::string next = relay.addressWithSecret(relay.openRoom(kRoom + 1));
+    RtcTestPeer a(next, 1, kRoom + 1), b(next, 2, kRoom + 1);
     connectBoth(a, b);
     relay.stop();
     ASSERT_TRUE(until([&] { return a.heard("close 1") && b.heard("close 1"); }));
@@ -155,7 +191,10 @@ TEST_F(RtcEngineTest, JoinFailuresAreReportedNeverCrash) {
     uint16_t closedPort = 0;
     int fd = vs::listenOnLoopback(closedPort);
     ::close(fd);  // nobody listens there now
-    relay.openRoom(77, {5});
+    const std::string room77 = relay.addressWithSecret(relay.openRoom(77, {5}));
+    // Reopening draws a new secret: the old one opens nothing any more.
+    const std::string stale = relay.addressWithSecret(relay.openRoom(kRoom + 2));
+    ASSERT_FALSE(relay.openRoom(kRoom + 2).empty());
     struct Case {
         const char* name;
         std::string address;
@@ -166,9 +205,13 @@ TEST_F(RtcEngineTest, JoinFailuresAreReportedNeverCrash) {
         {"empty address", "", kRoom, 1, "join 1"},
         {"not an address", "relay", kRoom, 1, "join 1"},
         {"nobody listening", "127.0.0.1:" + std::to_string(closedPort), kRoom, 1, "join 1"},
-        {"room 0", relay.address(), 0, 1, "join 2"},
-        {"unknown room", relay.address(), 999, 1, "join 2"},
-        {"a uid the room is not for", relay.address(), 77, 6, "join 2"},
+        {"room 0", address, 0, 1, "join 2"},
+        {"unknown room", address, 999, 1, "join 2"},
+        {"a uid the room is not for", room77, 77, 6, "join 2"},
+        {"no secret", relay.address(), kRoom, 1, "join 2"},
+        {"a wrong secret", "0123456789abcdef0123456789abcdef@" + relay.address(), kRoom, 1, "join 2"},
+        {"another room's secret", room77, kRoom, 1, "join 2"},
+        {"a secret of the room before it was reopened", stale, kRoom + 2, 1, "join 2"},
     };
     for (const auto& c : cases) {
         RtcTestPeer p(c.address, c.uid, c.room);
@@ -177,7 +220,7 @@ TEST_F(RtcEngineTest, JoinFailuresAreReportedNeverCrash) {
         EXPECT_EQ(texts(p), std::vector<std::string>{c.expected}) << c.name;
     }
     // A full room: the third client is turned away, the two inside are not disturbed.
-    RtcTestPeer a(relay.address(), 1, kRoom), b(relay.address(), 2, kRoom), c(relay.address(), 3, kRoom);
+    RtcTestPeer a(address, 1, kRoom), b(address, 2, kRoom), c(address, 3, kRoom);
     connectBoth(a, b);
     c.join();
     ASSERT_TRUE(until([&] { return c.heard("join 2"); }));
@@ -207,12 +250,12 @@ private:
 
 TEST_F(RtcEngineTest, DamagedPicturesAreDroppedAndCountedAndBrokenFramesDropTheSender) {
     namespace wire = media::rtcwire;
-    RtcTestPeer b(relay.address(), 2, kRoom);
+    RtcTestPeer b(address, 2, kRoom);
     b.join();
     ASSERT_TRUE(until([&] { return b.heard("join 0"); }));
     {
         RawClient raw(relay.port());
-        ASSERT_TRUE(raw.send(wire::frame(wire::Type::Join, wire::joinPayload(1, kRoom))));
+        ASSERT_TRUE(raw.send(wire::frame(wire::Type::Join, wire::joinPayload(1, kRoom, secret))));
         ASSERT_TRUE(until([&] { return b.heard("chatStart 1"); }));
         std::string junk(700, '\x5a');
         for (uint32_t i = 0; i < 3; ++i)
