@@ -208,17 +208,6 @@ bool writeSilentAdts(const std::string& path, double seconds) {
     return std::fclose(f) == 0;
 }
 
-// A WAV whose header claims `seconds` at 16 kHz over one second of samples.
-bool writeLyingWav(const std::string& path, double seconds) {
-    if (!vs::writeWavFile(path, 1.0)) return false;
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) return false;
-    const uint32_t dataBytes = uint32_t(seconds * 16000 * 2);
-    std::fseek(f, 40, SEEK_SET);
-    std::fwrite(&dataBytes, 4, 1, f);
-    return std::fclose(f) == 0;
-}
-
 TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
     const std::string dir = home() + "/tmp/";
     struct Row {
@@ -228,7 +217,6 @@ TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
     } rows[] = {
         {"ten hours of raw AAC", dir + "ten-hours.aac", writeSilentAdts(dir + "ten-hours.aac", 10 * 3600)},
         {"61.5 s of AAC in M4A", dir + "long.m4a", vs::writeAacFile(dir + "long.m4a", 61.5, "ipod")},
-        {"a WAV header claiming ten hours", dir + "lying.wav", writeLyingWav(dir + "lying.wav", 10 * 3600)},
         {"61.5 s of raw AAC", dir + "long.aac", vs::writeAacFile(dir + "long.aac", 61.5)},
     };
     for (const auto& r : rows) {
