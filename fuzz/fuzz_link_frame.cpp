@@ -1,9 +1,13 @@
 // The IM link's frame reader: each input is one text frame from a bare WebSocket server
 // (tests/support/RawWsServer.h), followed by a ping; the link's pong shows it read the
-// frame. Inputs that make the link reconnect are fine: the next input waits for it.
+// frame. Only valid UTF-8 is sent: a text frame of anything else is refused by the
+// WebSocket layer before the reader sees it, and the reconnect each such input caused kept
+// the target at two inputs a second. Inputs that still make the link reconnect are fine:
+// the next input waits for it.
 #include <cstdlib>
 
 #include "FuzzSupport.h"
+#include "foundation/Utf8.h"
 #include "imlink/ConfigApi.h"
 #include "imlink/IMClient.h"
 #include "support/RawWsServer.h"
@@ -21,6 +25,13 @@ struct NullDelegate : im::IMClientDelegate {
 
 vs::RawWsServer* gServer = nullptr;
 im::IMClient* gClient = nullptr;
+
+// Signs the link in as the service would, so that it does not time its sign-in out and
+// reconnect every second.
+void answerLogin() {
+    if (gServer->waitForText([](const std::string& t) { return t.find("\"login\"") != std::string::npos; }, 1))
+        gServer->sendText(R"({"t":"state","state":0,"epoch":1})");
+}
 
 }  // namespace
 
@@ -40,6 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     gClient = new im::IMClient();
     gClient->setDelegate(delegate);
     gClient->login(R"({"uid":1,"token":"t"})");
+    if (gServer->waitForClient(5)) answerLogin();
     // The link's thread is still running when the fuzzer exits: leave without running the
     // static destructors it may be using.
     std::atexit([] { std::_Exit(0); });
@@ -47,11 +59,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    if (!fnd::isValidUtf8(text)) return 0;
     if (!gServer->waitForClient(0.5)) {
         gClient->login(R"({"uid":1,"token":"t"})");  // a state frame may have ended the session
         if (!gServer->waitForClient(5)) return 0;
+        answerLogin();
     }
-    gServer->sendText(std::string(reinterpret_cast<const char*>(data), size));
+    gServer->sendText(std::string(text));
     gServer->sendText(R"({"t":"ping"})");
     gServer->waitForText([](const std::string& t) { return t.find("\"pong\"") != std::string::npos; }, 2);
     return 0;

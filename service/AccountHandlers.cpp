@@ -179,7 +179,7 @@ Reply AccountHandlers::onMobileLogin(const Request& r) {
     {
         std::lock_guard<std::mutex> lk(m_);
         // Counted before the code is looked at, so the refusal says nothing about it.
-        if (!limiter_.takeCheck(r.connection, r.address, fnd::Clock::now()))
+        if (!limiter_.takeCheck(r.connection, r.address, *phone, fnd::Clock::now()))
             return Reply::fail(kTooManyChecks, "验证次数过多，请稍后再试");
         auto it = codes_.find(*phone);
         if (it == codes_.end()) return Reply::fail(kWrongCode, "验证码错误");

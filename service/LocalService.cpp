@@ -9,6 +9,7 @@
 #include "service/ShellKickHandlers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -24,6 +25,7 @@
 #include "service/ServiceStore.h"
 #include "service/SecretSource.h"
 #include "foundation/Json.h"
+#include "foundation/Queue.h"
 #include "service/HttpWsServer.h"
 #include "service/WebPages.h"
 
@@ -326,6 +328,12 @@ struct LocalService::Impl {
     // Shared so that a request takes its handler without copying the function.
     std::map<std::string, std::shared_ptr<const LocalService::Handler>> handlers;
     std::map<std::string, std::shared_ptr<const LocalService::HttpRoute>> httpRoutes;
+    // Routes of handler classes (the map pictures) draw on a worker of their own, one at a
+    // time, so that the network thread, and with it every control and sign-in request,
+    // never waits behind them. Past kMaxRoutesWaiting in line a route answers 503.
+    static constexpr int kMaxRoutesWaiting = 64;
+    fnd::SerialQueue routeQueue{"svc.http.routes"};
+    std::shared_ptr<std::atomic<int>> routesWaiting = std::make_shared<std::atomic<int>>(0);
     std::map<std::string, LocalService::ControlHandler> controls;
     std::shared_ptr<AccountHandlers> accounts;
     std::shared_ptr<RtcRelay> rtc = std::make_shared<RtcRelay>();
@@ -608,8 +616,17 @@ struct LocalService::Impl {
                 if (auto it = httpRoutes.find(p); it != httpRoutes.end()) handler = it->second;
             }
             if (handler) {
-                auto answer = (*handler)(req);
-                res->respond(answer.status, std::move(answer.headers), req.method == "HEAD" ? std::string() : std::move(answer.body));
+                if (routesWaiting->fetch_add(1) >= kMaxRoutesWaiting) {
+                    routesWaiting->fetch_sub(1);
+                    res->respond(503, {{"Content-Type", "text/plain"}, {"Retry-After", "1"}}, "busy\n");
+                    return;
+                }
+                routeQueue.async([handler, req, res, waiting = routesWaiting] {
+                    auto answer = (*handler)(req);
+                    waiting->fetch_sub(1);
+                    res->respond(answer.status, std::move(answer.headers),
+                                 req.method == "HEAD" ? std::string() : std::move(answer.body));
+                });
                 return;
             }
         }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -68,6 +69,11 @@ void registerSendHandlers(LocalService& service, SentKeeper keeper) {
             std::lock_guard<std::mutex> lock(state->mutex);
             auto key = std::make_pair(req.uid, proMsgId);
             auto it = state->accepted.find(key);
+            // An earlier run of the service may have accepted it: its answer is in the store.
+            if (it == state->accepted.end() && store) {
+                if (auto kept = store->acceptedSend(req.uid, proMsgId))
+                    it = state->accepted.emplace(key, Accepted{kept->msgid, kept->recordid, kept->time}).first;
+            }
             if (it == state->accepted.end()) {
                 a.msgid = state->nextMsgid++;
                 a.recordid = state->nextRecordid++;
@@ -77,12 +83,32 @@ void registerSendHandlers(LocalService& service, SentKeeper keeper) {
                 if (store) {
                     store->setCounter(kMsgidCounter, state->nextMsgid);
                     store->setCounter(kRecordidCounter, state->nextRecordid);
+                    store->keepAcceptedSend(req.uid, proMsgId, {a.msgid, a.recordid, a.time});
                 }
             }
             a = it->second;
         }
         if (fresh && keeper) keeper(req.uid, fnd::parseJson(content), proMsgId, a.msgid, a.time);
         return Reply::ok({{"msgid", a.msgid}, {"recordid", a.recordid}, {"time", a.time}, {"promsgid", proMsgId}});
+    });
+    service.registerHandler(kSendStateInterface, [state, store](const Request& req) -> Reply {
+        if (req.uid == 0) return Reply::fail(401, "请先登录");
+        auto ids = req.params.find("pro_msg_ids");
+        if (ids == req.params.end() || !ids->is_array() || ids->size() > kMaxSendStateIds) return Reply::fail(400, "参数错误");
+        Json sent = Json::array();
+        std::lock_guard<std::mutex> lock(state->mutex);
+        for (const auto& id : *ids) {
+            if (!id.is_string() || id.get<std::string>().empty()) continue;
+            const std::string proMsgId = id.get<std::string>();
+            std::optional<Accepted> found;
+            if (auto it = state->accepted.find({req.uid, proMsgId}); it != state->accepted.end()) found = it->second;
+            else if (store)
+                if (auto kept = store->acceptedSend(req.uid, proMsgId)) found = Accepted{kept->msgid, kept->recordid, kept->time};
+            if (found)
+                sent.push_back({{"promsgid", proMsgId}, {"msgid", found->msgid}, {"recordid", found->recordid},
+                                {"time", found->time}});
+        }
+        return Reply::ok({{"sent", std::move(sent)}});
     });
 }
 

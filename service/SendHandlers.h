@@ -7,6 +7,13 @@
 // and the client id echoed as "promsgid". A repeat of the same client id from the same
 // sender is answered with the first answer again, so a resent message is stored once.
 // A link without a uid is refused (401); missing or malformed parameters give 400.
+// With a data folder the accepted client ids are kept in the store, so this holds across
+// restarts of the service too.
+//
+// "customer.visitor.msg.sendState": "pro_msg_ids", an array of at most 200 client ids of
+// the sender's. The answer's data "sent" lists those the service has accepted, each with
+// "promsgid", "msgid", "recordid" and "time" as the send's answer gave them; ids it never
+// accepted are left out. The app asks at start for the sends a kill left unanswered.
 //
 // The request names no conversation: the stand-in files every accepted message under the
 // conversation the keeper was made for (the sender's customer-service conversation).
@@ -22,6 +29,9 @@ namespace svc {
 // client id, server id and time. Runs on the service's network thread.
 using SentKeeper = std::function<void(uint64_t uid, const Json& content, const std::string& proMsgId,
                                       int64_t msgid, int64_t time)>;
+
+inline constexpr const char* kSendStateInterface = "customer.visitor.msg.sendState";
+inline constexpr size_t kMaxSendStateIds = 200;
 
 void registerSendHandlers(LocalService& service, SentKeeper keeper = {});
 

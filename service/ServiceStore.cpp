@@ -20,6 +20,8 @@ const char* const kSchema[] = {
     " PRIMARY KEY (uid, version))",
     "CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS accepted_sends (uid INTEGER NOT NULL, client_id TEXT NOT NULL, msgid INTEGER NOT NULL,"
+    " recordid INTEGER NOT NULL, time INTEGER NOT NULL, PRIMARY KEY (uid, client_id))",
 };
 
 std::string dump(const nlohmann::json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
@@ -145,6 +147,21 @@ std::optional<std::string> ServiceStore::setting(const std::string& key) const {
 
 void ServiceStore::setSetting(const std::string& key, const std::string& value) {
     db_->execute("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)", {key, value});
+}
+
+std::optional<ServiceStore::AcceptedSend> ServiceStore::acceptedSend(uint64_t uid, const std::string& clientId) const {
+    std::optional<AcceptedSend> found;
+    db_->execute("SELECT msgid, recordid, time FROM accepted_sends WHERE uid = ? AND client_id = ?",
+                 {static_cast<int64_t>(uid), clientId}, [&](const store::Row& r) {
+                     found = AcceptedSend{r.int64(0), r.int64(1), r.int64(2)};
+                     return false;
+                 });
+    return found;
+}
+
+void ServiceStore::keepAcceptedSend(uint64_t uid, const std::string& clientId, const AcceptedSend& send) {
+    db_->execute("INSERT OR IGNORE INTO accepted_sends (uid, client_id, msgid, recordid, time) VALUES (?, ?, ?, ?, ?)",
+                 {static_cast<int64_t>(uid), clientId, send.msgid, send.recordid, send.time});
 }
 
 }  // namespace svc

@@ -57,6 +57,16 @@ public:
     std::optional<int64_t> counter(const std::string& name) const;
     void setCounter(const std::string& name, int64_t value);
 
+    // Sends accepted, by (sender uid, client message id): a resend after either side has
+    // restarted is answered with the first answer instead of being stored again.
+    struct AcceptedSend {
+        int64_t msgid = 0;
+        int64_t recordid = 0;
+        int64_t time = 0;
+    };
+    std::optional<AcceptedSend> acceptedSend(uint64_t uid, const std::string& clientId) const;
+    void keepAcceptedSend(uint64_t uid, const std::string& clientId, const AcceptedSend& send);
+
     std::optional<std::string> setting(const std::string& key) const;
     void setSetting(const std::string& key, const std::string& value);
 

@@ -37,15 +37,16 @@ void SignInLimiter::codeSent(const std::string& phone, double now) {
     lastCode_[phone] = now;
 }
 
-bool SignInLimiter::takeCheck(uint64_t link, const std::string& address, double now) {
+bool SignInLimiter::takeCheck(uint64_t link, const std::string& address, const std::string& phone, double now) {
     prune(now);
     auto& byLink = linkChecks_[link];
     auto& byAddress = addressChecks_[address];
-    dropBefore(byLink, now - window_);
-    dropBefore(byAddress, now - window_);
-    if (byLink.size() >= maxChecks_ || byAddress.size() >= maxChecks_) return false;
-    byLink.push_back(now);
-    byAddress.push_back(now);
+    auto& byPhone = phoneChecks_[phone];
+    for (auto* times : {&byLink, &byAddress, &byPhone}) {
+        dropBefore(*times, now - window_);
+        if (times->size() >= maxChecks_) return false;
+    }
+    for (auto* times : {&byLink, &byAddress, &byPhone}) times->push_back(now);
     return true;
 }
 
@@ -57,6 +58,7 @@ void SignInLimiter::prune(double now) {
         it = now - it->second >= resendInterval_ ? lastCode_.erase(it) : std::next(it);
     dropEmpty(linkChecks_, now - window_);
     dropEmpty(addressChecks_, now - window_);
+    dropEmpty(phoneChecks_, now - window_);
 }
 
 }  // namespace svc

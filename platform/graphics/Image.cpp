@@ -1,4 +1,5 @@
 #include "graphics/Image.h"
+#include "graphics/ImageLimits.h"
 
 #include <cairo.h>
 #include <gif_lib.h>
@@ -27,17 +28,19 @@ namespace gfx {
 // Decoders and encoders; a friend of Image so they can fill in frames.
 struct ImageCodec {
     static std::shared_ptr<Image> make(cairo_surface_t* s, double scale) { return Image::make(s, scale); }
-    static std::shared_ptr<Image> decodeGif(const uint8_t* data, size_t size, double scale);
+    static std::shared_ptr<Image> decodeGif(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits);
+    static ImagePtr decode(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits);
 };
 
 namespace {
 
-// Pictures arrive from other people: a header may claim any size, so decoding stops at a
-// bound far above any real photo (and frames of an animation stop at a total).
-constexpr int64_t kMaxPixels = 64LL * 1024 * 1024;
-constexpr int64_t kMaxAnimationBytes = 512LL * 1024 * 1024;
+// What one kept frame costs beside its pixels (the Image and its surface header), so that
+// thousands of one-pixel frames count too.
+constexpr int64_t kFrameOverheadBytes = 1024;
 
-bool sizeAllowed(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= 32767 && h <= 32767 && w * h <= kMaxPixels; }
+bool sizeAllowed(int64_t w, int64_t h, const DecodeLimits& limits) {
+    return w > 0 && h > 0 && w <= 32767 && h <= 32767 && w * h <= limits.maxPixels;
+}
 
 cairo_surface_t* newSurface(int w, int h) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(w, 0), std::max(h, 0));
@@ -107,12 +110,13 @@ cairo_surface_t* toArgb(cairo_surface_t* src) {
     return dst;
 }
 
-cairo_surface_t* decodePng(const uint8_t* data, size_t size) {
+cairo_surface_t* decodePng(const uint8_t* data, size_t size, const DecodeLimits& limits) {
     // IHDR's width and height, big-endian, right after the signature and chunk header.
     auto be32 = [&](size_t at) {
         return (int64_t{data[at]} << 24) | (int64_t{data[at + 1]} << 16) | (int64_t{data[at + 2]} << 8) | data[at + 3];
     };
-    if (size < 24 || !sizeAllowed(be32(16), be32(20))) return nullptr;
+    // The reader insists on IHDR first, so these are the sizes it will allocate for.
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0 || !sizeAllowed(be32(16), be32(20), limits)) return nullptr;
     ReadCursor c{data, size, 0};
     cairo_surface_t* s = cairo_image_surface_create_from_png_stream(readChunk, &c);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -136,7 +140,7 @@ void jpegFail(j_common_ptr cinfo) {
 
 void jpegQuiet(j_common_ptr, int) {}
 
-cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size) {
+cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits) {
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -154,7 +158,7 @@ cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size) {
     jpeg_read_header(&cinfo, TRUE);
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    if (!sizeAllowed(cinfo.image_width, cinfo.image_height)) std::longjmp(err.jump, 1);
+    if (!sizeAllowed(cinfo.image_width, cinfo.image_height, limits)) std::longjmp(err.jump, 1);
     jpeg_start_decompress(&cinfo);
     surface = newSurface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
     if (!surface) std::longjmp(err.jump, 1);
@@ -255,18 +259,6 @@ cairo_surface_t* copySurface(cairo_surface_t* src) {
     return dst;
 }
 
-int loopCountOf(const ExtensionBlock* blocks, int count) {
-    for (int i = 0; i + 1 < count; ++i) {
-        const ExtensionBlock& b = blocks[i];
-        if (b.Function == APPLICATION_EXT_FUNC_CODE && b.ByteCount == 11 &&
-            std::memcmp(b.Bytes, "NETSCAPE2.0", 11) == 0) {
-            const ExtensionBlock& sub = blocks[i + 1];
-            if (sub.ByteCount >= 3 && sub.Bytes[0] == 1) return sub.Bytes[1] | (sub.Bytes[2] << 8);
-        }
-    }
-    return -1;
-}
-
 bool fileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -284,92 +276,166 @@ double scaleFromName(const std::string& path) {
 
 }  // namespace
 
-std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, double scale) {
+std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, double scale,
+                                             const DecodeLimits& limits) {
+    // Frame by frame from the stream: the screen descriptor is checked before anything is
+    // allocated, each frame's descriptor before its pixels are read, and the animation ends
+    // at the first frame that would pass the bound. Nothing holds more than one frame's
+    // indices at a time (one row for frames that lie partly outside the canvas).
     ReadCursor cursor{data, size, 0};
     int error = 0;
     GifFileType* gif = DGifOpen(&cursor, gifRead, &error);
     if (!gif) return nullptr;
-    if (!sizeAllowed(gif->SWidth, gif->SHeight)) {
-        DGifCloseFile(gif, &error);
-        return nullptr;
-    }
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount <= 0 || gif->SWidth <= 0 || gif->SHeight <= 0) {
-        DGifCloseFile(gif, &error);
-        return nullptr;
-    }
+    struct Closer {
+        GifFileType* gif;
+        ~Closer() {
+            int e = 0;
+            DGifCloseFile(gif, &e);
+        }
+    } closer{gif};
+    if (!sizeAllowed(gif->SWidth, gif->SHeight, limits)) return nullptr;
     const int W = gif->SWidth, H = gif->SHeight;
+    const int64_t frameBytes = int64_t{W} * H * 4 + kFrameOverheadBytes;
+    if (frameBytes > limits.maxAnimationBytes) return nullptr;
     cairo_surface_t* canvas = newSurface(W, H);
-    if (!canvas) {
-        DGifCloseFile(gif, &error);
-        return nullptr;
-    }
+    if (!canvas) return nullptr;
     std::vector<ImageFrame> frames;
-    int loops = loopCountOf(gif->ExtensionBlocks, gif->ExtensionBlockCount);
+    int loops = -1;
     cairo_surface_t* previous = nullptr;  // the canvas before a "restore previous" frame
     GifDisposal lastDisposal = GifDisposal::Unspecified;
     Rect lastRect;
-    const int64_t frameBytes = int64_t{W} * H * 4;
-    for (int i = 0; i < gif->ImageCount && (i + 1) * frameBytes <= kMaxAnimationBytes; ++i) {
-        const SavedImage& img = gif->SavedImages[i];
-        if (loops < 0) loops = loopCountOf(img.ExtensionBlocks, img.ExtensionBlockCount);
-        GraphicsControlBlock gcb{};
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, i, &gcb);
-
-        // What the previous frame asked to leave behind.
-        cairo_surface_flush(canvas);
-        if (lastDisposal == GifDisposal::RestoreBackground) {
-            cairo_t* cr = cairo_create(canvas);
-            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
-            cairo_rectangle(cr, lastRect.x(), lastRect.y(), lastRect.width(), lastRect.height());
-            cairo_fill(cr);
-            cairo_destroy(cr);
-        } else if (lastDisposal == GifDisposal::RestorePrevious && previous) {
-            cairo_surface_destroy(canvas);
-            canvas = previous;
-            previous = nullptr;
-        }
-        GifDisposal disposal = static_cast<GifDisposal>(std::clamp(gcb.DisposalMode, 0, 3));
-        if (disposal == GifDisposal::RestorePrevious) {
-            if (previous) cairo_surface_destroy(previous);
-            previous = copySurface(canvas);
-        }
-
-        const GifImageDesc& d = img.ImageDesc;
-        const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-        cairo_surface_flush(canvas);
-        uint8_t* base = cairo_image_surface_get_data(canvas);
-        int stride = cairo_image_surface_get_stride(canvas);
-        if (map && img.RasterBits) {
-            for (int y = 0; y < d.Height; ++y) {
-                int cy = d.Top + y;
-                if (cy < 0 || cy >= H) continue;
-                auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(cy) * stride);
-                for (int x = 0; x < d.Width; ++x) {
-                    int cx = d.Left + x;
-                    if (cx < 0 || cx >= W) continue;
-                    int idx = img.RasterBits[static_cast<size_t>(y) * d.Width + x];
-                    if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
-                    const GifColorType& c = map->Colors[idx];
-                    row[cx] = premultiply(c.Red, c.Green, c.Blue, 255);
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+    bool netscapeNext = false;  // the sub-block after a NETSCAPE2.0 block carries the loop count
+    std::vector<GifPixelType> line;
+    int64_t decodedPixels = 0;  // every index read, frames outside the canvas included
+    bool done = false;
+    while (!done) {
+        GifRecordType type;
+        if (DGifGetRecordType(gif, &type) != GIF_OK) break;
+        switch (type) {
+            case EXTENSION_RECORD_TYPE: {
+                int code = 0;
+                GifByteType* block = nullptr;
+                if (DGifGetExtension(gif, &code, &block) != GIF_OK) {
+                    done = true;
+                    break;
                 }
+                bool first = true;
+                netscapeNext = false;
+                while (block) {
+                    const int len = block[0];
+                    if (code == GRAPHICS_EXT_FUNC_CODE && first && len >= 4) {
+                        DGifExtensionToGCB(static_cast<size_t>(len), block + 1, &gcb);
+                    } else if (code == APPLICATION_EXT_FUNC_CODE) {
+                        if (first) {
+                            netscapeNext = len == 11 && std::memcmp(block + 1, "NETSCAPE2.0", 11) == 0;
+                        } else if (netscapeNext) {
+                            if (loops < 0 && len >= 3 && block[1] == 1) loops = block[2] | (block[3] << 8);
+                            netscapeNext = false;
+                        }
+                    }
+                    first = false;
+                    if (DGifGetExtensionNext(gif, &block) != GIF_OK) {
+                        done = true;
+                        break;
+                    }
+                }
+                break;
             }
-        }
-        cairo_surface_mark_dirty(canvas);
+            case IMAGE_DESC_RECORD_TYPE: {
+                if (DGifGetImageDesc(gif) != GIF_OK) {
+                    done = true;
+                    break;
+                }
+                const GifImageDesc d = gif->Image;
+                const int64_t area = int64_t{d.Width} * d.Height;
+                // The animation stops where the next frame would pass a bound.
+                if (d.Width <= 0 || d.Height <= 0 || area > limits.maxPixels ||
+                    static_cast<int64_t>(frames.size() + 1) * frameBytes > limits.maxAnimationBytes ||
+                    (decodedPixels += area) > limits.maxAnimationBytes) {
+                    done = true;
+                    break;
+                }
+                const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
 
-        ImageFrame frame;
-        frame.image = ImageCodec::make(copySurface(canvas), scale);
-        frame.delay = gcb.DelayTime / 100.0;
-        frame.disposal = disposal;
-        frame.rect = Rect{static_cast<double>(d.Left), static_cast<double>(d.Top), static_cast<double>(d.Width),
-                          static_cast<double>(d.Height)};
-        frames.push_back(std::move(frame));
-        lastDisposal = disposal;
-        lastRect = frames.back().rect;
+                // What the previous frame asked to leave behind.
+                cairo_surface_flush(canvas);
+                if (lastDisposal == GifDisposal::RestoreBackground) {
+                    cairo_t* cr = cairo_create(canvas);
+                    cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+                    cairo_rectangle(cr, lastRect.x(), lastRect.y(), lastRect.width(), lastRect.height());
+                    cairo_fill(cr);
+                    cairo_destroy(cr);
+                } else if (lastDisposal == GifDisposal::RestorePrevious && previous) {
+                    cairo_surface_destroy(canvas);
+                    canvas = previous;
+                    previous = nullptr;
+                }
+                GifDisposal disposal = static_cast<GifDisposal>(std::clamp(gcb.DisposalMode, 0, 3));
+                if (disposal == GifDisposal::RestorePrevious) {
+                    if (previous) cairo_surface_destroy(previous);
+                    previous = copySurface(canvas);
+                }
+
+                cairo_surface_flush(canvas);
+                uint8_t* base = cairo_image_surface_get_data(canvas);
+                const int stride = cairo_image_surface_get_stride(canvas);
+                line.assign(static_cast<size_t>(d.Width), 0);
+                // Interlaced frames arrive in four passes; each row is drawn where it belongs.
+                static constexpr int kOffsets[] = {0, 4, 2, 1}, kSteps[] = {8, 8, 4, 2};
+                const int passes = d.Interlace ? 4 : 1;
+                bool ok = true;
+                for (int pass = 0; pass < passes && ok; ++pass) {
+                    const int from = d.Interlace ? kOffsets[pass] : 0, step = d.Interlace ? kSteps[pass] : 1;
+                    for (int y = from; y < d.Height; y += step) {
+                        if (DGifGetLine(gif, line.data(), d.Width) != GIF_OK) {
+                            ok = false;
+                            break;
+                        }
+                        const int cy = d.Top + y;
+                        if (!map || cy < 0 || cy >= H) continue;
+                        auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(cy) * stride);
+                        for (int x = 0; x < d.Width; ++x) {
+                            const int cx = d.Left + x;
+                            if (cx < 0 || cx >= W) continue;
+                            const int idx = line[static_cast<size_t>(x)];
+                            if (idx == gcb.TransparentColor || idx >= map->ColorCount) continue;
+                            const GifColorType& c = map->Colors[idx];
+                            row[cx] = premultiply(c.Red, c.Green, c.Blue, 255);
+                        }
+                    }
+                }
+                cairo_surface_mark_dirty(canvas);
+                // A frame cut short ends the animation with the frames before it.
+                if (!ok) {
+                    done = true;
+                    break;
+                }
+
+                ImageFrame frame;
+                frame.image = ImageCodec::make(copySurface(canvas), scale);
+                frame.delay = gcb.DelayTime / 100.0;
+                frame.disposal = disposal;
+                frame.rect = Rect{static_cast<double>(d.Left), static_cast<double>(d.Top), static_cast<double>(d.Width),
+                                  static_cast<double>(d.Height)};
+                if (!frame.image) {
+                    done = true;
+                    break;
+                }
+                frames.push_back(std::move(frame));
+                lastDisposal = disposal;
+                lastRect = frames.back().rect;
+                gcb = GraphicsControlBlock{};
+                gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+                break;
+            }
+            case TERMINATE_RECORD_TYPE:
+            default: done = true; break;
+        }
     }
     if (previous) cairo_surface_destroy(previous);
     cairo_surface_destroy(canvas);
-    DGifCloseFile(gif, &error);
     if (frames.empty() || !frames.front().image) return nullptr;
 
     // The still image is the first frame; the animation keeps every frame.
@@ -504,25 +570,35 @@ ImagePtr Image::withUprightOrientation() const {
 }
 
 ImagePtr Image::decode(const uint8_t* data, size_t size, double scale) {
-    switch (detectFormat(data, size)) {
-        case ImageFormat::Png: return make(decodePng(data, size), scale);
+    return ImageCodec::decode(data, size, scale, DecodeLimits::ownFile());
+}
+
+ImagePtr decodeImage(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits) {
+    return ImageCodec::decode(data, size, scale, limits);
+}
+
+ImagePtr ImageCodec::decode(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits) {
+    switch (Image::detectFormat(data, size)) {
+        case ImageFormat::Png: return make(decodePng(data, size, limits), scale);
         case ImageFormat::Jpeg: {
-            const int orientation = jpegOrientation(data, size);
-            auto image = make(uprightSurface(decodeJpeg(data, size), orientation), scale);
+            const int orientation = Image::jpegOrientation(data, size);
+            auto image = make(uprightSurface(decodeJpeg(data, size, limits), orientation), scale);
             if (image) image->orientation_ = orientation;
             return image;
         }
-        case ImageFormat::Gif: return ImageCodec::decodeGif(data, size, scale);
+        case ImageFormat::Gif: return ImageCodec::decodeGif(data, size, scale, limits);
         case ImageFormat::Unknown: break;
     }
     return nullptr;
 }
 
-ImagePtr Image::fromFile(const std::string& path) {
+ImagePtr Image::fromFile(const std::string& path) { return imageFromFile(path, DecodeLimits::ownFile()); }
+
+ImagePtr imageFromFile(const std::string& path, const DecodeLimits& limits) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decode(bytes, scaleFromName(path));
+    return ImageCodec::decode(bytes.data(), bytes.size(), scaleFromName(path), limits);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "foundation/AppHome.h"
+#include "foundation/FileName.h"
+#include "graphics/ImageLimits.h"
 #include "kits/KLStringHelpers.h"
 
 namespace {
@@ -45,17 +47,8 @@ std::string KLFileManagerHelper::fileDirectoryPathOfCurrentUser() { return userS
 
 std::string KLFileManagerHelper::safeFileNameWithFileurlFilename(const std::string& fileurl,
                                                                  const std::string& filename) {
-    auto usable = [](const std::string& n) {
-        return !n.empty() && n != "." && n != ".." && n.find('\0') == std::string::npos;
-    };
-    auto lastComponent = [](const std::string& n) {
-        const auto slash = n.find_last_of('/');
-        return slash == std::string::npos ? n : n.substr(slash + 1);
-    };
-    std::string name = lastComponent(filename);
-    if (usable(name)) return name;
-    name = lastComponent(fileurl.substr(0, fileurl.find_first_of("?#")));
-    if (usable(name)) return name;
+    if (auto name = fnd::safeFileName(filename)) return *name;
+    if (auto name = fnd::safeFileName(fileurl.substr(0, fileurl.find_first_of("?#")))) return *name;
     return kl_hash(fileurl);
 }
 
@@ -98,13 +91,15 @@ int64_t KLFileManagerHelper::currentUid() {
 }
 
 gfx::ImagePtr KLFileManagerHelper::readFileOfCurrentUserAsImageWithFilename(const std::string& filename) {
-    const std::string name = filename.substr(filename.find_last_of('/') == std::string::npos ? 0 : filename.find_last_of('/') + 1);
-    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos) return nullptr;
+    const auto safe = fnd::safeFileName(filename);
+    if (!safe) return nullptr;
+    const std::string& name = *safe;
     for (const std::string& dir : {imageDirectoryPathOfCurrentUser(), thumbnailDirectoryPathOfCurrentUser(),
                                    fileDirectoryPathOfCurrentUser()}) {
         const std::string path = dir + "/" + name;
         if (!existsItemAtPath(path)) continue;
-        if (auto image = gfx::Image::fromFile(path)) return image;
+        // Pictures of messages: what a peer sent, so bounded as anything from outside.
+        if (auto image = gfx::imageFromFile(path, gfx::DecodeLimits::network())) return image;
     }
     return nullptr;
 }

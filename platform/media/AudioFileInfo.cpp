@@ -2,6 +2,7 @@
 
 #include "media/LocalMediaInput.h"
 
+#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -23,7 +24,7 @@ struct InputCloser {
 
 // Sums the frames of a raw ADTS stream: each packet is one frame of `frame_size`
 // samples (1024 for AAC) unless the demuxer gives its duration.
-double countAdtsSeconds(AVFormatContext* ctx, int streamIndex) {
+double countAdtsSeconds(AVFormatContext* ctx, int streamIndex, double stopAfter) {
     AVStream* st = ctx->streams[streamIndex];
     int sampleRate = st->codecpar->sample_rate;
     if (sampleRate <= 0) return -1;
@@ -31,7 +32,7 @@ double countAdtsSeconds(AVFormatContext* ctx, int streamIndex) {
     AVPacket* pkt = av_packet_alloc();
     if (!pkt) return -1;
     double seconds = 0;
-    while (av_read_frame(ctx, pkt) >= 0) {
+    while (seconds <= stopAfter && av_read_frame(ctx, pkt) >= 0) {
         if (pkt->stream_index == streamIndex) {
             if (pkt->duration > 0)
                 seconds += double(pkt->duration) * av_q2d(st->time_base);
@@ -46,7 +47,9 @@ double countAdtsSeconds(AVFormatContext* ctx, int streamIndex) {
 
 }  // namespace
 
-double audioFileSeconds(const std::string& filepath) {
+double audioFileSeconds(const std::string& filepath) { return audioFileSeconds(filepath, HUGE_VAL); }
+
+double audioFileSeconds(const std::string& filepath, double stopAfter) {
     if (filepath.empty()) return -1;
     InputCloser in;
     if (openLocalInput(&in.ctx, filepath) < 0) return -1;
@@ -59,7 +62,7 @@ double audioFileSeconds(const std::string& filepath) {
         if (avformat_seek_file(in.ctx, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) < 0 &&
             av_seek_frame(in.ctx, -1, 0, AVSEEK_FLAG_BYTE) < 0)
             return -1;
-        return countAdtsSeconds(in.ctx, streamIndex);
+        return countAdtsSeconds(in.ctx, streamIndex, stopAfter);
     }
     AVStream* st = in.ctx->streams[streamIndex];
     if (st->duration > 0 && st->duration != AV_NOPTS_VALUE) return double(st->duration) * av_q2d(st->time_base);

@@ -8,5 +8,9 @@ namespace media {
 // streams carry no length, so their frames are counted (a decoder plays every frame,
 // the encoder's start-up frame included).
 double audioFileSeconds(const std::string& path);
+// The same, except that counting a raw stream's frames stops once it passes `stopAfter`
+// seconds (the result is then just above it): enough to refuse a file that is too long
+// without reading all of it.
+double audioFileSeconds(const std::string& path, double stopAfter);
 
 }  // namespace media

@@ -1,5 +1,7 @@
 #include "media/AudioPlayer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -9,6 +11,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Queue.h"
+#include "media/AudioFileInfo.h"
 #include "media/AudioOutput.h"
 
 namespace media {
@@ -40,6 +43,31 @@ std::string pathOfURL(const std::string& url) {
 std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfURL(const std::string& url, Error* error) {
     auto pcm = std::make_shared<PcmAudio>();
     if (!decodeAudioFile(pathOfURL(url), *pcm, 0, 0, error)) return nullptr;
+    std::shared_ptr<AudioPlayer> player(new AudioPlayer(std::move(pcm)));
+    player->url_ = url;
+    return player;
+}
+
+std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfURL(const std::string& url, const SoundLimits& limits,
+                                                                  Error* error) {
+    const std::string path = pathOfURL(url);
+    auto refuse = [&](const std::string& why) -> std::shared_ptr<AudioPlayer> {
+        if (error) *error = Error{kMediaErrorDomain, ErrorCode::SourceTooLong, "Cannot play " + path + ": " + why};
+        return nullptr;
+    };
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > limits.maxBytes)
+        return refuse(std::to_string(st.st_size) + " bytes");
+    // A length the header (or the frame count of a raw stream, stopped just past the limit)
+    // gives; a file without one is bounded by the decoder below.
+    const double seconds = audioFileSeconds(path, limits.maxSeconds);
+    if (seconds > limits.maxSeconds) return refuse("longer than " + std::to_string(int64_t(limits.maxSeconds)) + " s");
+    auto pcm = std::make_shared<PcmAudio>();
+    Error decodeError;
+    if (!decodeAudioFileWithin(path, limits.maxSeconds, *pcm, &decodeError)) {
+        if (error) *error = decodeError;
+        return nullptr;
+    }
     std::shared_ptr<AudioPlayer> player(new AudioPlayer(std::move(pcm)));
     player->url_ = url;
     return player;

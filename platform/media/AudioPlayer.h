@@ -35,10 +35,25 @@ public:
     virtual void audioPlayerBeginInterruption(AudioPlayer&) {}
 };
 
+// How much sound one player may take. Checked from the file's size and header before
+// anything is decoded, and again while decoding (a header may understate the length).
+struct SoundLimits {
+    int64_t maxBytes = 0;
+    double maxSeconds = 0;
+    // A voice message: at most 60 s as recorded (the encoder's start-up frame and a
+    // container's rounding allowed for), and no more bytes than 60 s of any format the
+    // app or a peer records.
+    static constexpr SoundLimits voiceMessage() { return {16LL * 1024 * 1024, 61}; }
+};
+
 class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
 public:
     // A file URL ("file:///...") or a plain path.
     static std::shared_ptr<AudioPlayer> createWithContentsOfURL(const std::string& url, Error* error = nullptr);
+    // The same within `limits`: a file past them is refused (error SourceTooLong) before its
+    // sound is decoded. May be called on any thread; the player is then used on the main one.
+    static std::shared_ptr<AudioPlayer> createWithContentsOfURL(const std::string& url, const SoundLimits& limits,
+                                                                Error* error = nullptr);
     static std::shared_ptr<AudioPlayer> createWithData(const std::vector<uint8_t>& data, Error* error = nullptr);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;

@@ -24,6 +24,7 @@ inline constexpr int64_t EncoderFailed = -13;
 inline constexpr int64_t NotPrepared = -14;
 inline constexpr int64_t SourceUnreadable = -15; // the microphone's file cannot be read
 inline constexpr int64_t NotAuthorized = -16;    // the user refused access to the device
+inline constexpr int64_t SourceTooLong = -17;    // longer or larger than the caller allows
 }  // namespace ErrorCode
 
 }  // namespace media

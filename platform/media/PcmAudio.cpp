@@ -55,7 +55,8 @@ Error decodeError(const std::string& what, const std::string& why) {
 }
 
 // Decodes the opened input `fmt` (owned by the caller).
-bool decodeOpened(AVFormatContext* fmt, PcmAudio& out, int rate, int channels, std::string& why) {
+bool decodeOpened(AVFormatContext* fmt, PcmAudio& out, int rate, int channels, std::string& why,
+                  double maxSeconds = 0) {
     if (avformat_find_stream_info(fmt, nullptr) < 0) return why = "no stream information", false;
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -106,6 +107,11 @@ bool decodeOpened(AVFormatContext* fmt, PcmAudio& out, int rate, int channels, s
         if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0) ok = receive();
         av_packet_unref(pkt);
         if (!ok) why = "cannot resample";
+        if (ok && maxSeconds > 0 && outRate > 0 && outChannels > 0 &&
+            double(samples.size()) / outChannels / outRate > maxSeconds) {
+            ok = false;
+            why = "longer than " + std::to_string(int64_t(maxSeconds)) + " s";
+        }
     }
     if (ok) {
         avcodec_send_packet(dec, nullptr);
@@ -153,6 +159,19 @@ bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate, int
         why = "cannot open";
     else
         ok = decodeOpened(fmt, out, sampleRate, channels, why);
+    if (fmt) avformat_close_input(&fmt);
+    if (!ok && error) *error = decodeError(path, why);
+    return ok;
+}
+
+bool decodeAudioFileWithin(const std::string& path, double maxSeconds, PcmAudio& out, Error* error) {
+    AVFormatContext* fmt = nullptr;
+    std::string why;
+    bool ok = !path.empty() && avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) >= 0;
+    if (!ok)
+        why = "cannot open";
+    else
+        ok = decodeOpened(fmt, out, 0, 0, why, maxSeconds);
     if (fmt) avformat_close_input(&fmt);
     if (!ok && error) *error = decodeError(path, why);
     return ok;

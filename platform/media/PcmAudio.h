@@ -25,6 +25,9 @@ struct PcmAudio {
 
 bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate = 0, int channels = 0,
                      Error* error = nullptr);
+// decodeAudioFile that gives up, with an error, once more than `maxSeconds` have been
+// decoded: a file whose header understates its length still costs no more than that.
+bool decodeAudioFileWithin(const std::string& path, double maxSeconds, PcmAudio& out, Error* error = nullptr);
 bool decodeAudioBytes(const std::vector<uint8_t>& bytes, PcmAudio& out, int sampleRate = 0, int channels = 0,
                       Error* error = nullptr);
 

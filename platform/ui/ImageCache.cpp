@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "foundation/AppHome.h"
+#include "graphics/ImageLimits.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "net/Url.h"
@@ -145,7 +146,7 @@ void ImageCache::queryImageAndData(const std::string& key,
         std::vector<uint8_t> bytes;
         if (auto data = diskImageData(key)) bytes = std::move(*data);
         if (!image && !bytes.empty()) {
-            image = gfx::Image::decode(bytes, scaleForKey(key));
+            image = gfx::decodeImage(bytes, scaleForKey(key), gfx::DecodeLimits::network());
             if (image) storeImageInMemory(image, key);
         }
         if (!completion) return;
@@ -157,7 +158,7 @@ void ImageCache::queryImageAndData(const std::string& key,
 gfx::ImagePtr ImageCache::imageFromDisk(const std::string& key) {
     auto data = diskImageData(key);
     if (!data) return nullptr;
-    auto image = gfx::Image::decode(*data, scaleForKey(key));
+    auto image = gfx::decodeImage(*data, scaleForKey(key), gfx::DecodeLimits::network());
     if (image) storeImageInMemory(image, key);
     return image;
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/AppHome.h"
 #include "foundation/Queue.h"
+#include "graphics/ImageLimits.h"
 #include "foundation/RunLoop.h"
 
 namespace ui {
@@ -81,7 +82,7 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
                     error = makeError(net::ErrorCode::FileDoesNotExist, "no such file");
                 } else {
                     data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                    image = gfx::Image::decode(data, scale);
+                    image = gfx::decodeImage(data, scale, gfx::DecodeLimits::network());
                     if (!image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
                 }
                 auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(data));
@@ -110,7 +111,7 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
                 if (!error && (status < 200 || status > 299))
                     error = makeError(net::ErrorCode::BadServerResponse, "HTTP status " + std::to_string(status));
                 if (!error) {
-                    image = gfx::Image::decode(r.data, scale);
+                    image = gfx::decodeImage(r.data, scale, gfx::DecodeLimits::network());
                     if (!image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
                 }
                 auto data = std::make_shared<std::vector<uint8_t>>(std::move(r.data));

@@ -1,5 +1,7 @@
 #include "ui/WebScriptBridge.h"
 
+#include "foundation/Logger.h"
+
 namespace ui {
 
 namespace {
@@ -57,6 +59,17 @@ void WebScriptBridge::answerAppCall(const std::string& callbackId, const fnd::Js
 }
 
 void WebScriptBridge::receive(const ScriptMessage& message) {
+    if (!message.frame.isMainFrame || !trusted(message.frame.url)) {
+        if (!droppedLogged_) {
+            droppedLogged_ = true;
+            // The address only: a page's query may carry what is not ours to log.
+            const std::string& url = message.frame.url;
+            KLLogWarn("web bridge: a message from %s %s dropped (not the served page)",
+                      message.frame.isMainFrame ? "the page" : "a frame of",
+                      url.substr(0, url.find_first_of("?#")).c_str());
+        }
+        return;
+    }
     const fnd::Json& body = message.body;
     if (!body.is_object() || !body.contains("handlerName") || !body["handlerName"].is_string()) return;
     std::string name = body["handlerName"].get<std::string>();
@@ -67,9 +80,11 @@ void WebScriptBridge::receive(const ScriptMessage& message) {
     auto it = handlers_.find(name);
     if (it == handlers_.end() || !it->second) return;
     std::weak_ptr<WebView> weakView = webView_;
-    ResponseCallback respond = [weakView, callbackId](const fnd::Json& answer) {
+    ResponseCallback respond = [weakView, callbackId, test = trustedPage_](const fnd::Json& answer) {
         auto wv = weakView.lock();
         if (!wv || callbackId.empty()) return;
+        // The page may have gone elsewhere while the handler ran: a foreign page hears nothing.
+        if (!test || !test(wv->url())) return;
         fnd::Json reply{{"responseId", callbackId}, {"responseData", answer}};
         wv->evaluateJavaScript("vsBridge._handleMessageFromApp(" + reply.dump() + ");");
         auto* callbacks = wv->attached<PageCallbacks>(kPageCallbacksKey);

@@ -5,6 +5,11 @@
 // itself and passes every other navigation event to the delegate given to it. Messages
 // travel over the web view's script message handler named kMessageHandlerName, as
 // {"handlerName", "data", "callbackId"}; answers go back to the page by script.
+//
+// Only the page the bridge serves may speak through it: a message is taken only from the
+// main frame, and only while that frame's address passes the trusted-page test; an answer
+// is sent only while the page shown still passes it. Anything else runs no handler, gets no
+// answer and is logged once per bridge. With no test set, no page is trusted.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -32,6 +37,8 @@ public:
 
     // Receives the navigation events that are not the bridge's own (held weakly).
     void setWebViewDelegate(const std::shared_ptr<WebNavigationDelegate>& delegate) { delegate_ = delegate; }
+    // Which pages the bridge serves, asked with the main frame's address.
+    void setTrustedPageTest(std::function<bool(const std::string& url)> test) { trustedPage_ = std::move(test); }
     void registerHandler(const std::string& name, Handler handler);
     void removeHandler(const std::string& name) { handlers_.erase(name); }
     // Calls a page handler; `response` gets the page's answer (see answerAppCall).
@@ -66,7 +73,11 @@ private:
     WebScriptBridge() = default;
     void receive(const ScriptMessage& message);
 
+    bool trusted(const std::string& url) const { return trustedPage_ && trustedPage_(url); }
+
     std::weak_ptr<WebView> webView_;
+    std::function<bool(const std::string& url)> trustedPage_;
+    bool droppedLogged_ = false;
     std::weak_ptr<WebNavigationDelegate> delegate_;
     std::map<std::string, Handler> handlers_;
     std::vector<AppCall> appCalls_;

@@ -1,6 +1,12 @@
 // The service's static map pictures.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
 #include "TestHttp.h"
 #include "graphics/Image.h"
 #include "service/LocalService.h"
@@ -37,6 +43,41 @@ TEST(LocationHandlersTest, StaticMapIsAPngOfTheAskedSizeAndABadCentreIs400) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(httpFetch("GET", base + c.query).status, 400);
     }
+    service.stop();
+}
+
+// Map pictures draw on a worker of their own: with 60 large ones asked for at once, a
+// control request is answered while they are still drawing.
+TEST(LocationHandlersTest, AControlRequestIsNotQueuedBehindMapPictures) {
+    svc::LocalService service;
+    ASSERT_TRUE(service.start());
+    const std::string url = service.httpBase() + svc::kStaticMapPath +
+                            "?ak=k&mcode=1&center=116.404000,39.915000&width=2048&height=2048&zoom=18";
+    constexpr int kMaps = 60;
+    std::atomic<int> drawn{0};
+    std::vector<std::thread> askers;
+    for (int i = 0; i < kMaps; ++i)
+        askers.emplace_back([&] {
+            if (httpFetch("GET", url).status == 200) ++drawn;
+        });
+    auto mapsAsked = [&] {
+        int n = 0;
+        for (const auto& r : service.httpRequests()) n += r.target.rfind(svc::kStaticMapPath, 0) == 0;
+        return n;
+    };
+    // Once every map request has reached the service (each records itself as it arrives).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (mapsAsked() < kMaps && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    ASSERT_EQ(mapsAsked(), kMaps);
+    const auto before = std::chrono::steady_clock::now();
+    auto users = vs::controlFetch(service, "GET", "users");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    const int drawnThen = drawn.load();
+    EXPECT_EQ(users.status, 200);
+    EXPECT_LT(drawnThen, kMaps) << "answered only after every map: " << seconds << " s";
+    for (auto& t : askers) t.join();
+    EXPECT_EQ(drawn.load(), kMaps);
+    std::printf("control request answered in %.3f s with %d of %d maps drawn\n", seconds, drawnThen, kMaps);
     service.stop();
 }
 

@@ -9,7 +9,9 @@
 #include "service/AccountHandlers.h"
 #include "service/LocalService.h"
 #include "service/MessageHandlers.h"
+#include "service/SendHandlers.h"
 #include "service/ServiceStore.h"
+#include "service/TestLink.h"
 #include "service/TestHttp.h"
 #include "support/TestSupport.h"
 
@@ -100,6 +102,45 @@ TEST_F(ServiceData, ALaterRunOnTheSameFolderGoesOnWhereTheLastStopped) {
     next.from = 20001;
     next.guid = "g-2";
     EXPECT_GT(messages.chatEnvelope(next)["msgid"].get<int64_t>(), lastMsgid);
+}
+
+// A send the service accepted is known by its client id in the next run as well: a resend
+// after a restart is answered as the first was and stored once.
+TEST_F(ServiceData, AResendAfterARestartIsAnsweredAsTheFirstAndStoredOnce) {
+    im::detail::Reactor reactor{"test.sends"};
+    auto sendOver = [&](svc::LocalService& service, const std::string& clientId) {
+        vs::TestLink link(reactor, service.imUrl());
+        EXPECT_TRUE(waitFor([&] { return link.isOpen(); }));
+        link.sendFrame({{"t", "config"}, {"v", 1}, {"uid", kUid}, {"cookie", "session_id=" + service.user(kUid)->session}});
+        const uint64_t id = link.send("customer.visitor.msg.send",
+                                      {{"content", R"({"type":"0","content":"hello"})"}, {"pro_msg_id", clientId}});
+        std::optional<nlohmann::json> reply;
+        EXPECT_TRUE(waitFor([&] { return (reply = link.reply(id)).has_value(); }));
+        return reply.value_or(nlohmann::json());
+    };
+    std::vector<std::pair<uint64_t, std::string>> kept;
+    auto keeper = [&](uint64_t uid, const nlohmann::json&, const std::string& clientId, int64_t, int64_t) {
+        kept.emplace_back(uid, clientId);
+    };
+    nlohmann::json first;
+    {
+        svc::LocalService service(options());
+        ASSERT_TRUE(service.start());
+        svc::registerSendHandlers(service, keeper);
+        first = sendOver(service, "client-10");
+        ASSERT_EQ(first["code"], 0) << first.dump();
+        service.stop();
+    }
+    svc::LocalService again(options());
+    ASSERT_TRUE(again.start());
+    svc::registerSendHandlers(again, keeper);
+    const auto resent = sendOver(again, "client-10");
+    EXPECT_EQ(resent, first);
+    EXPECT_EQ(kept, (std::vector<std::pair<uint64_t, std::string>>{{kUid, "client-10"}}));
+    // A new client id is a new message, with ids after the first run's.
+    const auto fresh = sendOver(again, "client-11");
+    EXPECT_GT(fresh["data"]["msgid"].get<int64_t>(), first["data"]["msgid"].get<int64_t>());
+    EXPECT_EQ(kept.size(), 2u);
 }
 
 TEST_F(ServiceData, AFolderThatCannotBeUsedIsAClearFailure) {

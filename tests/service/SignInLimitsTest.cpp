@@ -7,6 +7,7 @@
 #include "foundation/Clock.h"
 #include "service/AccountHandlers.h"
 #include "service/LocalService.h"
+#include "service/SignInLimiter.h"
 #include "service/TestLink.h"
 #include "support/TestSupport.h"
 
@@ -75,6 +76,19 @@ TEST_F(SignInLimitsTest, TwentyWrongCodesFromOneLinkAreRefusedAfterTheLimitAndNe
     fnd::Clock::advance(1);
     EXPECT_EQ(check(*guesser, code)["code"], AccountHandlers::kWrongCode);
     EXPECT_EQ(service.user(kUid)->session, session);
+}
+
+// Every loopback source address (127.x.y.z) and every new link used to get ten checks of
+// its own: a number now has its own ten, however the guesses arrive.
+TEST(SignInLimiterTest, ANumberGetsItsChecksWhateverLinkOrAddressAsks) {
+    svc::SignInLimiter limiter(60, 10, 60);
+    int taken = 0;
+    for (int i = 0; i < 50; ++i)
+        taken += limiter.takeCheck(uint64_t(i), "127.0.0." + std::to_string(i + 1), kPhone, 100) ? 1 : 0;
+    EXPECT_EQ(taken, 10);
+    EXPECT_TRUE(limiter.takeCheck(999, "127.0.1.1", "13800000002", 100)) << "another number keeps its own";
+    EXPECT_FALSE(limiter.takeCheck(1000, "127.0.1.2", kPhone, 159.9));
+    EXPECT_TRUE(limiter.takeCheck(1000, "127.0.1.2", kPhone, 160.1)) << "the window has passed";
 }
 
 // The way around the limit that was open: void the code with five wrong tries and ask for

@@ -45,6 +45,12 @@ public:
         });
         return id;
     }
+    // Any frame as it is (a "config" with a uid and its session cookie proves the uid).
+    void sendFrame(const nlohmann::json& frame) {
+        reactor_.post([this, text = frame.dump()] {
+            if (conn_) conn_->send(text);
+        });
+    }
     std::optional<nlohmann::json> reply(uint64_t id) const {
         std::lock_guard<std::mutex> lk(state_->m);
         auto it = state_->replies.find(id);

@@ -120,6 +120,18 @@ bool KLMessageDBHelper::updateSendingMessageFail() {
     return table && table->update({C::status()}, carrier, C::status() != KLMessageStatusSent);
 }
 
+std::vector<std::string> KLMessageDBHelper::selectPendingSendGuids() {
+    std::vector<std::string> guids;
+    auto table = messageTable();
+    if (!table) return guids;
+    auto rows = table->select(store::Query(C::isMyMsg() == true &&
+                                           (C::status() == KLMessageStatusSending || C::status() == KLMessageStatusQueued)));
+    if (!rows) return guids;
+    for (const auto& m : *rows)
+        if (m && m->guid() && !m->guid()->empty()) guids.push_back(*m->guid());
+    return guids;
+}
+
 bool KLMessageDBHelper::updateMessagesRead(const KLMessageList& messages) {
     return inOneTransaction(messages, [](store::Table<KLMessageItem>& table, const KLMessageItem& m) {
         return table.update({C::isRead()}, m, C::guid() == m.guid());

@@ -40,6 +40,9 @@ public:
                                          const std::optional<std::string>& guid);
     // Every message not sent (status 1, 2 or 3) becomes failed.
     static bool updateSendingMessageFail();
+    // The guids of the user's own messages still sending or queued (status 2 or 3): at
+    // start, those a kill left without an answer.
+    static std::vector<std::string> selectPendingSendGuids();
     // One transaction: `isRead` of each record's row.
     static bool updateMessagesRead(const KLMessageList& messages);
     static bool updateVoiceTranslateText(const std::shared_ptr<KLMessageItem>& message);

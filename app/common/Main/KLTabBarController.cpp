@@ -8,6 +8,7 @@
 #include "KLAccountManager.h"
 #include "KLHomePageContainerController.h"
 #include "KLIMClientManager.h"
+#include "DVSendStateRecovery.h"
 #include "KLMessageDBHelper.h"
 #include "KLNavigationController.h"
 #include "KLPrivacyPolicyAlertController.h"
@@ -96,8 +97,10 @@ void KLTabBarController::setupControllers() {
 }
 
 void KLTabBarController::connectIMClient() {
-    // Nothing can be in flight before the IM link is up: whatever was left sending,
-    // queued or failed is failed for good.
+    // Nothing can be in flight before the IM link is up: whatever was left sending or
+    // queued is failed, after noting which of those to ask the service about (a kill may
+    // have come after the service accepted them).
+    DVSendStateRecovery::shared().remember();
     KLMessageDBHelper::updateSendingMessageFail();
     auto account = KLAccountManager::currentAccount();
     if (!account || account->uid() < 1) {

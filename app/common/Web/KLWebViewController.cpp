@@ -111,6 +111,7 @@ void KLWebViewController::viewDidLoad() {
 
     jsBridge_ = ui::WebScriptBridge::bridgeForWebView(web);
     jsBridge_->setWebViewDelegate(self);
+    jsBridge_->setTrustedPageTest([](const std::string& url) { return KLServiceHost::isServiceWebHost(url); });
     jsBridge_->registerHandler(kKLWebNavBackHandlerName,
                                [weak](const fnd::Json& data, ui::WebScriptBridge::ResponseCallback respond) {
         auto s = weak.lock();

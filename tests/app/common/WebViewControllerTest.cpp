@@ -317,6 +317,41 @@ TEST_F(WebPage, TheBridgePopsThePageAndAnswersWithTheSameData) {
     EXPECT_EQ(answer, (fnd::Json{{"from", "page"}}));
 }
 
+// A foreign page reached from a session page (a link, a redirect), or a frame inside the
+// service's own page, posts to the bridge: no handler runs and no answer is evaluated.
+TEST_F(WebPage, TheBridgeIgnoresEveryPageButTheServicesMainFrame) {
+    const std::string foreign = "https://evil.example.net/x.html";
+    struct Row {
+        const char* name;
+        std::function<void(ui::WebView&)> go;
+        bool mainFrame;
+        std::string frameUrl;
+    } rows[] = {
+        {"a link to a foreign host", [&](ui::WebView& w) { w.simulateLinkActivated(foreign); }, true, foreign},
+        {"a redirect to a foreign host", [&](ui::WebView& w) { w.simulateServerRedirect(foreign); }, true, foreign},
+        {"a look-alike host", [&](ui::WebView& w) { w.simulateLinkActivated("https://m.vesparin.com.evil.net/"); }, true,
+         "https://m.vesparin.com.evil.net/"},
+        {"a frame of the service page", [](ui::WebView&) {}, false, foreign},
+        {"a service-host frame inside the page", [](ui::WebView&) {}, false, kServicePage},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto page = open(kServicePage);
+        auto web = page->webView();
+        r.go(*web);
+        const size_t scriptsBefore = web->evaluatedScripts().size();
+        fnd::Json body{{"handlerName", kKLWebNavBackHandlerName}, {"data", {{"from", "page"}}}, {"callbackId", "cb1"}};
+        web->configuration().userContentController->deliver(
+            ui::ScriptMessage{ui::WebScriptBridge::kMessageHandlerName, body, ui::FrameInfo{r.mainFrame, r.frameUrl}});
+        ui::ViewController::finishRunningTransitions();
+        drain();
+        EXPECT_EQ(nav->topViewController(), page) << "the handler ran";
+        EXPECT_EQ(web->evaluatedScripts().size(), scriptsBefore) << "an answer went to the page";
+        nav->popToRootViewController(false);
+        drain();
+    }
+}
+
 TEST_F(WebPage, BackPopsAPushedPageAndDismissesOneShownAlone) {
     auto pushed = open(kServicePage);
     pushed->navGoBack();

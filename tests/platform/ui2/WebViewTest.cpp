@@ -203,6 +203,7 @@ TEST_F(WebViewTest, NavigatorUserAgentAndScripts) {
 TEST_F(WebViewTest, BridgeRoutesPageCallsAndKeepsItsOwnAddresses) {
     auto bridge = ui::WebScriptBridge::bridgeForWebView(web);
     bridge->setWebViewDelegate(nav);
+    bridge->setTrustedPageTest([](const std::string& url) { return url.empty() || url == "https://h5.example.com/x"; });
     fnd::Json received;
     bridge->registerHandler("klWebJSMethodOfNavBack", [&](const fnd::Json& data, ui::WebScriptBridge::ResponseCallback respond) {
         received = data;

@@ -10,6 +10,7 @@
 #include "kits/KLFileManagerHelper.h"
 #include "KLMessageItem.h"
 #include "foundation/AppHome.h"
+#include "graphics/ImageLimits.h"
 #include "ui/NetworkImage.h"
 
 namespace {
@@ -18,7 +19,7 @@ gfx::ImagePtr decodeGifFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return nullptr;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = gfx::Image::decode(bytes);
+    auto image = gfx::decodeImage(bytes, 1, gfx::DecodeLimits::network());
     return image && image->isAnimated() ? image : nullptr;
 }
 

@@ -98,11 +98,11 @@ void DVMessageOfTextCell::configChateMessageCellMsgIndexPathChatTypeIsEditing(
             labelMessageContent_->origin_y = 0;
             labelMessageContent_->setTextAlignment(gfx::TextAlignment::Left);
         }
-        labelApplyMessageContent_->setText(q);
+        labelApplyMessageContent_->setText(DVBubbleText(q));
     } else {
         quoteSize_ = {};
     }
-    labelMessageContent_->setText(text);
+    labelMessageContent_->setText(DVBubbleText(text));
     // 8. The quoted layout or the plain one; the bubble as wide as the widest label needs,
     // at most S − 126.
     labelApplyMessageContent_->setHidden(!quoted_);

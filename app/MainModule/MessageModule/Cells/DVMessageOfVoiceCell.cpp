@@ -180,7 +180,7 @@ void DVMessageOfVoiceCell::buildPanel(int64_t state) {
             std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { retryTranslateMessage(); }));
     } else {
         translateLabel_ = makeTranslateLabel();
-        translateLabel_->setText(message()->voiceTranslateText().value_or(""));
+        translateLabel_->setText(DVBubbleText(message()->voiceTranslateText().value_or("")));
         translateContainerView_->addSubview(translateLabel_);
         translateStatusImage_->setImage(gfx::Image::named("icon_voice_translate_finish"));
         translateStatusLabel_->setText(KLLocalizedString("转换成功"));

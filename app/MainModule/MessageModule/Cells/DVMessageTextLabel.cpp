@@ -1,5 +1,6 @@
 #include "DVMessageTextLabel.h"
 
+#include "foundation/UnicodeText.h"
 #include "graphics/Font.h"
 
 std::shared_ptr<MLEmojiLabel> DVMakeMessageTextLabel(double fontSize) {
@@ -15,9 +16,21 @@ std::shared_ptr<MLEmojiLabel> DVMakeMessageTextLabel(double fontSize) {
     return label;
 }
 
+std::string DVBubbleText(const std::string& text) {
+    // A character takes at most 4 bytes: a shorter text cannot pass the bound.
+    if (text.size() <= kDVBubbleTextMaxCharacters) return text;
+    size_t i = 0, characters = 0;
+    while (i < text.size() && characters < kDVBubbleTextMaxCharacters) {
+        fnd::nextCodePoint(text, i);
+        ++characters;
+    }
+    if (i >= text.size()) return text;
+    return text.substr(0, i) + "\u2026";
+}
+
 gfx::Size DVMeasureMessageText(const std::string& text, double maxWidth, double fontSize) {
     if (text.empty()) return {0, 0};
     auto label = DVMakeMessageTextLabel(fontSize);
-    label->setText(text);
+    label->setText(DVBubbleText(text));
     return label->preferredSizeWithMaxWidth(maxWidth);
 }

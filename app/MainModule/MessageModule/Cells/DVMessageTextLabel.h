@@ -18,6 +18,16 @@ inline constexpr double kDVMessageTextFontSize = 16;
 // bubble, faces at y 4 when their own y is negative, pressed links boxed 3 points taller.
 std::shared_ptr<MLEmojiLabel> DVMakeMessageTextLabel(double fontSize = kDVMessageTextFontSize);
 
-// The size of `text` in such a label wrapped to `maxWidth` (+1 point in height, as the
-// label sizes itself); zero for an empty text.
+// The most of a text a bubble lays out, in characters: some forty lines of the bubble, more
+// than a screen holds. A longer text shows its start and "…"; the whole text is laid out
+// only where a page shows all of it (the full-screen text review).
+inline constexpr size_t kDVBubbleTextMaxCharacters = 1000;
+
+// What a bubble shows of `text`: the text itself, or its first kDVBubbleTextMaxCharacters
+// characters (cut at a whole character) and "…". Every bubble label and every measure of one
+// goes through it, so a row is as tall as what its bubble draws.
+std::string DVBubbleText(const std::string& text);
+
+// The size of DVBubbleText(text) in such a label wrapped to `maxWidth` (+1 point in height,
+// as the label sizes itself); zero for an empty text.
 gfx::Size DVMeasureMessageText(const std::string& text, double maxWidth, double fontSize = kDVMessageTextFontSize);

@@ -12,6 +12,8 @@
 
 #include "common/Utilities/KLLocalizedString.h"
 #include "foundation/AppHome.h"
+#include "foundation/FileName.h"
+#include "graphics/ImageLimits.h"
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "kits/KLFileManagerHelper.h"
@@ -360,11 +362,7 @@ bool DVMessageUtility::isImageMessage(const KLMessageItem& message) {
 // ---- Picture files.
 
 std::optional<std::string> DVMessageUtility::safeFileName(const std::string& name) {
-    if (name.find('\0') != std::string::npos) return std::nullopt;
-    const size_t slash = name.find_last_of('/');
-    std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (last.empty() || last == "." || last == "..") return std::nullopt;
-    return last;
+    return fnd::safeFileName(name);
 }
 
 std::optional<std::string> DVMessageUtility::saveImageDataName(const std::vector<uint8_t>& data,
@@ -384,7 +382,8 @@ gfx::ImagePtr DVMessageUtility::readLocalImageCacheWithFilename(const std::strin
          {KLFileManagerHelper::thumbnailDirectoryPathOfCurrentUser(), KLFileManagerHelper::imageDirectoryPathOfCurrentUser()}) {
         const std::string path = dir + "/" + *safe;
         if (!KLFileManagerHelper::existsItemAtPath(path)) continue;
-        if (auto image = gfx::Image::fromFile(path)) return image;
+        // Pictures of messages: what a peer sent, so bounded as anything from outside.
+        if (auto image = gfx::imageFromFile(path, gfx::DecodeLimits::network())) return image;
     }
     return nullptr;
 }

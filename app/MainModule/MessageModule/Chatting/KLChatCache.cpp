@@ -107,10 +107,12 @@ std::shared_ptr<KLContactItem> KLChatCache::chatUserCacheWithMessage(const KLMes
 
 gfx::Size KLChatCache::sizeCacheWithFontContentMaxWidth(double fontSize, const std::string& content, int32_t maxWidth) {
     if (content.empty()) return {0, 0};
-    const std::string key = content + "_" + std::to_string(maxWidth);
+    // Keyed by what the bubble shows, so that a long text costs a bounded key.
+    const std::string shown = DVBubbleText(content);
+    const std::string key = shown + "_" + std::to_string(maxWidth);
     if (auto cached = msgSizeCache_.objectForKey(key)) return *cached;
     // Measured in a label made exactly as the bubbles make theirs.
-    const gfx::Size size = DVMeasureMessageText(content, maxWidth, fontSize);
+    const gfx::Size size = DVMeasureMessageText(shown, maxWidth, fontSize);
     msgSizeCache_.setObject(key, size);
     return size;
 }

@@ -382,7 +382,9 @@ bool DVReceivedFilesVC::moveDownloadedFile() {
     // goes next to the destination first so the destination is never half-written.
     std::filesystem::rename(mTempPath_, finalString_, ec);
     if (!ec) return true;
-    const std::string staged = finalString_ + ".part";
+    // A name of its own beside the destination: the file's name may already be as long as a
+    // name can be. The folder belongs to this one address.
+    const std::string staged = (std::filesystem::path(finalString_).parent_path() / ".moving.part").string();
     std::error_code ec2;
     std::filesystem::copy_file(mTempPath_, staged, std::filesystem::copy_options::overwrite_existing, ec2);
     if (!ec2) std::filesystem::rename(staged, finalString_, ec2);

@@ -101,7 +101,9 @@ void KLAudioPlayer::startPlayAudio() {
         currentAudio_ = dataList_.front();
         dataList_.erase(dataList_.begin());
         auto item = currentAudio_;
-        auto player = media::AudioPlayer::createWithContentsOfURL(item->filepath);
+        // A voice message is at most 60 s: a longer file (a peer may send anything) is
+        // refused from its header before any of it is decoded.
+        auto player = media::AudioPlayer::createWithContentsOfURL(item->filepath, media::SoundLimits::voiceMessage());
         if (player) {
             player_ = player;
             player_->setVolume(1.0f);

@@ -173,6 +173,31 @@ TEST_F(UdpNetworkTest, ServiceShapedRepliesReadAsTheFullParserReadsThem) {
     EXPECT_GT(straightShaped, 1000);
 }
 
+// NUL bytes after the object: the library ends its input at the first one, so the members
+// after it are not the reply's. The straight reader must not find them either.
+TEST_F(UdpNetworkTest, MembersAfterANulAreReadByNeitherReader) {
+    const std::string nuls("\0\0\0", 3);
+    const std::string cases[] = {
+        R"({"code":0,"data":{}})" + nuls + R"("msg":"success"})",
+        R"({"code":0,"data":{})" + nuls + R"(,"msg":"success"})",
+        R"({"code":0,"data":"x")" + nuls + R"(,"msg":"success"})",
+        R"({"code":0,"data":{},"msg":"success"})" + nuls,
+    };
+    for (const auto& text : cases) {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        const vstest::ParsedReply straight = vstest::parseReply(*channel, text);
+        fnd::Json library;
+        try {
+            library = fnd::Json::parse(text);
+        } catch (...) {
+            EXPECT_EQ(straight, vstest::badJsonReply());
+            continue;
+        }
+        ASSERT_TRUE(library.is_object());
+        EXPECT_EQ(straight, vstest::parseReply(*channel, library.dump(1)));
+    }
+}
+
 TEST_F(UdpNetworkTest, ServiceErrorCodeReachesDelegateOnMainBeforeHandler) {
     service->answerInterface("t.fail", svc::Reply::fail(1234, "bad"));
     service->answerInterfaceRaw("t.nocode", R"({"msg":"x"})");

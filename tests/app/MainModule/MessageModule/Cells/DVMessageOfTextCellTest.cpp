@@ -5,6 +5,7 @@
 
 #include "CellTestSupport.h"
 #include "DVMessageOfTextCell.h"
+#include "DVMessageTextLabel.h"
 #include "DVMessageSplitItem.h"
 #include "DVMessageUtility.h"
 #include "DVReplayMessageLabel.h"
@@ -68,6 +69,30 @@ TEST_F(DVMessageOfTextCellTest, OneLineIsCentredAWrappedTextIsLeftAligned) {
     EXPECT_EQ(wl.text(), longText);
 }
 
+// A bubble lays out what it can show: the start of a long text, cut at a whole character,
+// with "…"; the whole text stays the message's (copy, the full-screen review).
+TEST_F(DVMessageOfTextCellTest, ALongTextShowsItsStart) {
+    struct Row {
+        const char* name;
+        std::string content;
+        std::string shown;
+    } rows[] = {
+        {"at the bound", std::string(kDVBubbleTextMaxCharacters, 'w'), std::string(kDVBubbleTextMaxCharacters, 'w')},
+        {"a 64 KB word", std::string(64 * 1024, 'w'), std::string(kDVBubbleTextMaxCharacters, 'w') + "\u2026"},
+        {"Chinese", std::string(), std::string()},
+    };
+    for (int i = 0; i < 3000; ++i) rows[2].content += "译";
+    for (size_t i = 0; i < kDVBubbleTextMaxCharacters; ++i) rows[2].shown += "译";
+    rows[2].shown += "\u2026";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto m = textMessage(r.content, false);
+        auto cell = bind(m);
+        EXPECT_EQ(cell->labelMessageContent()->text(), r.shown);
+        EXPECT_EQ(m->content(), r.content);
+    }
+}
+
 // The row is measured (size cache, row height) apart from the drawing; both must agree on
 // every text: what the drawn labels need at the width they are drawn at is what was
 // measured, it fits the frames they get, and the row ends 12 below the bubble.
@@ -91,6 +116,10 @@ TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText)
         {"quoted, narrow", quotedContent("hi", "ok"), false, 1},
         {"quoted, long in a group", quotedContent(std::string(80, 'q'), "回复：好的，我们明天见 https://example.com"), false, 2},
         {"quoted Thai under a face", quotedContent("ภาษาไทย [微笑]", "[微笑] ok"), true, 2},
+        {"a 64 KB word", std::string(64 * 1024, 'w'), false, 1},
+        {"a 65,536-character address", "https://example.com/" + std::string(65536 - 20, 'a'), true, 1},
+        {"30,000 digits", std::string(30000, '7'), false, 1},
+        {"quoting a long text", quotedContent(std::string(5000, 'q'), std::string(5000, '文')), false, 2},
     };
     const int32_t W = DVMessageOfTextCell::textMaxWidth(375);
     auto& cache = KLChatCache::shared();

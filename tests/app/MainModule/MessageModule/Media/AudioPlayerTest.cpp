@@ -11,6 +11,7 @@
 #include "foundation/UserDefaults.h"
 #include "kits/AudioSession.h"
 #include "media/NullAudioOutput.h"
+#include "support/ChildCost.h"
 #include "support/TestSupport.h"
 #include "ui/Application.h"
 #include "ui/Device.h"
@@ -195,6 +196,62 @@ TEST_F(AudioPlayerTest, AnInterruptionStopsThePlayback) {
     const std::vector<Report> expected = {{0, false, "a"}, {2, true, "a"}};
     EXPECT_EQ(reports, expected);
     EXPECT_FALSE(KLAudioPlayer::sharedPlayer()->player());
+}
+
+// Raw AAC of `seconds` of silence at 8 kHz: one 11-byte frame (an empty single channel)
+// per 1024 samples, so ten hours take about 3 MB, as a sound a peer chose might.
+bool writeSilentAdts(const std::string& path, double seconds) {
+    static const uint8_t kFrame[] = {0xFF, 0xF1, 0x6C, 0x40, 0x01, 0x7F, 0xFC, 0x00, 0x00, 0x00, 0x07};
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    for (int64_t i = 0, n = int64_t(seconds * 8000 / 1024); i < n; ++i) std::fwrite(kFrame, 1, sizeof kFrame, f);
+    return std::fclose(f) == 0;
+}
+
+TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
+    const std::string dir = home() + "/tmp/";
+    struct Row {
+        const char* name;
+        std::string path;
+        bool made;
+    } rows[] = {
+        {"ten hours of raw AAC", dir + "ten-hours.aac", writeSilentAdts(dir + "ten-hours.aac", 10 * 3600)},
+        {"61.5 s of AAC in M4A", dir + "long.m4a", vs::writeAacFile(dir + "long.m4a", 61.5, "ipod")},
+        {"61.5 s of raw AAC", dir + "long.aac", vs::writeAacFile(dir + "long.aac", 61.5)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(r.made);
+        const auto cost = vs::costInChild([&] {
+            media::Error error;
+            return !media::AudioPlayer::createWithContentsOfURL(r.path, media::SoundLimits::voiceMessage(), &error) &&
+                   error.code == media::ErrorCode::SourceTooLong;
+        });
+        ASSERT_TRUE(cost.finished);
+        EXPECT_TRUE(cost.result) << "played, or refused for another reason";
+        EXPECT_LT(cost.cpuSeconds, 0.1);
+        EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
+
+        // The chat's player reports it as a file that cannot be opened, and plays nothing.
+        reports.clear();
+        auto a = std::make_shared<KLAudioItem>();
+        a->guid = r.name;
+        a->filepath = r.path;
+        KLAudioPlayer::playAudioWithAudioCallbackHandle(a, recorder());
+        EXPECT_EQ(reports, (std::vector<Report>{{3, false, r.name}, {2, true, r.name}}));
+        EXPECT_EQ(output->openVoices(), 0u);
+    }
+
+    // A voice of the full 60 s plays to its end.
+    reports.clear();
+    auto full = std::make_shared<KLAudioItem>();
+    full->guid = "sixty";
+    full->filepath = dir + "sixty.aac";
+    ASSERT_TRUE(vs::writeAacFile(full->filepath, 60));
+    KLAudioPlayer::playAudioWithAudioCallbackHandle(full, recorder());
+    ASSERT_EQ(reports, (std::vector<Report>{{0, false, "sixty"}}));
+    advance(60.2);
+    EXPECT_EQ(reports, (std::vector<Report>{{0, false, "sixty"}, {1, true, "sixty"}}));
 }
 
 }  // namespace

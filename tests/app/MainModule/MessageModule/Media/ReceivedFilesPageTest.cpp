@@ -346,6 +346,31 @@ TEST_F(ReceivedFilesPageTest, HostileNamesStayInsideAndNamesakesAreBothKept) {
     EXPECT_EQ(vs::readFile(paths[1]), "second");
 }
 
+TEST_F(ReceivedFilesPageTest, ALongChineseNameDownloadsAndOpens) {
+    // 120 characters, 364 bytes: more than a file name may hold.
+    std::string name;
+    for (int i = 0; i < 120; ++i) name += "译";
+    name += ".pdf";
+    const std::string url = service->putFile("long-name.pdf", "long name's content");
+    open(message(name, url, 19, "long-1"));
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
+    const std::string final = page->finalString();
+    const std::string stored = final.substr(final.find_last_of('/') + 1);
+    EXPECT_LE(stored.size(), 255u);
+    EXPECT_EQ(stored.substr(stored.size() - 4), ".pdf");
+    EXPECT_EQ(name.rfind(stored.substr(0, stored.size() - 4), 0), 0u);  // the start of the name, whole characters
+    EXPECT_EQ(vs::readFile(final), "long name's content");
+    EXPECT_EQ(storedPath("long-1"), final);
+    EXPECT_TRUE(page->hasLocalFile());
+
+    // A later visit finds it where it was stored.
+    nav->popViewController(false);
+    settle();
+    open(message(name, url, 19, "long-2"));
+    EXPECT_EQ(bar()->barStatus(), 3);
+}
+
 TEST_F(ReceivedFilesPageTest, OpenInAnotherApp) {
     const std::string url = service->putFile("contract.pdf", "%PDF-1.4 test");
     auto m = message("contract.pdf", url, 13);

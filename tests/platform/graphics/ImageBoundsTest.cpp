@@ -1,0 +1,187 @@
+// Pictures whose header promises more pixels than anyone needs: refused before they are
+// inflated, GIFs read frame by frame up to the animation bound.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/Image.h"
+#include "graphics/ImageLimits.h"
+#include "graphics/Surface.h"
+#include "support/ChildCost.h"
+
+using namespace gfx;
+
+namespace {
+
+int gifToVector(GifFileType* gif, const GifByteType* data, int len) {
+    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + len);
+    return len;
+}
+
+// A real GIF of `frames` full-screen frames of one colour: the first frame is encoded once and
+// its block repeated, so a 4000 × 4000 × 150 bomb costs a fraction of a second to make and
+// about 2 MB, as one sent by a peer would.
+std::vector<uint8_t> uniformGif(int w, int h, int frames, bool interlace = false) {
+    std::vector<uint8_t> bytes;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&bytes, gifToVector, &err);
+    GifColorType colors[2] = {{200, 30, 30}, {30, 30, 200}};
+    ColorMapObject* map = GifMakeMapObject(2, colors);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, w, h, 1, 0, map);
+    const size_t blockStart = bytes.size();
+    EGifPutImageDesc(gif, 0, 0, w, h, interlace, nullptr);
+    std::vector<GifPixelType> row(static_cast<size_t>(w), 0);
+    for (int y = 0; y < h; ++y) EGifPutLine(gif, row.data(), w);
+    const std::vector<uint8_t> block(bytes.begin() + static_cast<ptrdiff_t>(blockStart), bytes.end());
+    for (int i = 1; i < frames; ++i) bytes.insert(bytes.end(), block.begin(), block.end());
+    EGifCloseFile(gif, &err);  // writes the trailer
+    GifFreeMapObject(map);
+    return bytes;
+}
+
+void pngToVector(png_structp png, png_bytep data, png_size_t len) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + len);
+}
+
+// A one-bit grey PNG of w × h black pixels: a few KB that a reader turns into w × h × 4 bytes.
+std::vector<uint8_t> blackPng(int w, int h) {
+    std::vector<uint8_t> bytes;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &bytes, pngToVector, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 1, PNG_COLOR_TYPE_GRAY,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, 9);
+    png_write_info(png, info);
+    std::vector<png_byte> row(static_cast<size_t>((w + 7) / 8), 0);
+    for (int y = 0; y < h; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+// A small real JPEG with the frame header's height and width changed to h × w.
+std::vector<uint8_t> jpegClaiming(int w, int h) {
+    Surface s(8, 8, 1);
+    auto bytes = s.makeImage()->jpegData();
+    for (size_t i = 2; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {  // SOF0: length, precision, height, width
+            bytes[i + 5] = static_cast<uint8_t>(h >> 8);
+            bytes[i + 6] = static_cast<uint8_t>(h & 0xFF);
+            bytes[i + 7] = static_cast<uint8_t>(w >> 8);
+            bytes[i + 8] = static_cast<uint8_t>(w & 0xFF);
+            break;
+        }
+    }
+    return bytes;
+}
+
+// The little-endian 16-bit fields of the n-th image descriptor (0x2C) after the palette.
+void setFrameSize(std::vector<uint8_t>& gif, int n, int w, int h) {
+    size_t at = 13 + 6;  // header, screen descriptor, two-colour palette
+    for (int seen = 0; at < gif.size(); ++at) {
+        if (gif[at] == 0x2C && seen++ == n) break;
+    }
+    ASSERT_LT(at + 9, gif.size());
+    gif[at + 5] = static_cast<uint8_t>(w & 0xFF);
+    gif[at + 6] = static_cast<uint8_t>(w >> 8);
+    gif[at + 7] = static_cast<uint8_t>(h & 0xFF);
+    gif[at + 8] = static_cast<uint8_t>(h >> 8);
+}
+
+}  // namespace
+
+// The bombs of a hostile peer, as the picture downloader (and so the caller picture of an
+// incoming call) decodes them: refused from their headers, in the test's own measure.
+TEST(ImageBoundsTest, BombsFromTheNetworkAreRefusedBeforeTheyAreInflated) {
+    auto tallFrame = uniformGif(16, 16, 2);
+    setFrameSize(tallFrame, 0, 60000, 60000);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"GIF 4000 x 4000, 150 frames", uniformGif(4000, 4000, 150)},
+        {"PNG 8000 x 8000", blackPng(8000, 8000)},
+        {"JPEG claiming 8000 x 8000", jpegClaiming(8000, 8000)},
+        {"GIF 16 x 16 whose frame claims 60000 x 60000", tallFrame},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_LT(c.bytes.size(), 2u * 1024 * 1024);
+        const auto cost = vs::costInChild([&] {
+            return decodeImage(c.bytes, 1, DecodeLimits::network()) == nullptr;
+        });
+        ASSERT_TRUE(cost.finished);
+        EXPECT_TRUE(cost.result) << "decoded";
+        EXPECT_LT(cost.cpuSeconds, 0.1);
+        EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
+    }
+}
+
+TEST(ImageBoundsTest, NetworkBoundKeepsCameraPhotosAndRefusesMore) {
+    // A 12 M-pixel phone photo's size passes, one pixel row more than the bound does not.
+    for (auto [w, h, fits] : {std::tuple{4032, 3024, true}, {4096, 3072, true}, {4096, 3073, false}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        auto png = blackPng(w, h);
+        EXPECT_EQ(decodeImage(png, 1, DecodeLimits::network()) != nullptr, fits);
+        EXPECT_NE(Image::decode(png), nullptr);  // the user's own files have a higher bound
+    }
+}
+
+TEST(ImageBoundsTest, AnimationEndsBeforeTheFrameThatPassesTheBound) {
+    const auto gif = uniformGif(4, 4, 5);
+    const int64_t frame = 4 * 4 * 4 + 1024;  // pixels plus what each kept frame costs besides
+    struct Row {
+        const char* name;
+        DecodeLimits limits;
+        size_t frames;  // 0: refused
+    } rows[] = {
+        {"every frame fits", {16, 5 * frame}, 5},
+        {"three fit", {16, 3 * frame + frame / 2}, 3},
+        {"only the first", {16, frame}, 1},
+        {"not even the first", {16, frame - 1}, 0},
+        {"screen above the pixel bound", {15, 5 * frame}, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto image = decodeImage(gif, 1, r.limits);
+        ASSERT_EQ(image != nullptr, r.frames > 0);
+        if (image) EXPECT_EQ(image->frames().size(), r.frames);
+    }
+    // A frame whose descriptor passes the pixel bound ends the animation where it stands.
+    auto tall = uniformGif(4, 4, 3);
+    setFrameSize(tall, 1, 5000, 5000);
+    auto image = decodeImage(tall, 1, DecodeLimits::network());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->frames().size(), 1u);
+}
+
+TEST(ImageBoundsTest, InterlacedFramesAreDrawnInTheirRows) {
+    // Rows arrive as 0, 4 | 2, 6 | 1, 3, 5, 7; each stored row gets the colour of its place.
+    const int w = 2, h = 8;
+    std::vector<uint8_t> bytes;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&bytes, gifToVector, &err);
+    GifColorType colors[2] = {{255, 0, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(2, colors);
+    EGifPutScreenDesc(gif, w, h, 1, 0, map);
+    EGifPutImageDesc(gif, 0, 0, w, h, true, nullptr);
+    for (int y : {0, 4, 2, 6, 1, 3, 5, 7}) {
+        std::vector<GifPixelType> row(w, static_cast<GifPixelType>(y % 2));  // even rows red, odd blue
+        EGifPutLine(gif, row.data(), w);
+    }
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    auto image = decodeImage(bytes, 1, DecodeLimits::network());
+    ASSERT_TRUE(image);
+    for (int y = 0; y < h; ++y)
+        EXPECT_EQ(image->pixelAt(1, y), y % 2 ? Color::rgb(0, 0, 255) : Color::rgb(255, 0, 0)) << y;
+}
