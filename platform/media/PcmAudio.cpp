@@ -167,7 +167,7 @@ bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate, int
 bool decodeAudioFileWithin(const std::string& path, double maxSeconds, PcmAudio& out, Error* error) {
     AVFormatContext* fmt = nullptr;
     std::string why;
-    bool ok = !path.empty() && avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) >= 0;
+    bool ok = !path.empty() && openLocalInput(&fmt, path) >= 0;
     if (!ok)
         why = "cannot open";
     else
