@@ -1,4 +1,5 @@
 # The two entry points: `make test` (what CI runs) and `make run`.
+# JOBS: parallel compile jobs and test processes (default: every core).
 JOBS ?= $(shell nproc)
 PRESET ?= debug
 
@@ -16,16 +17,20 @@ build: configure
 test: build
 	ctest --preset $(PRESET) -j $(JOBS) --timeout 300
 
-# The app in a window (or say how to run it headless); ARGS go to the program.
-run: build
+# The app in a window (or say how to run it headless); ARGS go to the program. Builds the
+# program (the service is embedded) and the resources the build draws, not the tests.
+run: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target vesparin
 	scripts/run build/$(PRESET) $(ARGS)
 
 # The UI layer's and the app's sample screens as PNGs in build/<preset>/gallery.
-gallery: build
+gallery: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target ui-gallery app-gallery
 	scripts/run build/$(PRESET) gallery
 
 # The local stand-in service alone, in the foreground (127.0.0.1:8765; Ctrl-C stops it).
-service: build
+service: configure
+	cmake --build --preset $(PRESET) -j $(JOBS) --target vesparin-service
 	scripts/run build/$(PRESET) service
 
 asan:

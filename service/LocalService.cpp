@@ -316,6 +316,9 @@ struct LocalService::Impl {
     bool ignoreRange = false;
     std::map<std::string, int> statusFor;
     std::map<std::string, double> delayFor;
+    // Paths whose answers wait for releasePath(), and the answers waiting.
+    std::set<std::string> held;
+    std::vector<std::pair<std::string, std::function<void()>>> heldAnswers;
     // Uploads counted since failUploadNumber(); the one numbered failUploadAt gets a 500.
     size_t uploadsSeen = 0, failUploadAt = 0;
     size_t maxUpload = 256u * 1024 * 1024;
@@ -567,6 +570,7 @@ struct LocalService::Impl {
     void onHttp(const HttpRequestView& req, std::shared_ptr<HttpResponder> res) {
         double delay = 0;
         int status = 0;
+        bool hold = false;
         {
             std::lock_guard<std::mutex> lk(m);
             HttpRecord r{req.method, req.target, req.headers, req.body.size()};
@@ -582,6 +586,7 @@ struct LocalService::Impl {
                 }
                 if (auto it = statusFor.find(req.path); it != statusFor.end()) status = it->second;
                 if (auto it = delayFor.find(req.path); it != delayFor.end()) delay = it->second;
+                hold = held.count(req.path) > 0;
             }
         }
         auto answer = [this, req, res, status] {
@@ -591,6 +596,13 @@ struct LocalService::Impl {
             }
             route(req, res);
         };
+        if (hold) {
+            std::lock_guard<std::mutex> lk(m);
+            if (held.count(req.path)) {
+                heldAnswers.emplace_back(req.path, std::move(answer));
+                return;
+            }
+        }
         if (delay > 0)
             server->after(delay, answer);
         else
@@ -1019,6 +1031,36 @@ void LocalService::setDelayForPath(const std::string& path, double seconds) {
     std::lock_guard<std::mutex> lk(impl_->m);
     if (seconds <= 0) impl_->delayFor.erase(path);
     else impl_->delayFor[path] = seconds;
+}
+
+void LocalService::holdPath(const std::string& path) {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->held.insert(path);
+}
+
+void LocalService::releasePath(const std::string& path) {
+    std::vector<std::function<void()>> answers;
+    {
+        std::lock_guard<std::mutex> lk(impl_->m);
+        impl_->held.erase(path);
+        auto& all = impl_->heldAnswers;
+        for (auto it = all.begin(); it != all.end();) {
+            if (it->first == path) {
+                answers.push_back(std::move(it->second));
+                it = all.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& a : answers) impl_->server->post(std::move(a));
+}
+
+size_t LocalService::heldRequests(const std::string& path) const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    size_t n = 0;
+    for (const auto& [p, a] : impl_->heldAnswers) n += p == path;
+    return n;
 }
 
 void LocalService::setMaxUploadBytes(size_t bytes) {

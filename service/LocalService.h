@@ -175,6 +175,11 @@ public:
     void setIgnoreRange(bool ignore);              // answer 200 with the whole file
     void setStatusForPath(const std::string& path, int status);     // 0 clears
     void setDelayForPath(const std::string& path, double seconds);  // 0 clears
+    // Requests for `path` get no answer until releasePath(path), which answers those
+    // waiting (for tests that look at what shows while a download runs, whatever the load).
+    void holdPath(const std::string& path);
+    void releasePath(const std::string& path);
+    size_t heldRequests(const std::string& path) const;  // waiting now
     void setMaxUploadBytes(size_t bytes);          // larger uploads get 413
     // Counting from now, only upload number `nth` (1 = the next) answers 500; 0 clears.
     void failUploadNumber(size_t nth);

@@ -62,7 +62,7 @@ private:
 };
 
 // One connection, on its own thread: either accepted and never answered, or a
-// WebSocket echo that sends each message back after `echoDelay`.
+// WebSocket echo that sends each message back, the first only after `echoDelay`.
 class Peer {
 public:
     enum class Mode { silent, echo };
@@ -84,10 +84,12 @@ public:
             beast::websocket::stream<tcp::socket> ws(std::move(socket));
             ws.accept(ec);
             beast::flat_buffer buffer;
+            bool first = true;
             while (!ec) {
                 ws.read(buffer, ec);
                 if (ec) break;
-                std::this_thread::sleep_for(echoDelay);
+                if (first) std::this_thread::sleep_for(echoDelay);
+                first = false;
                 ws.text(true);
                 ws.write(buffer.data(), ec);
                 buffer.consume(buffer.size());
@@ -194,9 +196,10 @@ TEST_F(WsConnectionTest, OpeningFailsAtTheDeadlineOfTheStageItHangsIn) {
 }
 
 TEST_F(WsConnectionTest, AnOpenLinkOutlivesItsConnectDeadlineAndDeliversEachTextWhole) {
-    // The peer answers only after the connect deadline has long passed.
-    Peer& echo = peer(Peer::Mode::echo, std::chrono::milliseconds(150));
-    open(echo.url(), 0.05);
+    // The peer answers only after the connect deadline has passed; the deadline is long
+    // enough for a loaded machine to connect over loopback.
+    Peer& echo = peer(Peer::Mode::echo, std::chrono::milliseconds(2500));
+    open(echo.url(), 2.0);
     ASSERT_TRUE(waitFor([&] { return reports.opened != 0; }, 5));
     ASSERT_EQ(reports.opened, 1);
     // Short, empty and large texts in a row: each handed on whole and in order, none

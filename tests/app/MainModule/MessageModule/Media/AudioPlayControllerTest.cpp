@@ -145,11 +145,14 @@ TEST_F(AudioPlayControllerTest, AMissingFileIsDownloadedFromTheFileHostThenPlays
     std::string source = home() + "/tmp/source.aac";
     ASSERT_TRUE(vs::writeAacFile(source, 2));
     std::string url = service->putFile("voice msg.aac", readAll(source));
-    service->setDelayForPath(net::parseUrl(url).path, 0.3);  // long enough to see the indicator
+    // The file host answers only once the indicator has been seen, however slow the machine.
+    const std::string path = net::parseUrl(url).path;
+    service->holdPath(path);
     open(itemAt("", url));
     ASSERT_TRUE(hud());
     EXPECT_EQ(hud()->text(), KLAudioPlayController::kDownloadingText);
     EXPECT_TRUE(page->playerContainerView()->isHidden());
+    service->releasePath(path);
     std::string folder = KLFileManagerHelper::voiceDirectoryPathOfCurrentUser();
     ASSERT_TRUE(waitFor([&] { return page->audioPlayer() != nullptr; }));
     EXPECT_EQ(page->audio()->filepath.rfind(folder + "/", 0), 0u) << page->audio()->filepath;

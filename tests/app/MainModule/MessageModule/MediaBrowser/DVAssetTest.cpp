@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MediaBrowserFixtures.h"
+#include "foundation/Queue.h"
 #include "kits/KLFileManagerHelper.h"
 #include "net/Url.h"
 #include "support/TestSupport.h"
@@ -142,13 +143,17 @@ TEST_F(DVAssetTest, OneLoadAtATimeAndALoadedAssetEndsAgain) {
 
 TEST_F(DVAssetTest, AReleasedAssetCancelsAndReportsNothing) {
     const auto url = service->putFile("slow.png", pngBytes(50, 40));
-    service->setDelayForPath("/files/slow.png", 0.3);
+    service->holdPath("/files/slow.png");
     auto a = DVAsset::assetWithMessage(*message(url, 50, 40));
     a->loadUnderlyingAssetAndNotify();
     ASSERT_TRUE(waitFor([&] { return a->hasImageDownloadOperation(); }));
     a->cancelAnyLoading();
     EXPECT_FALSE(a->loadingInProgress());
-    fnd::RunLoop::main().runUntil([] { return false; }, 0.6);
+    // The answer comes after the cancel, and reaches no one.
+    service->releasePath("/files/slow.png");
+    fnd::RunLoop::main().runUntil([] { return false; }, 0.3);
+    fnd::waitAllQueuesIdle();
+    fnd::RunLoop::main().drain();
     EXPECT_EQ(endsFor(a), 0u);
     EXPECT_FALSE(a->underlyingAsset());
 }
@@ -176,7 +181,7 @@ TEST_F(DVAssetTest, AVideoOnTheDeviceNeedsNoNetworkAndShowsItsFirstFrame) {
 
 TEST_F(DVAssetTest, ARemoteVideoDownloadsToTheVideoFolderAndPlaysFromTheNetworkMeanwhile) {
     const auto url = service->putFile("remote.mp4", std::string(4096, 'v'));
-    service->setDelayForPath("/files/remote.mp4", 0.2);
+    service->holdPath("/files/remote.mp4");
     auto a = DVAsset::assetWithMessage(*message(url, 0, 0, KLMessageTypeShortVideo));
     const std::string target = KLFileManagerHelper::videoDirectoryPathOfCurrentUser() + "/remote.mp4";
     EXPECT_EQ(a->localFilePath(), std::optional<std::string>(target));
@@ -184,6 +189,7 @@ TEST_F(DVAssetTest, ARemoteVideoDownloadsToTheVideoFolderAndPlaysFromTheNetworkM
     std::optional<std::string> meanwhile;
     a->getVideoURL([&](std::optional<std::string> u) { meanwhile = u; });
     EXPECT_EQ(meanwhile, std::optional<std::string>(url));
+    service->releasePath("/files/remote.mp4");
     ASSERT_TRUE(waitFor([&] { return endsFor(a) == 1; }));
     EXPECT_EQ(a->underlyingAsset().videoURL, std::optional<std::string>("file://" + target));
     EXPECT_EQ(vs::readFile(target), std::string(4096, 'v'));

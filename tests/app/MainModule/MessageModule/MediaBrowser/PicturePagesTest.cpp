@@ -114,7 +114,8 @@ TEST_F(PicturePagesTest, TheOriginalButtonShowsTheSizeThenHidesWhileTheSpinnerFo
     ASSERT_FALSE(button->isHidden());
     EXPECT_EQ(page->menuControl()->downloadLabel()->text(), KLLocalizedString("查看原图") + "(1.50M)");
 
-    service->setDelayForPath("/files/huge.png", 0.3);
+    // The original arrives only once the progress has been seen.
+    service->holdPath("/files/huge.png");
     page->menuControl()->didClickDownloadBtn();
     EXPECT_TRUE(button->isHidden());
     EXPECT_FALSE(zoom->loadingIndicator()->isHidden());
@@ -125,6 +126,7 @@ TEST_F(PicturePagesTest, TheOriginalButtonShowsTheSizeThenHidesWhileTheSpinnerFo
     fnd::NotificationCenter::defaultCenter().post(DVAssetLoadingPregressNotification, info);
     fnd::RunLoop::main().drain();
     EXPECT_NEAR(zoom->loadingIndicator()->progress(), 0.4, 1e-6);
+    service->releasePath("/files/huge.png");
     ASSERT_TRUE(waitFor([&] { return endsFor(asset) == 2; }, 20));
     fnd::RunLoop::main().drain();
     EXPECT_TRUE(zoom->loadingIndicator()->isHidden());
