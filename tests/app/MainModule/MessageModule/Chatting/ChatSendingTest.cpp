@@ -211,7 +211,7 @@ TEST_F(ChatSendingTest, LeavingDuringAnUploadReleasesTheChatOnTheMainThread) {
         changed.notify_all();
         changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
     };
-    std::weak_ptr<ChatUnderTest> weak = chat;
+    std::weak_ptr<chattest::ChatUnderTest> weak = chat;
     std::thread worker([&] {
         report(1, 0.5f);
         std::lock_guard<std::mutex> lock(m);
