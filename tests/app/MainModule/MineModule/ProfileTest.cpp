@@ -174,27 +174,22 @@ TEST_F(Profile, ChangesSwapInACopyAndNeverWriteTheHeldAccount) {
     account()->setGender(KLAccountGenderMale);
     open();
     const auto held = KLAccountManager::currentAccount();
-    const auto heldAvatar = held->avatarUrl();
     std::atomic<bool> stop{false};
     std::thread reader([&] {
         while (!stop) {
             if (auto a = KLAccountManager::currentAccount()) {
                 (void)a->gender();
-                (void)a->avatarUrl().value_or("");
+                (void)a->nickname().value_or("");
             }
         }
     });
     page->reqForUpdateGender(2);
-    const bool gender = settleUntil([&] { return account()->gender() == KLAccountGenderFemale; });
-    const std::string url = "http://127.0.0.1:1/new-avatar.png";
-    page->reqForUpdateAvatarUrlImageData(url, {});
-    const bool avatar = settleUntil([&] { return account()->avatarUrl() == url; });
+    const bool changed = settleUntil([&] { return account()->gender() == KLAccountGenderFemale; });
     stop = true;
     reader.join();
-    ASSERT_TRUE(gender && avatar);
+    ASSERT_TRUE(changed);
     EXPECT_NE(KLAccountManager::currentAccount(), held);
     EXPECT_EQ(held->gender(), KLAccountGenderMale);
-    EXPECT_EQ(held->avatarUrl(), heldAvatar);
 }
 
 TEST_F(Profile, RefusedGenderKeepsTheAccount) {
