@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "foundation/Clock.h"
 #include "foundation/Json.h"
 #include "service/ServiceStore.h"
 
@@ -41,9 +42,34 @@ std::string textOf(const Json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-int64_t nowSeconds() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+// The same clock the send handler stamps accepted messages with, so that pushed and sent
+// messages of one conversation order by time also under a test's virtual clock.
+int64_t nowSeconds() { return static_cast<int64_t>(fnd::Clock::now()); }
+
+// History order: by time, then by id (ids grow with time, so equal seconds keep the order
+// they were made in). Files written before the shared sequence hold sends with ids far
+// above the pushes; the time still orders them right.
+void orderHistory(std::vector<Json>& rows) {
+    std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
+        const auto ta = member(a, "time").value_or(0), tb = member(b, "time").value_or(0);
+        if (ta != tb) return ta < tb;
+        return member(a, "msgid").value_or(0) < member(b, "msgid").value_or(0);
+    });
+}
+
+// Keeps, of rows in history order, those before the anchor message (0: all). The anchor is
+// found by position, so a page continues where the last one ended even where old files
+// hold ids out of time order; an id the conversation does not hold falls back to "ids
+// below it".
+void keepOlderThan(std::vector<Json>& rows, int64_t anchor) {
+    if (anchor <= 0) return;
+    auto at = std::find_if(rows.begin(), rows.end(),
+                           [&](const Json& e) { return member(e, "msgid") == std::optional<int64_t>(anchor); });
+    if (at != rows.end()) {
+        rows.erase(at, rows.end());
+        return;
+    }
+    std::erase_if(rows, [&](const Json& e) { return member(e, "msgid").value_or(0) >= anchor; });
 }
 
 // The "repull" token of a page: where the next page continues.
@@ -82,8 +108,23 @@ struct MessageHandlers::State {
     }
     int64_t takeMsgid() {
         std::lock_guard<std::mutex> lk(m);
+        return nextIdOfConversationLocked();
+    }
+    // The next message id of a chat conversation, for pushes and sends alike: ids grow with
+    // time in every conversation, which the app's history anchor relies on. One sequence
+    // serves all conversations (and notices), so an id still names one message where an
+    // interface names no conversation (read receipts, recalls). Under `m`.
+    int64_t nextIdOfConversationLocked() {
         if (store) store->setCounter(kMsgidCounter, nextMsgid + 1);
         return ++nextMsgid;
+    }
+    // An id given from outside (a scripted push) moves the sequence past it. Under `m`.
+    void noteIdLocked(const Json& envelope) {
+        if (member(envelope, "code") != std::optional<int64_t>(5)) return;
+        const int64_t id = member(envelope, "msgid").value_or(0);
+        if (id <= nextMsgid) return;
+        nextMsgid = id;
+        if (store) store->setCounter(kMsgidCounter, nextMsgid);
     }
     std::optional<Reply> overridden(const Request& r) {
         Override h;
@@ -152,6 +193,23 @@ struct MessageHandlers::State {
 
     static std::string sentKey(uint64_t uid) { return "history.sent." + std::to_string(uid); }
 
+    // Files one accepted send under conversation `gid`. Under `m`.
+    void keepSentLocked(uint64_t uid, uint64_t gid, const Json& content, const std::string& guid, int64_t msgid,
+                        int64_t time) {
+        Json envelope = {
+            {"code", 5},          {"gid", gid},   {"guid", uid},         {"promsgid", guid},
+            {"msgid", msgid},     {"time", time}, {"state", 1},          {"read_state", 0},
+            {"read_time", 0},     {"content", dump(content.is_object() ? content : Json::object())},
+        };
+        noteIdLocked(envelope);
+        auto& list = sent[uid];
+        list.push_back(std::move(envelope));
+        // The stand-in's history is for a person trying the app: the newest few thousand do.
+        constexpr size_t kKeptSends = 5000;
+        if (list.size() > kKeptSends) list.erase(list.begin(), list.begin() + static_cast<long>(list.size() - kKeptSends));
+        if (store) store->setSetting(sentKey(uid), dump(Json(list)));
+    }
+
     // Every kept chat message of a user in conversation `gid`; `any`: whether the user
     // has any message there. Under `m`.
     void collect(uint64_t uid, int64_t gid, std::vector<Json>& out, bool& any) const {
@@ -197,10 +255,8 @@ struct MessageHandlers::State {
                 if (named) return Reply::fail(kForeignConversation, "无权查看该会话");
             }
         }
-        std::erase_if(rows, [&](const Json& e) { return *anchor > 0 && member(e, "msgid").value_or(0) >= *anchor; });
-        std::stable_sort(rows.begin(), rows.end(), [](const Json& a, const Json& b) {
-            return member(a, "msgid").value_or(0) < member(b, "msgid").value_or(0);
-        });
+        orderHistory(rows);
+        keepOlderThan(rows, *anchor);
         const size_t take = std::min(rows.size(), static_cast<size_t>(*num));
         Json list = Json::array();
         for (size_t i = rows.size() - take; i < rows.size(); ++i) {
@@ -314,6 +370,11 @@ MessageHandlers::MessageHandlers(LocalService& service) : state_(std::make_share
             for (auto& e : list)
                 if (e.is_object()) state->sent[user.uid].push_back(std::move(e));
         }
+        // Older files gave sends ids from a sequence of their own, far above the pushes':
+        // going on above every stored id keeps ids growing with time from here on.
+        for (const auto* lists : {&state->kept, &state->sent})
+            for (const auto& [uid, list] : *lists)
+                for (const auto& e : list) state->noteIdLocked(e);
     }
     auto wrap = [state](Reply (State::*handle)(const Request&)) {
         return [state, handle](const Request& r) {
@@ -332,27 +393,20 @@ MessageHandlers::MessageHandlers(LocalService& service) : state_(std::make_share
 
 SentKeeper MessageHandlers::sentKeeper(uint64_t gid) {
     std::weak_ptr<State> weak = state_;
-    return [weak, gid](uint64_t uid, const Json& content, const std::string& guid, int64_t msgid, int64_t time) {
+    return [weak, gid](uint64_t uid, uint64_t named, const Json& content, const std::string& guid, int64_t time) {
         auto state = weak.lock();
-        if (!state) return;
-        Json envelope = {
-            {"code", 5},          {"gid", gid},   {"guid", uid},         {"promsgid", guid},
-            {"msgid", msgid},     {"time", time}, {"state", 1},          {"read_state", 0},
-            {"read_time", 0},     {"content", dump(content.is_object() ? content : Json::object())},
-        };
+        if (!state) return int64_t{0};
         std::lock_guard<std::mutex> lk(state->m);
-        auto& list = state->sent[uid];
-        list.push_back(std::move(envelope));
-        // The stand-in's history is for a person trying the app: the newest few thousand do.
-        constexpr size_t kKeptSends = 5000;
-        if (list.size() > kKeptSends) list.erase(list.begin(), list.begin() + static_cast<long>(list.size() - kKeptSends));
-        if (state->store) state->store->setSetting(State::sentKey(uid), dump(Json(list)));
+        const int64_t msgid = state->nextIdOfConversationLocked();
+        state->keepSentLocked(uid, named ? named : gid, content, guid, msgid, time);
+        return msgid;
     };
 }
 
 void MessageHandlers::keepSent(uint64_t uid, uint64_t gid, const std::string& guid, int64_t msgid, int64_t time,
                                Json content) {
-    sentKeeper(gid)(uid, content, guid, msgid, time);
+    std::lock_guard<std::mutex> lk(state_->m);
+    state_->keepSentLocked(uid, gid, content, guid, msgid, time);
 }
 
 Json MessageHandlers::logPullEnvelope(const std::string& pullId, int64_t startTime, int64_t endTime) {
@@ -475,6 +529,7 @@ void MessageHandlers::keepForSync(uint64_t uid, Json envelope) {
     if (!envelope.is_object()) return;
     if (!member(envelope, "version")) envelope["version"] = state_->takeVersion();
     std::lock_guard<std::mutex> lk(state_->m);
+    state_->noteIdLocked(envelope);
     if (state_->store) state_->store->keepEnvelope(uid, member(envelope, "version").value_or(0), envelope);
     auto& kept = state_->kept[uid];
     kept.push_back(std::move(envelope));

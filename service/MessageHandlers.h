@@ -15,7 +15,9 @@
 // The history ("msg.member.msg.record") answers from the chat messages kept for the user:
 // those pushed to them and those they sent (see sentKeeper). It gives at most "num" (1 to
 // 100) messages of conversation "srcid" older than "msgid" (0: the newest), oldest first,
-// each a chat envelope ("content" as JSON text). A conversation that only other users'
+// each a chat envelope ("content" as JSON text). Both directions share one sequence of
+// ids that grows with time, and the history is in time order, so paging back from the
+// oldest shown id returns every message once. A conversation that only other users'
 // messages name is refused (403).
 //
 // Thread-safe: the handlers run on the service's network thread, the rest on any thread.
@@ -104,7 +106,8 @@ public:
     void clearOnNextSync();
 
     // ---- The history of what the user sent: a keeper for registerSendHandlers that files
-    // every accepted message under conversation `gid`. Kept with the service's data folder.
+    // every accepted message under the conversation the send names, else under `gid`, and
+    // gives it the next id of the shared sequence. Kept with the service's data folder.
     SentKeeper sentKeeper(uint64_t gid);
     void keepSent(uint64_t uid, uint64_t gid, const std::string& guid, int64_t msgid, int64_t time, Json content);
 

@@ -40,6 +40,18 @@ std::string textParam(const Json& params, const char* key) {
     return it->get<std::string>();
 }
 
+// The conversation a send names ("srcid", decimal text or number); 0 when none or malformed.
+uint64_t conversationOfSend(const Json& params) {
+    auto it = params.find("srcid");
+    if (it == params.end()) return 0;
+    if (it->is_number_unsigned()) return it->get<uint64_t>();
+    if (it->is_number_integer()) return it->get<int64_t>() > 0 ? static_cast<uint64_t>(it->get<int64_t>()) : 0;
+    if (!it->is_string()) return 0;
+    const std::string& s = it->get_ref<const std::string&>();
+    if (s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoull(s);
+}
+
 bool isMessageContent(const std::string& text) {
     Json content = fnd::parseJson(text);
     if (content.is_discarded() || !content.is_object()) return false;
@@ -64,8 +76,9 @@ void registerSendHandlers(LocalService& service, SentKeeper keeper) {
         if (proMsgId.empty() || !isMessageContent(content)) return Reply::fail(400, "参数错误");
 
         Accepted a;
-        bool fresh = false;
         {
+            // The keeper runs under the lock: a repeat of the client id arriving meanwhile
+            // must find the id the first one was given.
             std::lock_guard<std::mutex> lock(state->mutex);
             auto key = std::make_pair(req.uid, proMsgId);
             auto it = state->accepted.find(key);
@@ -75,11 +88,12 @@ void registerSendHandlers(LocalService& service, SentKeeper keeper) {
                     it = state->accepted.emplace(key, Accepted{kept->msgid, kept->recordid, kept->time}).first;
             }
             if (it == state->accepted.end()) {
-                a.msgid = state->nextMsgid++;
                 a.recordid = state->nextRecordid++;
                 a.time = static_cast<int64_t>(fnd::Clock::now());
+                if (keeper)
+                    a.msgid = keeper(req.uid, conversationOfSend(req.params), fnd::parseJson(content), proMsgId, a.time);
+                if (a.msgid == 0) a.msgid = state->nextMsgid++;
                 it = state->accepted.emplace(key, a).first;
-                fresh = true;
                 if (store) {
                     store->setCounter(kMsgidCounter, state->nextMsgid);
                     store->setCounter(kRecordidCounter, state->nextRecordid);
@@ -88,7 +102,6 @@ void registerSendHandlers(LocalService& service, SentKeeper keeper) {
             }
             a = it->second;
         }
-        if (fresh && keeper) keeper(req.uid, fnd::parseJson(content), proMsgId, a.msgid, a.time);
         return Reply::ok({{"msgid", a.msgid}, {"recordid", a.recordid}, {"time", a.time}, {"promsgid", proMsgId}});
     });
     service.registerHandler(kSendStateInterface, [state, store](const Request& req) -> Reply {

@@ -15,8 +15,9 @@
 // "promsgid", "msgid", "recordid" and "time" as the send's answer gave them; ids it never
 // accepted are left out. The app asks at start for the sends a kill left unanswered.
 //
-// The request names no conversation: the stand-in files every accepted message under the
-// conversation the keeper was made for (the sender's customer-service conversation).
+// The conversation is the one the request names as "srcid" (the app sends the chat it was
+// typed in); a request without one is filed under the keeper's own conversation (the
+// sender's customer-service conversation).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,10 +26,13 @@
 
 namespace svc {
 
-// Told once per accepted message (never for a repeat): sender, parsed content object,
-// client id, server id and time. Runs on the service's network thread.
-using SentKeeper = std::function<void(uint64_t uid, const Json& content, const std::string& proMsgId,
-                                      int64_t msgid, int64_t time)>;
+// Told once per accepted message (never for a repeat): sender, the conversation the
+// request named (0: none), parsed content object, client id and time. It files the message
+// and answers its server id, taken from the conversation's sequence so that ids grow with
+// time in both directions (0: the handler's own counter). Runs on the service's network
+// thread.
+using SentKeeper = std::function<int64_t(uint64_t uid, uint64_t gid, const Json& content,
+                                         const std::string& proMsgId, int64_t time)>;
 
 inline constexpr const char* kSendStateInterface = "customer.visitor.msg.sendState";
 inline constexpr size_t kMaxSendStateIds = 200;

@@ -24,7 +24,7 @@
 #include "KLUdpConfig.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Bundle.h"
 #include "foundation/Logger.h"
 #include "foundation/Queue.h"

@@ -279,7 +279,8 @@ int main(int argc, char** argv) {
     KLPhotoLibrary::shared().addGeneratedSamplePhotos(fnd::AppHome::root() + "/Library/SamplePhotos", fnd::Clock::now());
 
     // Real pages in the web views; without a display and Xvfb they stay blank stand-ins.
-    ui::web::installWebKitEngine({{KLLocalizedHelper::shared().currentLanguage()}});
+    ui::web::installWebKitEngine({{KLLocalizedHelper::shared().currentLanguage()},
+                                  [] { return std::vector<std::string>{KLLocalizedHelper::shared().currentLanguage()}; }});
     KLRegisterAppPages();
     auto delegate = std::make_shared<AppDelegate>();
     auto& app = ui::Application::shared();

@@ -10,7 +10,7 @@
 #include "KLRequestDeadline.h"
 #include "KLWebViewController.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "common/Utilities/KLTextLinks.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
@@ -262,7 +262,9 @@ void KLLoginAccountController::viewDidLayoutSubviews() {
 }
 
 void KLLoginAccountController::applyCountry() {
-    if (auto c = countryCodeView()) c->configText(selectLanguageType_ == 2 ? "泰国(66)" : "中国(86)");
+    // In the interface language, as every other text of the page: a Thai interpreter reads
+    // "ไทย(66)", not the Chinese name.
+    if (auto c = countryCodeView()) c->configText(KLLocalizedString(selectLanguageType_ == 2 ? "泰国(66)" : "中国(86)"));
 }
 
 void KLLoginAccountController::switchCountry() {

@@ -9,6 +9,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/Json.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/TextLocalizer.h"
 #include "foundation/UserDefaults.h"
 
 namespace {
@@ -31,6 +32,15 @@ KLLocalizedHelper& KLLocalizedHelper::shared() {
     static KLLocalizedHelper* h = new KLLocalizedHelper;
     return *h;
 }
+
+namespace {
+// The platform's widgets show their texts in the interface language too; registered as
+// the program starts, before any widget shows a text.
+[[maybe_unused]] const bool kRegisteredAtStart = (fnd::setTextLocalizer([](const std::string& key) {
+                                                      return KLLocalizedHelper::shared().localizedStringForKey(key);
+                                                  }),
+                                                  true);
+}  // namespace
 
 const std::map<std::string, std::string>& KLLocalizedHelper::tableLocked(const std::string& lang) const {
     const std::string& root = fnd::Bundle::main().resourceRoot();

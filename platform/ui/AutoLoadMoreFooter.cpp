@@ -1,5 +1,7 @@
 #include "ui/AutoLoadMoreFooter.h"
 
+#include "foundation/TextLocalizer.h"
+
 #include "ui/TableView.h"
 
 namespace ui {
@@ -58,7 +60,7 @@ void AutoLoadMoreFooter::setHidden(bool hidden) {
 }
 
 void AutoLoadMoreFooter::refreshLook() {
-    if (label_) label_->setText(refreshing_ ? "正在加载更多的数据..." : "点击或上拉加载更多");
+    if (label_) label_->setText(fnd::localizedText(refreshing_ ? "正在加载更多的数据..." : "点击或上拉加载更多"));
 }
 
 }  // namespace ui

@@ -1,5 +1,7 @@
 #include "ui/BackLoadMoreFooter.h"
 
+#include "foundation/TextLocalizer.h"
+
 #include <algorithm>
 
 #include "ui/ScrollDriver.h"
@@ -83,7 +85,7 @@ void BackLoadMoreFooter::remove() {
 
 void BackLoadMoreFooter::stateChanged() {
     static const char* const kTitles[] = {"上拉可以加载更多", "松开立即加载更多", "正在加载更多的数据..."};
-    label_->setText(kTitles[static_cast<int>(state())]);
+    label_->setText(fnd::localizedText(kTitles[static_cast<int>(state())]));
 }
 
 void BackLoadMoreFooter::layoutSubviews() {

@@ -1,10 +1,24 @@
 #include "ui/KeyboardManager.h"
 
 #include "ui/Application.h"
+#include "ui/Control.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
 namespace ui {
+
+namespace {
+
+// A touch that starts on a control (or inside one) belongs to that control whole, as on
+// the phone: ending editing at its start would move the page (the keyboard goes down) and
+// the release would land outside the control it was meant for.
+bool onControl(const std::shared_ptr<View>& view) {
+    for (auto v = view; v; v = v->superview())
+        if (dynamic_cast<const Control*>(v.get())) return true;
+    return false;
+}
+
+}  // namespace
 
 KeyboardManager& KeyboardManager::shared() {
     static KeyboardManager m;
@@ -28,7 +42,7 @@ void KeyboardManager::installHook() {
         auto& m = KeyboardManager::shared();
         if (!m.enabled_ || !m.resignOnTouchOutside_) return;
         for (auto& t : e.allTouches) {
-            if (t->phase != TouchPhase::Began || !t->view) continue;
+            if (t->phase != TouchPhase::Began || !t->view || onControl(t->view)) continue;
             auto w = t->window.lock();
             if (!w) continue;
             auto fr = std::dynamic_pointer_cast<View>(w->firstResponder());

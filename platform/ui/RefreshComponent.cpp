@@ -1,5 +1,7 @@
 #include "ui/RefreshComponent.h"
 
+#include "foundation/TextLocalizer.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,7 +87,11 @@ double RefreshHeader::pulled() const {
     return -(sv->contentOffset().y + sv->contentInset().top - insetAdded_);
 }
 
-void RefreshHeader::offsetChanged() { followPull(pulled(), kHeight); }
+void RefreshHeader::offsetChanged() {
+    // The title is looked up again as a pull starts: the language may have changed since.
+    if (state() == RefreshState::Idle) label_->setText(fnd::localizedText(titles_[0]));
+    followPull(pulled(), kHeight);
+}
 
 void RefreshHeader::beginRefreshing() {
     if (isRefreshing()) return;
@@ -114,7 +120,7 @@ void RefreshHeader::endRefreshing() {
 }
 
 void RefreshHeader::stateChanged() {
-    label_->setText(titles_[static_cast<int>(state())]);
+    label_->setText(fnd::localizedText(titles_[static_cast<int>(state())]));
     setNeedsDisplay();
 }
 

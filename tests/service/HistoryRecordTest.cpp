@@ -164,4 +164,33 @@ TEST_F(HistoryRecord, RecallTakesOnlyTheUsersOwnMessageAndTheHistoryAndSyncCarry
     EXPECT_EQ(typeOf(after[0]), 120);
 }
 
+// A send names the conversation it was typed in; ids of both directions come from one
+// sequence. Kept sends of an older run (ids from a separate sequence far above the pushes')
+// still come back in time order, page by page without a gap or a repeat.
+TEST_F(HistoryRecord, SendsAreFiledUnderTheirConversationAndHistoryIsInTimeOrder) {
+    handlers->keepSent(msgtest::kUid, 4321, "old-1", 880001, 100, {{"type", "0"}, {"content", "old send"}});
+    handlers->keepSent(msgtest::kUid, 4321, "old-2", 880002, 300, {{"type", "0"}, {"content", "old send"}});
+    keepPush(msgtest::kUid, 4321, 5001, "old push");   // time 1000 + id
+    keepPush(msgtest::kUid, 4321, 5002, "old push");
+    auto sent = ask("customer.visitor.msg.send",
+                    {{"content", R"({"type":"0","content":"new"})"}, {"pro_msg_id", "g-new"}, {"srcid", "4321"}});
+    ASSERT_EQ(sent.state, 0u) << sent.msg;
+    const int64_t sentId = sent.data.value("msgid", int64_t(0));
+    EXPECT_GT(sentId, 880002) << "ids go on above every stored one";
+    auto pushed = handlers->chatEnvelope([] { svc::ChatMessage m; m.gid = 4321; m.from = 77; m.guid = "p-new"; return m; }());
+    EXPECT_GT(pushed.value("msgid", int64_t(0)), sentId) << "a push after the send gets a later id";
+
+    EXPECT_EQ(ids(history(0, 15, kGid).data), std::vector<int64_t>{}) << "filed under the conversation it names";
+    // Time order: 880001 (100), 880002 (300), 5001 (6001), 5002 (6002), the new send (now).
+    std::vector<int64_t> paged;
+    int64_t anchor = 0;
+    for (int page = 0; page < 5; ++page) {
+        auto rows = ids(history(anchor, 2, 4321).data);
+        if (rows.empty()) break;
+        paged.insert(paged.begin(), rows.begin(), rows.end());
+        anchor = rows.front();
+    }
+    EXPECT_EQ(paged, (std::vector<int64_t>{880001, 880002, 5001, 5002, sentId}));
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 #include "KLAccountManager.h"
 
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Scrub.h"
 #include "kits/KLFileManagerHelper.h"
 #include "DVSendMessageManager.h"

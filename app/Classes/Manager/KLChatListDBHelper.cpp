@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "DVMessageUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"

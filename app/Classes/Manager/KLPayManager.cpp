@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "KLUdpNetwork.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Bundle.h"
 #include "foundation/Logger.h"
 #include "foundation/RunLoop.h"

@@ -8,7 +8,7 @@
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLAccountSellerItem.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
 #include "kits/KLStringHelpers.h"

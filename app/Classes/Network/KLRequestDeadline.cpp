@@ -1,5 +1,7 @@
 #include "KLRequestDeadline.h"
 
+#include "KLLocalizedString.h"
+
 #include "foundation/Logger.h"
 #include "foundation/Queue.h"
 #include "imlink/ConfigApi.h"
@@ -36,7 +38,7 @@ int32_t KLRequestDeadline::reqWithInterfaceParamerCompletionHandler(const std::s
         if (auto n = weakNet.lock()) n->reqCancel(id);
         KLLogWarn("request %s ended by its deadline", interface.c_str());
         auto handler = std::move(pending->handler);
-        if (handler) handler(3, -1, kKLUdpMsgTimeout, nullptr);
+        if (handler) handler(3, -1, KLLocalizedString(kKLUdpMsgTimeout), nullptr);
     });
     return id;
 }

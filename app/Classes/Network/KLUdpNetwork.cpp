@@ -1,5 +1,7 @@
 #include "KLUdpNetwork.h"
 
+#include "KLLocalizedString.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -337,7 +339,7 @@ void KLUdpNetwork::handleResponseOnMain(int32_t reqId, std::shared_ptr<KLUdpNetw
     if (!takeTask(reqId, task)) return;
     const KLUdpCompletionHandler& handler = task->completionHandler();
     if (code != im::kReqOk) {
-        if (handler) handler(3, -1, code == im::kReqTimeout ? kKLUdpMsgTimeout : kKLUdpMsgTransport, nullptr);
+        if (handler) handler(3, -1, KLLocalizedString(code == im::kReqTimeout ? kKLUdpMsgTimeout : kKLUdpMsgTransport), nullptr);
         return;
     }
     // Called straight rather than through a KLUdpParserCompletion (which would allocate).
@@ -359,7 +361,7 @@ void KLUdpNetwork::udpParserDataFinishParser(const std::string& data, const KLUd
 template <class Finish>
 void KLUdpNetwork::parseReply(const std::string& data, const Finish& finish) {
     if (data.empty()) {
-        finish(3, -1, nullptr, kKLUdpMsgEmptyReply);
+        finish(3, -1, nullptr, KLLocalizedString(kKLUdpMsgEmptyReply));
         return;
     }
     // Only the text form of "code" counts: the number 0 and the text "0" both succeed.
@@ -370,7 +372,7 @@ void KLUdpNetwork::parseReply(const std::string& data, const Finish& finish) {
     if (!readServiceReply(data, codeText, msg, replyData)) {
         auto parsed = fnd::tryParseJson(data);
         if (!parsed || !parsed->is_object()) {
-            finish(3, -2, nullptr, kKLUdpMsgBadJson);
+            finish(3, -2, nullptr, KLLocalizedString(kKLUdpMsgBadJson));
             return;
         }
         fnd::Json& reply = *parsed;

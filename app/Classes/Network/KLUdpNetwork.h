@@ -23,7 +23,7 @@ using KLUdpParserCompletion =
 // Replies with these service codes end the request without calling its handler.
 bool KLUdpIsWithheldCode(int32_t code);
 
-// Local failure texts.
+// Local failure texts: keys of the localiser; callers are given them in the interface language.
 inline constexpr const char* kKLUdpMsgTimeout = "请求超时，请稍后重试";
 inline constexpr const char* kKLUdpMsgTransport = "参数错误";
 inline constexpr const char* kKLUdpMsgEmptyReply = "请求失败，请稍后重试";

@@ -1,7 +1,9 @@
 #pragma once
-// A picture square of the feedback form: the picture from its file (nothing when it cannot
-// be read), or the add picture for the add item; filled and clipped.
+// A picture square of the feedback form: a small copy of the picture in its file, decoded
+// off the main thread once per file (nothing until then, nor when it cannot be read), or
+// the add picture for the add item; filled and clipped.
 #include <memory>
+#include <string>
 
 #include "KLChargebackImageItem.h"
 #include "ui/CollectionView.h"
@@ -16,4 +18,5 @@ public:
 
 private:
     std::shared_ptr<ui::ImageView> imageView_;
+    std::string shownPath_;
 };

@@ -161,11 +161,10 @@ void KLEditTextController::reqForUpdateName() {
                 return;
             }
             // Only into the account that asked: another sign-in since must not take it.
-            auto account = KLAccountManager::currentAccount();
-            if (account && senderUid > 0 && account->uid() == senderUid) {
-                account->setNickname(name);
+            // As a new copy: readers on other threads keep the whole account they took.
+            if (auto account = KLAccountManager::sharedAccountManager().updateAccountOfUid(
+                    senderUid, [&name](KLAccount& a) { a.setNickname(name); }))
                 KLAccountDBHelper::updateAccountInfo(account);
-            }
             if (!self) return;
             if (self->editComplicationHandle) self->editComplicationHandle(name, 0);
             ui::kl_showSuccessDurationCompletion(self->view(), KLLocalizedString("已更新"), kMessageSeconds, [weak] {

@@ -43,14 +43,6 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The current account when it is still the one that asked (another sign-in since must not
-// take the change).
-std::shared_ptr<KLAccount> askingAccount(int32_t senderUid) {
-    auto account = KLAccountManager::currentAccount();
-    if (!account || senderUid < 1 || account->uid() != senderUid) return nullptr;
-    return account;
-}
-
 }  // namespace
 
 std::weak_ptr<KLUserInfoSetController> KLUserInfoSetController::weakSelf() {
@@ -108,6 +100,14 @@ void KLUserInfoSetController::viewDidLayoutSubviews() {
 }
 
 void KLUserInfoSetController::updateBindInfo() { listTableView_->reloadData(); }
+
+void KLUserInfoSetController::languageChanged() {
+    // The whole page follows a switch made on it: its title and the sign-out button too,
+    // not only the rows.
+    setTitle(KLLocalizedString("个人信息"));
+    exitButton_->setTitle(KLLocalizedString("退出登录"));
+    listTableView_->reloadData();
+}
 
 // ---- table
 
@@ -215,7 +215,7 @@ void KLUserInfoSetController::didSelectRow(ui::TableView& tableView, const ui::I
                           {"ไทย", ui::AlertActionStyle::Default}},
                          [weak](size_t i) {
                              KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(static_cast<int>(i), [weak] {
-                                 if (auto self = weak.lock()) self->listTableView_->reloadData();
+                                 if (auto self = weak.lock()) self->languageChanged();
                              });
                          });
             break;
@@ -299,10 +299,11 @@ void KLUserInfoSetController::reqForUpdateAvatarUrlImageData(const std::string& 
             // Wherever the address is loaded next, the new picture shows at once.
             if (auto image = gfx::Image::decode(imageData))
                 ui::ImageCache::shared().storeImageAndData(image, imageData, url);
-            if (auto account = askingAccount(senderUid)) {
-                account->setAvatarUrl(url);
+            // Only into the account that asked, and as a new copy: readers on other threads
+            // keep the whole account they took.
+            if (auto account = KLAccountManager::sharedAccountManager().updateAccountOfUid(
+                    senderUid, [&url](KLAccount& a) { a.setAvatarUrl(url); }))
                 KLAccountDBHelper::updateAccountInfo(account);
-            }
             if (self) self->reloadAfterChange();
         },
         nullptr, true);
@@ -320,10 +321,9 @@ void KLUserInfoSetController::reqForUpdateGender(uint64_t gender) {
                 if (self) ui::kl_showErrorDuration(self->view(), msg, kMessageSeconds);
                 return;
             }
-            if (auto account = askingAccount(senderUid)) {
-                account->setGender(static_cast<KLAccountGender>(gender));
+            if (auto account = KLAccountManager::sharedAccountManager().updateAccountOfUid(
+                    senderUid, [gender](KLAccount& a) { a.setGender(static_cast<KLAccountGender>(gender)); }))
                 KLAccountDBHelper::updateAccountInfo(account);
-            }
             if (self) self->reloadAfterChange();
         },
         nullptr, true);

@@ -44,6 +44,8 @@ public:
     std::shared_ptr<ui::Button> exitButton() const { return exitButton_; }
 
     void updateBindInfo();
+    // After a language switch made on the page: the title, the button and the rows.
+    void languageChanged();
     void reqForUpdateAvatarUrlImageData(const std::string& url, const std::vector<uint8_t>& imageData);
     void reqForUpdateGender(uint64_t gender);
     void displayCameroView();

@@ -25,6 +25,9 @@ KLUserInfoSetHeadCell::KLUserInfoSetHeadCell(ui::TableViewCellStyle style, const
 }
 
 void KLUserInfoSetHeadCell::configAvatarCell() {
+    // Looked up at each configuration, as the other rows' titles are, so a language switched
+    // on the page reaches this row too.
+    if (auto t = titleLabel()) t->setText(KLLocalizedString("头像"));
     auto avatar = avatarView();
     if (!avatar) return;
     auto account = KLAccountManager::currentAccount();

@@ -29,7 +29,7 @@
 #include "ui/Screen.h"
 #include "ui/View+KLProgressHUD.h"
 #include "ui/Window.h"
-#include "Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 
 namespace {
 

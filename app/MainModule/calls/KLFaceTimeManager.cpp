@@ -12,7 +12,7 @@
 #include "KLSuspendFaceTimeWindow.h"
 #include "KLUdpNetwork.h"
 #include "foundation/Queue.h"
-#include "Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Bundle.h"
 #include "foundation/RunLoop.h"
 #include "kits/CallObserver.h"

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "UIColor+Theme.h"
-#include "Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "graphics/Canvas.h"
 #include "ui/Layout.h"
 #include "ui/NetworkImage.h"

@@ -11,7 +11,7 @@
 #include "KLMessageParserManager.h"
 #include "KLUdpNetwork.h"
 #include "UIView+KLPlaceholderView.h"
-#include "Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "kits/CaptureAuthorization.h"
 #include "ui/Alert.h"
 #include "ui/Application.h"

@@ -3,7 +3,7 @@
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "ui/Layout.h"
 
 namespace {

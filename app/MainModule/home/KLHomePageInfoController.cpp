@@ -10,7 +10,7 @@
 #include "KLHomePageInfoView.h"
 #include "KLRequestDeadline.h"
 #include "KLUserInfoSetController.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "ui/Layout.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"

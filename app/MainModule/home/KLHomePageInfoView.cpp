@@ -6,7 +6,7 @@
 #include "KLAccountManager.h"
 #include "UIColor+Theme.h"
 #include "UIFont+CustomFont.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "kits/KLCalculateHelper.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Layout.h"

@@ -2,7 +2,7 @@
 
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "ui/Button.h"
 #include "ui/Control+KLBaseKit.h"
 #include "ui/Label.h"

@@ -6,7 +6,7 @@
 #include "KLInterfaceConfig.h"
 #include "KLWebViewController.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "common/Utilities/KLTextLinks.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"

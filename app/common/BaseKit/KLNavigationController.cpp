@@ -10,3 +10,10 @@ void KLNavigationController::viewDidLoad() {
     look.itemSpacing = bar->look().itemSpacing;
     bar->setLook(look);
 }
+
+void KLNavigationController::configTitleColorBarTintColor(ui::NavigationController& nav, gfx::Color titleColor,
+                                                          gfx::Color barTintColor) {
+    auto& look = nav.navigationBar()->mutableLook();
+    look.titleTextAttributes.color = titleColor;
+    look.barTintColor = barTintColor;
+}

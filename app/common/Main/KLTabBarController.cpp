@@ -16,7 +16,7 @@
 #include "KLVersionUpdateController.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Logger.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"

@@ -1,6 +1,6 @@
 #include "KLPlaceholderView.h"
 
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "UIColor+Theme.h"
 
 namespace {

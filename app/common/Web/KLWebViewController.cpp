@@ -12,6 +12,7 @@
 #include "UIColor+Theme.h"
 #include "UIView+KLPlaceholderView.h"
 #include "foundation/Logger.h"
+#include "kits/KLLocalizedHelper.h"
 #include "foundation/Queue.h"
 #include "foundation/Scrub.h"
 #include "foundation/RunLoop.h"
@@ -51,6 +52,26 @@ bool carriesCookieHeader(const net::HttpRequest& request) {
 std::string excerpt(const std::string& url) { return fnd::scrubbedExcerpt(url, 120); }
 
 }  // namespace
+
+std::string KLWebViewController::addressInLanguage(const std::string& url, const std::string& lang) {
+    if (lang.empty() || !KLServiceHost::isServiceWebHost(url)) return url;
+    const size_t hash = url.find('#');
+    const std::string fragment = hash == std::string::npos ? "" : url.substr(hash);
+    std::string head = url.substr(0, hash);
+    const size_t mark = head.find('?');
+    const std::string query = mark == std::string::npos ? "" : head.substr(mark + 1);
+    head.resize(std::min(mark, head.size()));
+    std::string kept;
+    size_t at = 0;
+    while (at <= query.size() && !query.empty()) {
+        size_t end = query.find('&', at);
+        if (end == std::string::npos) end = query.size();
+        const std::string part = query.substr(at, end - at);
+        if (!part.empty() && part != "lang" && part.rfind("lang=", 0) != 0) kept += part + "&";
+        at = end + 1;
+    }
+    return head + "?" + kept + "lang=" + lang + fragment;
+}
 
 KLWebViewController::~KLWebViewController() {
     if (webView_) {
@@ -156,7 +177,8 @@ void KLWebViewController::userAgentReady(const std::string& sessionAgent) {
     plainAgent_ = base + KLLoginHelper::webUserAgentSuffix(0, "");
 
     net::HttpRequest req;
-    req.url = url_.value_or("");
+    // The service writes its pages in the language the address names: the one in use now.
+    req.url = addressInLanguage(url_.value_or(""), KLLocalizedHelper::shared().currentLanguage());
     applySessionFor(req.url);
     if (!sessionId_.empty() && KLServiceHost::isServiceWebHost(req.url))
         req.setHeader("Cookie", std::string(kKLWebSessionCookieName) + "=" + sessionId_);

@@ -64,6 +64,9 @@ public:
                                                const ui::WindowFeatures& features) override;
 
     static void registerPage();
+    // A page of the service's web host asks for `lang` ("lang" in its query, before any
+    // fragment, replacing one it had); any other address is left as it is.
+    static std::string addressInLanguage(const std::string& url, const std::string& lang);
 
 private:
     void userAgentReady(const std::string& sessionAgent);

@@ -145,6 +145,14 @@ std::vector<std::string>& preferredLanguages() {
     return *langs;
 }
 
+void applyPreferredLanguages(WebKitWebContext* context) {
+    if (preferredLanguages().empty()) return;
+    std::vector<const gchar*> langs;
+    for (auto& l : preferredLanguages()) langs.push_back(l.c_str());
+    langs.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context, langs.data());
+}
+
 std::string privateFolder(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
@@ -165,13 +173,16 @@ Home& homeFor(const std::string& root) {
     webkit_cookie_manager_set_persistent_storage(cookies, (data + "/cookies.sqlite").c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     g_object_unref(manager);
-    if (!preferredLanguages().empty()) {
-        std::vector<const gchar*> langs;
-        for (auto& l : preferredLanguages()) langs.push_back(l.c_str());
-        langs.push_back(nullptr);
-        webkit_web_context_set_preferred_languages(h.context, langs.data());
-    }
+    applyPreferredLanguages(h.context);
     return h;
+}
+
+// Web thread: makes `languages` the preferred ones of every context from now on.
+void usePreferredLanguages(const std::vector<std::string>& languages) {
+    if (languages == preferredLanguages()) return;
+    preferredLanguages() = languages;
+    for (auto& [root, home] : homes())
+        if (home.context) applyPreferredLanguages(home.context);
 }
 
 std::string hostOf(const std::string& url) { return net::parseUrl(url).host(); }
@@ -923,7 +934,7 @@ void installWebKitEngine(const WebKitEngineOptions& options) {
             if (started) WebThread::shared().stop();
         });
     });
-    setWebEngineFactory([languages = options.languages]() -> std::shared_ptr<WebEngine> {
+    setWebEngineFactory([languages = options.languages, current = options.currentLanguages]() -> std::shared_ptr<WebEngine> {
         const bool first = !started.exchange(true);
         if (!WebThread::shared().ok()) {
             if (first)
@@ -931,7 +942,8 @@ void installWebKitEngine(const WebKitEngineOptions& options) {
                                           "web: no display for the browser engine; web pages are not shown");
             return nullptr;
         }
-        if (first) WebThread::shared().post([languages] { preferredLanguages() = languages; });
+        // Posted before the view is made, so its context is set up with these already.
+        WebThread::shared().post([wanted = current ? current() : languages] { usePreferredLanguages(wanted); });
         return std::make_shared<WebKitEngine>(fnd::AppHome::root());
     });
 }

@@ -7,6 +7,7 @@
 //
 // Where no display is set the engine starts its own Xvfb (ui/web/WebDisplay.h).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,15 @@ namespace ui::web {
 struct WebKitEngineOptions {
     // The Accept-Language of page requests, most wanted first (empty: the engine's own).
     std::vector<std::string> languages;
+    // When set, asked (on the main thread) each time a web view is made: its answer
+    // replaces `languages` for that view's requests and those of the views still open, so
+    // a language the user switched to reaches the next page.
+    std::function<std::vector<std::string>()> currentLanguages;
 };
 
 // Makes every web view created from now on show real pages. The engine starts with the
-// first web view (its languages are the first install's); when GTK cannot start there (no
-// display and no Xvfb) web views stay the recording stand-in (WebView::hasEngine false).
+// first web view; when GTK cannot start there (no display and no Xvfb) web views stay the
+// recording stand-in (WebView::hasEngine false).
 void installWebKitEngine(const WebKitEngineOptions& options = {});
 
 // The proportional memory (PSS) of the engine's web processes in KiB, 0 when none runs.

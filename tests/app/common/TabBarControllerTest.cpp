@@ -168,6 +168,17 @@ TEST_F(MainTab, BecomingActiveAsksAgainButNeverStacksASecondPrompt) {
     EXPECT_NE(prompt(), nullptr);
 }
 
+// The window host tells the app it is active again only through the platform's
+// notification (posted by Application::becomeActive): that alone asks for the version again.
+TEST_F(MainTab, TheBecameActiveNotificationAloneChecksTheVersionAgain) {
+    svc::setVersionAnswer(*service, svc::VersionUpdate::None);
+    start(true);
+    ASSERT_TRUE(waitForVersionReplies(1));
+    settle();
+    fnd::NotificationCenter::defaultCenter().postOnMain(ui::kApplicationDidBecomeActiveNotification);
+    ASSERT_TRUE(waitForVersionReplies(2));
+}
+
 TEST_F(MainTab, ABurstOfUnreadNotificationsEndsInOneUpdate) {
     start(true);
     // Whatever the sign-in itself announced has settled.

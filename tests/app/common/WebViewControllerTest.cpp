@@ -13,6 +13,7 @@
 #include "KLPlaceholderView.h"
 #include "KLServiceHost.h"
 #include "KLWebViewController.h"
+#include "kits/KLLocalizedHelper.h"
 #include "UIView+KLPlaceholderView.h"
 #include "platform/ui/UiTest.h"
 #include "ui/Application.h"
@@ -24,6 +25,8 @@ namespace {
 
 constexpr const char* kSession = "s3ss10n";
 constexpr const char* kServicePage = "https://m.vesparin.com/agreement.html";
+// As it is asked for: a service page names the interface language (Chinese here).
+constexpr const char* kServicePageInChinese = "https://m.vesparin.com/agreement.html?lang=zh";
 
 class WebPage : public UiTest {
 protected:
@@ -76,7 +79,7 @@ TEST_F(WebPage, LoadsOnlyOnceTheAgentIsReadyAndSendsTheSessionToTheServiceHost) 
     drain();
     ASSERT_EQ(web->loadRecords().size(), 1u);
     const auto& first = web->loadRecords()[0];
-    EXPECT_EQ(first.request.url, kServicePage);
+    EXPECT_EQ(first.request.url, kServicePageInChinese);
     EXPECT_EQ(first.request.header("Cookie"), std::string("kl_plinth_login_sid=") + kSession);
     EXPECT_TRUE(agentHasSession(first.userAgent));
     EXPECT_DOUBLE_EQ(page->topProgressView()->progress(), 0.1);
@@ -231,9 +234,9 @@ TEST_F(WebPage, CallLinksOpenTheCallPromptAndStayOnThePage) {
     drain();
     EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"telprompt://10086"});
     EXPECT_EQ(web->startedNavigations().size(), started);
-    EXPECT_EQ(web->url(), kServicePage);
+    EXPECT_EQ(web->url(), kServicePageInChinese);
     // The retry would never dial.
-    EXPECT_EQ(page->request()->url, kServicePage);
+    EXPECT_EQ(page->request()->url, kServicePageInChinese);
 }
 
 TEST_F(WebPage, NewWindowLinksLoadOnceInTheSameView) {
@@ -385,6 +388,39 @@ TEST_F(WebPage, APageClosedBeforeItsAgentArrivesTearsDownQuietly) {
         EXPECT_EQ(web->navigationDelegate(), nullptr);
         EXPECT_EQ(web->uiDelegate(), nullptr);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A page of the service asks for the interface language in use when it opens, also after
+// a switch; other hosts' addresses are never changed.
+TEST_F(WebPage, TheServicesPagesAskForTheLanguageInUse) {
+    struct Case {
+        const char* name;
+        std::string url, lang, expected;
+    };
+    const std::string host = "https://m.vesparin.com";
+    const Case cases[] = {
+        {"fragment route", host + "/mobile/H5/index.html#/pages/other/privacy", "th",
+         host + "/mobile/H5/index.html?lang=th#/pages/other/privacy"},
+        {"query kept, old lang replaced", host + "/a.html?x=1&lang=zh&y=2", "en", host + "/a.html?x=1&y=2&lang=en"},
+        {"another host", "https://example.com/a.html", "th", "https://example.com/a.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KLWebViewController::addressInLanguage(c.url, c.lang), c.expected);
+    }
+
+    struct Restore {
+        ~Restore() { KLLocalizedHelper::shared().setCurrentLanguage("zh"); }
+    } restore;
+    KLLocalizedHelper::shared().setCurrentLanguage("th");
+    auto page = open(KLInterfaceConfig::shared().privacyUrl());
+    ASSERT_EQ(page->webView()->loadRecords().size(), 1u);
+    EXPECT_NE(page->webView()->loadRecords()[0].request.url.find("?lang=th#/pages/other/privacy"), std::string::npos)
+        << page->webView()->loadRecords()[0].request.url;
 }
 
 }  // namespace

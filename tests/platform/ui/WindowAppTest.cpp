@@ -6,6 +6,7 @@
 
 #include "UiTest.h"
 #include "foundation/NotificationCenter.h"
+#include "ui/Button.h"
 #include "ui/KeyboardManager.h"
 #include "ui/Screen.h"
 #include "ui/TouchDriver.h"
@@ -176,8 +177,38 @@ class Editor : public View {
 public:
     using View::View;
     bool canBecomeFirstResponder() const override { return true; }
+    std::function<void()> onResign;
+    bool resignFirstResponder() override {
+        const bool done = View::resignFirstResponder();
+        if (done && onResign) onResign();
+        return done;
+    }
 };
 }  // namespace
+
+// A page that moves its button when the keyboard goes down (a form's submit button): one
+// tap on it while editing activates it, since the touch is the button's from start to end.
+TEST_F(Windows, KeyboardManagerLeavesATouchOnAControlToTheControl) {
+    auto root = std::make_shared<ViewController>();
+    showWindow(root);
+    auto editor = std::make_shared<Editor>(gfx::Rect{20, 100, 200, 40});
+    auto button = Button::create(ButtonType::Custom, {20, 400, 200, 44});
+    root->view()->addSubview(editor);
+    root->view()->addSubview(button);
+    int taps = 0;
+    button->addTarget([&](Control&) { ++taps; }, TouchUpInside);
+    editor->onResign = [&] { button->setFrame({20, 700, 200, 44}); };
+    auto& km = KeyboardManager::shared();
+    km.setEnabled(true);
+    km.setShouldResignOnTouchOutside(true);
+
+    ASSERT_TRUE(editor->becomeFirstResponder());
+    drive::tap(*button);
+    EXPECT_EQ(taps, 1) << "one tap";
+    EXPECT_TRUE(editor->isFirstResponder()) << "a control's touch does not end editing";
+    drive::tap({300, 300});
+    EXPECT_FALSE(editor->isFirstResponder()) << "a touch elsewhere still does";
+}
 
 TEST_F(Windows, KeyboardManagerEndsEditingOnATouchOutsideWhenOn) {
     auto root = std::make_shared<ViewController>();

@@ -67,7 +67,7 @@ void waitForPictures() {
     settle();
 }
 
-APP_GALLERY_SCENE("chat", [](SceneContext& ctx) {
+void chatScene(SceneContext& ctx) {
     const auto& fx = appgallery::chatAllTypesFixture();
     DVMessageOfMapCell::setStaticMapHost(appgallery::galleryService().httpBase());
     // What the screen reads as it opens: a draft kept for this conversation, 12 unread
@@ -99,6 +99,18 @@ APP_GALLERY_SCENE("chat", [](SceneContext& ctx) {
     else KLChatListDBHelper::deleteChatListWithContact(row);
     DVMessageOfMapCell::setStaticMapHost("");
     ctx.window->layoutIfNeeded();
+}
+
+APP_GALLERY_SCENE("chat", chatScene);
+
+APP_GALLERY_SCENE("chat-en", [](SceneContext& ctx) {
+    appgallery::SceneLanguage lang("en");
+    chatScene(ctx);
+});
+
+APP_GALLERY_SCENE("chat-th", [](SceneContext& ctx) {
+    appgallery::SceneLanguage lang("th");
+    chatScene(ctx);
 });
 
 APP_GALLERY_SCENE("chat-history", [](SceneContext& ctx) {

@@ -8,6 +8,7 @@
 #include "KLHomePageContainerController.h"
 #include "KLHomePageInfoController.h"
 #include "KLNavigationController.h"
+#include "SignInFixture.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Surface.h"
 #include "ui/ImageCache.h"
@@ -56,7 +57,7 @@ APP_GALLERY_SCENE("home", [](SceneContext& ctx) { home(ctx, 1, true); });
 
 APP_GALLERY_SCENE("home-stopped", [](SceneContext& ctx) { home(ctx, 2, true); });
 
-APP_GALLERY_SCENE("home-refreshing", [](SceneContext& ctx) {
+void homeRefreshing(SceneContext& ctx) {
     auto page = home(ctx, 1, true);
     auto info = page->infoCtl();
     if (!info) return;
@@ -65,6 +66,19 @@ APP_GALLERY_SCENE("home-refreshing", [](SceneContext& ctx) {
     info->refreshHeader()->beginRefreshing();
     ui::drive::finishScrolling(*info->scrollContainerView());
     ctx.window->layoutIfNeeded();
+}
+
+APP_GALLERY_SCENE("home-refreshing", homeRefreshing);
+
+// The refresh header's texts follow the interface language.
+APP_GALLERY_SCENE("home-refreshing-en", [](SceneContext& ctx) {
+    appgallery::SceneLanguage lang("en");
+    homeRefreshing(ctx);
+});
+
+APP_GALLERY_SCENE("home-refreshing-th", [](SceneContext& ctx) {
+    appgallery::SceneLanguage lang("th");
+    homeRefreshing(ctx);
 });
 
 APP_GALLERY_SCENE("home-no-avatar", [](SceneContext& ctx) { home(ctx, 1, false); });

@@ -14,6 +14,7 @@
 #include "KLChargebackReasonTypeCell.h"
 #include "KLMineController.h"
 #include "KLNavigationController.h"
+#include "SignInFixture.h"
 #include "KLPrivacyPolicyController.h"
 #include "KLUserInfoSetController.h"
 #include "KLVersionUpdateController.h"
@@ -80,8 +81,8 @@ APP_GALLERY_SCENE("profile", [](SceneContext& ctx) {
 APP_GALLERY_SCENE("profile-en", [](SceneContext& ctx) {
     signedIn();
     auto page = pushed(ctx, std::make_shared<KLUserInfoSetController>());
-    // Switched on the page: the rows follow, the title and the button keep their Chinese.
-    KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(1, [page] { page->listTableView()->reloadData(); });
+    // Switched on the page: the title, the rows and the button follow.
+    KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(1, [page] { page->languageChanged(); });
     ctx.window->layoutIfNeeded();
     KLLocalizedHelper::shared().setCurrentLanguage("zh");
 });
@@ -105,6 +106,18 @@ APP_GALLERY_SCENE("mine", [](SceneContext& ctx) {
 });
 
 APP_GALLERY_SCENE("feedback", [](SceneContext& ctx) {
+    signedIn();
+    pushed(ctx, std::make_shared<KLFeedbackController>());
+});
+
+APP_GALLERY_SCENE("feedback-en", [](SceneContext& ctx) {
+    appgallery::SceneLanguage lang("en");
+    signedIn();
+    pushed(ctx, std::make_shared<KLFeedbackController>());
+});
+
+APP_GALLERY_SCENE("feedback-th", [](SceneContext& ctx) {
+    appgallery::SceneLanguage lang("th");
     signedIn();
     pushed(ctx, std::make_shared<KLFeedbackController>());
 });

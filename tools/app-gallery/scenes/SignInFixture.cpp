@@ -11,6 +11,7 @@
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "imlink/ConfigApi.h"
+#include "kits/KLLocalizedHelper.h"
 #include "service/AccountHandlers.h"
 #include "service/LocalService.h"
 
@@ -78,5 +79,12 @@ bool signInFixtureInterpreter(const std::string& mobile) {
     auto held = KLAccountManager::currentAccount();
     return held && held->uid() > 0;
 }
+
+SceneLanguage::SceneLanguage(const std::string& lang) {
+    galleryService();
+    KLLocalizedHelper::shared().setCurrentLanguage(lang);
+}
+
+SceneLanguage::~SceneLanguage() { KLLocalizedHelper::shared().setCurrentLanguage("zh"); }
 
 }  // namespace appgallery

@@ -19,4 +19,14 @@ svc::LocalService& galleryService();
 // the account manager holds it afterwards.
 bool signInFixtureInterpreter(const std::string& mobile = "13800000001");
 
+// While it lives, the interface language is `lang` ("en", "th"); Chinese again after. The
+// gallery's service comes first: the language lives in the defaults of its private home.
+class SceneLanguage {
+public:
+    explicit SceneLanguage(const std::string& lang);
+    ~SceneLanguage();
+    SceneLanguage(const SceneLanguage&) = delete;
+    SceneLanguage& operator=(const SceneLanguage&) = delete;
+};
+
 }  // namespace appgallery

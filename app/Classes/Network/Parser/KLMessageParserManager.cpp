@@ -15,7 +15,7 @@
 #include "KLMessageItem.h"
 #include "KLNoticeMessageDBHelper.h"
 #include "KLNoticeMessageItem.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"

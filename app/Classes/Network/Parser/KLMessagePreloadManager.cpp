@@ -21,7 +21,7 @@
 #include "KLNoticeMessageItem.h"
 #include "KLReadRecordDBHelper.h"
 #include "KLUdpNetwork.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Queue.h"

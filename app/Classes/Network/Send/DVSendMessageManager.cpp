@@ -12,7 +12,7 @@
 #include "KLAccountManager.h"
 #include "KLChatListDBHelper.h"
 #include "KLIMClientManager.h"
-#include "KLLoginAccountController.h"
+#include "KLLoginAccountController.h"  // the sign-in notification
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
 #include "KLUdpNetwork.h"
@@ -140,6 +140,25 @@ DVSendFileUploader DVSendMessageManager::uploader() const {
 std::shared_ptr<DVSendMessageManagerDelegate> DVSendMessageManager::sendCommonMessageDelegate() const {
     std::lock_guard<std::mutex> lock(delegateMutex_);
     return delegate_.lock();
+}
+
+void DVSendMessageManager::reportToDelegate(std::function<void(DVSendMessageManagerDelegate&)> report) const {
+    if (fnd::isMainThread()) {
+        if (auto delegate = sendCommonMessageDelegate()) report(*delegate);
+        return;
+    }
+    // The delegate is a chat screen, which owns views: a strong reference taken here could
+    // be the last one once the user has left the chat, and its teardown would then run on
+    // this thread. Only the main thread turns the weak reference into a strong one.
+    std::weak_ptr<DVSendMessageManagerDelegate> weak;
+    {
+        std::lock_guard<std::mutex> lock(delegateMutex_);
+        weak = delegate_;
+    }
+    if (weak.expired()) return;
+    fnd::RunLoop::main().post([weak, report = std::move(report)] {
+        if (auto delegate = weak.lock()) report(*delegate);
+    });
 }
 
 void DVSendMessageManager::setSendCommonMessageDelegate(std::weak_ptr<DVSendMessageManagerDelegate> delegate) {
@@ -304,7 +323,9 @@ bool DVSendMessageManager::deleteSendMessageWithGuid(const std::string& guid) {
         }
     }
     if (inFileLine && removed) {
-        if (auto delegate = sendCommonMessageDelegate()) delegate->sendMessageFailWithGuidIndexId(guid, removed->indexId());
+        reportToDelegate([guid, indexId = removed->indexId()](DVSendMessageManagerDelegate& d) {
+            d.sendMessageFailWithGuidIndexId(guid, indexId);
+        });
     }
     return inFileLine || removed != nullptr;
 }
@@ -460,14 +481,19 @@ void DVSendMessageManager::commonSendLine_sendTopListItem() {
             if (!stillWaiting) return;
         }
         KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusSending, head->guid());
-        if (auto delegate = sendCommonMessageDelegate())
-            delegate->sendMessageBeginSendingIndexIdIsUploading(head->guid(), head->indexId(), waiting);
+        reportToDelegate([guid = head->guid(), indexId = head->indexId(), waiting](DVSendMessageManagerDelegate& d) {
+            d.sendMessageBeginSendingIndexIdIsUploading(guid, indexId, waiting);
+        });
     }
     if (!waiting) reqForSendMessage(head, content, token);
 }
 
 void DVSendMessageManager::reqForSendMessage(const ItemPtr& item, const std::string& content, uint64_t token) {
     fnd::Json params = {{"content", content}, {"pro_msg_id", item->guid()}};
+    // The conversation the message was typed in, so the service files it there (its
+    // history is per conversation); a service that routes by session ignores it.
+    if (const auto& message = item->message(); message && message->chatId() > 0)
+        params["srcid"] = std::to_string(message->chatId());
     std::weak_ptr<DVSendMessageManager> weak = weak_from_this();
     const int32_t reqId = KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(
         kSendInterface, params,
@@ -535,8 +561,9 @@ void DVSendMessageManager::udpSendMessageSuccessWithTimeMsgidRecordIdGuid(int64_
         carrier->setRecordId(recordId);
         KLMessageDBHelper::updateMessageSuccessGuid(carrier, guid);
         KLChatListDBHelper::updateChatlistMessageStatusMsgidMsgTimeGuid(KLMessageStatusSent, msgid, time, guid);
-        if (auto delegate = sendCommonMessageDelegate())
-            delegate->sendMessageFinishWithGuidMsgidRecordIdIndexId(guid, msgid, recordId, 0);
+        reportToDelegate([guid, msgid, recordId](DVSendMessageManagerDelegate& d) {
+            d.sendMessageFinishWithGuidMsgidRecordIdIndexId(guid, msgid, recordId, 0);
+        });
     }
     commonSendLine_removeListItem(guid, token);
     if (sameSession) fnd::NotificationCenter::defaultCenter().postOnMain(KLMessageCenterDidSendMessageCallback);
@@ -567,7 +594,9 @@ void DVSendMessageManager::udpSendMessageFailWithGuid(const std::string& guid, u
     if (item->uid() == KLAccountManager::currentUid()) {
         KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusFailed, guid);
         KLChatListDBHelper::updateChatlistMessageStatusMsgidMsgTimeGuid(KLMessageStatusFailed, 0, 0, guid);
-        if (auto delegate = sendCommonMessageDelegate()) delegate->sendMessageFailWithGuidIndexId(guid, item->indexId());
+        reportToDelegate([guid, indexId = item->indexId()](DVSendMessageManagerDelegate& d) {
+            d.sendMessageFailWithGuidIndexId(guid, indexId);
+        });
     }
     commonSendLine_removeListItem(guid, token);
 }
@@ -680,8 +709,9 @@ void DVSendMessageManager::fileSendUploadProgress(const ItemPtr& item, uint64_t 
         uploadGuid_ = item->guid();
         uploadPercent_ = progress;
     }
-    if (auto delegate = sendCommonMessageDelegate())
-        delegate->sendMessageUploadingFileProgressGuidIndexId(progress, item->guid(), item->indexId());
+    reportToDelegate([progress, guid = item->guid(), indexId = item->indexId()](DVSendMessageManagerDelegate& d) {
+        d.sendMessageUploadingFileProgressGuidIndexId(progress, guid, indexId);
+    });
 }
 
 void DVSendMessageManager::fileSendCallbackWithResult(uint64_t code, const std::string& guid,
@@ -705,8 +735,9 @@ void DVSendMessageManager::fileSendCallbackWithResult(uint64_t code, const std::
             uploadPercent_ = kProgressCap;
             uploadGuid_ = guid;
         }
-        if (auto delegate = sendCommonMessageDelegate())
-            delegate->sendMessageUploadingFileProgressGuidIndexId(kProgressCap, guid, item->indexId());
+        reportToDelegate([guid, indexId = item->indexId()](DVSendMessageManagerDelegate& d) {
+            d.sendMessageUploadingFileProgressGuidIndexId(kProgressCap, guid, indexId);
+        });
         if (item->uid() == KLAccountManager::currentUid()) KLMessageDBHelper::updateMessageUrlGuid(fileUrl, guid);
         fileSendLine_callbackWithGuidFileUrlIsSuccess(guid, fileUrl, true, item->message());
         fileSendLine_removeListItem(item, seq);
@@ -767,8 +798,9 @@ void DVSendMessageManager::fileSendMessageFail(const ItemPtr& item, uint64_t seq
         std::lock_guard<std::recursive_mutex> report(reportLock_);
         fileSendLine_callbackWithGuidFileUrlIsSuccess(guid, "", false, nullptr);
         if (item->uid() == KLAccountManager::currentUid()) {
-            if (auto delegate = sendCommonMessageDelegate())
-                delegate->sendMessageFailWithGuidIndexId(guid, item->indexId());
+            reportToDelegate([guid, indexId = item->indexId()](DVSendMessageManagerDelegate& d) {
+                d.sendMessageFailWithGuidIndexId(guid, indexId);
+            });
             KLMessageDBHelper::updateMessageStatusGuid(KLMessageStatusFailed, guid);
             KLChatListDBHelper::updateChatlistMessageStatusMsgidMsgTimeGuid(KLMessageStatusFailed, 0, 0, guid);
         }

@@ -7,8 +7,8 @@
 //    a time is prepared (a picked photo or video becomes a local file) and uploaded; an
 //    upload that times out is repeated 1.0 s later, up to 60 times;
 //  - the common line: every message; one entry at a time goes out as
-//    "customer.visitor.msg.send" (6 attempts in all), and a media message holds the head
-//    of this line until its upload has given it a URL.
+//    "customer.visitor.msg.send" (6 attempts in all, naming the conversation as "srcid"),
+//    and a media message holds the head of this line until its upload has given it a URL.
 //
 // Every entry remembers the uid it was handed over under: it is dropped, never sent, once
 // another session (or none) is current. When the account signs out or is signed out both
@@ -89,6 +89,7 @@ public:
     // database are still current; any thread.
     void failAllSendMessages();
 
+    // Main thread only when the result is kept: the delegate owns views (see reportToDelegate).
     std::shared_ptr<DVSendMessageManagerDelegate> sendCommonMessageDelegate() const;
     void setSendCommonMessageDelegate(std::weak_ptr<DVSendMessageManagerDelegate> delegate);
 
@@ -116,6 +117,10 @@ public:
     static double sendReplyWatchdogInterval();
 
 private:
+    // Tells the delegate: at once on the main thread; from any other thread the report
+    // hops to the main queue holding the delegate weakly, so the chat screen is never kept
+    // alive, and so never released, by a worker thread.
+    void reportToDelegate(std::function<void(DVSendMessageManagerDelegate&)> report) const;
     DVSendMessageManager();
     void observeSignOut();
     // Empties both lines (cancelling the upload and the request in flight) and returns the

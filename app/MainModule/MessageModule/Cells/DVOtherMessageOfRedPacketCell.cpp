@@ -8,7 +8,7 @@
 #include "KLMessageItem.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "graphics/Font.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Screen.h"

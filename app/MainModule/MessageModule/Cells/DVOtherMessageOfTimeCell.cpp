@@ -6,7 +6,7 @@
 #include "KLMessageItem.h"
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Clock.h"
 #include "graphics/Font.h"
 #include "kits/KLDateHelper.h"

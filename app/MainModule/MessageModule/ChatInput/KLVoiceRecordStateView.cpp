@@ -1,7 +1,7 @@
 #include "KLVoiceRecordStateView.h"
 
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "graphics/Font.h"
 
 namespace {

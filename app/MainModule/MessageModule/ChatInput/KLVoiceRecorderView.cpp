@@ -5,7 +5,7 @@
 #include "KLControllerPushHelper.h"
 #include "KLScreenMetrics.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Queue.h"
 #include "graphics/Font.h"
 #include "ui/Alert.h"

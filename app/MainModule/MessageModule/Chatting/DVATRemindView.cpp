@@ -4,7 +4,7 @@
 
 #include "KLContactItem.h"
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "graphics/Font.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NetworkImage.h"

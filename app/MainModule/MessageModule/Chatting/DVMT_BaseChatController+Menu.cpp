@@ -178,7 +178,11 @@ void DVMT_BaseChatController::saveDraftMessageIsBackGround(bool clearInput, bool
                              : std::make_shared<KLMessageItem>(*messageArray.back());
     const bool audioChat = textViewInputViewType == PanelVoice;
 
-    auto clear = [bar] {
+    // Weak: this block travels through the background store step, and the input bar is a
+    // view, which only the main thread may release.
+    std::weak_ptr<DVMessageInputView> weakBar = bar;
+    auto clear = [weakBar] {
+        auto bar = weakBar.lock();
         auto tv = bar ? bar->inputTextView() : nullptr;
         if (!tv) return;
         tv->setAttributedText(NSAttributedString::attributedStringWithStringFontOfSize("", 15));

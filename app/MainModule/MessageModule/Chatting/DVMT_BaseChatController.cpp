@@ -28,8 +28,10 @@
 #include "KLVoiceTranslateManager.h"
 #include "UIColor+Theme.h"
 #include "foundation/Json.h"
+#include "foundation/MainThread.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
+#include "ui/ImageCache.h"
 #include "foundation/UserDefaults.h"
 #include "kits/KLPhotoKit.h"
 #include "ui/Alert.h"
@@ -64,6 +66,9 @@ bool fileStillThere(const KLMessageItem& m) {
 DVMT_BaseChatController::DVMT_BaseChatController() { isFirstLoad = true; }
 
 DVMT_BaseChatController::~DVMT_BaseChatController() {
+    // The screen owns views: its last reference must go on the main thread (see the send
+    // manager's reports).
+    fnd::assertMainThread("DVMT_BaseChatController::~DVMT_BaseChatController");
     observers_.clear();
     delayedCalls().cancelAll();
     auto& manager = DVSendMessageManager::shared();
@@ -205,7 +210,10 @@ void DVMT_BaseChatController::registerNotificationCenter() {
     on(ui::kApplicationWillTerminateNotification, [](auto& s, const auto&) { s.applicationWillTerminate(); });
     on(kDVFinishDownloadToReloadDataNotification, [](auto& s, const auto&) { s.reloadMyTabel(); });
     on(kKLMessageCenterDidMessageReadNotification, [](auto& s, const auto&) { s.didMessageUnReadCountChanged(); });
+    on(ui::kApplicationDidReceiveMemoryWarningNotification, [](auto& s, const auto&) { s.didReceiveMemoryWarning(); });
 }
+
+void DVMT_BaseChatController::didReceiveMemoryWarning() { ui::ImageCache::shared().clearMemory(); }
 
 // ---------------------------------------------------------------------------------------
 // Pages
@@ -386,16 +394,18 @@ void DVMT_BaseChatController::readMessageWithUidChatTypeIsMainThread(int32_t uid
         reqForReadChatUserAllMessage(uid, 0);
         return;
     }
-    std::vector<MessagePtr> copy;
+    // The ids are copied here: the rows' fields change on the main thread (a send's reply
+    // sets its id), so the other queue never reads a row itself.
+    std::vector<int64_t> ids;
     {
         std::lock_guard<std::recursive_mutex> lock(messageArrayLock());
         const size_t from = messageArray.size() > kReadReportRows ? messageArray.size() - kReadReportRows : 0;
-        copy.assign(messageArray.begin() + static_cast<long>(from), messageArray.end());
+        for (size_t i = from; i < messageArray.size(); ++i)
+            if (isMessageOrNotice(*messageArray[i])) ids.push_back(messageArray[i]->msgid());
     }
-    fnd::globalQueue().async([uid, copy = std::move(copy)] {
+    fnd::globalQueue().async([uid, ids = std::move(ids)] {
         int64_t largest = 0;
-        for (const auto& m : copy)
-            if (isMessageOrNotice(*m)) largest = std::max(largest, m->msgid());
+        for (int64_t id : ids) largest = std::max(largest, id);
         reqForReadChatUserAllMessage(uid, largest);
     });
 }

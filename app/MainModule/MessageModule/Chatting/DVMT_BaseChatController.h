@@ -98,6 +98,8 @@ public:
     void operationFullScreenItem() {}
     void didEnterBackgroundAndReadMessage();
     void applicationWillTerminate();
+    // The system is short of memory: the pictures kept in memory go (they load again).
+    void didReceiveMemoryWarning();
 
     // ---- Incoming messages, recall, voice, drafts (DVMT_BaseChatController+Receive/Voice/Menu).
     static constexpr const char* kRecallInterface = "msg.member.msg.recall";

@@ -29,7 +29,9 @@
 #include "ui/KeyboardManager.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
-#include "app/common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
+#include "KLNavigationController.h"
+#include "ui/InterfaceOrientation.h"
 
 namespace {
 
@@ -47,11 +49,9 @@ SoundState& sound() {
 }
 
 void applyNavigationColours(ui::ViewController& vc) {
-    auto nav = vc.navigationController();
-    if (!nav) return;
-    auto& look = nav->navigationBar()->mutableLook();
-    look.titleTextAttributes.color = UIColor::textBlackColor();
-    look.barTintColor = UIColor::navBackgroundColor();
+    if (auto nav = vc.navigationController())
+        KLNavigationController::configTitleColorBarTintColor(*nav, UIColor::textBlackColor(),
+                                                             UIColor::navBackgroundColor());
 }
 
 }  // namespace
@@ -514,6 +514,10 @@ void DVMT_ScrollViewController::scrollViewDidEndDecelerating(ui::ScrollView& s) 
         isLoading = true;
         freshMoreMessage();
     }
+}
+
+uint64_t DVMT_ScrollViewController::supportedInterfaceOrientations() const {
+    return ui::InterfaceOrientationMaskPortrait;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -188,7 +188,9 @@ public:
     void backToRootViewController();
     // Multi-select is never offered, so its bar is not built.
     void configEditBtnsState(bool dimmed) { (void)dimmed; }
-    bool shouldAutorotate() const { return true; }
+    bool shouldAutorotate() const override { return true; }
+    // The chat is laid out for portrait only.
+    uint64_t supportedInterfaceOrientations() const override;
 
     // The more-menu panel's delegate: passed on to the scroll delegate.
     void didClickMoreMenuFunctionItem(const std::shared_ptr<DVMoreMenuItem>& item) override;

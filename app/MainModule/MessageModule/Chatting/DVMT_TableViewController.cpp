@@ -21,7 +21,7 @@
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
 #include "UIColor+Theme.h"
-#include "app/common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Queue.h"
 #include "ui/NavigationController.h"
 #include "ui/View+KLProgressHUD.h"

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/AppHome.h"
 #include "foundation/FileName.h"
 #include "graphics/ImageLimits.h"

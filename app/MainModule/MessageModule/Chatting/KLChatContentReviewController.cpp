@@ -8,7 +8,7 @@
 #include "KLPageRegistry.h"
 #include "KLScreenMetrics.h"
 #include "UIColor+Theme.h"
-#include "app/common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "ui/EditMenu.h"
 #include "ui/NavigationController.h"
 

@@ -6,7 +6,7 @@
 #include "KLScreenMetrics.h"
 #include "UIApplication+MenuCtlGesture.h"
 #include "UIColor+KLBaseKit.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "ui/Animation.h"
 #include "ui/Keyboard.h"
 #include "ui/Screen.h"

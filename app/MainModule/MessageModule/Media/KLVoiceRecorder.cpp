@@ -5,7 +5,7 @@
 
 #include "DVMessageUtility.h"
 #include "kits/KLFileManagerHelper.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "kits/AudioSession.h"

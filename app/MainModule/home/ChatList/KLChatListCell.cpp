@@ -1,7 +1,7 @@
 #include "KLChatListCell.h"
 
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "kits/KLDateHelper.h"
 #include "ui/NetworkImage.h"
 #include "ui/Screen.h"

@@ -23,7 +23,7 @@
 #include "KLScreenMetrics.h"
 #include "UIColor+Theme.h"
 #include "UIView+KLPlaceholderView.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "foundation/RunLoop.h"
 #include "ui/Layout.h"
 #include "ui/NavigationController.h"

@@ -15,7 +15,8 @@
 #include "KLPageRegistry.h"
 #include "UIColor+Theme.h"
 #include "UIView+KLPlaceholderView.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
+#include "KLNavigationController.h"
 #include "ui/Animation.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/Label.h"
@@ -56,11 +57,8 @@ std::shared_ptr<KLMessageListController> KLMessageListController::self() {
 
 void KLMessageListController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    if (auto nav = navigationController()) {
-        auto& look = nav->navigationBar()->mutableLook();
-        look.titleTextAttributes.color = UIColor::textBlackColor();
-        look.barTintColor = gfx::Color::white();
-    }
+    if (auto nav = navigationController())
+        KLNavigationController::configTitleColorBarTintColor(*nav, UIColor::textBlackColor(), gfx::Color::white());
 }
 
 void KLMessageListController::viewDidLoad() {
@@ -199,7 +197,7 @@ void KLMessageListController::didReceiveNewMessage(const fnd::Notification& noti
 void KLMessageListController::ensureTipView() {
     if (messageTipView_) return;
     messageTipView_ = std::make_shared<ui::View>();
-    messageTipView_->setBackgroundColor(UIColor::colorWithHexString("ffffff", 0.95));
+    messageTipView_->setBackgroundColor(UIColor::colorWithHexAlpha(0xffffff, 0.95));
     view()->addSubview(messageTipView_);
     const gfx::EdgeInsets safe = safeInsets();
     ui::Layout::make(messageTipView_, [&](ui::ConstraintMaker& m) {

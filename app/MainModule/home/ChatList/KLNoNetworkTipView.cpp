@@ -1,7 +1,7 @@
 #include "KLNoNetworkTipView.h"
 
 #include "UIColor+Theme.h"
-#include "common/Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
 

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "KLChargebackImageCell.h"
+#include "KLChargebackImageItemCell.h"
 #include "KLChargebackInputCell.h"
 #include "KLChargebackReasonTypeCell.h"
 #include "KLFeedbackController.h"
@@ -15,6 +16,7 @@
 #include "kits/KLPhotoPickerPicListVC.h"
 #include "kits/KLPhotoPreviewChooseController.h"
 #include "ui/Keyboard.h"
+#include "ui/KeyboardManager.h"
 #include "ui/Screen.h"
 #include "ui/TouchDriver.h"
 
@@ -117,6 +119,30 @@ TEST_F(Feedback, TheAddItemStaysLastAndLeavesAtTen) {
     EXPECT_EQ(std::count(page->imageList().begin(), page->imageList().end(), third), 0);
 }
 
+// A picture square shows a small copy decoded off the main thread, once: a reload finds it.
+TEST_F(Feedback, PictureSquaresShowSmallCopiesDecodedOnce) {
+    open();
+    const std::string path = fnd::AppHome::tmp() + "/fb-large.png";
+    gfx::Surface big(1200, 900, 1);
+    big.canvas().fillRect({0, 0, 1200, 900}, gfx::Color::rgb(200, 40, 40));
+    ASSERT_TRUE(big.writePng(path));
+    page->appendPicture("large.png", path, {1200, 900});
+    page->tableView()->reloadData();
+    window_->layoutIfNeeded();
+    auto square = [&] {
+        auto cell = imageCell();
+        return cell ? std::dynamic_pointer_cast<KLChargebackImageItemCell>(cell->mCollectionView()->cellForItem({0, 0}))
+                    : nullptr;
+    };
+    ASSERT_TRUE(square());
+    ASSERT_TRUE(settleUntil([&] { return square()->imageView()->image() != nullptr; }));
+    const auto shown = square()->imageView()->image();
+    EXPECT_LE(std::max(shown->pixelWidth(), shown->pixelHeight()), 240);
+    page->tableView()->reloadData();
+    window_->layoutIfNeeded();
+    EXPECT_EQ(square()->imageView()->image(), shown) << "at once, the same copy";
+}
+
 TEST_F(Feedback, ThePickerAllowsWhatIsLeft) {
     open();
     addPictures(4);
@@ -195,6 +221,26 @@ TEST_F(Feedback, TheButtonFollowsTheKeyboard) {
     inputCell()->textView()->resignFirstResponder();
     settle();
     EXPECT_EQ(page->applyBtn()->frame(), (gfx::Rect{35, viewH - 44 - 44, 375 - 70, 44}));
+}
+
+// As the app runs it (the keyboard manager ends editing on a touch outside): the keyboard
+// is up while typing, and one tap on "提交" sends the form.
+TEST_F(Feedback, OneTapOnSubmitWithTheKeyboardUpSends) {
+    auto& km = ui::KeyboardManager::shared();
+    struct Off {
+        ~Off() { ui::KeyboardManager::shared().resetForTesting(); }
+    } off;
+    km.resetForTesting();
+    km.setShouldResignOnTouchOutside(true);
+    km.setEnabled(true);
+    open();
+    tapReason(4);
+    typeText("建议增加夜间模式");
+    settle();
+    ASSERT_TRUE(inputCell()->textView()->isFirstResponder());
+    ui::drive::tap(*page->applyBtn());
+    ASSERT_TRUE(settleUntil([&] { return sent(svc::kAddFeedbackInterface).size() == 1; }));
+    EXPECT_EQ(sent(svc::kAddFeedbackInterface)[0], (fnd::Json{{"type", "0"}, {"note", "建议增加夜间模式"}}));
 }
 
 TEST_F(Feedback, TheReasonGridShowsEveryReason) {

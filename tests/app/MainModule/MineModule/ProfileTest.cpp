@@ -2,7 +2,9 @@
 // album), failures, a reply that outlives the page, the language switch and sign-out.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <optional>
 
@@ -166,6 +168,30 @@ TEST_F(Profile, GenderChangeIsSentStoredAndShown) {
     EXPECT_EQ(nameCell(0, 2)->contentLabel()->text(), "女");
 }
 
+// A change puts a changed copy in place of the held account: a reader that took the
+// account (here one on another thread, for the thread sanitizer) keeps it whole and as it was.
+TEST_F(Profile, ChangesSwapInACopyAndNeverWriteTheHeldAccount) {
+    account()->setGender(KLAccountGenderMale);
+    open();
+    const auto held = KLAccountManager::currentAccount();
+    std::atomic<bool> stop{false};
+    std::thread reader([&] {
+        while (!stop) {
+            if (auto a = KLAccountManager::currentAccount()) {
+                (void)a->gender();
+                (void)a->nickname().value_or("");
+            }
+        }
+    });
+    page->reqForUpdateGender(2);
+    const bool changed = settleUntil([&] { return account()->gender() == KLAccountGenderFemale; });
+    stop = true;
+    reader.join();
+    ASSERT_TRUE(changed);
+    EXPECT_NE(KLAccountManager::currentAccount(), held);
+    EXPECT_EQ(held->gender(), KLAccountGenderMale);
+}
+
 TEST_F(Profile, RefusedGenderKeepsTheAccount) {
     account()->setGender(KLAccountGenderMale);
     open();
@@ -257,15 +283,18 @@ TEST_F(Profile, AReplyAfterThePageWentStillUpdatesTheAccount) {
     EXPECT_EQ(updates, 0);
 }
 
-TEST_F(Profile, EnglishRedrawsTheRowsButNotTheTitle) {
+TEST_F(Profile, EnglishRedrawsTheWholePage) {
     open();
     choose(1, 2, "English");
     EXPECT_EQ(KLLocalizedHelper::currentLanguageType(), 1);
     EXPECT_EQ(nameCell(0, 1)->titleLabel()->text(), "Name");
     EXPECT_EQ(nameCell(1, 2)->contentLabel()->text(), "English");
     EXPECT_EQ(nameCell(2, 1)->titleLabel()->text(), "Privacy policy");
-    EXPECT_EQ(page->title(), "个人信息");
-    EXPECT_EQ(page->exitButton()->title(), "退出登录");
+    EXPECT_EQ(page->title(), "Profile");
+    EXPECT_EQ(page->exitButton()->title(), "Sign out");
+    auto head = std::dynamic_pointer_cast<KLUserInfoSetHeadCell>(cell(0, 0));
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->titleLabel()->text(), "Avatar");
 }
 
 // Keeps the IM link down once it drops, for as long as it lives: the library's own retry

@@ -8,6 +8,8 @@
 #include "ChatScreenTestSupport.h"
 #include "KLChatListItem.h"
 #include "ui/BarItems.h"
+#include "ui/ImageCache.h"
+#include "ui/InterfaceOrientation.h"
 
 namespace {
 
@@ -228,6 +230,77 @@ TEST_F(ChatConversationTest, ABurstOfReadEventsRebuildsTheBarOnce) {
     EXPECT_EQ(chat->navigationBuildCount(), before + 1);
     advance(1);
     EXPECT_EQ(chat->navigationBuildCount(), before + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Typed and received in turn in a customer's conversation (not the service contact's, which
+// a send without a conversation falls back to), then the store emptied as on a fresh
+// sign-in: paging back through the service's history brings all 60, once each, in the
+// order they were written.
+TEST_F(ChatConversationTest, ATwoWayConversationPagesBackCompletelyInTimeOrderAfterAFreshSignIn) {
+    std::vector<std::string> written;
+    for (int i = 0; i < 60; ++i) {
+        fnd::Clock::advance(1.0);
+        const std::string text = (i % 2 ? "mine " : "theirs ") + std::to_string(i);
+        written.push_back(text);
+        if (i % 2 == 0) {
+            svc::ChatMessage m;  // id and time from the service, as for a push
+            m.gid = kOtherGid;
+            m.from = msgtest::kPeer;
+            m.guid = "push-" + std::to_string(i);
+            m.content = {{"content", text}};
+            handlers->keepForSync(msgtest::kUid, handlers->chatEnvelope(m));
+            continue;
+        }
+        auto own = std::make_shared<KLMessageItem>();
+        own->setChatId(kOtherGid);
+        own->setGuid("own-" + std::to_string(i));
+        own->setStatus(KLMessageStatusSending);
+        own->setMsgType(KLMessageTypeText);
+        own->setIsMyMsg(true);
+        own->setFromId(msgtest::kUid);
+        own->setMsgTime(static_cast<int64_t>(fnd::Clock::now()));
+        own->setContent(text);
+        ASSERT_TRUE(KLMessageDBHelper::insertMessage(own));
+        DVSendMessageManager::shared().sendMessageSendMessageType(own, 1);
+        ASSERT_TRUE(runUntilWithClock([&] {
+            auto row = KLMessageDBHelper::selectMessageWithGuid(own->guid());
+            return row && row->status() == KLMessageStatusSent;
+        }, 0.0));
+    }
+    ASSERT_TRUE(KLMessageDBHelper::deleteAllMessages());
+
+    open(kOtherGid);
+    for (int page = 0; page < 10 && !chat->isNoMoreChatMsg; ++page) pullOlder();
+    ASSERT_TRUE(chat->isNoMoreChatMsg);
+    std::vector<std::string> shown;
+    for (const auto& m : chat->messageArray)
+        if (m->categoryType() == KLMessageCategoryMessage) shown.push_back(m->content().value_or("?"));
+    EXPECT_EQ(shown, written);
+    // Every send stayed in the conversation it was typed in.
+    EXPECT_TRUE(handlers->keepsGuid(msgtest::kUid, "push-0"));
+    for (const auto& r : service->requests())
+        if (r.interface == DVMT_BaseChatController::kHistoryInterface)
+            EXPECT_EQ(r.params.value("srcid", ""), std::to_string(kOtherGid));
+}
+
+}  // namespace
+
+namespace {
+
+// The chat stays upright, and lets the pictures kept in memory go when memory runs short.
+TEST_F(ChatConversationTest, PortraitOnlyAndAMemoryWarningEmptiesThePictureMemory) {
+    open();
+    EXPECT_EQ(chat->supportedInterfaceOrientations(), uint64_t(ui::InterfaceOrientationMaskPortrait));
+    auto& cache = ui::ImageCache::shared();
+    cache.storeImageInMemory(gfx::Image::solidColor(gfx::Color::rgb(1, 2, 3), {4, 4}), "memory-warning-test");
+    ASSERT_TRUE(cache.imageFromMemory("memory-warning-test"));
+    ui::Application::shared().simulateMemoryWarning();
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_FALSE(cache.imageFromMemory("memory-warning-test"));
 }
 
 }  // namespace

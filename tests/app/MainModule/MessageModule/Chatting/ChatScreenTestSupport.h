@@ -3,6 +3,7 @@
 // signed-in interpreter of the local service (history and send interfaces registered).
 // The screen under test records the upload progress its cells are given and, when asked,
 // what reaches sendMessageChatType instead of sending it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ public:
         if (!recordSends) return DVMT_BaseChatController::sendMessageChatType(message, chatType);
         recorded.push_back(message);
         return true;
+    }
+
+    // Runs at the start of every upload progress report, on the thread that reports.
+    std::function<void()> progressHook;
+    void sendMessageUploadingFileProgressGuidIndexId(double fraction, const std::string& guid,
+                                                     int32_t indexId) override {
+        if (progressHook) progressHook();
+        DVMT_BaseChatController::sendMessageUploadingFileProgressGuidIndexId(fraction, guid, indexId);
     }
 
 protected:

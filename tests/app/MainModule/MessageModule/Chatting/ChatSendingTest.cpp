@@ -5,12 +5,16 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "ChatScreenTestSupport.h"
 #include "DVCaptureMediaItem.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "kits/KLFileManagerHelper.h"
 #include "kits/KLFilePickerController.h"
 #include "kits/KLPhotoKit.h"
@@ -157,6 +161,81 @@ TEST_F(ChatSendingTest, ResendNeedsTheFileOrTheLibraryAsset) {
         EXPECT_TRUE(manager.findSendingListItemWithGuid(*m->guid()));
     }
     EXPECT_NE(row("present")->status(), KLMessageStatusFailed) << "queued, then taken by the send manager";
+}
+
+// The user leaves the chat while its picture uploads. The upload thread's progress report
+// is held inside the screen, if it gets there off the main thread, until the main thread
+// has let the screen go: the interleaving in which the worker's reference was the last one
+// and the screen's teardown (a table reload among it) ran on the upload thread.
+TEST_F(ChatSendingTest, LeavingDuringAnUploadReleasesTheChatOnTheMainThread) {
+    std::mutex m;
+    std::condition_variable changed;
+    std::vector<std::string> offMain;
+    bool inReportOffMain = false, released = false, workerDone = false;
+    struct Recorder {
+        fnd::MainThreadViolationHandler previous;
+        ~Recorder() { fnd::setMainThreadViolationHandler(std::move(previous)); }
+    } recorder{fnd::setMainThreadViolationHandler([&](const char* where) {
+        std::lock_guard<std::mutex> lock(m);
+        offMain.emplace_back(where);
+    })};
+    auto& manager = DVSendMessageManager::shared();
+    KLUdpFileProgressHandler progress;  // under m: the upload may start on another thread
+    manager.setFileUploader({[&](const std::string&, int32_t, KLUdpFileProgressHandler p, KLUdpFileCompletionHandler) {
+                                 std::lock_guard<std::mutex> lock(m);
+                                 progress = std::move(p);
+                                 return int64_t{1};
+                             },
+                             [](int64_t) {}});
+    open();
+    const std::string dir = fnd::AppHome::root() + "/Documents/LeaveTest/";
+    auto picture = KLMessageItem::
+        factoryAndInsertMessageWithMsgTypeContactItemContentFilenameFilepathFilesizeWidthHeightLocalIdentifierIsOriginalRedPacketId(
+            KLMessageTypeImage, chat->chatUser, std::nullopt, "p.jpg", writeFile(dir + "p.jpg", 64), 64, 100, 100,
+            std::nullopt, false, std::nullopt);
+    chat->sendMessageChatType(picture, 1);
+    ASSERT_TRUE(runUntilWithClock([&] {
+        std::lock_guard<std::mutex> lock(m);
+        return progress != nullptr;
+    }, 0.0));
+    KLUdpFileProgressHandler report;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        report = progress;
+    }
+
+    chat->progressHook = [&] {
+        if (fnd::isMainThread()) return;
+        std::unique_lock<std::mutex> lock(m);
+        inReportOffMain = true;
+        changed.notify_all();
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+    };
+    std::weak_ptr<chattest::ChatUnderTest> weak = chat;
+    std::thread worker([&] {
+        report(1, 0.5f);
+        std::lock_guard<std::mutex> lock(m);
+        workerDone = true;
+        changed.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        // Not an ASSERT: the worker must be let go and joined either way.
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return inReportOffMain || workerDone; }));
+    }
+    close();  // pops the screen and drops the test's reference
+    {
+        std::lock_guard<std::mutex> lock(m);
+        released = true;
+        changed.notify_all();
+    }
+    worker.join();
+    fnd::RunLoop::main().runUntilIdle();
+
+    EXPECT_TRUE(weak.expired());
+    EXPECT_FALSE(inReportOffMain) << "the report reached the screen on the upload thread";
+    std::lock_guard<std::mutex> lock(m);
+    EXPECT_TRUE(offMain.empty()) << offMain.front();
 }
 
 TEST_F(ChatSendingTest, CancelWithdrawsOnlyAWaitingVideo) {
