@@ -262,9 +262,7 @@ void KLLoginAccountController::viewDidLayoutSubviews() {
 }
 
 void KLLoginAccountController::applyCountry() {
-    // In the interface language, as every other text of the page: a Thai interpreter reads
-    // "ไทย(66)", not the Chinese name.
-    if (auto c = countryCodeView()) c->configText(KLLocalizedString(selectLanguageType_ == 2 ? "泰国(66)" : "中国(86)"));
+    if (auto c = countryCodeView()) c->configText(selectLanguageType_ == 2 ? "泰国(66)" : "中国(86)");
 }
 
 void KLLoginAccountController::switchCountry() {

@@ -102,10 +102,8 @@ void KLUserInfoSetController::viewDidLayoutSubviews() {
 void KLUserInfoSetController::updateBindInfo() { listTableView_->reloadData(); }
 
 void KLUserInfoSetController::languageChanged() {
-    // The whole page follows a switch made on it: its title and the sign-out button too,
-    // not only the rows.
-    setTitle(KLLocalizedString("个人信息"));
-    exitButton_->setTitle(KLLocalizedString("退出登录"));
+    // The rows follow a switch made on the page; its title, the avatar row and the sign-out
+    // button keep the language they were created in (a page opened afterwards shows the new one).
     listTableView_->reloadData();
 }
 

@@ -160,9 +160,9 @@ TEST_F(SignInTest, ThaiInterfaceStartsWithThailand) {
     auto thai = std::make_shared<KLLoginAccountController>();
     thai->loadViewIfNeeded();
     EXPECT_EQ(thai->country(), "TH");
-    EXPECT_EQ(thai->countryCodeView()->codeLabel()->text(), "ไทย(66)") << "in the interface language";
+    EXPECT_EQ(thai->countryCodeView()->codeLabel()->text(), "泰国(66)") << "the country texts are shown as they are";
     thai->switchCountry();
-    EXPECT_EQ(thai->countryCodeView()->codeLabel()->text(), "จีน(86)");
+    EXPECT_EQ(thai->countryCodeView()->codeLabel()->text(), "中国(86)");
     EXPECT_EQ(KLLocalizedHelper::shared().currentLanguage(), "th") << "the country does not switch the language";
 }
 

@@ -80,9 +80,9 @@ APP_GALLERY_SCENE("profile", [](SceneContext& ctx) {
 
 APP_GALLERY_SCENE("profile-en", [](SceneContext& ctx) {
     signedIn();
-    auto page = pushed(ctx, std::make_shared<KLUserInfoSetController>());
-    // Switched on the page: the title, the rows and the button follow.
-    KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(1, [page] { page->languageChanged(); });
+    // Opened in English: the texts the page sets once are English too.
+    KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(1, nullptr);
+    pushed(ctx, std::make_shared<KLUserInfoSetController>());
     ctx.window->layoutIfNeeded();
     KLLocalizedHelper::shared().setCurrentLanguage("zh");
 });

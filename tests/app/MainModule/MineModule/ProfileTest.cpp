@@ -283,13 +283,21 @@ TEST_F(Profile, AReplyAfterThePageWentStillUpdatesTheAccount) {
     EXPECT_EQ(updates, 0);
 }
 
-TEST_F(Profile, EnglishRedrawsTheWholePage) {
+TEST_F(Profile, EnglishRedrawsTheRowsButNotTheTitle) {
     open();
     choose(1, 2, "English");
     EXPECT_EQ(KLLocalizedHelper::currentLanguageType(), 1);
     EXPECT_EQ(nameCell(0, 1)->titleLabel()->text(), "Name");
     EXPECT_EQ(nameCell(1, 2)->contentLabel()->text(), "English");
     EXPECT_EQ(nameCell(2, 1)->titleLabel()->text(), "Privacy policy");
+    EXPECT_EQ(page->title(), "个人信息");
+    EXPECT_EQ(page->exitButton()->title(), "退出登录");
+}
+
+// A page opened in English is English throughout, the texts it sets once included.
+TEST_F(Profile, APageOpenedInEnglishIsEnglishThroughout) {
+    KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(1, nullptr);
+    open();
     EXPECT_EQ(page->title(), "Profile");
     EXPECT_EQ(page->exitButton()->title(), "Sign out");
     auto head = std::dynamic_pointer_cast<KLUserInfoSetHeadCell>(cell(0, 0));
