@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/MainQueueActivity.h"
+#include "foundation/RunLoop.h"
 #include "ui/Animation.h"
 #include "ui/ImageDownloader.h"
 #include "ui/AnimationSystem.h"
@@ -61,7 +62,11 @@ bool movesBelow(const View& v, double now) {
 
 }  // namespace
 
-void ScreenUpdates::setNeedsRedraw() { gGeneration.fetch_add(1, std::memory_order_relaxed); }
+void ScreenUpdates::setNeedsRedraw() {
+    gGeneration.fetch_add(1, std::memory_order_relaxed);
+    // A request from another thread reaches a host asleep in its event wait.
+    if (!fnd::isMainThread()) fnd::wakeMainQueueHost();
+}
 
 uint64_t ScreenUpdates::generation() { return gGeneration.load(std::memory_order_relaxed); }
 
