@@ -339,8 +339,10 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         // one's task is posted when it fires.
         double wait = 60 - std::fmod(fnd::Clock::now(), 60) + 0.001;
         if (moving) {
+            // A GIF's frames change at their own pace: the loop wakes for each, not 60 times
+            // a second; what changes continuously gets the next frame's time.
             const double since = std::chrono::duration<double>(SteadyClock::now() - lastFrame).count();
-            wait = std::max(0.0, kFrameSeconds - since);
+            wait = std::min(wait, std::max(kFrameSeconds - since, ui::ScreenUpdates::secondsUntilNextChange() + 0.001));
         }
         if (options.onTurn) wait = std::min(wait, kScriptedTurnSeconds);
         if (fnd::mainQueueTasksPending() > 0 || dirty) wait = 0;

@@ -1,6 +1,8 @@
 #include "ui/ScreenUpdates.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "foundation/MainQueueActivity.h"
 #include "foundation/RunLoop.h"
@@ -60,7 +62,32 @@ bool movesBelow(const View& v, double now) {
     return false;
 }
 
+// Like movesBelow, with how soon: 0 for continuous change, a GIF's next frame.
+double nextChangeBelow(const View& v, double now) {
+    if (v.isHidden()) return INFINITY;
+    double next = INFINITY;
+    if (auto image = dynamic_cast<const ImageView*>(&v); image && !image->isAnimating() && !animates(v, now)) {
+        next = image->secondsUntilNextGifFrame(now);
+    } else if (changesWithTime(v, now)) {
+        return 0;
+    }
+    for (const auto& s : v.subviews()) {
+        if (!s) continue;
+        next = std::min(next, nextChangeBelow(*s, now));
+        if (next <= 0) return 0;
+    }
+    return next;
+}
+
 }  // namespace
+
+double ScreenUpdates::secondsUntilNextChange() {
+    const double now = mediaTime();
+    double next = INFINITY;
+    for (const auto& w : Application::shared().windows())
+        if (w) next = std::min(next, nextChangeBelow(*w, now));
+    return next;
+}
 
 void ScreenUpdates::setNeedsRedraw() {
     gGeneration.fetch_add(1, std::memory_order_relaxed);
