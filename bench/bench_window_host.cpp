@@ -94,6 +94,7 @@ void runHost(benchmark::State& state, const char* what, const std::function<void
         double cpuStart = 0;
         int framesAtStart = 0, framesSeen = 0;
         host::SdlWindowHostOptions options;
+        options.scale = 2;  // the phone at 2x whatever the screen, as the bare loop
         options.onTurn = [&] {
             const auto now = Clock::now();
             if (!measuring) {
@@ -139,6 +140,7 @@ void runHostIdle(benchmark::State& state, const char* what) {
         double cpuStart = 0;
         long wakesStart = 0;
         host::SdlWindowHostOptions options;
+        options.scale = 2;  // the phone at 2x whatever the screen, as the bare loop
         options.onFrame = [&](const uint8_t*, int, int, int) {
             if (started) return;
             started = true;
