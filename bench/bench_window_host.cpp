@@ -4,8 +4,14 @@
 // the first frame is on screen. Runs in
 // a real window when there is a display, else on SDL's dummy driver (the same drawing and
 // hand-over in software). Prints "cpu_per_s" (1.0 = one core busy) and frames per second.
+//
+// Idle is compared with a bare SDL program in the same run: a window of the same size,
+// one frame shown, then SDL's event wait with the same one-minute deadline (the status
+// bar's clock). Both print their wake-ups a second (the main thread's voluntary context
+// switches) and CPU, and the ratio of the host's wake-ups to the bare loop's.
 #include <benchmark/benchmark.h>
 
+#include <SDL.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -14,12 +20,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+#include <cmath>
 
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLHomePageContainerController.h"
 #include "KLNavigationConfig.h"
 #include "KLNavigationController.h"
+#include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "host/SdlWindowHost.h"
 #include "ui/Application.h"
@@ -40,6 +49,15 @@ double cpuSeconds() {
     auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return s(u.ru_utime) + s(u.ru_stime);
 }
+
+// Voluntary context switches of the calling thread: each time it slept and woke again.
+long threadWakeUps() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+}
+
+double gHostIdleWakeUps = 0, gBareIdleWakeUps = 0;
 
 class Rows : public ui::TableViewDataSource {
 public:
@@ -76,6 +94,7 @@ void runHost(benchmark::State& state, const char* what, const std::function<void
         double cpuStart = 0;
         int framesAtStart = 0, framesSeen = 0;
         host::SdlWindowHostOptions options;
+        options.scale = 2;  // the phone at 2x whatever the screen, as the bare loop
         options.onTurn = [&] {
             const auto now = Clock::now();
             if (!measuring) {
@@ -110,6 +129,94 @@ void runHost(benchmark::State& state, const char* what, const std::function<void
     std::printf("window host %s: %.1f%% of a core, %.1f frames/s\n", what, 100 * cpu / wall, frames / wall);
 }
 
+// The host left alone: no onTurn (which would make it turn every 12 ms); timers of the
+// main queue start and end the measured seconds, as any timer of the app wakes it.
+void runHostIdle(benchmark::State& state, const char* what) {
+    using Clock = std::chrono::steady_clock;
+    double cpu = 0, wall = 0, wakes = 0;
+    for (auto _ : state) {
+        bool measuring = false, started = false;
+        Clock::time_point start;
+        double cpuStart = 0;
+        long wakesStart = 0;
+        host::SdlWindowHostOptions options;
+        options.scale = 2;  // the phone at 2x whatever the screen, as the bare loop
+        options.onFrame = [&](const uint8_t*, int, int, int) {
+            if (started) return;
+            started = true;
+            fnd::after(0.5, [&] {
+                measuring = true;
+                start = Clock::now();
+                cpuStart = cpuSeconds();
+                wakesStart = threadWakeUps();
+                fnd::after(kSeconds, [] { host::stopSdlWindowHost(); });
+            });
+        };
+        if (host::runSdlWindowHost(options) != 0 || !measuring) {
+            state.SkipWithError("no window");
+            return;
+        }
+        cpu += cpuSeconds() - cpuStart;
+        wakes += double(threadWakeUps() - wakesStart);
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    state.counters["cpu_per_s"] = cpu / wall;
+    state.counters["wakeups_per_s"] = wakes / wall;
+    gHostIdleWakeUps = wakes / wall;
+    std::printf("window host %s: %.2f%% of a core, %.1f wake-ups/s\n", what, 100 * cpu / wall, wakes / wall);
+}
+
+// The bare equivalent: an SDL window of the same size showing one frame, then waiting for
+// events with the status bar's one-minute deadline.
+void BM_BareSdlIdle(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    double cpu = 0, wall = 0, wakes = 0;
+    for (auto _ : state) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return state.SkipWithError("no window");
+        const int w = 750, h = 1624;
+        SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
+        SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+        SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h)
+                                        : nullptr;
+        if (!texture) {
+            SDL_Quit();
+            return state.SkipWithError("no window");
+        }
+        std::vector<uint32_t> white(size_t(w) * h, 0xffffffffu);
+        SDL_UpdateTexture(texture, nullptr, white.data(), w * 4);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        SDL_Event e;
+        const auto settle = Clock::now() + std::chrono::milliseconds(500);
+        while (Clock::now() < settle) SDL_WaitEventTimeout(&e, 50);
+        const auto start = Clock::now();
+        const double cpuStart = cpuSeconds();
+        const long wakesStart = threadWakeUps();
+        for (;;) {
+            const double left = kSeconds - std::chrono::duration<double>(Clock::now() - start).count();
+            if (left <= 0) break;
+            if (SDL_WaitEventTimeout(&e, int(std::ceil(std::min(left, 60.0) * 1000))) && e.type == SDL_WINDOWEVENT &&
+                e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+                SDL_RenderPresent(renderer);
+            }
+        }
+        cpu += cpuSeconds() - cpuStart;
+        wakes += double(threadWakeUps() - wakesStart);
+        wall += std::chrono::duration<double>(Clock::now() - start).count();
+        SDL_DestroyTexture(texture);
+        SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+    state.counters["cpu_per_s"] = cpu / wall;
+    state.counters["wakeups_per_s"] = wakes / wall;
+    gBareIdleWakeUps = wakes / wall;
+    std::printf("bare SDL idle: %.2f%% of a core, %.1f wake-ups/s\n", 100 * cpu / wall, wakes / wall);
+}
+BENCHMARK(BM_BareSdlIdle)->Iterations(1)->Unit(benchmark::kSecond);
+
 void BM_WindowHostIdleOnHome(benchmark::State& state) {
     auto account = std::make_shared<KLAccount>();
     account->setUid(4242);
@@ -119,7 +226,7 @@ void BM_WindowHostIdleOnHome(benchmark::State& state) {
     auto window = showRoot(std::make_shared<KLHomePageContainerController>());
     // Whatever the page starts (requests that go nowhere here, their time-outs) settles first.
     fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
-    runHost(state, "idle on the home page", nullptr);
+    runHostIdle(state, "idle on the home page");
 }
 BENCHMARK(BM_WindowHostIdleOnHome)->Iterations(1)->Unit(benchmark::kSecond);
 
@@ -154,5 +261,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (gBareIdleWakeUps > 0 || gHostIdleWakeUps > 0)
+        std::printf("idle wake-ups: host %.2f/s, bare SDL %.2f/s, host - bare = %.2f/s\n", gHostIdleWakeUps,
+                    gBareIdleWakeUps, gHostIdleWakeUps - gBareIdleWakeUps);
     return 0;
 }

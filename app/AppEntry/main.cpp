@@ -1,8 +1,9 @@
-// vesparin: the app. With a display it runs in a window (SDL2, phone size at 2x); with
+// vesparin: the app. With a display it runs in a window (SDL2, phone size at 2x, smaller
+// when that does not fit the screen, or at --scale S pixels per point); with
 // --headless it runs without one, and --screenshot renders the screen once start-up and
 // the first screen have settled.
 //   vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]
-//            [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE]
+//            [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE] [--scale S]
 // Without --service it starts the local stand-in service embedded on a free loopback port
 // (the one of the last run when it is free), with its fixture users; the service keeps its
 // users, sessions, conversations and files in <home>/service, so a relaunch stays signed in.
@@ -67,12 +68,13 @@ struct Options {
     std::string push;
     std::string mic;  // what the microphone hears: a WAV/AAC file, or "speech", "tone:HZ", "silence"
     std::string geo;
+    double scale = 0;  // the window's pixels per point; 0: fit the screen
 };
 
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]\n"
-                 "                [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE]\n");
+                 "                [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE] [--scale S]\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -93,6 +95,14 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--push") ok = value(o.push);
         else if (a == "--mic") ok = value(o.mic);
         else if (a == "--geo") ok = value(o.geo);
+        else if (a == "--scale") {
+            std::string v;
+            char* end = nullptr;
+            ok = value(v);
+            if (ok) o.scale = std::strtod(v.c_str(), &end);
+            // The window's pixels per point: from a quarter to four times the phone's points.
+            ok = ok && end && *end == '\0' && end != v.c_str() && o.scale >= 0.25 && o.scale <= 4;
+        }
         else if (a == "--help" || a == "-h") { usage(stdout); std::exit(0); }
         else ok = false;
         if (!ok) {
@@ -314,6 +324,7 @@ int main(int argc, char** argv) {
         }
     } else {
         host::SdlWindowHostOptions hostOptions;
+        hostOptions.scale = opt.scale;
         media::AudioOutput::install(host::makeSdlAudioOutput());
         status = host::runSdlWindowHost(hostOptions);
         media::AudioOutput::install(nullptr);

@@ -167,8 +167,9 @@ void DDCodeSplitInputView::layoutSubviews() {
     cursorIV_->setFrame(gfx::Rect(cx - f.width() / 2, cy - f.height() / 2, f.width(), f.height()));
 }
 
-void DDCodeSplitInputView::drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) {
-    ui::View::drawContent(canvas, rect);
+void DDCodeSplitInputView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
+    // View's own drawContent is not called: it marks the class as one that draws nothing,
+    // and the window would then never draw the typed digits again.
     const double H = bounds().height();
     const double w = boxWidth();
     for (int64_t i = 0; i < length_; ++i)

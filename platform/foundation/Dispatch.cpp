@@ -383,6 +383,16 @@ RunLoop& RunLoop::main() {
     return *loop;
 }
 
+namespace {
+std::atomic<void (*)()> gMainQueueWaker{nullptr};
+}  // namespace
+
+void setMainQueueWaker(void (*waker)()) { gMainQueueWaker.store(waker, std::memory_order_release); }
+
+void wakeMainQueueHost() {
+    if (auto waker = gMainQueueWaker.load(std::memory_order_acquire)) waker();
+}
+
 void RunLoop::post(Task task) {
     auto& l = mainLoop();
     l.counter.inc();
@@ -392,6 +402,7 @@ void RunLoop::post(Task task) {
         loop.tasksRun.fetch_add(1, std::memory_order_relaxed);
         loop.counter.dec();
     });
+    wakeMainQueueHost();
 }
 
 void RunLoop::dispatch(Task task) {

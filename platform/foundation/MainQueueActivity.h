@@ -16,4 +16,12 @@ uint64_t backgroundTasksPending();
 // due, on the clock in use (0 when one is overdue); nullopt when none waits.
 std::optional<double> secondsUntilNextTimer();
 
+// A host that sleeps until something happens (the window host waiting for its window's
+// events) installs a waker: it is called, on the posting thread, after every task posted to
+// the main queue and by wakeMainQueueHost(), so that work from other threads (a timer that
+// fired, a reply read from a socket) ends the sleep. It must be cheap and thread-safe;
+// nullptr removes it.
+void setMainQueueWaker(void (*waker)());
+void wakeMainQueueHost();
+
 }  // namespace fnd

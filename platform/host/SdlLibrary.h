@@ -24,6 +24,7 @@ void* symbol(const char* name);
     X(SDL_DestroyRenderer) \
     X(SDL_DestroyTexture) \
     X(SDL_DestroyWindow) \
+    X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
     X(SDL_GetMouseState) \
     X(SDL_Init) \
@@ -31,8 +32,10 @@ void* symbol(const char* name);
     X(SDL_OpenAudioDevice) \
     X(SDL_PauseAudioDevice) \
     X(SDL_PollEvent) \
+    X(SDL_PushEvent) \
     X(SDL_Quit) \
     X(SDL_QuitSubSystem) \
+    X(SDL_RegisterEvents) \
     X(SDL_RenderClear) \
     X(SDL_RenderCopy) \
     X(SDL_RenderPresent) \
@@ -40,6 +43,7 @@ void* symbol(const char* name);
     X(SDL_StartTextInput) \
     X(SDL_StopTextInput) \
     X(SDL_UpdateTexture) \
+    X(SDL_WaitEventTimeout) \
 
 namespace host::sdllib {
 #define VS_SDL_POINTER(name)                                                                   \
@@ -58,6 +62,7 @@ VS_SDL_FUNCTIONS(VS_SDL_POINTER)
 #define SDL_DestroyRenderer (::host::sdllib::SDL_DestroyRenderer_fn())
 #define SDL_DestroyTexture (::host::sdllib::SDL_DestroyTexture_fn())
 #define SDL_DestroyWindow (::host::sdllib::SDL_DestroyWindow_fn())
+#define SDL_GetDisplayUsableBounds (::host::sdllib::SDL_GetDisplayUsableBounds_fn())
 #define SDL_GetError (::host::sdllib::SDL_GetError_fn())
 #define SDL_GetMouseState (::host::sdllib::SDL_GetMouseState_fn())
 #define SDL_Init (::host::sdllib::SDL_Init_fn())
@@ -65,8 +70,10 @@ VS_SDL_FUNCTIONS(VS_SDL_POINTER)
 #define SDL_OpenAudioDevice (::host::sdllib::SDL_OpenAudioDevice_fn())
 #define SDL_PauseAudioDevice (::host::sdllib::SDL_PauseAudioDevice_fn())
 #define SDL_PollEvent (::host::sdllib::SDL_PollEvent_fn())
+#define SDL_PushEvent (::host::sdllib::SDL_PushEvent_fn())
 #define SDL_Quit (::host::sdllib::SDL_Quit_fn())
 #define SDL_QuitSubSystem (::host::sdllib::SDL_QuitSubSystem_fn())
+#define SDL_RegisterEvents (::host::sdllib::SDL_RegisterEvents_fn())
 #define SDL_RenderClear (::host::sdllib::SDL_RenderClear_fn())
 #define SDL_RenderCopy (::host::sdllib::SDL_RenderCopy_fn())
 #define SDL_RenderPresent (::host::sdllib::SDL_RenderPresent_fn())
@@ -74,3 +81,4 @@ VS_SDL_FUNCTIONS(VS_SDL_POINTER)
 #define SDL_StartTextInput (::host::sdllib::SDL_StartTextInput_fn())
 #define SDL_StopTextInput (::host::sdllib::SDL_StopTextInput_fn())
 #define SDL_UpdateTexture (::host::sdllib::SDL_UpdateTexture_fn())
+#define SDL_WaitEventTimeout (::host::sdllib::SDL_WaitEventTimeout_fn())

@@ -84,6 +84,26 @@ size_t ImageView::gifFrameIndexAt(double time) const {
     return frames.size() - 1;
 }
 
+double ImageView::secondsUntilNextGifFrame(double time) const {
+    gfx::ImagePtr img = (highlighted_ && highlightedImage_) ? highlightedImage_ : image_;
+    if (!img || !img->isAnimated()) return INFINITY;
+    const auto& frames = img->frames();
+    // As gifFrameIndexAt counts them.
+    auto delayOf = [](const gfx::ImageFrame& f) { return f.delay > 0.011 ? f.delay : 0.1; };
+    double total = 0;
+    for (auto& f : frames) total += delayOf(f);
+    if (!(total > 0)) return INFINITY;
+    double t = std::max(0.0, time - gifStart_);
+    const int loops = img->loopCount();
+    if (loops > 0 && t >= total * loops) return INFINITY;
+    t = std::fmod(t, total);
+    for (const auto& f : frames) {
+        t -= delayOf(f);
+        if (t < 0) return -t;
+    }
+    return 0;
+}
+
 gfx::ImagePtr ImageView::displayedImageAt(double time) const {
     int idx = animationFrameIndexAt(time);
     if (idx >= 0) return animationImages_[static_cast<size_t>(idx)];

@@ -42,6 +42,9 @@ public:
     int animationFrameIndexAt(double time) const;
     // Index of the GIF frame shown at `time` (0 for a still image).
     size_t gifFrameIndexAt(double time) const;
+    // Seconds from `time` until the GIF shown moves to its next frame (infinity when it
+    // shows no GIF, or its last loop ended).
+    double secondsUntilNextGifFrame(double time) const;
 
     gfx::Size intrinsicContentSize() const override;
     gfx::Size sizeThatFits(gfx::Size size) const override;

@@ -1,8 +1,11 @@
 #include "ui/ScreenUpdates.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "foundation/MainQueueActivity.h"
+#include "foundation/RunLoop.h"
 #include "ui/Animation.h"
 #include "ui/ImageDownloader.h"
 #include "ui/AnimationSystem.h"
@@ -59,9 +62,38 @@ bool movesBelow(const View& v, double now) {
     return false;
 }
 
+// Like movesBelow, with how soon: 0 for continuous change, a GIF's next frame.
+double nextChangeBelow(const View& v, double now) {
+    if (v.isHidden()) return INFINITY;
+    double next = INFINITY;
+    if (auto image = dynamic_cast<const ImageView*>(&v); image && !image->isAnimating() && !animates(v, now)) {
+        next = image->secondsUntilNextGifFrame(now);
+    } else if (changesWithTime(v, now)) {
+        return 0;
+    }
+    for (const auto& s : v.subviews()) {
+        if (!s) continue;
+        next = std::min(next, nextChangeBelow(*s, now));
+        if (next <= 0) return 0;
+    }
+    return next;
+}
+
 }  // namespace
 
-void ScreenUpdates::setNeedsRedraw() { gGeneration.fetch_add(1, std::memory_order_relaxed); }
+double ScreenUpdates::secondsUntilNextChange() {
+    const double now = mediaTime();
+    double next = INFINITY;
+    for (const auto& w : Application::shared().windows())
+        if (w) next = std::min(next, nextChangeBelow(*w, now));
+    return next;
+}
+
+void ScreenUpdates::setNeedsRedraw() {
+    gGeneration.fetch_add(1, std::memory_order_relaxed);
+    // A request from another thread reaches a host asleep in its event wait.
+    if (!fnd::isMainThread()) fnd::wakeMainQueueHost();
+}
 
 uint64_t ScreenUpdates::generation() { return gGeneration.load(std::memory_order_relaxed); }
 

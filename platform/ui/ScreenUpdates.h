@@ -15,6 +15,10 @@ public:
     static uint64_t generation();
     // Main thread: true when a view shown in a visible window changes with time now.
     static bool somethingMoves();
+    // Main thread: seconds until what moves shows a different picture: 0 for what changes
+    // continuously (an animation, a spinner, fading scroll indicators), the time to the next
+    // frame for a GIF; infinity when nothing moves.
+    static double secondsUntilNextChange();
     // Main thread: true when nothing already under way would change the screen by itself:
     // nothing moves, no task waits on the main queue or runs on a background queue, no
     // picture is being downloaded, and no delayed call or timer is due within

@@ -1,5 +1,7 @@
-// The window host under Xvfb: the first frames show the launch guide, and a scripted click
-// on its button (SDL mouse events, as a person's click arrives) closes it.
+// The window host under Xvfb: the window fits the screen it opens on and a scripted click
+// on the launch guide's button (SDL mouse events, as a person's click arrives, in window
+// pixels) closes it; digits typed into the sign-in code boxes show in the window as the
+// exact rendering draws them; the window's focus reaches the app's life-cycle.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,9 +13,19 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
+
+#include <cairo.h>
 
 #include "AppDelegate.h"
+#include "DDCodeSplitInputView.h"
 #include "KLLoggerManager.h"
+#include "KLLoginAccountController.h"
+#include "KLNavigationController.h"
+#include "foundation/NotificationCenter.h"
+#include "graphics/Image.h"
+#include "ui/Snapshot.h"
+#include "ui/Window.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "host/SdlWindowHost.h"
@@ -52,7 +64,7 @@ protected:
         display_ = 90 + static_cast<int>(getpid() % 400);
         const std::string name = ":" + std::to_string(display_);
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display_);
-        std::vector<std::string> args{xvfb_, name, "-screen", "0", "800x1700x24", "-nolisten", "tcp"};
+        std::vector<std::string> args{xvfb_, name, "-screen", "0", screen_, "-nolisten", "tcp"};
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -79,6 +91,7 @@ protected:
         else setenv("DISPLAY", savedDisplay_.c_str(), 1);
         vs::TestCase::TearDown();
     }
+    std::string screen_ = "1280x1024x24";  // a common desktop screen: the phone at 2x does not fit
     std::string xvfb_, savedDisplay_;
     int display_ = 0;
     pid_t pid_ = -1;
@@ -90,34 +103,75 @@ bool greenAt(const uint8_t* argb, int stride, int x, int y) {
     return g > 150 && r < 150 && b < 150;
 }
 
-TEST_F(WindowHostXvfb, ShowsTheGuideAndAClickOnItsButtonClosesIt) {
+void push(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
+void click(int x, int y) {
+    push(SDL_MOUSEBUTTONDOWN, x, y);
+    push(SDL_MOUSEBUTTONUP, x, y);
+}
+
+TEST(WindowHostScale, FitsTheUsableHeightWithRoomForDecorations) {
+    struct Case {
+        const char* name;
+        int w, h;
+        double scale;
+    };
+    const Case cases[] = {
+        {"tall screen: the phone at 2x", 800, 1700, 2.0},
+        {"1280x1024: (1024 - 40) / 812 = 1.21", 1280, 1024, 1.2},
+        {"1920x1080: (1080 - 40) / 812 = 1.28", 1920, 1080, 1.25},
+        {"a narrow screen: the width decides", 300, 1700, 0.7},
+        {"tiny: never below half", 200, 300, 0.5},
+        {"unknown: 2x", 0, 0, 2.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(host::fittingScale(375, 812, c.w, c.h), c.scale);
+    }
+}
+
+TEST(WindowHostLifeCycle, WindowFocusAndVisibilityMapToTheApplicationsStates) {
+    using host::ApplicationChange;
+    EXPECT_EQ(host::applicationChangeForWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), ApplicationChange::BecomeActive);
+    EXPECT_EQ(host::applicationChangeForWindowEvent(SDL_WINDOWEVENT_RESTORED), ApplicationChange::BecomeActive);
+    EXPECT_EQ(host::applicationChangeForWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), ApplicationChange::ResignActive);
+    EXPECT_EQ(host::applicationChangeForWindowEvent(SDL_WINDOWEVENT_MINIMIZED), ApplicationChange::EnterBackground);
+    EXPECT_EQ(host::applicationChangeForWindowEvent(SDL_WINDOWEVENT_HIDDEN), ApplicationChange::EnterBackground);
+    EXPECT_EQ(host::applicationChangeForWindowEvent(SDL_WINDOWEVENT_EXPOSED), ApplicationChange::None);
+}
+
+// On a 1280x1024 screen the window is the phone at 1.2 (975 pixels high, all of it on
+// screen), and a click at the button's place in window pixels reaches the button.
+TEST_F(WindowHostXvfb, FitsTheScreenAndAClickOnTheGuidesButtonClosesIt) {
     ui::Screen::main().setProfile(ui::DeviceProfile::tall());
     auto delegate = std::make_shared<AppDelegate>();
     ui::Application::shared().launch(delegate);
 
-    // The button's centre in window pixels (2x): x 187.5 pt, y 812 - 108 + 22 pt.
-    const int bx = 375, by = 2 * (812 - 108 + 22);
+    const double scale = host::fittingScale(375, 812, 1280, 1024);
+    ASSERT_DOUBLE_EQ(scale, 1.2);
+    // The button's centre: x 187.5 pt, y 812 - 108 + 22 pt.
+    const int bx = int(187.5 * scale), by = int((812 - 108 + 22) * scale);
     bool guideSeen = false, clicked = false, closedFrame = false;
     int turnsAfterClick = 0;
     host::SdlWindowHostOptions options;
     options.onFrame = [&](const uint8_t* argb, int w, int h, int stride) {
-        ASSERT_EQ(w, 750);
-        ASSERT_EQ(h, 1624);
+        ASSERT_EQ(w, 450);
+        ASSERT_EQ(h, 975);
         if (!clicked && delegate->introductionView() && greenAt(argb, stride, bx, by)) guideSeen = true;
         if (clicked && !delegate->introductionView() && !greenAt(argb, stride, bx, by)) closedFrame = true;
     };
     options.onTurn = [&] {
         if (guideSeen && !clicked) {
             clicked = true;
-            for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-                SDL_Event e{};
-                e.type = type;
-                e.button.button = SDL_BUTTON_LEFT;
-                e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-                e.button.x = bx;
-                e.button.y = by;
-                SDL_PushEvent(&e);
-            }
+            click(bx, by);
         } else if (clicked && ++turnsAfterClick > 5 && closedFrame) {
             host::stopSdlWindowHost();
         } else if (turnsAfterClick > 400) {
@@ -131,6 +185,99 @@ TEST_F(WindowHostXvfb, ShowsTheGuideAndAClickOnItsButtonClosesIt) {
     EXPECT_EQ(delegate->introductionView(), nullptr);
     EXPECT_TRUE(closedFrame);
     EXPECT_TRUE(fnd::UserDefaults::standard().boolForKey(KLUserDefaultsOfLaunchGuideDisplayed));
+}
+
+// The sign-in page at --scale 1: a click on the code boxes, then two digits typed as the
+// keyboard's text events. The first two boxes in the window hold what drawing the whole
+// screen gives (the cursor blinks in the third); the window's focus lost and back makes
+// the app resign and become active again.
+TEST_F(WindowHostXvfb, TypedCodeDigitsShowAndFocusReachesTheApp) {
+    ui::Screen::main().setProfile(ui::DeviceProfile::tall());
+    auto window = std::make_shared<ui::Window>();
+    auto page = std::make_shared<KLLoginAccountController>();
+    window->setRootViewController(std::make_shared<KLNavigationController>(page));
+    window->makeKeyAndVisible();
+    ui::Application::shared().becomeActive();
+    window->layoutIfNeeded();
+    auto code = page->codeView();
+    ASSERT_NE(code, nullptr);
+    const gfx::Rect at = code->convertRectTo(code->bounds(), nullptr);
+
+    std::vector<std::string> heard;
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    auto t1 = center.addObserver(ui::kApplicationWillResignActiveNotification, [&](const fnd::Notification&) { heard.push_back("resign"); });
+    auto t2 = center.addObserver(ui::kApplicationDidBecomeActiveNotification, [&](const fnd::Notification&) { heard.push_back("active"); });
+
+    enum Step { Click, Type, Look, Focus, Done } step = Click;
+    std::vector<uint8_t> last;
+    int w = 0, h = 0, stride = 0, turns = 0, framesSinceType = 0, lookTurns = 0;
+    host::SdlWindowHostOptions options;
+    options.scale = 1;
+    options.onFrame = [&](const uint8_t* argb, int fw, int fh, int fs) {
+        last.assign(argb, argb + size_t(fs) * fh);
+        w = fw, h = fh, stride = fs;
+        ++framesSinceType;
+    };
+    options.onTurn = [&] {
+        ++turns;
+        if (turns > 3000) host::stopSdlWindowHost();
+        if (step == Click && !last.empty()) {
+            click(int(at.midX()), int(at.midY()));
+            step = Type;
+        } else if (step == Type && code->textField()->isFirstResponder()) {
+            for (const char* digit : {"1", "2"}) {
+                SDL_Event e{};
+                e.type = SDL_TEXTINPUT;
+                std::snprintf(e.text.text, sizeof e.text.text, "%s", digit);
+                SDL_PushEvent(&e);
+            }
+            framesSinceType = 0;
+            step = Look;
+        } else if (step == Look && code->text() == "12" && framesSinceType > 0 && ++lookTurns > 60) {
+            step = Focus;
+            for (Uint8 event : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+                SDL_Event e{};
+                e.type = SDL_WINDOWEVENT;
+                e.window.event = event;
+                SDL_PushEvent(&e);
+            }
+        } else if (step == Focus && heard.size() >= 2) {
+            step = Done;
+            host::stopSdlWindowHost();
+        }
+    };
+    EXPECT_EQ(host::runSdlWindowHost(options), 0);
+    EXPECT_EQ(step, Done);
+    EXPECT_EQ(code->text(), "12");
+    EXPECT_EQ(heard, (std::vector<std::string>{"resign", "active"}));
+    ASSERT_EQ(w, 375);
+    ASSERT_EQ(h, 812);
+
+    // The two filled boxes, from the top of the view to its bottom line (where the view is
+    // now: the keyboard may have moved the page).
+    const gfx::Rect box = code->convertRectTo(code->bounds(), nullptr);
+    auto exact = gfx::snapshotScreenImage(NAN, 1);
+    cairo_surface_t* ref = exact->surface();
+    cairo_surface_flush(ref);
+    const uint8_t* rdata = cairo_image_surface_get_data(ref);
+    const int rstride = cairo_image_surface_get_stride(ref);
+    int differ = 0, ink = 0;
+    const int x0 = int(box.minX()) + 1, x1 = int(box.minX() + code->boxX(2)) - 2;
+    for (int y = int(box.minY()) + 1; y < int(box.maxY()) - 2; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* a = last.data() + size_t(y) * stride + size_t(x) * 4;
+            const uint8_t* b = rdata + size_t(y) * rstride + size_t(x) * 4;
+            if (a[1] < 128) ++ink;
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(a[c]) - int(b[c])) > 2) {
+                    ++differ;
+                    break;
+                }
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(ink, 20);  // the digits are there, not only white
+    t1.remove();
+    t2.remove();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // sign-ins against the embedded service on the virtual clock.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "DDCodeSplitInputView.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
@@ -23,7 +25,11 @@
 #include "foundation/UserDefaults.h"
 #include "kits/KLLocalizedHelper.h"
 #include "service/AccountHandlers.h"
+#include "graphics/Image.h"
+#include "graphics/Surface.h"
 #include "ui/Hud.h"
+#include "ui/LayerCompositor.h"
+#include "ui/Snapshot.h"
 #include "ui/Pasteboard.h"
 #include "ui/Testing.h"
 #include "ui/Window.h"
@@ -209,6 +215,47 @@ TEST_F(SignInTest, CodeInputTruncatesPasteAndPlacesTheCursor) {
     ASSERT_NE(blink, nullptr);
     EXPECT_EQ(blink->keyTimes, (std::vector<double>{0, 0.3, 0.6, 0.9, 1}));
     EXPECT_EQ(blink->duration, 1.0);
+}
+
+// The window draws only what changed between frames: each digit typed must show in the
+// next frame as drawing everything shows it (not left out, half drawn or under the
+// placeholder). Frames and the exact rendering are compared at the same instant.
+TEST_F(SignInTest, EachTypedDigitShowsInTheWindowsNextFrame) {
+    auto code = page->codeView();
+    ui::LayerCompositor compositor;
+    const double at = 100.25;  // the cursor's blink shown
+    auto differing = [&] {
+        const gfx::Surface& frame = compositor.composeScreen(at, 2);
+        auto exact = gfx::snapshotScreenImage(at, 2);
+        cairo_surface_t* a = frame.cairoSurface();
+        cairo_surface_t* b = exact->surface();
+        cairo_surface_flush(a);
+        cairo_surface_flush(b);
+        const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+        int differ = 0;
+        for (int y = 0; y < h; ++y) {
+            auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+            auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 32; c += 8)
+                    if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                        ++differ;
+                        break;
+                    }
+        }
+        return differ;
+    };
+    EXPECT_EQ(differing(), 0);
+    code->becomeResponder();
+    window->layoutIfNeeded();
+    EXPECT_EQ(differing(), 0);
+    for (const char* digit : {"1", "2", "3"}) {
+        SCOPED_TRACE(digit);
+        code->textField()->insertText(digit);
+        EXPECT_EQ(differing(), 0);
+    }
+    code->textField()->deleteBackward();
+    EXPECT_EQ(differing(), 0);
 }
 
 // Typed or pasted into either field, only decimal digits count, as ASCII digits; a pasted

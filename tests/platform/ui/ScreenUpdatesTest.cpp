@@ -2,10 +2,14 @@
 // itself (no task announces its next frame) and requests to lay out a view.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "UiTest.h"
 #include "foundation/MainQueueActivity.h"
 #include "foundation/Queue.h"
+#include "graphics/Image.h"
 #include "ui/Animation.h"
+#include "ui/ImageView.h"
 #include "ui/ProgressView.h"
 #include "ui/ScreenUpdates.h"
 
@@ -48,6 +52,27 @@ TEST_F(ScreenUpdatesTest, MovingContentIsSeenUntilItStops) {
     EXPECT_TRUE(ScreenUpdates::somethingMoves());
     spinner->stopAnimating();
     EXPECT_FALSE(ScreenUpdates::somethingMoves());
+}
+
+// A host sleeps until what moves looks different: a GIF at its next frame, anything else
+// at the next display frame.
+TEST_F(ScreenUpdatesTest, NextChangeIsAGifsNextFrameOrAtOnce) {
+    EXPECT_EQ(ScreenUpdates::secondsUntilNextChange(), INFINITY);
+    auto gif = gfx::Image::named("ui_sample_ring");  // eight frames of 0.1 s, looping
+    ASSERT_NE(gif, nullptr);
+    auto iv = std::make_shared<ui::ImageView>(gif);
+    page->addSubview(iv);
+    EXPECT_NEAR(ScreenUpdates::secondsUntilNextChange(), 0.1, 1e-6);
+    advance(0.03);
+    EXPECT_NEAR(ScreenUpdates::secondsUntilNextChange(), 0.07, 1e-6);
+    advance(0.75);
+    EXPECT_NEAR(ScreenUpdates::secondsUntilNextChange(), 0.02, 1e-6);
+    iv->setHidden(true);
+    EXPECT_EQ(ScreenUpdates::secondsUntilNextChange(), INFINITY);
+    iv->setHidden(false);
+    // A fade over the GIF changes every display frame.
+    iv->addAnimation(ui::PropertyAnimation::basic("opacity", 1.0, 0.0, 1.0), "fade");
+    EXPECT_EQ(ScreenUpdates::secondsUntilNextChange(), 0);
 }
 
 TEST_F(ScreenUpdatesTest, LayoutRequestsAndMainQueueWorkAreCounted) {
