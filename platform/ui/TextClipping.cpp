@@ -117,6 +117,13 @@ void check(const std::vector<Drawn>& drawn, std::vector<CutText>& out) {
         if (seen.isEmpty()) continue;
         for (const auto& other : drawn) {
             if (other.order < d.endOfSubtree) continue;  // painted before, or the label's own
+            // A window over the page (an alert, a call) is a layer the user dismisses.
+            if (other.root != d.root) break;
+            // Under a dimming layer (an alert's, a sheet's), the page waits behind a modal.
+            if (auto bg = other.view->backgroundColor(); bg && bg->a > 0.01 && bg->a < 0.99 &&
+                other.visible.intersection(seen).width() >= seen.width() - kSlack &&
+                other.visible.intersection(seen).height() >= seen.height() - kSlack)
+                break;
             if (!isOpaqueCover(*other.view)) continue;
             const gfx::Rect over = seen.intersection(other.visible);
             if (over.width() < kLeastCover || over.height() < kLeastCover) continue;

@@ -6,8 +6,10 @@
 //   - a text drawn past what is visible of it: the screen's edges, or an ancestor that clips
 //     its subviews. Texts in a scroll view that scrolls do not count here (the user scrolls
 //     or swipes to them);
-//   - a text partly under an opaque view drawn after it (a view with an opaque background,
-//     not one of the text's own ancestors). A text wholly under one is hidden on purpose
+//   - a text partly under an opaque view drawn after it in the same window (a view with an
+//     opaque background, not one of the text's own ancestors; a window over it, such as an
+//     alert, is a layer the user dismisses, and so is what lies under a translucent dimming
+//     view over the whole text). A text wholly under one is hidden on purpose
 //     (a page over a page) and does not count, nor does a text in a scroll view that
 //     scrolls (the user scrolls it clear).
 // A single line cut at its end with "…" is the label's own truncation and does not count.
