@@ -132,7 +132,13 @@ void KLHomePageInfoController::viewDidLayoutSubviews() {
         const double regular = height + (kButtonGap - buttonTop_->constant()) +
                                (kButtonHeight - buttonHeight_->constant()) +
                                (kButtonBottom + buttonBottom_->constant());
-        const double visible = scroll->bounds().height();
+        // What of the page shows on the screen: the scroll view may reach below its foot.
+        double visible = scroll->bounds().height();
+        if (scroll->window()) {
+            const gfx::Rect shown =
+                scroll->convertRectTo(scroll->bounds(), nullptr).intersection(ui::Screen::main().bounds());
+            if (shown.height() > 0) visible = std::min(visible, shown.height());
+        }
         double top = kButtonGap, button = kButtonHeight, bottom = kButtonBottom;
         if (visible > 0 && regular > visible) {
             // A short screen (375 x 667): tighter gaps and a lower button, never below a
