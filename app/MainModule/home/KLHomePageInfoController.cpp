@@ -27,6 +27,7 @@ constexpr double kButtonHeight = 111;
 constexpr double kButtonBottom = 20;
 constexpr double kCompactGap = 12;
 constexpr double kCompactButtonHeight = 60;
+constexpr double kLeastGap = 4;
 
 }  // namespace
 
@@ -146,6 +147,10 @@ void KLHomePageInfoController::viewDidLayoutSubviews() {
             const double tightened = (kButtonGap - kCompactGap) + (kButtonBottom - kCompactGap);
             top = bottom = kCompactGap;
             button = std::max(kCompactButtonHeight, kButtonHeight - std::max(0.0, regular - visible - tightened));
+            // Still too tall (a tall dashboard): the gaps give the rest, so the button is never
+            // cut by the screen's foot.
+            const double rest = regular - visible - tightened - (kButtonHeight - button);
+            if (rest > 0) top = bottom = std::max(kLeastGap, kCompactGap - rest / 2);
         }
         // Constants change only when they must, so this layout does not ask for another.
         if (buttonTop_->constant() != top || buttonHeight_->constant() != button ||
