@@ -197,8 +197,6 @@ public:
     std::shared_ptr<DVFacetimeInfoView> infoView() const { return infoView_; }
     std::shared_ptr<KLFaceTimeMenuContainerView> menuContainerView() const { return menuContainerView_.lock(); }
     bool prefersStatusBarHidden() const override { return statusBarHidden_; }
-    // Light content: the call's background is dark.
-    ui::StatusBarStyle preferredStatusBarStyle() const override { return ui::StatusBarStyle::LightContent; }
     void setStatusBarHidden(bool hidden);
 
 protected:
