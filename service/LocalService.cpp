@@ -289,6 +289,7 @@ struct Conn {
 struct Push {
     uint64_t pid;
     std::string text;
+    int64_t key = 0;  // its row in the store, which outlives the run's push ids
 };
 
 struct LocalService::Impl {
@@ -354,6 +355,19 @@ struct LocalService::Impl {
     size_t accepted = 0;
     std::map<uint64_t, std::vector<Push>> pending;
     uint64_t nextPid = 1;
+    int64_t nextPushKey = 1;
+    // What an earlier run left unacknowledged becomes this run's pending pushes, under
+    // this run's ids, so that each is offered once at the uid's next sign-in.
+    void loadKeptPushes() {
+        pending.clear();
+        if (!store) return;
+        for (auto& [uid, list] : store->keptPushes()) {
+            for (auto& kp : list) {
+                pending[uid].push_back({nextPid++, std::move(kp.text), kp.key});
+                nextPushKey = std::max(nextPushKey, kp.key + 1);
+            }
+        }
+    }
     uint64_t epoch = newEpoch();
     static uint64_t newEpoch() {
         static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -441,6 +455,7 @@ struct LocalService::Impl {
             auto& list = pending[c.signedInUid];
             auto it = std::find_if(list.begin(), list.end(), [&](const Push& p) { return p.pid == pid; });
             if (it != list.end()) {
+                if (store) store->forgetPush(it->key);
                 list.erase(it);
                 acked.push(pid, sizeof pid);
             }
@@ -910,6 +925,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
         if (impl_->store) {
             for (auto& u : impl_->store->users()) impl_->users[u.uid] = std::move(u);
             for (auto& [name, bytes] : impl_->store->files()) impl_->files[name] = Impl::stored(std::move(bytes));
+            impl_->loadKeptPushes();
             fresh = impl_->users.empty();
         }
     }
@@ -1212,19 +1228,23 @@ void LocalService::sendOtherLogin(uint64_t uid) {
 uint64_t LocalService::pushToUid(uint64_t uid, std::string text) {
     std::lock_guard<std::mutex> lk(impl_->m);
     uint64_t pid = impl_->nextPid++;
-    impl_->pending[uid].push_back({pid, text});
+    const int64_t key = impl_->nextPushKey++;
+    // Kept before it goes out: a push the app has not acknowledged outlives this run.
+    if (impl_->store) impl_->store->keepPush(uid, key, text);
+    impl_->pending[uid].push_back({pid, text, key});
     for (auto& [id, c] : impl_->conns)
-        if (c.signedIn && c.signedInUid == uid) impl_->sendPush(id, {pid, text});
+        if (c.signedIn && c.signedInUid == uid) impl_->sendPush(id, {pid, text, key});
     return pid;
 }
 
 void LocalService::restart() {
     {
         std::lock_guard<std::mutex> lk(impl_->m);
-        // A new run: push ids start again, and what the old run kept in memory is gone.
+        // A new run: push ids start again, and what the old run kept in memory only is
+        // gone; what it kept in its data folder comes back.
         impl_->epoch = Impl::newEpoch();
         impl_->nextPid = 1;
-        impl_->pending.clear();
+        impl_->loadKeptPushes();
         impl_->pushSends.clear();
         impl_->acked.clear();
     }

@@ -47,12 +47,13 @@
 // Records (HTTP requests, link requests, logins, ...) keep the latest kMaxRecords each,
 // at most kMaxRecordBytes of them: the oldest go first.
 //
-// With a data folder (Options::dataDir) users and their sessions, profiles, hosted files
-// and the messages kept for the sync live in its SQLite store (ServiceStore.h) and
-// survive the process: a service started again on the same folder knows the sessions it
-// handed out (the fixture users are made only when the folder is new), and an ephemeral
-// port is first tried where the last run listened, so file addresses handed out before
-// stay good. Without one everything is kept in memory and gone with the process.
+// With a data folder (Options::dataDir) users and their sessions, profiles, hosted files,
+// the messages kept for the sync and the pushes not yet acknowledged live in its SQLite
+// store (ServiceStore.h) and survive the process: a service started again on the same
+// folder knows the sessions it handed out (the fixture users are made only when the folder
+// is new), and an ephemeral port is first tried where the last run listened, so file
+// addresses handed out before stay good. Without one everything is kept in memory and
+// gone with the process.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -237,10 +238,13 @@ public:
     // Tells the uid's links that the account signed in elsewhere (no state change).
     void sendOtherLogin(uint64_t uid);
     // Queues a push for the uid; sent now when signed in, else at its next sign-in.
-    // Unacknowledged pushes are sent again at every sign-in. Returns the push id.
+    // Unacknowledged pushes are sent again at every sign-in; with a data folder they are
+    // kept there until acknowledged, and a later run offers them again (under its own
+    // push ids). Returns the push id.
     uint64_t pushToUid(uint64_t uid, std::string text);
     // As if the service process restarted: a new epoch, push ids from 1 again, pending
-    // pushes forgotten, every link cut. Users, files and handlers stay.
+    // pushes forgotten unless the data folder keeps them, every link cut. Users, files
+    // and handlers stay.
     void restart();
     // The run's id, sent with every accepted sign-in.
     uint64_t epoch() const;

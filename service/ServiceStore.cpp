@@ -18,6 +18,7 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS files (name TEXT PRIMARY KEY, bytes BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS kept (uid INTEGER NOT NULL, version INTEGER NOT NULL, envelope TEXT NOT NULL,"
     " PRIMARY KEY (uid, version))",
+    "CREATE TABLE IF NOT EXISTS pushes (key INTEGER PRIMARY KEY, uid INTEGER NOT NULL, text TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, value INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     "CREATE TABLE IF NOT EXISTS accepted_sends (uid INTEGER NOT NULL, client_id TEXT NOT NULL, msgid INTEGER NOT NULL,"
@@ -122,6 +123,22 @@ void ServiceStore::keepEnvelope(uint64_t uid, int64_t version, const Json& envel
 void ServiceStore::forgetEnvelope(uint64_t uid, int64_t version) {
     db_->execute("DELETE FROM kept WHERE uid = ? AND version = ?", {static_cast<int64_t>(uid), version});
 }
+
+std::map<uint64_t, std::vector<ServiceStore::KeptPush>> ServiceStore::keptPushes() const {
+    std::map<uint64_t, std::vector<KeptPush>> out;
+    db_->execute("SELECT uid, key, text FROM pushes ORDER BY key", {}, [&](const store::Row& r) {
+        out[static_cast<uint64_t>(r.int64(0))].push_back(KeptPush{r.int64(1), r.text(2)});
+        return true;
+    });
+    return out;
+}
+
+void ServiceStore::keepPush(uint64_t uid, int64_t key, const std::string& text) {
+    db_->execute("INSERT OR REPLACE INTO pushes (key, uid, text) VALUES (?, ?, ?)",
+                 {key, static_cast<int64_t>(uid), text});
+}
+
+void ServiceStore::forgetPush(int64_t key) { db_->execute("DELETE FROM pushes WHERE key = ?", {key}); }
 
 std::optional<int64_t> ServiceStore::counter(const std::string& name) const {
     std::optional<int64_t> out;

@@ -1,6 +1,7 @@
 #pragma once
 // Where the stand-in service keeps what must outlive its process: users with their
 // sessions, profiles, hosted files, the messages and notices kept for the offline sync,
+// the pushes the app has not acknowledged yet,
 // the counters that hand out message ids and versions, and a few settings (the last
 // bound port). One SQLite file, <dir>/service.sqlite, readable by its owner only (it holds
 // the sessions); the folder is created when missing (owner only too).
@@ -53,6 +54,16 @@ public:
     std::map<uint64_t, std::vector<Json>> keptEnvelopes() const;
     void keepEnvelope(uint64_t uid, int64_t version, const Json& envelope);
     void forgetEnvelope(uint64_t uid, int64_t version);
+
+    // Pushes not yet acknowledged, by uid in the order they were queued: `key` names one
+    // across runs (push ids start again with each run).
+    struct KeptPush {
+        int64_t key = 0;
+        std::string text;
+    };
+    std::map<uint64_t, std::vector<KeptPush>> keptPushes() const;
+    void keepPush(uint64_t uid, int64_t key, const std::string& text);
+    void forgetPush(int64_t key);
 
     std::optional<int64_t> counter(const std::string& name) const;
     void setCounter(const std::string& name, int64_t value);

@@ -28,6 +28,7 @@
 #include "foundation/Json.h"
 #include "foundation/MainQueueActivity.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "graphics/Image.h"
@@ -200,9 +201,11 @@ int main(int argc, char** argv) {
     const Options opt = *parsed;
     const bool headless = opt.headless || !opt.screenshot.empty();
     if (!headless && !host::displayAvailable()) {
+        // Named by the path it was started with: the program is not on the PATH.
         std::fprintf(stderr,
-                     "vesparin: no display; run headless: vesparin --headless --screenshot out.png "
-                     "(or under Xvfb: xvfb-run vesparin)\n");
+                     "vesparin: no display; run headless: %s --headless --screenshot out.png "
+                     "(or under Xvfb: xvfb-run -a -s \"-screen 0 800x1700x24\" %s)\n",
+                     argv[0], argv[0]);
         return 1;
     }
     std::optional<fnd::Json> push;
@@ -302,7 +305,23 @@ int main(int argc, char** argv) {
     });
     app.launch(delegate);
 
-    if (push) {
+    // A tap on a notification while signed out is held until the interpreter has signed in
+    // and the IM link is up, then delivered as if tapped then.
+    fnd::ObserverToken pushAfterSignIn;
+    if (push && !KLAccountManager::currentAccount()) {
+        auto held = std::make_shared<std::optional<fnd::Json>>(*push);
+        pushAfterSignIn = fnd::NotificationCenter::defaultCenter().addObserver(
+            KLUserDidUDPLoginSuccessNotification, [held](const fnd::Notification&) {
+                if (!*held) return;
+                fnd::Json payload = std::move(**held);
+                held->reset();
+                // Once the main page that the sign-in brings has come up.
+                fnd::after(0.5, [payload] {
+                    ui::ViewController::finishRunningTransitions();
+                    ui::UserNotificationCenter::current().deliverTap({"vesparin-push", payload});
+                });
+            });
+    } else if (push) {
         waitForSignIn();
         fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
         ui::ViewController::finishRunningTransitions();

@@ -74,11 +74,9 @@ void KLEditTextController::viewDidLoad() {
     countLabel_->setFont(gfx::Font::systemFont(13));
     countLabel_->setTextAlignment(gfx::TextAlignment::Right);
     box_->addSubview(countLabel_);
-    // A starting text over the limit shows a negative count, still grey until the first edit.
-    char text[32];
-    std::snprintf(text, sizeof text, "%d/%d", mMaxNum_ - unitsOf(lastText), mMaxNum_);
-    countLabel_->setText(text);
-    countLabel_->setTextColor(gfx::Color::rgb(0x99, 0x99, 0x99));
+    // A starting text over the limit shows its negative count in the warning colour at once:
+    // saving it would be refused.
+    showCount(mMaxNum_ - unitsOf(lastText));
 
     cleanBtn_ = ui::Button::create(ui::ButtonType::Custom);
     cleanBtn_->setImage(gfx::Image::named("btn_textView_clean"));
@@ -109,7 +107,8 @@ void KLEditTextController::showCount(int32_t remaining) {
     char text[32];
     std::snprintf(text, sizeof text, "%d/%d", remaining, mMaxNum_);
     countLabel_->setText(text);
-    countLabel_->setTextColor(remaining < 0 ? gfx::Color::rgb(0xff, 0x3b, 0x30) : gfx::Color::rgb(0x99, 0x99, 0x99));
+    // The theme's readable grey: #999 on the white box is below 3:1.
+    countLabel_->setTextColor(remaining < 0 ? gfx::Color::rgb(0xff, 0x3b, 0x30) : UIColor::textDarkGrayColor());
 }
 
 void KLEditTextController::textViewDidChange(ui::TextView& textView) {

@@ -33,7 +33,8 @@ void KLVersionUpdateController::viewDidLoad() {
     contentView_ = std::make_shared<ui::TextView>();
     contentView_->setEditable(false);
     contentView_->setFont(gfx::Font::systemFont(14));
-    contentView_->setTextColor(UIColor::textLightGrayColor());
+    // The theme's readable grey: the light grey on the white card is 1.5:1.
+    contentView_->setTextColor(UIColor::textDarkGrayColor());
     contentView_->setText(updateContent_);
     card_->addSubview(contentView_);
 

@@ -243,6 +243,14 @@ void KLHomePageCallListController::countDone(const std::shared_ptr<KLHomePageCal
     if (dataList_.empty()) showEmptyPlaceholder();
 }
 
+void KLHomePageCallListController::removeAnswered(const std::shared_ptr<KLHomePageCallListItem>& item) {
+    auto it = std::find(dataList_.begin(), dataList_.end(), item);
+    if (it == dataList_.end()) return;
+    dataList_.erase(it);
+    if (auto t = listTableView()) t->reloadData();
+    if (dataList_.empty()) showEmptyPlaceholder();
+}
+
 // ---------------------------------------------------------------- accepting
 
 void KLHomePageCallListController::checkAccessAndBuildCall(const std::shared_ptr<KLHomePageCallListItem>& item) {
@@ -297,7 +305,11 @@ void KLHomePageCallListController::reqForAccept(const std::shared_ptr<KLHomePage
                 if (s) ui::kl_showErrorDuration(s->view(), msg, kMessageSeconds);
                 return;
             }
-            if (s) ui::kl_hideHUD(s->view());
+            if (s) {
+                ui::kl_hideHUD(s->view());
+                // Answered: the request is no longer waiting for anyone, so it leaves the list.
+                s->removeAnswered(item);
+            }
             auto config = std::make_shared<KLFaceTimeConfig>();
             config->setRecordId(replyText(data, "record_id"));
             config->setRoomId(replyText(data, "room_id"));

@@ -75,6 +75,8 @@ private:
     std::shared_ptr<KLHomePageCallListController> self();
     void buildViews();
     void countDone(const std::shared_ptr<KLHomePageCallListItem>& item);
+    // An answered request leaves the list (the call has taken it).
+    void removeAnswered(const std::shared_ptr<KLHomePageCallListItem>& item);
     void showEmptyPlaceholder();
     void reloadFirstPage();
 

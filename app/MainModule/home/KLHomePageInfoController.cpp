@@ -27,6 +27,7 @@ constexpr double kButtonHeight = 111;
 constexpr double kButtonBottom = 20;
 constexpr double kCompactGap = 12;
 constexpr double kCompactButtonHeight = 60;
+constexpr double kLeastGap = 4;
 
 }  // namespace
 
@@ -132,7 +133,13 @@ void KLHomePageInfoController::viewDidLayoutSubviews() {
         const double regular = height + (kButtonGap - buttonTop_->constant()) +
                                (kButtonHeight - buttonHeight_->constant()) +
                                (kButtonBottom + buttonBottom_->constant());
-        const double visible = scroll->bounds().height();
+        // What of the page shows on the screen: the scroll view may reach below its foot.
+        double visible = scroll->bounds().height();
+        if (scroll->window()) {
+            const gfx::Rect shown =
+                scroll->convertRectTo(scroll->bounds(), nullptr).intersection(ui::Screen::main().bounds());
+            if (shown.height() > 0) visible = std::min(visible, shown.height());
+        }
         double top = kButtonGap, button = kButtonHeight, bottom = kButtonBottom;
         if (visible > 0 && regular > visible) {
             // A short screen (375 x 667): tighter gaps and a lower button, never below a
@@ -140,6 +147,10 @@ void KLHomePageInfoController::viewDidLayoutSubviews() {
             const double tightened = (kButtonGap - kCompactGap) + (kButtonBottom - kCompactGap);
             top = bottom = kCompactGap;
             button = std::max(kCompactButtonHeight, kButtonHeight - std::max(0.0, regular - visible - tightened));
+            // Still too tall (a tall dashboard): the gaps give the rest, so the button is never
+            // cut by the screen's foot.
+            const double rest = regular - visible - tightened - (kButtonHeight - button);
+            if (rest > 0) top = bottom = std::max(kLeastGap, kCompactGap - rest / 2);
         }
         // Constants change only when they must, so this layout does not ask for another.
         if (buttonTop_->constant() != top || buttonHeight_->constant() != button ||

@@ -44,7 +44,8 @@ void KLPlaceholderView::setupViews() {
 
     titleLabel_ = std::make_shared<ui::Label>();
     titleLabel_->setFont(gfx::Font::systemFont(16));
-    titleLabel_->setTextColor(UIColor::textLightGrayColor());
+    // Texts in the theme's readable grey (the light grey is about 1.5:1 on the page).
+    titleLabel_->setTextColor(UIColor::textDarkGrayColor());
     titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
     titleLabel_->setNumberOfLines(0);
     titleLabel_->setText(KLLocalizedString("网络连接失败"));
@@ -73,7 +74,7 @@ void KLPlaceholderView::setupViews() {
     expandBtn_->setClipsToBounds(true);
     expandBtn_->setBorderWidth(1);
     expandBtn_->setBorderColor(UIColor::colorWithHexString("#eaeaea"));
-    expandBtn_->setTitleColor(UIColor::textLightGrayColor());
+    expandBtn_->setTitleColor(UIColor::textDarkGrayColor());
     addSubview(expandBtn_);
     ui::Layout::make(expandBtn_, [&](ui::ConstraintMaker& m) {
         expandTopContraint_ = m.top().equalTo(*titleLabel_, LayoutAttribute::Bottom).offset(25).constraint();
@@ -132,7 +133,7 @@ void KLPlaceholderView::setType(int64_t type) {
     animationTopContraint_->deactivate();
     expandTopContraint_->activate();
     animationView_->setHidden(true);
-    titleLabel_->setTextColor(UIColor::textLightGrayColor());
+    titleLabel_->setTextColor(UIColor::textDarkGrayColor());
     if (type < 1 || type > 5) return;
     const TypeLook& look = kLooks[type - 1];
     indicatorView_->setImage(gfx::Image::named(look.image));

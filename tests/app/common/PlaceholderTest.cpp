@@ -44,7 +44,8 @@ TEST_F(Placeholders, EachTypeHasItsPictureTextColourAndButton) {
         gfx::Color color;
         const char* button;  // null: hidden
     };
-    const gfx::Color grey = UIColor::textLightGrayColor();
+    // The theme's readable grey: the texts must stand out from the page (at least 3:1).
+    const gfx::Color grey = UIColor::textDarkGrayColor();
     const Case cases[] = {
         {0, true, "pic_placeholder_Logo", "正在加载", UIColor::textBlackColor(), nullptr},
         {1, true, "icon_placeholder_noData", "暂无数据", grey, "刷新列表"},

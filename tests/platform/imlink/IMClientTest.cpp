@@ -215,6 +215,77 @@ TEST_F(ImLinkTest, PushStaysWithTheServiceUntilTheAppAcknowledgesIt) {
     ASSERT_TRUE(waitFor([&] { return service.pendingPushCount(a.uid) == 0; }));
 }
 
+// A push the app has not acknowledged outlives the service process: the next run on the
+// same data folder offers it once at the next sign-in, and what was acknowledged never
+// comes again.
+TEST_F(ImLinkTest, UnacknowledgedPushesOutliveAServiceRestartAndComeOnceEach) {
+    svc::LocalService::Options o;
+    o.dataDir = tempDir("vs-push-kept");
+    auto signInTo = [&](svc::LocalService& s) {
+        svc::User u = s.users().front();
+        im::ConfigApi::setServiceUrl(s.imUrl());
+        im::ConfigApi::setUid(u.uid);
+        im::ConfigApi::setCookie("session_id=" + u.session);
+        const size_t before = rec->stateCount(im::kNetStatSignedIn);
+        imClient->login(loginJson(u, u.session));
+        EXPECT_TRUE(waitFor([&] { return rec->stateCount(im::kNetStatSignedIn) > before; }));
+        return u;
+    };
+    auto probe = [&] {
+        // A reply comes after anything the sign-in sent on the same link.
+        static int32_t id = 100;
+        reqClient->requestWithIdCmdData(++id, "test.probe", "");
+        EXPECT_TRUE(waitFor([&] { return !rec->responsesFor(id).empty(); }));
+    };
+    uint64_t uid = 0;
+    {
+        svc::LocalService first(o);
+        ASSERT_TRUE(first.start());
+        uid = first.users().front().uid;
+        first.pushToUid(uid, "acked");
+        first.pushToUid(uid, "kept-1");
+        first.pushToUid(uid, "kept-2");
+        rec->holdAcks = true;
+        signInTo(first);
+        ASSERT_TRUE(waitFor([&] { return rec->messageList().size() == 3; }));
+        std::vector<im::PushAck> held;
+        {
+            std::lock_guard<std::mutex> lk(rec->m);
+            held.swap(rec->heldAcks);
+        }
+        ASSERT_EQ(held.size(), 3u);
+        held[0]();  // only the first is dealt with before the service goes away
+        ASSERT_TRUE(waitFor([&] { return first.pendingPushCount(uid) == 2; }));
+        imClient->logout();
+        ASSERT_TRUE(waitFor([&] { return rec->stateList().back() == im::kNetStatSignedOut; }));
+        first.stop();
+    }
+    rec->holdAcks = false;
+    {
+        svc::LocalService second(o);
+        ASSERT_TRUE(second.start());
+        EXPECT_EQ(second.pendingPushCount(uid), 2u);
+        signInTo(second);
+        probe();
+        EXPECT_EQ(rec->messageList(),
+                  (std::vector<std::string>{"acked", "kept-1", "kept-2", "kept-1", "kept-2"}));
+        ASSERT_TRUE(waitFor([&] { return second.pendingPushCount(uid) == 0; }));
+        imClient->logout();
+        ASSERT_TRUE(waitFor([&] { return rec->stateList().back() == im::kNetStatSignedOut; }));
+        // An in-process restart on the data folder brings back nothing acknowledged.
+        second.restart();
+        EXPECT_EQ(second.pendingPushCount(uid), 0u);
+        second.stop();
+    }
+    svc::LocalService third(o);
+    ASSERT_TRUE(third.start());
+    EXPECT_EQ(third.pendingPushCount(uid), 0u);
+    signInTo(third);
+    probe();
+    EXPECT_EQ(rec->messageList().size(), 5u);
+    im::ConfigApi::setServiceUrl(service.imUrl());
+}
+
 TEST_F(ImLinkTest, BackgroundAndForegroundAreReportedAndForegroundRevivesTheLink) {
     signIn();
     imClient->enterBackground();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AppGallery.h"
+#include "ui/ScrollView.h"
 #include "ChatAllTypesFixture.h"
 #include "DVBaseMessageCell.h"
 #include "DVMessageOfGifImageCell.h"
@@ -36,7 +37,9 @@ void chatAllRows(SceneContext& ctx, int page) {
     double top = board->safeAreaInsets().top;
     if (auto p = board->viewController())
         if (auto nav = p->navigationController()) top = nav->navigationBar()->frame().maxY();
-    auto root = std::make_shared<ui::View>(gfx::Rect{0, top, board->bounds().width(), board->bounds().height() - top});
+    // A list, as the chat's table is: what it clips is scrolled to.
+    auto root = std::make_shared<ui::ScrollView>(gfx::Rect{0, top, board->bounds().width(), board->bounds().height() - top});
+    root->setContentSize({root->bounds().width(), 100000});
     root->setBackgroundColor(UIColor::chatBackgroundColor());
     root->setClipsToBounds(true);
     board->addSubview(root);

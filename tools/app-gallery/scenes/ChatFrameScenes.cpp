@@ -94,6 +94,7 @@ APP_GALLERY_SCENE("chat-frame-reminders", [](SceneContext& ctx) {
     chat->sendImageForecastImageView()->setImage(gfx::Image::named("icon_launch_guide_01"));
     suggestion->setHidden(false);
     suggestion->setAlpha(1);
+    chat->view()->setNeedsLayout();
     settle(0.6);
     ctx.window->layoutIfNeeded();
 });

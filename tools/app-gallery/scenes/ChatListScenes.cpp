@@ -25,14 +25,8 @@ using appgallery::SceneContext;
 
 namespace {
 
-// A signed-in interpreter with an empty per-user store in a home of the gallery's own.
+// A signed-in interpreter with an empty per-user store (in the scene's own home).
 void freshStore() {
-    static bool homeReady = false;
-    if (!homeReady) {
-        char dir[] = "/tmp/vs-gallery-chatlist-XXXXXX";
-        if (mkdtemp(dir)) fnd::AppHome::setRoot(dir);
-        homeReady = true;
-    }
     KLDatabaseManager::closeUserTableDatabase();
     auto account = std::make_shared<KLAccount>();
     account->setUid(9001);

@@ -36,13 +36,9 @@ constexpr int32_t kMyUid = 5;
 constexpr int64_t kChatId = 7;
 constexpr int64_t kPeerUid = 9;
 
-// The interpreter signed in, in a home of the scene's own, with the customer as a contact.
+// The interpreter signed in, with the customer as a contact.
 void signInForScene() {
     static bool seeded = false;
-    if (!seeded) {
-        char dir[] = "/tmp/vs-gallery-chat-XXXXXX";
-        if (mkdtemp(dir)) fnd::AppHome::setRoot(dir);
-    }
     auto account = std::make_shared<KLAccount>();
     account->setUid(kMyUid);
     account->setNickname("Lin");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AppGallery.h"
+#include "ui/ScrollView.h"
 #include "DVMessageOfTextCell.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
@@ -44,7 +45,9 @@ APP_GALLERY_SCENE("long-word", [](SceneContext& ctx) {
     if (auto page = board->viewController())
         if (auto nav = page->navigationController()) top = nav->navigationBar()->frame().maxY();
     const double width = board->bounds().width();
-    auto root = std::make_shared<ui::View>(gfx::Rect{0, top, width, board->bounds().height() - top});
+    // A list, as the chat's table is: what it clips is scrolled to.
+    auto root = std::make_shared<ui::ScrollView>(gfx::Rect{0, top, width, board->bounds().height() - top});
+    root->setContentSize({root->bounds().width(), 100000});
     root->setBackgroundColor(UIColor::chatBackgroundColor());
     root->setClipsToBounds(true);
     board->addSubview(root);

@@ -23,12 +23,6 @@ namespace {
 
 // Enough conversations for the list to scroll on the taller phone too.
 void seedManyConversations() {
-    static std::string home;
-    if (home.empty()) {
-        char dir[] = "/tmp/vs-gallery-scrolling-XXXXXX";
-        if (mkdtemp(dir)) home = dir;
-    }
-    if (!home.empty()) fnd::AppHome::setRoot(home);
     KLDatabaseManager::closeUserTableDatabase();
     auto account = std::make_shared<KLAccount>();
     account->setUid(9002);

@@ -18,16 +18,8 @@
 namespace appgallery {
 
 svc::LocalService& galleryService() {
+    // The sign-in stores an account: in the home the gallery made for the scene.
     static svc::LocalService* service = [] {
-        // The sign-in stores an account: never in the user's own home.
-        static char dir[] = "/tmp/vs-app-gallery-XXXXXX";
-        if (::mkdtemp(dir)) {
-            fnd::AppHome::setRoot(dir);
-            std::atexit([] {
-                std::error_code ec;
-                std::filesystem::remove_all(dir, ec);
-            });
-        }
         auto* s = new svc::LocalService();
         s->start();
         im::ConfigApi::setServiceUrl(s->imUrl());

@@ -1,6 +1,6 @@
 #pragma once
 // Scenes that need a signed-in interpreter get one the way the app does: an embedded local
-// service (started once, in a private app home), a code asked for with
+// service (started once, in the app home the gallery made for the scene), a code asked for with
 // "translate.User.Login.smsCode", read from the service out of band, and
 // "translate.User.Login.mobileLogin"; the account manager then holds the account.
 #include <cstdint>

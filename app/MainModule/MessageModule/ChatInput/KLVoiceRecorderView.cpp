@@ -278,6 +278,12 @@ void KLVoiceRecorderView::viewStatusChangedWithLongPressMove(gfx::Point location
         setRubishLook(60, true);
         stateView_->updateVoiceRecorderViewStatus(3);
     }
+    // The big overlay says what letting go does now, as the panel does: over the bin the
+    // recording is dropped, not sent.
+    if (hudTitleLabel_) {
+        const bool cancelling = stateView_->voiceRecorderViewStatus() == 3;
+        hudTitleLabel_->setText(KLLocalizedString(cancelling ? "松开取消发送" : "正在说话，松开发送"));
+    }
 }
 
 // ---------------------------------------------------------------- looks

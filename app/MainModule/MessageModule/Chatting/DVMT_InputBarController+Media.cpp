@@ -259,6 +259,7 @@ void DVMT_InputBarController::readPhotoFromSystemPhotoGroupWithHidden(bool hide)
     if (suggestion) suggestion->setHidden(false);
     if (hide) {
         if (suggestion) suggestion->setAlpha(0);
+        layoutChatViews();
         return;
     }
     auto newest = KLPhotoLibrary::shared().fetchAssetsWithMediaTypeNewestFirst(KLPhotoAssetMediaType::Image);
@@ -272,6 +273,7 @@ void DVMT_InputBarController::readPhotoFromSystemPhotoGroupWithHidden(bool hide)
         if (!weak.lock() || !image || !assetShouldDisplay) return;
         if (auto b = sendImageForecastBackground()) b->setAlpha(1);
         if (auto v = sendImageForecastImageView()) v->setImage(image);
+        layoutChatViews();
     });
 }
 
@@ -307,4 +309,5 @@ void DVMT_InputBarController::hiddenForecastBackgroud() {
     auto b = sendImageForecastBackground();
     if (!b) return;
     ui::animate(0.3, [b] { b->setAlpha(0); });
+    layoutChatViews();
 }

@@ -322,10 +322,17 @@ void DVMT_ScrollViewController::layoutChatViews() {
     }
     homendicatorView_->setFrame({0, H - area, W, area});
     if (fullScreenStatusView_) fullScreenStatusView_->setFrame({0, 0, W, KLStatusBarHeight()});
-    if (noRunToBottomMessageButton_ && messageInputView_)
-        noRunToBottomMessageButton_->setFrame({W - 16 - 36, messageInputView_->frame().maxY() - 67 - 33, 36, 33});
     if (sendImageForecastBackground_ && messageInputView_)
         sendImageForecastBackground_->setFrame({W - 10 - 70, messageInputView_->frame().maxY() - 56 - 105, 70, 105});
+    if (noRunToBottomMessageButton_ && messageInputView_) {
+        double y = messageInputView_->frame().maxY() - 67 - 33;
+        // Both sit at the right edge above the input bar: while the photo suggestion shows,
+        // the new-messages button stands above it rather than over its caption.
+        if (sendImageForecastBackground_ && !sendImageForecastBackground_->isHidden() &&
+            sendImageForecastBackground_->alpha() > 0.01)
+            y = std::min(y, sendImageForecastBackground_->frame().minY() - 8 - 33);
+        noRunToBottomMessageButton_->setFrame({W - 16 - 36, y, 36, 33});
+    }
 }
 
 double DVMT_ScrollViewController::contentTop() {
@@ -804,6 +811,7 @@ void DVMT_ScrollViewController::hideSendImageForecastBackground() {
     if (!sendImageForecastBackground_) return;
     auto b = sendImageForecastBackground_;
     ui::animate(0.3, [b] { b->setAlpha(0); });
+    layoutChatViews();
 }
 
 void DVMT_ScrollViewController::didClickImageForecastBtnAction() {

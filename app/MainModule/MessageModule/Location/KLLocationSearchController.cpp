@@ -177,6 +177,12 @@ void KLLocationSearchController::createNavBtn() {
     };
     cancelButton_ = navButton(ui::ButtonType::System, {10, S + 7, 60, 30}, "取消", gfx::Color::clear(),
                               gfx::Color::clear(), 17, &KLLocationSearchController::navLeftClick);
+    // The white title has no background of its own and the strip fades out behind it: a
+    // dark shadow keeps it readable on a light map.
+    if (auto cancel = cancelButton_.lock()) {
+        cancel->titleLabel()->setShadowColor(gfx::Color{0, 0, 0, 0.6});
+        cancel->titleLabel()->setShadowOffset({0, 1});
+    }
     doneButton_ = navButton(ui::ButtonType::Custom, {W - 16 - 60, S + 7, 60, 30}, "确定",
                             UIColor::buttonNormalBackgroundColor(), UIColor::buttonHighlightedBackgroundColor(), 16,
                             &KLLocationSearchController::navRightClick);
@@ -203,8 +209,9 @@ const std::shared_ptr<ui::View>& KLLocationSearchController::headerView() {
     button->setBackgroundColor(gfx::colorWithHexString("#EDEDED"));
     button->setTitle("搜索地点");
     button->setTitleEdgeInsets({0, 5, 0, 5});
-    button->setTitleColor(UIColor::textPlaceholderColor(), ui::ControlStateNormal);
-    button->setTitleColor(UIColor::textPlaceholderColor(), ui::ControlStateHighlighted);
+    // The theme's readable grey: the placeholder grey on the grey field is 1.03:1.
+    button->setTitleColor(UIColor::textDarkGrayColor(), ui::ControlStateNormal);
+    button->setTitleColor(UIColor::textDarkGrayColor(), ui::ControlStateHighlighted);
     button->titleLabel()->setFont(gfx::Font::systemFont(16));
     button->setImage(gfx::Image::named("icon_common_search"), ui::ControlStateNormal);
     button->setImage(gfx::Image::named("icon_common_search"), ui::ControlStateHighlighted);

@@ -6,6 +6,8 @@
 #include "MineTestSupport.h"
 #include "ui/Keyboard.h"
 #include "ui/Pasteboard.h"
+#include "ui/ImageView.h"
+#include "ui/TouchDriver.h"
 
 namespace {
 
@@ -66,9 +68,10 @@ TEST_F(Nickname, AlertsAndWhatFinishDoes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + "/" + std::to_string(c.type));
         auto e = open(c.type, c.text);
-        // A start over the limit counts below zero, still grey before the first edit.
+        // A start over the limit counts below zero, in the warning colour at once.
         if (c.type == 0 && c.text.size() == 21) {
             EXPECT_EQ(e->countLabel()->text(), "-1/20");
+            EXPECT_EQ(e->countLabel()->textColor(), gfx::Color::rgb(0xff, 0x3b, 0x30));
         }
         e->navRightClick();
         settle();
@@ -101,6 +104,27 @@ TEST_F(Nickname, SpacesAreSavedAsTypedThenThePagePops) {
     advance(1.3);
     settle();
     EXPECT_NE(nav->topViewController(), e);
+}
+
+// The ✓ is drawn left of where its bar button would sit (the image's insets): a tap on
+// the middle of what is drawn saves, and so does one on its right half.
+TEST_F(Nickname, ATapOnTheDrawnTickSaves) {
+    account()->setNickname(std::string("林悦"));
+    auto e = open(0, "新名字");
+    auto item = e->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(item);
+    auto button = std::dynamic_pointer_cast<ui::Button>(item->customView());
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(button->imageView());
+    button->layoutIfNeeded();
+    const gfx::Rect tick = button->imageView()->convertRectTo(button->imageView()->bounds(), nullptr);
+    ASSERT_GT(tick.width(), 0);
+    const gfx::Rect hit = button->convertRectTo(button->bounds(), nullptr);
+    EXPECT_LE(hit.minX(), tick.minX());
+    EXPECT_GE(hit.maxX(), tick.maxX());
+    ui::drive::tap(gfx::Point{tick.midX(), tick.midY()});
+    ASSERT_TRUE(settleUntil([&] { return saved.size() == 1; }));
+    EXPECT_EQ(saved[0].first, "新名字");
 }
 
 TEST_F(Nickname, RefusedNameKeepsThePage) {

@@ -379,7 +379,7 @@ TEST_F(CallListAccept, AcceptSendsTheAnswerAndOpensTheVoiceCallAsTheCalledParty)
     EXPECT_TRUE(screen->config()->service().value_or("").ends_with("@" + service->rtcRelay().address()));
     EXPECT_EQ(screen->chatUser()->contactId(), 501);
     EXPECT_EQ(screen->chatUser()->nickname(), "客户501");
-    EXPECT_EQ(page->dataList().size(), 1u) << "the accepted request stays until the next reload";
+    EXPECT_TRUE(page->dataList().empty()) << "an answered request leaves the list at once";
     EXPECT_FALSE(ui::Hud::current(*page->view()));
 }
 

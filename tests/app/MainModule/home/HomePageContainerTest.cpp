@@ -137,10 +137,10 @@ TEST_F(Container, AvatarBehindTheBlurFollowsTheAccount) {
 namespace {
 
 TEST_F(Container, DashboardScrollsOnlyWhenItDoesNotFit) {
-    // The short phone tightens the order button (12 above and below, 60 high), so only its
-    // bottom gap lies below the screen.
+    // The short phone tightens the order button (60 high, the gaps smaller still as needed),
+    // so the whole page, the button's foot included, shows without scrolling.
     struct Case { ui::DeviceProfile profile; double height, scrollable; };
-    for (auto c : {Case{ui::DeviceProfile::tall(), 689, 0}, Case{ui::DeviceProfile::classic(), 613, 10}}) {
+    for (auto c : {Case{ui::DeviceProfile::tall(), 689, 0}, Case{ui::DeviceProfile::classic(), 603, 0}}) {
         SCOPED_TRACE(c.profile.name);
         ui::Screen::main().setProfile(c.profile);
         open();
