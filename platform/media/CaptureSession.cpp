@@ -1,6 +1,7 @@
 #include "media/CaptureSession.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
@@ -121,9 +122,10 @@ void CaptureSession::startRunning() {
     std::lock_guard lock(mutex_);
     if (running_) return;
     running_ = true;
-    frameIndex_ = 0;
-    // Frames are stamped by their number at the device's rate, and the microphone hears
-    // from this moment on, so both share one timeline however late the queue runs.
+    frameIndex_ = -1;
+    delivered_ = dropped_ = 0;
+    // Frames are stamped when they are made and the microphone hears from this moment on,
+    // both on the monotonic clock, so both share one timeline however late the queue runs.
     runStart_ = fnd::Clock::monotonic();
     microphone_.reset();
     if (std::any_of(inputs_.begin(), inputs_.end(), [](auto& i) { return i->device()->mediaType() == MediaType::Audio; }))
@@ -148,6 +150,16 @@ void CaptureSession::stopRunning() {
 bool CaptureSession::isRunning() const {
     std::lock_guard lock(mutex_);
     return running_;
+}
+
+int64_t CaptureSession::deliveredFrameCount() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+int64_t CaptureSession::droppedFrameCount() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
 }
 
 SampleBufferPtr CaptureSession::latestVideoFrame() const {
@@ -188,8 +200,15 @@ void CaptureSession::tick() {
                 sourceSize_ = size;
             }
             double rate = std::max(1.0, CaptureDevice::setup().frameRate);
-            double at = runStart_ + double(frameIndex_) / rate;
-            frame = SampleBuffer::makeVideo(size.first, size.second, source_->frame(frameIndex_++), size.first * 4,
+            double at = fnd::Clock::monotonic();
+            // The frame's number on the run's timeline: a tick that comes late makes the
+            // frame that is due now, and the ones it skipped over are lost, as a real
+            // camera loses them when nobody takes them in time.
+            int64_t index = std::max<int64_t>(frameIndex_ + 1, std::llround((at - runStart_) * rate));
+            dropped_ += index - frameIndex_ - 1;
+            frameIndex_ = index;
+            ++delivered_;
+            frame = SampleBuffer::makeVideo(size.first, size.second, source_->frame(index), size.first * 4,
                                             MediaTime::fromSeconds(at));
             latest_ = frame;
         }

@@ -10,6 +10,7 @@
 
 #include "DVAssetWriterCoordinator.h"
 #include "DVCaptureSessionAssetWriterCoordinator.h"
+#include "DVShortVideoController.h"
 #include "KLLocalizedString.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -426,3 +427,58 @@ TEST_F(CaptureCoordinatorTest, CompressionSettingsFollowTheScreenHeight) {
 }
 
 }  // namespace
+
+// The camera page's own recording path on the real clock, at the camera's full 1920 × 1080
+// and the recording size of the default screen: what a person holding the button gets.
+class CaptureRealClockTest : public vs::TestCase {
+protected:
+    void TearDown() override {
+        fnd::RunLoop::main().runUntilIdle();
+        vs::TestCase::TearDown();
+    }
+    struct Stream {
+        double start = NAN, duration = NAN;
+        int64_t frames = 0;
+    };
+    // start_time, duration and nb_frames of the file's video or audio stream, as ffprobe reads them.
+    static Stream probe(const std::string& path, const char* type) {
+        std::string out = vs::commandOutput(std::string("ffprobe -v error -select_streams ") + type +
+                                            " -show_entries stream=start_time,duration,nb_frames -of default=nw=1 '" + path + "'");
+        return {vs::numberAfter(out, "start_time="), vs::numberAfter(out, "duration="),
+                int64_t(vs::numberAfter(out, "nb_frames="))};
+    }
+};
+
+TEST_F(CaptureRealClockTest, HeldRecordingHasPictureAndSoundTogetherAtFifteenFramesASecond) {
+    auto events = std::make_shared<RecordingEvents>();
+    auto c = DVCaptureSessionAssetWriterCoordinator::make();
+    c->setDelegateCallbackQueue(events, std::shared_ptr<fnd::DispatchQueue>(std::shared_ptr<void>(), &fnd::mainQueue()));
+    c->startRunning();
+    auto& loop = fnd::RunLoop::main();
+    // Some time on the page before the hold: the camera's timeline must not fall behind.
+    double opened = fnd::Clock::monotonic();
+    ASSERT_TRUE(loop.runUntil([&] { return fnd::Clock::monotonic() - opened >= 1.0; }, 10));
+    const std::string path = home() + "/held.mp4";
+    c->startRecordingToOutputFileURL(path);
+    ASSERT_TRUE(loop.runUntil([&] { return events->began > 0; }, 10));
+    const double hold = 3.0;
+    double began = fnd::Clock::monotonic();
+    ASSERT_TRUE(loop.runUntil([&] { return fnd::Clock::monotonic() - began >= hold; }, 20));
+    c->stopRecording();
+    ASSERT_TRUE(loop.runUntil([&] { return events->finishedCount() > 0; }, 30));
+    c->stopRunning();
+    fnd::waitAllQueuesIdle();
+    {
+        std::lock_guard lock(events->m);
+        ASSERT_FALSE(events->finished[0].second) << events->finished[0].second.localizedDescription;
+    }
+    Stream video = probe(path, "v"), audio = probe(path, "a");
+    ASSERT_GT(video.frames, 0);
+    // Picture and sound start and end together (the encoder's priming aside).
+    EXPECT_NEAR(video.start, audio.start, 0.1);
+    EXPECT_NEAR(video.start + video.duration, audio.start + audio.duration, 0.1);
+    EXPECT_GE(double(video.frames) / video.duration, 15.0) << video.frames << " frames in " << video.duration << " s";
+    EXPECT_NEAR(video.duration, hold, 1.0);
+    int64_t seconds = DVShortVideoController::wholeSecondsOfVideo(path);
+    EXPECT_NEAR(double(seconds), hold, 1.0);
+}
