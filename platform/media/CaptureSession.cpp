@@ -200,16 +200,18 @@ void CaptureSession::tick() {
                 sourceSize_ = size;
             }
             double rate = std::max(1.0, CaptureDevice::setup().frameRate);
-            double at = fnd::Clock::monotonic();
-            // The frame's number on the run's timeline: a tick that comes late makes the
-            // frame that is due now, and the ones it skipped over are lost, as a real
-            // camera loses them when nobody takes them in time.
-            int64_t index = std::max<int64_t>(frameIndex_ + 1, std::llround((at - runStart_) * rate));
+            // The frame's place on the run's timeline is the frame interval the clock is in
+            // now: a tick that comes late makes the frame that is due now, and the ones it
+            // skipped over are lost, as a real camera loses frames nobody takes in time.
+            // (The virtual clock fires every tick, however late its queue serves them.)
+            int64_t index = frameIndex_ + 1;
+            if (!fnd::Clock::isVirtual())
+                index = std::max(index, int64_t(std::floor((fnd::Clock::monotonic() - runStart_) * rate + 1e-6)));
             dropped_ += index - frameIndex_ - 1;
             frameIndex_ = index;
             ++delivered_;
             frame = SampleBuffer::makeVideo(size.first, size.second, source_->frame(index), size.first * 4,
-                                            MediaTime::fromSeconds(at));
+                                            MediaTime::fromSeconds(runStart_ + double(index) / rate));
             latest_ = frame;
         }
         if (mic) {

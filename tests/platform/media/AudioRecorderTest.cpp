@@ -207,22 +207,31 @@ TEST_F(AudioRecorderTest, TimePastTheBoundCountsButIsNotWritten) {
 
 namespace {
 
-// Where `tone` (a sine of known frequency and amplitude from sample 0) best lines up with
-// `got`, searched over the codec's priming; the largest difference from there on.
-double largestDifferenceFromTone(const std::vector<float>& got, double frequency, double amplitude, int rate,
-                                 int64_t& offset, int64_t compared) {
+// Where a sine of known frequency and amplitude from sample 0 best lines up with `got`,
+// searched over the codec's priming; then, window by window up to `compared`, the shift
+// that lines each window up best: all zero when no sample was lost or repeated.
+std::vector<int64_t> shiftsAgainstTone(const std::vector<float>& got, double frequency, double amplitude, int rate,
+                                       int64_t& offset, int64_t compared) {
     auto expected = [&](int64_t n) { return amplitude * std::sin(2 * M_PI * frequency * double(n) / rate); };
+    auto misfit = [&](int64_t at, int64_t n0, int64_t count) {
+        double sum = 0;
+        for (int64_t n = n0; n < n0 + count; ++n) sum += std::fabs(got[size_t(at + n)] - expected(n));
+        return sum;
+    };
     double best = INFINITY;
     offset = -1;
-    for (int64_t o = 0; o < 4096 && o + 2048 < int64_t(got.size()); ++o) {
-        double sum = 0;
-        for (int64_t n = 0; n < 2048; ++n) sum += std::fabs(got[size_t(o + n + 1024)] - expected(n + 1024));
-        if (sum < best) best = sum, offset = o;
+    for (int64_t o = 0; o < 4096 && o + 3072 < int64_t(got.size()); ++o)
+        if (double m = misfit(o, 1024, 2048); m < best) best = m, offset = o;
+    std::vector<int64_t> shifts;
+    const int64_t window = 1024;
+    for (int64_t n = window; offset >= 0 && n + window < compared && offset + n + window + 8 < int64_t(got.size()); n += window) {
+        int64_t bestShift = 0;
+        double least = INFINITY;
+        for (int64_t d = -3; d <= 3; ++d)
+            if (double m = misfit(offset + d, n, window); m < least) least = m, bestShift = d;
+        shifts.push_back(bestShift);
     }
-    double largest = 0;
-    for (int64_t n = 1024; n < compared && offset + n < int64_t(got.size()); ++n)
-        largest = std::max(largest, std::fabs(got[size_t(offset + n)] - expected(n)));
-    return largest;
+    return shifts;
 }
 
 }  // namespace
@@ -250,10 +259,10 @@ TEST(AudioRecorderRealClockTest, EverySampleOfAToneIsWrittenInOrder) {
     ASSERT_TRUE(media::decodeAudioFile(path, pcm, 16000, 1));
     int64_t offset = 0;
     const int64_t heard = std::llround(recorded * 16000);
-    double largest = largestDifferenceFromTone(pcm.samples, frequency, amplitude, 16000, offset, heard - 2048);
+    auto shifts = shiftsAgainstTone(pcm.samples, frequency, amplitude, 16000, offset, heard - 2048);
     ASSERT_GE(offset, 0);
-    // One sample lost shifts a 2 kHz tone by 0.23 here; the codec's own error is far below.
-    EXPECT_LT(largest, 0.08) << "offset " << offset;
+    ASSERT_GT(shifts.size(), 30u);
+    EXPECT_EQ(shifts, std::vector<int64_t>(shifts.size(), 0)) << "offset " << offset;
     EXPECT_NEAR(double(pcm.frames() - offset), double(heard), 1100);
 }
 
