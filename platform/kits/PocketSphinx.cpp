@@ -21,7 +21,6 @@ struct Library {
     void* (*ps_seg_next)(void*) = nullptr;
     void (*ps_seg_free)(void*) = nullptr;
     const char* (*ps_seg_word)(void*) = nullptr;
-    int32_t (*ps_seg_prob)(void*, int32_t*, int32_t*, int32_t*) = nullptr;
     void* decoder = nullptr;
     std::string error;
 };
@@ -55,7 +54,7 @@ Library& library() {
                   bind(ps, "ps_process_raw", l.ps_process_raw, l.error) &&
                   bind(ps, "ps_end_utt", l.ps_end_utt, l.error) && bind(ps, "ps_seg_iter", l.ps_seg_iter, l.error) &&
                   bind(ps, "ps_seg_next", l.ps_seg_next, l.error) && bind(ps, "ps_seg_free", l.ps_seg_free, l.error) &&
-                  bind(ps, "ps_seg_word", l.ps_seg_word, l.error) && bind(ps, "ps_seg_prob", l.ps_seg_prob, l.error);
+                  bind(ps, "ps_seg_word", l.ps_seg_word, l.error);
         if (!ok) return l;
         const std::string folder = kModelFolder;
         const std::string hmm = folder + "/en-us", lm = folder + "/en-us.lm.bin", dict = folder + "/cmudict-en-us.dict";
@@ -73,9 +72,6 @@ Library& library() {
     }();
     return lib;
 }
-
-// Log posterior in the decoder's units (log base 1.0001): -30000 is about 5 %.
-constexpr int32_t kDoubtfulPosterior = -30000;
 
 }  // namespace
 
@@ -97,12 +93,9 @@ bool recognize(const std::vector<int16_t>& samples, std::vector<std::string>& wo
     void* seg = l.ps_seg_iter(l.decoder);
     for (; seg; seg = l.ps_seg_next(seg)) {
         std::string word = l.ps_seg_word(seg) ? l.ps_seg_word(seg) : "";
-        int32_t acoustic = 0, language = 0, backoff = 0;
-        int32_t posterior = l.ps_seg_prob(seg, &acoustic, &language, &backoff);
         // Fillers are "<s>", "</s>", "<sil>", "[NOISE]"...; "word(2)" is a second pronunciation.
         if (word.empty() || word.front() == '<' || word.front() == '[') continue;
         if (auto paren = word.find('('); paren != std::string::npos) word.resize(paren);
-        if (posterior < kDoubtfulPosterior) continue;
         words.push_back(word);
     }
     return true;

@@ -16,7 +16,7 @@ namespace kits::sphinx {
 inline constexpr const char* kModelFolder = "/usr/share/pocketsphinx/model/en-us";
 
 // The words heard in 16 kHz mono 16-bit `samples`, in order, lower case, without silences
-// and noises; words the decoder itself doubts (posterior below about 5 %) are left out.
+// and noises.
 // False with `error` when the library or the model cannot be loaded or decoding fails.
 bool recognize(const std::vector<int16_t>& samples, std::vector<std::string>& words, std::string* error = nullptr);
 
