@@ -263,7 +263,8 @@ TEST(AudioRecorderRealClockTest, EverySampleOfAToneIsWrittenInOrder) {
     ASSERT_GE(offset, 0);
     ASSERT_GT(shifts.size(), 30u);
     EXPECT_EQ(shifts, std::vector<int64_t>(shifts.size(), 0)) << "offset " << offset;
-    EXPECT_NEAR(double(pcm.frames() - offset), double(heard), 1100);
+    // What came in between the last reading and the stop is written too.
+    EXPECT_GE(double(pcm.frames() - offset), double(heard) - 1100);
 }
 
 // A stereo file heard by the microphone folds to mono by the average, as it plays.
