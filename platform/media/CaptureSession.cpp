@@ -124,8 +124,9 @@ void CaptureSession::startRunning() {
     running_ = true;
     frameIndex_ = -1;
     delivered_ = dropped_ = 0;
-    // Frames are stamped when they are made and the microphone hears from this moment on,
-    // both on the monotonic clock, so both share one timeline however late the queue runs.
+    // Frames are stamped with the frame interval of the clock they are made in, and the
+    // microphone hears from this moment on, both on the monotonic clock, so both share one
+    // timeline however late the queue runs.
     runStart_ = fnd::Clock::monotonic();
     microphone_.reset();
     if (std::any_of(inputs_.begin(), inputs_.end(), [](auto& i) { return i->device()->mediaType() == MediaType::Audio; }))

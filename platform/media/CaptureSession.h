@@ -2,8 +2,9 @@
 // The stand-in capture session: camera and microphone inputs, outputs, a preset, and a
 // capture queue that, while running, makes a camera frame every 1/rate s on the clock
 // (virtual in tests) and collects what the microphone heard since the last frame. Frames
-// and samples are stamped with the clock's monotonic time: a frame carries the reading at
-// which the camera made it, as a real camera stamps it. When the capture queue runs late
+// and samples are stamped with the clock's monotonic time: a frame carries the start of the
+// frame interval in which the camera made it (within 1/rate s of the reading, as a real
+// camera stamps it), never its number times 1/rate. When the capture queue runs late
 // the frames that fell due meanwhile are dropped (and counted), never shifted in time,
 // so picture and sound stay on one timeline however slow the machine is.
 #include <memory>
