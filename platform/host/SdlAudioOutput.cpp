@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -17,6 +18,8 @@ constexpr float kEarpieceGain = 0.35f;
 
 class SdlAudioOutput : public media::AudioOutput {
 public:
+    int64_t voiceFramesMixed() const { return voiceFrames_.load(); }
+
     ~SdlAudioOutput() override {
         if (!sdllib::load()) return;
         if (device_) SDL_CloseAudioDevice(device_);
@@ -100,7 +103,8 @@ private:
             const auto& pcm = *v.pcm;
             const double step = double(pcm.sampleRate) / rate_;
             const int64_t total = pcm.frames();
-            for (size_t i = 0; i < frames && v.position < double(total); ++i, v.position += step) {
+            size_t mixed = 0;
+            for (size_t i = 0; i < frames && v.position < double(total); ++i, v.position += step, ++mixed) {
                 auto at = int64_t(v.position);
                 double t = v.position - double(at);
                 int64_t next = std::min(at + 1, total - 1);
@@ -111,6 +115,7 @@ private:
                     out[i * 2 + size_t(c)] += gain * v.volume * float(a + (b - a) * t);
                 }
             }
+            voiceFrames_ += int64_t(mixed);
         }
         voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
                                      [](const Voice& v) { return v.position >= double(v.pcm->frames()); }),
@@ -136,9 +141,15 @@ private:
     std::vector<Voice> voices_;
     std::vector<Stream> streams_;
     std::vector<float> streamBuffer_;
+    std::atomic<int64_t> voiceFrames_{0};
 };
 
 }  // namespace
+
+int64_t voiceFramesMixed(const media::AudioOutput& output) {
+    auto* sdl = dynamic_cast<const SdlAudioOutput*>(&output);
+    return sdl ? sdl->voiceFramesMixed() : -1;
+}
 
 std::shared_ptr<media::AudioOutput> makeSdlAudioOutput() {
     auto output = std::make_shared<SdlAudioOutput>();

@@ -6,6 +6,8 @@
 
 #include "foundation/Json.h"
 #include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
+#include "kits/PocketSphinx.h"
 
 namespace kits {
 
@@ -117,14 +119,48 @@ void SpeechRecognizer::stopListening() {
     } else if (audio_.empty()) {
         code = kErrorNoAudio;
     } else {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
         std::string key = audioKey(audio_, rate);
-        if (key.empty())
+        std::string language = parameter(kLanguageKey);
+        bool english = language.empty() || language.rfind("en", 0) == 0;
+        if (key.empty() || !pcmSamples(audio_, rate, data, size)) {
             code = kErrorAudioFormat;
-        else if (auto it = scripts_.find(key); it != scripts_.end())
+        } else if (auto it = scripts_.find(key); it != scripts_.end()) {
             words = it->second;
+        } else if (engine_ && english) {
+            std::vector<int16_t> samples(size / 2);
+            for (size_t i = 0; i < samples.size(); ++i) samples[i] = int16_t(le16(data + 2 * i));
+            audio_.clear();
+            recognize(session_, std::move(samples), rate);
+            return;
+        }
     }
     audio_.clear();
-    deliver(session_, std::move(words), code);
+    deliver(session_, std::move(words), code, latency_);
+}
+
+void SpeechRecognizer::recognize(uint64_t session, std::vector<int16_t> samples, int rate) {
+    std::weak_ptr<SpeechRecognizer> weak = sharedInstance();
+    Engine engine = engine_;
+    fnd::globalQueue().async([weak, session, engine, samples = std::move(samples), rate] {
+        std::vector<std::string> words;
+        bool ok = engine(samples, rate, words);
+        fnd::RunLoop::main().post([weak, session, ok, words = std::move(words)]() mutable {
+            if (auto self = weak.lock())
+                self->deliver(session, ok ? std::move(words) : std::vector<std::string>{}, ok ? 0 : kErrorEngine, 0);
+        });
+    });
+}
+
+SpeechRecognizer::Engine SpeechRecognizer::systemEngine() {
+    return [](const std::vector<int16_t>& samples, int rate, std::vector<std::string>& words) {
+        if (rate != 16000) return false;  // the model's rate
+        if (!sphinx::recognize(samples, words)) return false;
+        // English words are read with a space between them once joined.
+        for (size_t i = 1; i < words.size(); ++i) words[i] = " " + words[i];
+        return true;
+    };
 }
 
 void SpeechRecognizer::cancel() {
@@ -134,9 +170,9 @@ void SpeechRecognizer::cancel() {
     audio_.clear();
 }
 
-void SpeechRecognizer::deliver(uint64_t session, std::vector<std::string> words, int code) {
+void SpeechRecognizer::deliver(uint64_t session, std::vector<std::string> words, int code, double latency) {
     std::weak_ptr<SpeechRecognizer> weak = sharedInstance();
-    fnd::after(latency_, [weak, session, words = std::move(words), code] {
+    auto report = [weak, session, words = std::move(words), code] {
         auto self = weak.lock();
         if (!self || self->session_ != session) return;
         if (!words.empty()) {
@@ -148,7 +184,11 @@ void SpeechRecognizer::deliver(uint64_t session, std::vector<std::string> words,
         }
         SpeechError error{code, code == 0 ? "" : "speech recognition failed (" + std::to_string(code) + ")"};
         if (auto d = self->delegate_.lock()) d->onCompleted(error);
-    });
+    };
+    if (latency > 0)
+        fnd::after(latency, std::move(report));
+    else
+        report();
 }
 
 std::string SpeechRecognizer::audioKey(const std::vector<uint8_t>& wavBytes, int sampleRate) {
@@ -174,6 +214,7 @@ void SpeechRecognizer::resetForTesting() {
     audio_.clear();
     listening_ = false;
     latency_ = 0.3;
+    engine_ = nullptr;
     calls_.clear();
 }
 

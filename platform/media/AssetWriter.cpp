@@ -194,7 +194,8 @@ void AssetWriter::startSessionAtSourceTime(MediaTime time) {
 
 bool AssetWriterInput::isReadyForMoreMediaData() const {
     auto writer = writer_.lock();
-    return writer && !finished_ && writer->status() == AssetWriterStatus::Writing;
+    return writer && !finished_ && writer->status() == AssetWriterStatus::Writing &&
+           (type_ == MediaType::Audio || queued_ < kReadyFrames);
 }
 
 bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& buffer) {
@@ -202,13 +203,43 @@ bool AssetWriterInput::appendSampleBuffer(const SampleBufferPtr& buffer) {
     return writer && !finished_ && writer->append(*this, buffer);
 }
 
-bool AssetWriter::append(AssetWriterInput& input, const SampleBufferPtr& buffer) {
-    std::lock_guard lock(mutex_);
-    if (status_ != AssetWriterStatus::Writing || !sessionStarted_ || !buffer || input.index_ < 0 ||
-        buffer->mediaType() != input.mediaType())
+bool AssetWriter::append(AssetWriterInput& appended, const SampleBufferPtr& buffer) {
+    std::unique_lock lock(mutex_);
+    if (status_ != AssetWriterStatus::Writing || !sessionStarted_ || !buffer || appended.index_ < 0 ||
+        buffer->mediaType() != appended.mediaType())
         return false;
-    Track& track = *tracks_[size_t(input.index_)];
-    return input.mediaType() == MediaType::Video ? encodeVideo(track, *buffer) : encodeAudio(track, *buffer);
+    // The queued work holds the input as the writer does.
+    AssetWriterInputPtr input = inputs_[size_t(appended.index_)];
+    Track& track = *tracks_[size_t(input->index_)];
+    if (input->mediaType() == MediaType::Audio && buffer->formatDescription()->sampleRate != track.codec->sample_rate) {
+        fail("the audio rate differs from the track's", 0);
+        return false;
+    }
+    if (input->mediaType() == MediaType::Video) {
+        encoded_.wait(lock, [&] {
+            return input->queued_ < AssetWriterInput::kMaxQueuedFrames || status_ != AssetWriterStatus::Writing;
+        });
+        if (status_ != AssetWriterStatus::Writing) return false;
+    }
+    ++input->queued_;
+    auto self = shared_from_this();
+    queue_->async([self, input, buffer] { self->encodeQueued(*input, buffer); });
+    return true;
+}
+
+void AssetWriter::encodeQueued(AssetWriterInput& input, const SampleBufferPtr& buffer) {
+    {
+        std::lock_guard lock(mutex_);
+        if (status_ == AssetWriterStatus::Writing) {
+            Track& track = *tracks_[size_t(input.index_)];
+            if (input.mediaType() == MediaType::Video)
+                encodeVideo(track, *buffer);
+            else
+                encodeAudio(track, *buffer);
+        }
+        --input.queued_;
+    }
+    encoded_.notify_all();
 }
 
 bool AssetWriter::send(Track& track, bool flush) {
@@ -367,12 +398,15 @@ void AssetWriter::finishWriting(std::function<void()> completion) {
 }
 
 void AssetWriter::cancelWriting() {
-    std::lock_guard lock(mutex_);
-    if (status_ == AssetWriterStatus::Completed || status_ == AssetWriterStatus::Cancelled) return;
-    release();
-    status_ = AssetWriterStatus::Cancelled;
-    std::error_code ec;
-    fs::remove(path_, ec);
+    {
+        std::lock_guard lock(mutex_);
+        if (status_ == AssetWriterStatus::Completed || status_ == AssetWriterStatus::Cancelled) return;
+        release();
+        status_ = AssetWriterStatus::Cancelled;
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    encoded_.notify_all();
 }
 
 AssetWriterStatus AssetWriter::status() const {

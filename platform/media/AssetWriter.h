@@ -3,7 +3,11 @@
 // cropped with libswscale) and AAC with FFmpeg's own encoder. The order of use is the
 // platform's: add inputs, startWriting, startSessionAtSourceTime, append, then
 // finishWriting (its completion runs on the writer's own queue) or cancelWriting, which
-// deletes the partial file. Thread-safe; appends encode on the caller's thread.
+// deletes the partial file. Thread-safe. An append is checked on the caller's thread (a
+// buffer the writer cannot take returns false) and encoded in order on the writer's own
+// queue, so a slow encoder never holds up the capture; an encoder that fails later moves
+// the writer to Failed (status(), error()) and finishWriting reports it.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,6 +49,7 @@ private:
     struct Track;
     AssetWriter() = default;
     bool append(AssetWriterInput& input, const SampleBufferPtr& buffer);
+    void encodeQueued(AssetWriterInput& input, const SampleBufferPtr& buffer);
     bool encodeVideo(Track& track, const SampleBuffer& buffer);
     bool encodeAudio(Track& track, const SampleBuffer& buffer);
     bool sendAudio(Track& track, bool all);
@@ -62,6 +67,7 @@ private:
     bool sessionStarted_ = false;
     MediaTime sessionStart_;
     std::shared_ptr<fnd::SerialQueue> queue_;
+    std::condition_variable encoded_;  // a queued buffer was taken by the encoder
 };
 using AssetWriterPtr = std::shared_ptr<AssetWriter>;
 

@@ -27,8 +27,13 @@ public:
     AffineTransform transform() const { return transform_; }
     void setTransform(const AffineTransform& t) { transform_ = t; }
 
-    // True while its writer is writing and the input is not marked finished (the
-    // stand-in encodes as it appends, so a real-time input never falls behind).
+    // True while its writer is writing, the input is not marked finished and, for video,
+    // fewer than kReadyFrames frames wait for the encoder. Appends are encoded in order on
+    // the writer's own queue; a real-time source drops the frames it offers while the
+    // input is not ready rather than queueing them without bound. An append made anyway
+    // waits while kMaxQueuedFrames wait already. Sound is small and always taken.
+    static constexpr int kReadyFrames = 3;
+    static constexpr int kMaxQueuedFrames = 8;
     bool isReadyForMoreMediaData() const;
     bool appendSampleBuffer(const SampleBufferPtr& buffer);
     void markAsFinished() { finished_ = true; }
@@ -43,6 +48,7 @@ private:
     bool realTime_ = false;
     AffineTransform transform_;
     std::atomic<bool> finished_{false};
+    std::atomic<int> queued_{0};  // appended, not yet encoded
     std::weak_ptr<AssetWriter> writer_;
     int index_ = -1;  // in the writer's track list
 };

@@ -111,27 +111,32 @@ void AudioRecorder::pumpLocked() {
     if (!recording_ || !microphone_) return;
     int64_t pending = microphone_->pendingSamples();
     if (pending <= 0) return;
+    const int64_t window = std::max(1, sampleRate_ / 20);
     int64_t room = INT64_MAX;
     if (bound_ >= 0) room = std::max<int64_t>(0, int64_t(std::llround(bound_ * sampleRate_)) - writer_.samplesWritten());
-    // Past the bound the input is only counted; at most 50 ms of it is heard for the meters.
+    // Everything heard up to the bound is written, in order, and the meters read the same
+    // samples. The clock keeps moving while this runs, so what became due meanwhile is
+    // left for the next pump rather than taken here and lost.
     std::vector<float> heard;
     heard.reserve(size_t(std::min(pending, room)));
-    microphone_->capture(heard, room);
-    int64_t rest = microphone_->pendingSamples();
-    const int64_t window = std::max(1, sampleRate_ / 20);
-    if (rest > window) microphone_->discard(rest - window);
-    std::vector<float> unwritten;
-    microphone_->capture(unwritten);
+    microphone_->capture(heard, std::min(pending, room));
     if (!heard.empty() && writer_.isOpen()) {
         Error e;
         if (!writer_.write(heard.data(), heard.size(), &e)) lastError_ = e;
+    }
+    std::vector<float> beyond;
+    if (int64_t(heard.size()) >= room) {
+        // Past the bound the input is only counted; its last 50 ms are heard for the meters.
+        int64_t rest = microphone_->pendingSamples();
+        if (rest > window) microphone_->discard(rest - window);
+        microphone_->capture(beyond, window);
     }
     auto remember = [&](const std::vector<float>& samples) {
         size_t from = samples.size() > size_t(window) ? samples.size() - size_t(window) : 0;
         recent_.insert(recent_.end(), samples.begin() + long(from), samples.end());
     };
     remember(heard);
-    remember(unwritten);
+    remember(beyond);
     while (recent_.size() > size_t(window)) recent_.pop_front();
 }
 

@@ -1,6 +1,5 @@
 #include "media/AudioSource.h"
 
-#include "media/LocalMediaInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,13 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "media/PcmAudio.h"
 
 namespace media {
 
@@ -174,83 +167,6 @@ private:
     size_t position_ = 0;
 };
 
-Error fileError(const std::string& path, const std::string& why) {
-    return Error{kMediaErrorDomain, ErrorCode::SourceUnreadable, "Cannot read audio file " + path + ": " + why};
-}
-
-bool decodeFile(const std::string& path, int rate, std::vector<float>& out, Error* error) {
-    AVFormatContext* fmt = nullptr;
-    AVCodecContext* dec = nullptr;
-    SwrContext* swr = nullptr;
-    AVPacket* pkt = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
-    std::string why;
-    auto finish = [&](bool ok) {
-        av_frame_free(&frame);
-        av_packet_free(&pkt);
-        swr_free(&swr);
-        avcodec_free_context(&dec);
-        if (fmt) avformat_close_input(&fmt);
-        if (!ok && error) *error = fileError(path, why);
-        return ok;
-    };
-    if (!pkt || !frame) return why = "out of memory", finish(false);
-    if (openLocalInput(&fmt, path) < 0) return why = "cannot open", finish(false);
-    if (avformat_find_stream_info(fmt, nullptr) < 0) return why = "no stream information", finish(false);
-    const AVCodec* codec = nullptr;
-    int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
-    if (stream < 0 || !codec) return why = "no audio stream", finish(false);
-    dec = avcodec_alloc_context3(codec);
-    if (!dec || avcodec_parameters_to_context(dec, fmt->streams[stream]->codecpar) < 0 ||
-        avcodec_open2(dec, codec, nullptr) < 0)
-        return why = "no decoder", finish(false);
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    auto convert = [&](AVFrame* f) -> bool {
-        if (!swr) {
-            if (swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_FLT, rate, &f->ch_layout, AVSampleFormat(f->format),
-                                    f->sample_rate, 0, nullptr) < 0 ||
-                swr_init(swr) < 0)
-                return false;
-        }
-        int room = swr_get_out_samples(swr, f ? f->nb_samples : 0);
-        if (room <= 0) return true;
-        size_t at = out.size();
-        out.resize(at + size_t(room));
-        uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
-        int got = swr_convert(swr, &dst, room, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
-                              f ? f->nb_samples : 0);
-        if (got < 0) return false;
-        out.resize(at + size_t(got));
-        return true;
-    };
-    auto receive = [&]() -> bool {
-        while (avcodec_receive_frame(dec, frame) >= 0) {
-            bool ok = convert(frame);
-            av_frame_unref(frame);
-            if (!ok) return false;
-        }
-        return true;
-    };
-    while (av_read_frame(fmt, pkt) >= 0) {
-        bool ok = true;
-        if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0) ok = receive();
-        av_packet_unref(pkt);
-        if (!ok) return why = "cannot resample", finish(false);
-    }
-    avcodec_send_packet(dec, nullptr);
-    if (!receive()) return why = "cannot resample", finish(false);
-    if (swr) {
-        // The resampler's own tail.
-        size_t at = out.size();
-        out.resize(at + 4096);
-        uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
-        int got = swr_convert(swr, &dst, 4096, nullptr, 0);
-        out.resize(at + size_t(std::max(got, 0)));
-    }
-    if (out.empty()) return why = "no samples", finish(false);
-    return finish(true);
-}
-
 }  // namespace
 
 std::unique_ptr<AudioSource> makeAudioSource(const AudioSourceSpec& spec, int sampleRate, Error* error) {
@@ -264,9 +180,11 @@ std::unique_ptr<AudioSource> makeAudioSource(const AudioSourceSpec& spec, int sa
         return std::make_unique<ToneSource>(sampleRate, spec.frequency, spec.amplitude);
     case AudioSourceSpec::Kind::Speech: return std::make_unique<SpeechSource>(sampleRate, spec.amplitude);
     case AudioSourceSpec::Kind::File: {
-        std::vector<float> samples;
-        if (!decodeFile(spec.path, sampleRate, samples, error)) return nullptr;
-        return std::make_unique<FileSource>(sampleRate, std::move(samples));
+        // Decoded as every other reader of audio files decodes: several channels fold to
+        // mono by their average, so a stereo file is heard at the level it plays at.
+        PcmAudio pcm;
+        if (!decodeAudioFile(spec.path, pcm, sampleRate, 1, error)) return nullptr;
+        return std::make_unique<FileSource>(sampleRate, std::move(pcm.samples));
     }
     }
     return nullptr;

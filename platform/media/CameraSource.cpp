@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -22,11 +23,50 @@ class PatternSource : public CameraSource {
 public:
     PatternSource(std::string name, int32_t width, int32_t height) : CameraSource(width, height), name_(std::move(name)) {}
 
+    // What stays the same from frame to frame (bars, grain, the caption band with the
+    // camera's name) is drawn once; a frame is a copy of it with the moving marker and
+    // the frame number drawn on, so a frame costs a copy and two small fills, a small
+    // fraction of the frame interval even at 1920x1080.
     std::vector<uint8_t> frame(int64_t index) override {
-        int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width_);
-        std::vector<uint8_t> pixels(size_t(stride) * height_);
+        if (base_.empty()) drawBase();
+        std::vector<uint8_t> pixels(base_);
+        int stride = width_ * 4;
         cairo_surface_t* surface =
             cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24, width_, height_, stride);
+        cairo_t* cr = cairo_create(surface);
+        // One sweep across the picture every two seconds at 30 frames per second.
+        double side = std::max(4.0, height_ / 8.0);
+        double travel = std::max(1.0, width_ - side);
+        double x = std::fmod(double(index) / 60.0, 1.0) * travel;
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_rectangle(cr, x, height_ * 0.75 - side / 2, side, side);
+        cairo_fill(cr);
+        double fontSize = captionFontSize();
+        cairo_set_font_size(cr, fontSize);
+        cairo_move_to(cr, fontSize * 0.5, fontSize * 2.3);
+        cairo_show_text(cr, ("frame " + std::to_string(index)).c_str());
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        // RGB24 leaves the unused byte of what was drawn now undefined; the frames are opaque.
+        int top = std::max(0, int(fontSize * 1.3)), bottom = std::min(height_, int(fontSize * 2.6) + 1);
+        auto opaque = [&](int fromRow, int toRow) {
+            for (int y = std::max(0, fromRow); y < std::min(height_, toRow); ++y)
+                for (int i = 0; i < width_; ++i) pixels[size_t(y) * stride + size_t(i) * 4 + 3] = 0xff;
+        };
+        opaque(top, bottom);
+        opaque(int(height_ * 0.75 - side / 2) - 1, int(height_ * 0.75 + side / 2) + 2);
+        return pixels;
+    }
+
+private:
+    double captionFontSize() const { return std::max(8.0, height_ / 12.0); }
+
+    void drawBase() {
+        int stride = width_ * 4;  // RGB24 rows are whole 32-bit pixels
+        base_.assign(size_t(stride) * height_, 0);
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(base_.data(), CAIRO_FORMAT_RGB24, width_, height_, stride);
         cairo_t* cr = cairo_create(surface);
         static const double bars[7][3] = {{0.75, 0.75, 0.75}, {0.75, 0.75, 0}, {0, 0.75, 0.75}, {0, 0.75, 0},
                                           {0.75, 0, 0.75},    {0.75, 0, 0},    {0, 0, 0.75}};
@@ -36,14 +76,7 @@ public:
             cairo_rectangle(cr, i * barWidth, 0, barWidth + 1, height_);
             cairo_fill(cr);
         }
-        // One sweep across the picture every two seconds at 30 frames per second.
-        double side = std::max(4.0, height_ / 8.0);
-        double travel = std::max(1.0, width_ - side);
-        double x = std::fmod(double(index) / 60.0, 1.0) * travel;
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        cairo_rectangle(cr, x, height_ * 0.75 - side / 2, side, side);
-        cairo_fill(cr);
-        double fontSize = std::max(8.0, height_ / 12.0);
+        double fontSize = captionFontSize();
         cairo_set_font_size(cr, fontSize);
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_rectangle(cr, 0, 0, width_, fontSize * 2.6);
@@ -51,36 +84,30 @@ public:
         cairo_set_source_rgb(cr, 1, 1, 1);
         cairo_move_to(cr, fontSize * 0.5, fontSize * 1.1);
         cairo_show_text(cr, name_.c_str());
-        cairo_move_to(cr, fontSize * 0.5, fontSize * 2.3);
-        cairo_show_text(cr, ("frame " + std::to_string(index)).c_str());
         cairo_destroy(cr);
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
-        // A real sensor's picture is never clean: a little noise, different in every frame,
-        // makes the encoder work as it does on camera pictures (and spend their bit rate).
-        // RGB24 leaves the unused byte undefined; the frames are opaque.
-        uint32_t state = uint32_t(index) * 2654435761u + 1u;
-        for (size_t i = 0; i + 3 < pixels.size(); i += 4) {
+        // A real sensor's picture is never clean: a little grain makes the encoder work as
+        // it does on camera pictures (and spend their bit rate). The caption band's lower
+        // line, where the frame number goes, is left clean.
+        uint32_t state = 1u;
+        size_t clean0 = size_t(std::max(0, int(fontSize * 1.3))) * stride;
+        size_t clean1 = size_t(std::min(height_, int(fontSize * 2.6))) * stride;
+        for (size_t i = 0; i + 3 < base_.size(); i += 4) {
             state ^= state << 13;
             state ^= state >> 17;
             state ^= state << 5;
-            for (int c = 0; c < 3; ++c) {
-                int v = pixels[i + size_t(c)] + int((state >> (8 * c)) & 3) - 2;
-                pixels[i + size_t(c)] = uint8_t(std::clamp(v, 0, 255));
-            }
-            pixels[i + 3] = 0xff;
+            if (i < clean0 || i >= clean1)
+                for (int c = 0; c < 3; ++c) {
+                    int v = base_[i + size_t(c)] + int((state >> (8 * c)) & 3) - 2;
+                    base_[i + size_t(c)] = uint8_t(std::clamp(v, 0, 255));
+                }
+            base_[i + 3] = 0xff;
         }
-        if (stride != width_ * 4) {
-            std::vector<uint8_t> packed(size_t(width_) * 4 * height_);
-            for (int y = 0; y < height_; ++y)
-                std::memcpy(&packed[size_t(y) * width_ * 4], &pixels[size_t(y) * stride], size_t(width_) * 4);
-            return packed;
-        }
-        return pixels;
     }
 
-private:
     std::string name_;
+    std::vector<uint8_t> base_;
 };
 
 // Decodes the file's first video stream in order, starting again at the end; each call

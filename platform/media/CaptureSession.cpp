@@ -1,6 +1,7 @@
 #include "media/CaptureSession.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/Clock.h"
 #include "foundation/Logger.h"
@@ -121,9 +122,11 @@ void CaptureSession::startRunning() {
     std::lock_guard lock(mutex_);
     if (running_) return;
     running_ = true;
-    frameIndex_ = 0;
-    // Frames are stamped by their number at the device's rate, and the microphone hears
-    // from this moment on, so both share one timeline however late the queue runs.
+    frameIndex_ = -1;
+    delivered_ = dropped_ = 0;
+    // Frames are stamped with the frame interval of the clock they are made in, and the
+    // microphone hears from this moment on, both on the monotonic clock, so both share one
+    // timeline however late the queue runs.
     runStart_ = fnd::Clock::monotonic();
     microphone_.reset();
     if (std::any_of(inputs_.begin(), inputs_.end(), [](auto& i) { return i->device()->mediaType() == MediaType::Audio; }))
@@ -148,6 +151,16 @@ void CaptureSession::stopRunning() {
 bool CaptureSession::isRunning() const {
     std::lock_guard lock(mutex_);
     return running_;
+}
+
+int64_t CaptureSession::deliveredFrameCount() const {
+    std::lock_guard lock(mutex_);
+    return delivered_;
+}
+
+int64_t CaptureSession::droppedFrameCount() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
 }
 
 SampleBufferPtr CaptureSession::latestVideoFrame() const {
@@ -188,9 +201,18 @@ void CaptureSession::tick() {
                 sourceSize_ = size;
             }
             double rate = std::max(1.0, CaptureDevice::setup().frameRate);
-            double at = runStart_ + double(frameIndex_) / rate;
-            frame = SampleBuffer::makeVideo(size.first, size.second, source_->frame(frameIndex_++), size.first * 4,
-                                            MediaTime::fromSeconds(at));
+            // The frame's place on the run's timeline is the frame interval the clock is in
+            // now: a tick that comes late makes the frame that is due now, and the ones it
+            // skipped over are lost, as a real camera loses frames nobody takes in time.
+            // (The virtual clock fires every tick, however late its queue serves them.)
+            int64_t index = frameIndex_ + 1;
+            if (!fnd::Clock::isVirtual())
+                index = std::max(index, int64_t(std::floor((fnd::Clock::monotonic() - runStart_) * rate + 1e-6)));
+            dropped_ += index - frameIndex_ - 1;
+            frameIndex_ = index;
+            ++delivered_;
+            frame = SampleBuffer::makeVideo(size.first, size.second, source_->frame(index), size.first * 4,
+                                            MediaTime::fromSeconds(runStart_ + double(index) / rate));
             latest_ = frame;
         }
         if (mic) {

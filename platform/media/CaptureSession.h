@@ -2,7 +2,11 @@
 // The stand-in capture session: camera and microphone inputs, outputs, a preset, and a
 // capture queue that, while running, makes a camera frame every 1/rate s on the clock
 // (virtual in tests) and collects what the microphone heard since the last frame. Frames
-// and samples are stamped with the clock's monotonic time.
+// and samples are stamped with the clock's monotonic time: a frame carries the start of the
+// frame interval in which the camera made it (within 1/rate s of the reading, as a real
+// camera stamps it), never its number times 1/rate. When the capture queue runs late
+// the frames that fell due meanwhile are dropped (and counted), never shifted in time,
+// so picture and sound stay on one timeline however slow the machine is.
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +59,10 @@ public:
     SampleBufferPtr latestVideoFrame() const;
     // Frame size the preset gives with the current setup.
     std::pair<int32_t, int32_t> frameSize() const;
+    // Since startRunning: frames delivered, and frames that fell due while the capture
+    // queue was late and were never made.
+    int64_t deliveredFrameCount() const;
+    int64_t droppedFrameCount() const;
 
 private:
     CaptureSession() = default;
@@ -75,7 +83,8 @@ private:
     std::unique_ptr<CameraSource> source_;
     std::shared_ptr<CaptureDevice> sourceDevice_;
     std::pair<int32_t, int32_t> sourceSize_{0, 0};
-    int64_t frameIndex_ = 0;
+    int64_t frameIndex_ = -1;  // the last frame's number on the run's timeline
+    int64_t delivered_ = 0, dropped_ = 0;
     double runStart_ = 0;
     std::unique_ptr<Microphone> microphone_;
     double microphoneStart_ = 0;

@@ -7,7 +7,9 @@ namespace media {
 namespace {
 std::mutex gMutex;
 bool gAvailable = true;
-std::optional<Acceleration> gGravity;
+// The phone of the window host stands upright before the person using it, as the window
+// shows it: photos then come out as upright as the preview shows them.
+std::optional<Acceleration> gGravity = Acceleration{0, -1, 0};
 }  // namespace
 
 std::shared_ptr<MotionManager> MotionManager::make() { return std::shared_ptr<MotionManager>(new MotionManager()); }

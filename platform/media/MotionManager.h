@@ -1,5 +1,6 @@
 #pragma once
-// The stand-in accelerometer: gravity is what tests and tools set (none until then); while
+// The stand-in accelerometer: gravity is what tests and tools set (a phone held upright,
+// (0, -1, 0), until then; none: no readings); while
 // updates run, a reading is delivered every update interval on the clock to the queue
 // given at start.
 #include <functional>

@@ -9,6 +9,7 @@
 #include "foundation/RunLoop.h"
 #include "media/AssetImageGenerator.h"
 #include "media/LocalMediaInput.h"
+#include "media/AudioOutput.h"
 #include "media/RemoteMediaSource.h"
 
 extern "C" {
@@ -158,6 +159,24 @@ void PlayerItem::updateBuffer(double position) {
     set(bufferFull_, full, "playbackBufferFull");
 }
 
+void PlayerItem::loadSound() {
+    if (soundRequested_ || !asset_ || status_ != PlayerItemStatus::ReadyToPlay) return;
+    soundRequested_ = true;
+    if (asset_->tracksWithMediaType(MediaType::Audio).empty() || duration().seconds() > kMaxSoundSeconds) return;
+    std::weak_ptr<PlayerItem> weak = weak_from_this();
+    std::string path = asset_->path();
+    fnd::globalQueue().async([weak, path] {
+        auto pcm = std::make_shared<PcmAudio>();
+        if (!decodeAudioFile(path, *pcm)) return;
+        fnd::RunLoop::main().post([weak, pcm] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->sound_ = pcm;
+            if (self->changed_) self->changed_();
+        });
+    });
+}
+
 std::any PlayerItem::valueForKey(const std::string& keyPath) const {
     if (keyPath == "status") return int64_t(status_);
     if (keyPath == "playbackBufferEmpty") return bufferEmpty_;
@@ -183,6 +202,7 @@ std::shared_ptr<Player> Player::make(std::shared_ptr<PlayerItem> item) {
 }
 
 Player::~Player() {
+    stopSound();
     if (endTimer_) endTimer_->invalidate();
     if (watchTimer_) watchTimer_->invalidate();
     if (item_) item_->changed_ = nullptr;
@@ -213,6 +233,7 @@ void Player::setTimeControl(PlayerTimeControlStatus status) {
     position_ = positionSeconds();
     startedAt_ = fnd::Clock::monotonic();
     timeControl_ = status;
+    ++jumps_;
     rescheduleEnd();
     updateWatch();
     didChangeValueForKey("timeControlStatus");
@@ -235,6 +256,7 @@ void Player::evaluate() {
     }
     setTimeControl(next);
     updateWatch();
+    syncSound();
 }
 
 void Player::updateWatch() {
@@ -294,8 +316,14 @@ void Player::removeTimeObserver(const TimeObserver& token) {
     updateWatch();
 }
 
+void Player::setMuted(bool muted) {
+    muted_ = muted;
+    syncSound();
+}
+
 void Player::setRate(double rate) {
     if (!(rate >= 0)) rate = 0;
+    if (rate != rate_) ++jumps_;
     position_ = positionSeconds();
     startedAt_ = fnd::Clock::monotonic();
     bool changed = rate_ != rate;
@@ -312,6 +340,7 @@ void Player::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item) 
     position_ = 0;
     startedAt_ = fnd::Clock::monotonic();
     ++seekGeneration_;
+    ++jumps_;
     watchItem();
     rescheduleEnd();
     didChangeValueForKey("currentItem");
@@ -323,6 +352,7 @@ void Player::seekToTimeToleranceBeforeAfter(MediaTime time, MediaTime, MediaTime
     position_ = std::clamp(time.seconds(), 0.0, itemSeconds());
     startedAt_ = fnd::Clock::monotonic();
     uint64_t seek = ++seekGeneration_;
+    ++jumps_;
     rescheduleEnd();
     evaluate();
     std::weak_ptr<Player> weak = weak_from_this();
@@ -359,12 +389,47 @@ void Player::reachedEnd(uint64_t generation) {
         timeControl_ = PlayerTimeControlStatus::Paused;
         updateWatch();
     }
+    stopSound();
     auto item = item_;
     fnd::NotificationCenter::defaultCenter().post(kPlayerItemDidPlayToEndTimeNotification, item);
     if (stops && rate_ == 0) {
         didChangeValueForKey("rate");
         didChangeValueForKey("timeControlStatus");
     }
+}
+
+void Player::stopSound() {
+    if (voice_ != 0) AudioOutput::shared()->stop(voice_);
+    voice_ = 0;
+    soundKey_ = {};
+}
+
+void Player::syncSound() {
+    const bool playing = timeControl_ == PlayerTimeControlStatus::Playing && rate_ > 0 && item_;
+    if (playing) item_->loadSound();
+    std::shared_ptr<const PcmAudio> pcm = playing && !muted_ ? item_->sound_ : nullptr;
+    const double position = positionSeconds();
+    if (!pcm || pcm->sampleRate <= 0 || position >= itemSeconds()) {
+        stopSound();
+        return;
+    }
+    SoundKey key{pcm, rate_, jumps_};
+    if (voice_ != 0 && key == soundKey_) return;
+    stopSound();
+    // Another rate is the same samples heard at a rate scaled by it.
+    if (rate_ == 1) {
+        rated_ = pcm;
+    } else if (ratedSource_ != pcm || ratedRate_ != rate_) {
+        auto scaled = std::make_shared<PcmAudio>(*pcm);
+        scaled->sampleRate = std::max(1, int(std::lround(pcm->sampleRate * rate_)));
+        rated_ = scaled;
+    }
+    ratedSource_ = pcm;
+    ratedRate_ = rate_;
+    const int64_t from = std::llround(position * pcm->sampleRate);
+    if (from >= pcm->frames()) return;
+    voice_ = AudioOutput::shared()->start(rated_, from, 1.0f);
+    soundKey_ = key;
 }
 
 gfx::ImagePtr Player::currentImage() {

@@ -7,8 +7,14 @@
 // acts as actionAtItemEnd says: Pause sets the rate to 0; None keeps the rate and stays at
 // the end until someone seeks. Advance pauses too (a plain player has no next item).
 // Pictures: currentImage() decodes the frame on screen at the current time, going on from
-// the previous one as playback goes on. Sound is not
-// played: the camera page's preview is watched, and the speaker is the voice player's.
+// the previous one as playback goes on.
+// Sound: a local item's audio track is decoded off the main thread once the item is
+// played (items up to kMaxSoundSeconds long; longer ones and downloads play silent) and
+// goes to the process's audio output (AudioOutput::shared(), the SDL device in the window
+// host) as one voice that starts at the playback position whenever playback starts,
+// resumes, seeks or changes rate, and stops when it pauses, ends, is muted or the item is
+// replaced. Picture and sound both follow the one clock position, so they stay in step;
+// at a rate other than 1 the sound plays faster or slower (with its pitch).
 // The current item and the rate are observable under the key paths "currentItem" and
 // "rate", and the time-control status under "timeControlStatus". Main thread only.
 //
@@ -24,8 +30,7 @@
 // counted from the share of bytes loaded. Local items are always full.
 //
 // Periodic time observers are called on the main queue every interval while the time
-// advances, and once after each seek. Muting is kept for the caller: the stand-in plays no
-// sound.
+// advances, and once after each seek. A muted player sends no sound to the output.
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +40,7 @@
 #include "graphics/Image.h"
 #include "media/MediaError.h"
 #include "media/MediaTime.h"
+#include "media/PcmAudio.h"
 #include "media/UrlAsset.h"
 #include "media/VideoStillFrame.h"
 
@@ -55,6 +61,8 @@ class PlayerItem : public fnd::KeyValueObservable, public std::enable_shared_fro
 public:
     // Seconds loaded past the playback time from which the item is likely to keep up.
     static constexpr double kKeepUpAhead = 2.0;
+    // The longest item whose sound is decoded (held in memory while it plays).
+    static constexpr double kMaxSoundSeconds = 600;
 
     static std::shared_ptr<PlayerItem> make(std::shared_ptr<const UrlAsset> asset);
     // A file URL ("file:///...") or a plain path; an http(s) address starts its download.
@@ -94,6 +102,10 @@ private:
     int64_t arrived_ = 0, total_ = -1;
     bool done_ = false, probing_ = false;
     bool bufferEmpty_ = false, likelyToKeepUp_ = true, bufferFull_ = true;
+    // The decoded sound track (null until decoded, or when there is none).
+    void loadSound();
+    std::shared_ptr<const PcmAudio> sound_;
+    bool soundRequested_ = false;
     // The player that plays it hears its changes.
     std::function<void()> changed_;
 };
@@ -113,7 +125,7 @@ public:
 
     PlayerTimeControlStatus timeControlStatus() const { return timeControl_; }
     bool isMuted() const { return muted_; }
-    void setMuted(bool muted) { muted_ = muted; }
+    void setMuted(bool muted);
 
     using TimeObserver = std::shared_ptr<void>;
     // `block` runs on the main queue with the current time every `interval` while the time
@@ -159,6 +171,9 @@ private:
     double itemSeconds() const;
     void rescheduleEnd();
     void reachedEnd(uint64_t generation);
+    // Starts, restarts or stops the voice so that it sounds what the player plays now.
+    void syncSound();
+    void stopSound();
 
     std::shared_ptr<PlayerItem> item_;
     double rate_ = 0;
@@ -171,6 +186,18 @@ private:
     Error error_;
     PlayerTimeControlStatus timeControl_ = PlayerTimeControlStatus::Paused;
     bool muted_ = false;
+    uint64_t voice_ = 0;
+    // What the voice was started for: a voice stays while none of these changed.
+    struct SoundKey {
+        std::shared_ptr<const PcmAudio> pcm;
+        double rate = 0;
+        uint64_t jump = 0;  // counts starts, seeks, item changes
+        bool operator==(const SoundKey&) const = default;
+    } soundKey_;
+    uint64_t jumps_ = 0;
+    std::shared_ptr<const PcmAudio> rated_;  // the sound at the current rate
+    std::shared_ptr<const PcmAudio> ratedSource_;
+    double ratedRate_ = 0;
     std::map<void*, std::shared_ptr<PeriodicObserver>> timeObservers_;
     // Re-checks the buffer while an item still loading plays.
     std::shared_ptr<fnd::Timer> watchTimer_;

@@ -5,6 +5,7 @@
 // an exact file size.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,37 @@ inline std::string writeVideoClip(const std::string& path, int w, int h, double 
     for (int i = 0; i < frames; ++i)
         if (!video->appendSampleBuffer(clipFrame(w, h, double(i) / fps, seconds))) return "";
     // The last frame lasts until `seconds`.
+    std::atomic<bool> done{false};
+    writer->finishWriting([&] { done = true; });
+    if (!fnd::RunLoop::main().runUntil([&] { return done.load(); }, 20)) return "";
+    return writer->status() == media::AssetWriterStatus::Completed ? path : "";
+}
+
+// `seconds` of a small picture with a 44.1 kHz tone under it; "" on failure.
+inline std::string writeVideoClipWithTone(const std::string& path, double seconds) {
+    auto writer = media::AssetWriter::make(path, media::kFileTypeMPEG4);
+    if (!writer) return "";
+    media::VideoSettings vs;
+    vs.width = 64;
+    vs.height = 48;
+    vs.expectedSourceFrameRate = 30;
+    auto video = media::AssetWriterInput::makeVideo(vs);
+    media::AudioSettings as;
+    as.sampleRate = 44100;
+    as.channels = 1;
+    auto audio = media::AssetWriterInput::makeAudio(as);
+    writer->addInput(video);
+    writer->addInput(audio);
+    if (!writer->startWriting()) return "";
+    writer->startSessionAtSourceTime(media::MediaTime::fromSeconds(0));
+    const int frames = int(seconds * 30);
+    for (int i = 0; i < frames; ++i) {
+        if (!video->appendSampleBuffer(clipFrame(64, 48, i / 30.0, seconds))) return "";
+        std::vector<float> tone(1470);
+        for (size_t n = 0; n < tone.size(); ++n) tone[n] = 0.3f * float(std::sin(2 * M_PI * 440 * double(i * 1470 + int(n)) / 44100));
+        if (!audio->appendSampleBuffer(media::SampleBuffer::makeAudio(std::move(tone), 44100, media::MediaTime::fromSeconds(i / 30.0))))
+            return "";
+    }
     std::atomic<bool> done{false};
     writer->finishWriting([&] { done = true; });
     if (!fnd::RunLoop::main().runUntil([&] { return done.load(); }, 20)) return "";

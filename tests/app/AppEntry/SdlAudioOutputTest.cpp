@@ -8,7 +8,11 @@
 
 #include "host/SdlAudioOutput.h"
 #include "media/NullAudioOutput.h"
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "media/Player.h"
 #include "support/TestSupport.h"
+#include "support/VideoClips.h"
 
 namespace {
 
@@ -36,6 +40,39 @@ TEST(SdlAudioOutputTest, OpensOnTheDummyDriverAndTakesVoices) {
     media::AudioOutput::install(nullptr);
     EXPECT_TRUE(std::dynamic_pointer_cast<media::NullAudioOutput>(media::AudioOutput::shared()));
     media::AudioOutput::shared()->setRoute(media::AudioOutput::Route::Speaker);
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace
+
+namespace {
+
+// A video's sound reaches the device as it plays, on the real clock; a muted player's
+// does not.
+TEST(SdlAudioOutputTest, PlayedVideoSoundReachesTheDeviceAndMutedDoesNot) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    auto output = host::makeSdlAudioOutput();
+    ASSERT_TRUE(output) << SDL_GetError();
+    media::AudioOutput::install(output);
+    const std::string clip = vs::writeVideoClipWithTone(vs::tempDir("vs-sdl-sound") + "/clip.mp4", 2);
+    ASSERT_FALSE(clip.empty());
+    auto& loop = fnd::RunLoop::main();
+
+    auto muted = media::Player::make(media::PlayerItem::makeWithURL("file://" + clip));
+    muted->setMuted(true);
+    muted->play();
+    double started = fnd::Clock::monotonic();
+    loop.runUntil([&] { return fnd::Clock::monotonic() - started >= 0.5; }, 5);
+    EXPECT_EQ(host::voiceFramesMixed(*output), 0);
+    muted.reset();
+
+    auto player = media::Player::make(media::PlayerItem::makeWithURL("file://" + clip));
+    player->play();
+    // A quarter of a second of the device's 48 kHz taken from the voice.
+    EXPECT_TRUE(loop.runUntil([&] { return host::voiceFramesMixed(*output) >= 12000; }, 20));
+    player.reset();
+
+    media::AudioOutput::install(nullptr);
     unsetenv("SDL_AUDIODRIVER");
 }
 

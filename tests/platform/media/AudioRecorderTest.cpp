@@ -13,6 +13,7 @@
 #include "media/AudioFileInfo.h"
 #include "media/AudioRecorder.h"
 #include "media/Microphone.h"
+#include "media/PcmAudio.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -203,3 +204,85 @@ TEST_F(AudioRecorderTest, TimePastTheBoundCountsButIsNotWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where a sine of known frequency and amplitude from sample 0 best lines up with `got`,
+// searched over the codec's priming; then, window by window up to `compared`, the shift
+// that lines each window up best: all zero when no sample was lost or repeated.
+std::vector<int64_t> shiftsAgainstTone(const std::vector<float>& got, double frequency, double amplitude, int rate,
+                                       int64_t& offset, int64_t compared) {
+    auto expected = [&](int64_t n) { return amplitude * std::sin(2 * M_PI * frequency * double(n) / rate); };
+    auto misfit = [&](int64_t at, int64_t n0, int64_t count) {
+        double sum = 0;
+        for (int64_t n = n0; n < n0 + count; ++n) sum += std::fabs(got[size_t(at + n)] - expected(n));
+        return sum;
+    };
+    double best = INFINITY;
+    offset = -1;
+    for (int64_t o = 0; o < 4096 && o + 3072 < int64_t(got.size()); ++o)
+        if (double m = misfit(o, 1024, 2048); m < best) best = m, offset = o;
+    std::vector<int64_t> shifts;
+    const int64_t window = 1024;
+    for (int64_t n = window; offset >= 0 && n + window < compared && offset + n + window + 8 < int64_t(got.size()); n += window) {
+        int64_t bestShift = 0;
+        double least = INFINITY;
+        for (int64_t d = -3; d <= 3; ++d)
+            if (double m = misfit(offset + d, n, window); m < least) least = m, bestShift = d;
+        shifts.push_back(bestShift);
+    }
+    return shifts;
+}
+
+}  // namespace
+
+// A caller that reads the time and the meters while the real clock runs gets every sample
+// in the file: a tone comes back in phase to its end, so nothing was lost or repeated.
+TEST(AudioRecorderRealClockTest, EverySampleOfAToneIsWrittenInOrder) {
+    auto home = vs::tempDir("vs-recorder");
+    const double frequency = 2000, amplitude = 0.3;
+    media::Microphone::setDefaultSource(media::AudioSourceSpec::tone(frequency, amplitude));
+    std::string path = home + "/tone.aac";
+    auto recorder = media::AudioRecorder::create("file://" + path, voiceSettings());
+    ASSERT_TRUE(recorder);
+    recorder->setMeteringEnabled(true);
+    ASSERT_TRUE(recorder->record());
+    double started = fnd::Clock::monotonic();
+    while (fnd::Clock::monotonic() - started < 2.5) {
+        recorder->updateMeters();
+        recorder->currentTime();
+    }
+    double recorded = recorder->currentTime();
+    recorder->stop();
+    media::Microphone::setDefaultSource(media::AudioSourceSpec::speech());
+    media::PcmAudio pcm;
+    ASSERT_TRUE(media::decodeAudioFile(path, pcm, 16000, 1));
+    int64_t offset = 0;
+    const int64_t heard = std::llround(recorded * 16000);
+    auto shifts = shiftsAgainstTone(pcm.samples, frequency, amplitude, 16000, offset, heard - 2048);
+    ASSERT_GE(offset, 0);
+    ASSERT_GT(shifts.size(), 30u);
+    EXPECT_EQ(shifts, std::vector<int64_t>(shifts.size(), 0)) << "offset " << offset;
+    // What came in between the last reading and the stop is written too.
+    EXPECT_GE(double(pcm.frames() - offset), double(heard) - 1100);
+}
+
+// A stereo file heard by the microphone folds to mono by the average, as it plays.
+TEST_F(AudioRecorderTest, StereoFileSourceFoldsByAverage) {
+    std::string path = home() + "/tmp/stereo.wav";
+    std::filesystem::create_directories(home() + "/tmp");
+    media::PcmAudio stereo;
+    stereo.sampleRate = 16000;
+    stereo.channels = 2;
+    for (int i = 0; i < 1600; ++i) {
+        stereo.samples.push_back(0.4f);
+        stereo.samples.push_back(0.2f);
+    }
+    auto bytes = media::wavBytes(stereo);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    auto source = media::makeAudioSource(media::AudioSourceSpec::file(path), 16000);
+    ASSERT_TRUE(source);
+    std::vector<float> got(800);
+    source->read(got.data(), got.size());
+    EXPECT_NEAR(got[400], 0.3f, 1e-3);
+}

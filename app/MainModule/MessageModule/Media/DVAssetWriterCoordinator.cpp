@@ -190,6 +190,11 @@ void DVAssetWriterCoordinator::appendSampleBufferOfMediaType(const media::Sample
         }
         if (!self->haveStartedSession_) return;  // sound ahead of the first frame
         auto& input = type == media::MediaType::Video ? self->videoInput_ : self->audioInput_;
+        if (input && type == media::MediaType::Video && writer->status() == media::AssetWriterStatus::Writing &&
+            !input->isReadyForMoreMediaData()) {
+            ++self->droppedVideoFrames_;
+            return;
+        }
         if (input && input->isReadyForMoreMediaData() && writer->status() == media::AssetWriterStatus::Writing) {
             if (!input->appendSampleBuffer(buffer)) {
                 auto error = writer->error();

@@ -4,6 +4,7 @@
 // Every use of the platform writer runs on the writing queue; the status and the track
 // parameters live under the coordinator's lock; the delegate is called on its own queue,
 // never under the lock. One coordinator serves one recording: finished and failed are final.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,9 @@ public:
     const std::string& URL() const { return url_; }
     const std::shared_ptr<fnd::SerialQueue>& writingQueue() const { return writingQueue_; }
     int64_t status() const;
+    // Video frames of this recording left out because the encoder was behind (the writer
+    // input not ready); sound is never left out.
+    int64_t droppedVideoFrameCount() const { return droppedVideoFrames_; }
 
     void addVideoTrackWithSourceFormatDescriptionSettings(media::FormatDescriptionPtr description,
                                                           std::optional<media::VideoSettings> settings);
@@ -76,4 +80,5 @@ private:
     media::AssetWriterPtr assetWriter_;
     media::AssetWriterInputPtr videoInput_, audioInput_;
     bool haveStartedSession_ = false;
+    std::atomic<int64_t> droppedVideoFrames_{0};
 };

@@ -19,9 +19,10 @@ class SendStateRecovery : public msgtest::MessageServiceTest {
 protected:
     void SetUp() override {
         MessageServiceTest::SetUp();
-        svc::registerSendHandlers(*service, [this](uint64_t, const nlohmann::json&, const std::string& id, int64_t, int64_t) {
+        svc::registerSendHandlers(*service, [this](uint64_t, uint64_t, const nlohmann::json&, const std::string& id, int64_t) -> int64_t {
             std::lock_guard<std::mutex> lock(keptMutex);
             ++kept[id];
+            return 0;
         });
         signInIM();
     }

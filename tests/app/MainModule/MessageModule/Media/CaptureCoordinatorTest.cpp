@@ -10,6 +10,7 @@
 
 #include "DVAssetWriterCoordinator.h"
 #include "DVCaptureSessionAssetWriterCoordinator.h"
+#include "DVShortVideoController.h"
 #include "KLLocalizedString.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -426,3 +427,76 @@ TEST_F(CaptureCoordinatorTest, CompressionSettingsFollowTheScreenHeight) {
 }
 
 }  // namespace
+
+// The camera page's own recording path on the real clock, the camera at its full
+// 1920 × 1080: the timeline of picture and sound that a person holding the button gets.
+// The recording is encoded small (a 40-point screen asks for 80 × 80) so that the test
+// holds on a loaded machine; the encoder's speed at full size is bench_capture_writer's.
+class CaptureRealClockTest : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        profile_ = ui::Screen::main().profile();
+        auto small = profile_;
+        small.size = {40, 40};
+        ui::Screen::main().setProfile(small);
+    }
+    void TearDown() override {
+        fnd::RunLoop::main().runUntilIdle();
+        ui::Screen::main().setProfile(profile_);
+        vs::TestCase::TearDown();
+    }
+    ui::DeviceProfile profile_;
+    struct Stream {
+        double start = NAN, duration = NAN;
+        int64_t frames = 0;
+    };
+    // start_time, duration and nb_frames of the file's video or audio stream, as ffprobe reads them.
+    static Stream probe(const std::string& path, const char* type) {
+        std::string out = vs::commandOutput(std::string("ffprobe -v error -select_streams ") + type +
+                                            " -show_entries stream=start_time,duration,nb_frames -of default=nw=1 '" + path + "'");
+        return {vs::numberAfter(out, "start_time="), vs::numberAfter(out, "duration="),
+                int64_t(vs::numberAfter(out, "nb_frames="))};
+    }
+};
+
+TEST_F(CaptureRealClockTest, HeldRecordingHasPictureAndSoundTogetherAtFifteenFramesASecond) {
+    auto events = std::make_shared<RecordingEvents>();
+    auto c = DVCaptureSessionAssetWriterCoordinator::make();
+    c->setDelegateCallbackQueue(events, std::shared_ptr<fnd::DispatchQueue>(std::shared_ptr<void>(), &fnd::mainQueue()));
+    c->startRunning();
+    auto& loop = fnd::RunLoop::main();
+    // Some time on the page before the hold: the camera's timeline must not fall behind.
+    double opened = fnd::Clock::monotonic();
+    ASSERT_TRUE(loop.runUntil([&] { return fnd::Clock::monotonic() - opened >= 1.0; }, 10));
+    const std::string path = home() + "/held.mp4";
+    c->startRecordingToOutputFileURL(path);
+    ASSERT_TRUE(loop.runUntil([&] { return events->began > 0; }, 60));
+    const double hold = 3.0;
+    double began = fnd::Clock::monotonic();
+    ASSERT_TRUE(loop.runUntil([&] { return fnd::Clock::monotonic() - began >= hold; }, 20));
+    auto writer = c->assetWriterCoordinator();
+    c->stopRecording();
+    ASSERT_TRUE(loop.runUntil([&] { return events->finishedCount() > 0; }, 30));
+    c->stopRunning();
+    fnd::waitAllQueuesIdle();
+    {
+        std::lock_guard lock(events->m);
+        ASSERT_FALSE(events->finished[0].second) << events->finished[0].second.localizedDescription;
+    }
+    Stream video = probe(path, "v"), audio = probe(path, "a");
+    ASSERT_GT(video.frames, 0);
+    // Picture and sound start and end together (the encoder's priming aside). The end may
+    // differ by the buffers still on their way through the page's two delivery queues when
+    // the stop comes, which the stop drops: a few hundredths on a quiet machine, up to a
+    // quarter of a second on one overloaded five times over.
+    EXPECT_NEAR(video.start, audio.start, 0.1);
+    EXPECT_NEAR(video.start + video.duration, audio.start + audio.duration, 0.3);
+    EXPECT_GE(double(video.frames) / video.duration, 15.0)
+        << video.frames << " frames in " << video.duration << " s; the camera made "
+        << c->captureSession()->deliveredFrameCount() << " and dropped " << c->captureSession()->droppedFrameCount()
+        << ", the writer dropped " << (writer ? writer->droppedVideoFrameCount() : -1);
+    EXPECT_NEAR(video.duration, hold, 1.0);
+    int64_t seconds = DVShortVideoController::wholeSecondsOfVideo(path);
+    EXPECT_NEAR(double(seconds), hold, 1.0);
+}

@@ -189,3 +189,63 @@ TEST_F(VoiceTranslateManagerTest, FilesThatCannotBeConvertedReachTheKitAndEndInA
 }
 
 }  // namespace
+
+// The recogniser the app uses (PocketSphinx, English), on the real clock: speech made with
+// espeak-ng and recorded as a voice message comes back as its words.
+class RealRecognizerTest : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        auto r = kits::SpeechRecognizer::sharedInstance();
+        r->resetForTesting();
+        r->setEngine(kits::SpeechRecognizer::systemEngine());
+        kits::SpeechUtility::destroy();
+    }
+    void TearDown() override {
+        kits::SpeechRecognizer::sharedInstance()->resetForTesting();
+        vs::TestCase::TearDown();
+    }
+    // A voice message (ADTS AAC at 16 kHz, as the recorder writes) saying `text`.
+    std::shared_ptr<KLAudioItem> spoken(const std::string& guid, const std::string& voice, const std::string& text) {
+        std::filesystem::create_directories(home() + "/tmp");
+        std::string wav = home() + "/tmp/" + guid + "-said.wav", aac = home() + "/tmp/" + guid + ".aac";
+        vs::commandOutput("espeak-ng -v " + voice + " -s 150 -g 5 -w '" + wav + "' '" + text + "'");
+        // A breath of silence before and after, as a voice message has.
+        vs::commandOutput("ffmpeg -v error -y -i '" + wav + "' -af adelay=300,apad=pad_dur=0.3 -ar 16000 -ac 1 -c:a aac -f adts '" +
+                          aac + "'");
+        EXPECT_TRUE(std::filesystem::exists(aac)) << "espeak-ng or ffmpeg missing";
+        auto item = std::make_shared<KLAudioItem>();
+        item->guid = guid;
+        item->filepath = aac;
+        return item;
+    }
+    // Translates `item` alone; its final report (status, text), or status -1 on a hang.
+    std::pair<int64_t, std::string> translate(const std::shared_ptr<KLAudioItem>& item) {
+        auto manager = std::make_shared<KLVoiceTranslateManager>();
+        int64_t status = -1;
+        std::string text;
+        manager->translateVoiceWithListCallbackHandle({item}, [&](bool, int64_t s, const std::shared_ptr<KLAudioItem>& a) {
+            if (s == 1 || s == 3) status = s, text = a->translateText;
+        });
+        waitFor([&] { return status != -1; }, 60);
+        return {status, text};
+    }
+    static std::string lower(std::string s) {
+        for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+};
+
+TEST_F(RealRecognizerTest, EnglishSpeechBecomesItsWords) {
+    // The model hears espeak-ng's voice well in some phrases only; this is one of them.
+    auto [status, text] = translate(spoken("en", "en-us+m3", "one two three four five"));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(lower(text), "one two three four five");
+}
+
+TEST_F(RealRecognizerTest, ChineseSpeechHasNoModelAndEndsWithoutWords) {
+    kits::SpeechRecognizer::sharedInstance()->setParameter("zh_cn", kits::SpeechRecognizer::kLanguageKey);
+    auto [status, text] = translate(spoken("zh", "cmn", "你好，我们明天早上见面吧"));
+    EXPECT_NE(status, -1);  // an answer, not a hang
+    EXPECT_TRUE(text.empty()) << text;
+}

@@ -1,0 +1,94 @@
+// The player's sound: a video's audio track goes to the audio output from the playback
+// position, and follows pause, seek, rate, mute and the end of the item (virtual clock,
+// the null output that counts what it would play).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "media/AudioOutput.h"
+#include "media/NullAudioOutput.h"
+#include "media/Player.h"
+#include "support/TestSupport.h"
+#include "support/VideoClips.h"
+
+namespace {
+
+class PlayerSoundTest : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        output = std::make_shared<media::NullAudioOutput>();
+        media::AudioOutput::install(output);
+        clip = vs::writeVideoClipWithTone(home() + "/clip.mp4", 2);
+        ASSERT_FALSE(clip.empty());
+        useVirtualClock();
+    }
+    void TearDown() override {
+        player.reset();
+        media::AudioOutput::install(nullptr);
+        vs::TestCase::TearDown();
+    }
+    // Plays until the sound has been decoded and handed to the output.
+    void playUntilSounding() {
+        player->play();
+        ASSERT_TRUE(waitFor([&] { return output->openVoices() == 1; }, 10));
+    }
+    void advance(double seconds) {
+        fnd::Clock::advance(seconds);
+        fnd::RunLoop::main().runUntilIdle();
+    }
+    std::shared_ptr<media::NullAudioOutput> output;
+    std::shared_ptr<media::Player> player;
+    std::string clip;
+};
+
+TEST_F(PlayerSoundTest, SoundFollowsPlayPauseSeekRateAndEnd) {
+    player = media::Player::make(media::PlayerItem::makeWithURL("file://" + clip));
+    playUntilSounding();
+    advance(0.5);
+    auto open = output->segments().back();
+    EXPECT_EQ(open.sampleRate, 44100);
+    EXPECT_EQ(open.fromFrame, 0);
+    EXPECT_NEAR(double(open.framesPlayed), 0.5 * 44100, 50);
+
+    player->pause();
+    EXPECT_EQ(output->openVoices(), 0u);
+    const int64_t heard = output->framesPlayed();
+    advance(0.5);
+    EXPECT_EQ(output->framesPlayed(), heard);  // paused: silent
+
+    bool sought = false;
+    player->seekToTimeToleranceBeforeAfter(media::MediaTime::fromSeconds(1.0), {}, {}, [&](bool) { sought = true; });
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return sought; }));
+    ASSERT_EQ(output->openVoices(), 1u);
+    EXPECT_NEAR(double(output->segments().back().fromFrame), 1.0 * 44100, 50);
+
+    player->setRate(2);  // heard twice as fast: its buffer at twice the rate
+    ASSERT_EQ(output->openVoices(), 1u);
+    EXPECT_EQ(output->segments().back().sampleRate, 88200);
+    advance(0.6);  // past the end at 2 s
+    EXPECT_EQ(output->openVoices(), 0u);
+    EXPECT_EQ(player->rate(), 0);
+}
+
+TEST_F(PlayerSoundTest, MutedPlaysNothingAndUnmutingSoundsFromThePosition) {
+    player = media::Player::make(media::PlayerItem::makeWithURL("file://" + clip));
+    player->setMuted(true);
+    player->play();
+    // The sound is decoded meanwhile; a muted player never hands it over.
+    fnd::waitAllQueuesIdle();
+    fnd::RunLoop::main().runUntilIdle();
+    advance(0.5);
+    EXPECT_EQ(output->segments().size(), 0u);
+    player->setMuted(false);
+    ASSERT_EQ(output->openVoices(), 1u);
+    EXPECT_NEAR(double(output->segments().back().fromFrame), 0.5 * 44100, 50);
+    player->replaceCurrentItemWithPlayerItem(nullptr);
+    EXPECT_EQ(output->openVoices(), 0u);
+}
+
+}  // namespace
