@@ -15,7 +15,7 @@
 #include "ui/Button.h"
 #include "ui/View+KLProgressHUD.h"
 #include "ui/Window.h"
-#include "Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 
 // ---------------------------------------------------------------- signalling
 

@@ -20,7 +20,7 @@
 #include "ui/Application.h"
 #include "ui/Screen.h"
 #include "ui/Window.h"
-#include "Utilities/KLLocalizedString.h"
+#include "KLLocalizedString.h"
 
 // ---------------------------------------------------------------- views
 
