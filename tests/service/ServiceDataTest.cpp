@@ -119,8 +119,9 @@ TEST_F(ServiceData, AResendAfterARestartIsAnsweredAsTheFirstAndStoredOnce) {
         return reply.value_or(nlohmann::json());
     };
     std::vector<std::pair<uint64_t, std::string>> kept;
-    auto keeper = [&](uint64_t uid, const nlohmann::json&, const std::string& clientId, int64_t, int64_t) {
+    auto keeper = [&](uint64_t uid, uint64_t, const nlohmann::json&, const std::string& clientId, int64_t) -> int64_t {
         kept.emplace_back(uid, clientId);
+        return 0;
     };
     nlohmann::json first;
     {
