@@ -121,7 +121,9 @@ TEST(ImageBoundsTest, BombsFromTheNetworkAreRefusedBeforeTheyAreInflated) {
         });
         ASSERT_TRUE(cost.finished);
         EXPECT_TRUE(cost.result) << "decoded";
-        EXPECT_LT(cost.cpuSeconds, 0.1);
+        // Inflating the input costs tens of seconds; a second tells refusing first from
+        // refusing after, on a slow or loaded machine too.
+        EXPECT_LT(cost.cpuSeconds, 1.0);
         EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
     }
 }

@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override {
         media::CaptureDevice::configure({});
-        media::MotionManager::setGravity(std::nullopt);
+        media::MotionManager::setGravity(media::Acceleration{0, -1, 0});  // upright, as at start
         vs::TestCase::TearDown();
     }
 
@@ -338,6 +338,10 @@ TEST_F(CaptureTest, DeviceSetupAccessAndConfigurationLock) {
 }
 
 TEST_F(CaptureTest, AccelerometerDeliversGravityAtItsInterval) {
+    // The stand-in phone stands upright until told otherwise.
+    ASSERT_TRUE(media::MotionManager::gravity().has_value());
+    EXPECT_EQ(media::MotionManager::gravity()->y, -1);
+    media::MotionManager::setGravity(std::nullopt);
     auto motion = media::MotionManager::make();
     std::vector<double> ys;
     motion->setAccelerometerUpdateInterval(1);

@@ -229,7 +229,9 @@ TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
         });
         ASSERT_TRUE(cost.finished);
         EXPECT_TRUE(cost.result) << "played, or refused for another reason";
-        EXPECT_LT(cost.cpuSeconds, 0.1);
+        // Inflating the input costs tens of seconds; a second tells refusing first from
+        // refusing after, on a slow or loaded machine too.
+        EXPECT_LT(cost.cpuSeconds, 1.0);
         EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
 
         // The chat's player reports it as a file that cannot be opened, and plays nothing.
