@@ -376,6 +376,11 @@ void KLUdpNetwork::parseReply(const std::string& data, const Finish& finish) {
             return;
         }
         fnd::Json& reply = *parsed;
+        // The straight reader may have filled these before it gave up: a member the reply
+        // does not hold must read as missing, not as what that reader saw.
+        codeText.clear();
+        msg.clear();
+        replyData = nullptr;
         if (auto it = reply.find("code"); it != reply.end()) codeText = valueText(*it);
         if (auto it = reply.find("msg"); it != reply.end()) msg = fnd::readString(*it).value_or("");
         if (auto it = reply.find("data"); it != reply.end()) replyData = std::move(*it);

@@ -179,6 +179,7 @@ TEST_F(UdpNetworkTest, MembersAfterANulAreReadByNeitherReader) {
     const std::string nuls("\0\0\0", 3);
     const std::string cases[] = {
         R"({"code":0,"data":{}})" + nuls + R"("msg":"success"})",
+        R"({"code":0,"data":{}})" + nuls + R"(,"msg":"success"})",
         R"({"code":0,"data":{})" + nuls + R"(,"msg":"success"})",
         R"({"code":0,"data":"x")" + nuls + R"(,"msg":"success"})",
         R"({"code":0,"data":{},"msg":"success"})" + nuls,
