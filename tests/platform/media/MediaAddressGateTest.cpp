@@ -19,43 +19,12 @@
 #include "media/Player.h"
 #include "media/UrlAsset.h"
 #include "media/VideoStillFrame.h"
+#include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-// A TCP listener and a UDP socket on one loopback port, both non-blocking.
-class LoopbackCounter {
-public:
-    LoopbackCounter() {
-        tcp_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(tcp_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(tcp_, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(tcp_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        udp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        ::bind(udp_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    }
-    ~LoopbackCounter() {
-        ::close(tcp_);
-        ::close(udp_);
-    }
-    int port() const { return port_; }
-    // Connections accepted and datagrams received since the last call.
-    int arrivals() {
-        int n = 0;
-        for (int fd; (fd = ::accept(tcp_, nullptr, nullptr)) >= 0; ++n) ::close(fd);
-        char buf[2048];
-        while (::recv(udp_, buf, sizeof buf, 0) >= 0) ++n;
-        return n;
-    }
-
-private:
-    int tcp_ = -1, udp_ = -1, port_ = 0;
-};
+using vs::LoopbackCounter;
 
 class MediaAddressGateTest : public vs::TestCase {};
 

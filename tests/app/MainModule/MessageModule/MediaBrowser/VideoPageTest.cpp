@@ -38,6 +38,7 @@
 #include "ui/ProgressSpinnerView.h"
 #include "ui/TouchDriver.h"
 #include "ui/Window.h"
+#include "support/LoopbackListener.h"
 
 namespace {
 
@@ -262,38 +263,7 @@ TEST_F(VideoInBrowserTest, TheCloseButtonLeavesTheBrowser) {
 
 namespace {
 
-// A listener on loopback that counts connections (TCP) and datagrams (UDP) on one port.
-class LoopbackCounter {
-public:
-    LoopbackCounter() {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        tcp_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        ::bind(tcp_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(tcp_, 16);
-        socklen_t len = sizeof addr;
-        ::getsockname(tcp_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        udp_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
-        ::bind(udp_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    }
-    ~LoopbackCounter() {
-        ::close(tcp_);
-        ::close(udp_);
-    }
-    int port() const { return port_; }
-    int arrivals() {
-        int n = 0;
-        for (int fd; (fd = ::accept(tcp_, nullptr, nullptr)) >= 0; ++n) ::close(fd);
-        char buf[2048];
-        while (::recv(udp_, buf, sizeof buf, 0) >= 0) ++n;
-        return n;
-    }
-
-private:
-    int tcp_ = -1, udp_ = -1, port_ = 0;
-};
+using vs::LoopbackCounter;
 
 // A peer's video message may carry any address: only http(s) and files are opened. The
 // page fails at once, as for a broken download, and nothing connects anywhere.
