@@ -16,6 +16,7 @@
 #include "NotificationContent.h"
 #include "foundation/Json.h"
 #include "support/TestSupport.h"
+#include "support/SourceDirs.h"
 
 using fnd::Json;
 

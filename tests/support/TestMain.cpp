@@ -10,6 +10,7 @@
 #include "foundation/Bundle.h"
 #include "foundation/RunLoop.h"
 #include "support/TestSupport.h"
+#include "support/SourceDirs.h"
 
 int main(int argc, char** argv) {
     fnd::RunLoop::main().bindToCurrentThread();

@@ -20,6 +20,7 @@
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "support/SourceDirs.h"
 
 namespace fs = std::filesystem;
 

@@ -8,6 +8,7 @@
 #include "graphics/Image.h"
 #include "support/TestSupport.h"
 #include "ui/Label.h"
+#include "support/SourceDirs.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "support/SourceDirs.h"
 
 namespace fs = std::filesystem;
 

@@ -16,6 +16,7 @@
 #include "graphics/Image.h"
 #include "service/LocalService.h"
 #include "support/TestSupport.h"
+#include "support/SourceDirs.h"
 
 namespace {
 

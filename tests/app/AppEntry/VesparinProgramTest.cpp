@@ -21,6 +21,7 @@
 #include "service/LocalService.h"
 #include "service/ServiceStore.h"
 #include "support/TestSupport.h"
+#include "support/SourceDirs.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 
 #include "KLAccountManager.h"
 #include "foundation/Json.h"
+#include "support/SourceDirs.h"
 
 namespace {
 

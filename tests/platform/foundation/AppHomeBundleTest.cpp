@@ -3,6 +3,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/Bundle.h"
 #include "support/TestSupport.h"
+#include "support/SourceDirs.h"
 
 using namespace fnd;
 

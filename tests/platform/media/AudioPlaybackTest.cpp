@@ -17,6 +17,7 @@
 #include "media/NullAudioOutput.h"
 #include "media/SystemSound.h"
 #include "support/TestSupport.h"
+#include "support/SourceDirs.h"
 
 namespace {
 
