@@ -117,7 +117,8 @@ void DVVideoPreviewController::viewWillAppear(bool animated) {
     auto a = asset();
     placeholder()->setImage(a ? a->placeholderImage() : nullptr);
     loadAssetUnderlyingAssetIfNeeded();
-    showPlaceholderImageView();
+    // Still on screen (a page turn given up): the picture it shows stays.
+    if (!viewDidAppear_) showPlaceholderImageView();
     if (auto controls = playControl()) view()->bringSubviewToFront(controls.get());
     if (a && a->loadingInProgress()) showBufferingIndicator();
     showPlayControl();
@@ -125,12 +126,20 @@ void DVVideoPreviewController::viewWillAppear(bool animated) {
 
 void DVVideoPreviewController::viewDidAppear(bool animated) {
     DVPreviewController::viewDidAppear(animated);
+    if (viewDidAppear_) {
+        // A page turn begun and given up: the page never left, so the video goes on as it
+        // was before the drag (a paused one stays paused, a playing one does not start over).
+        seekToZeroBeforePlay_ = false;
+        if (playingBeforeDisappear_) play();
+        return;
+    }
     viewDidAppear_ = true;
     play();
 }
 
 void DVVideoPreviewController::viewWillDisappear(bool animated) {
     DVPreviewController::viewWillDisappear(animated);
+    playingBeforeDisappear_ = isPlaying();
     pause();
 }
 
@@ -461,6 +470,10 @@ void DVVideoPreviewController::playerItemDidReachEnd(const fnd::Notification& no
     auto item = mPlayer_ ? mPlayer_->currentItem() : nullptr;
     if (!item || note.object.get() != static_cast<void*>(item.get()) || !viewDidAppear_) return;
     seekToZeroBeforePlay_ = true;
+    // A slider target this pass did not reach (past the last tick before the end) is out
+    // of reach from the start too: holding on to it would freeze the time and the thumb
+    // through every later loop.
+    sliderSeekingTime_ = 0;
     if (auto controls = playControl()) controls->videoDidUpldateCurrentTime(0);
     if (loopPlay_) play();
 }

@@ -138,6 +138,7 @@ private:
     bool viewDidAppear_ = false;
     bool isPause_ = false;
     bool isPlayingBeforResignActive_ = false;
+    bool playingBeforeDisappear_ = false;  // when the last disappearance began
     media::MediaTime playTimeBeforResignActive_;
     bool seekToZeroBeforePlay_ = false;
     bool sliderSeeking_ = false;

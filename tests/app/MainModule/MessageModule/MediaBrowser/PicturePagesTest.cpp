@@ -6,7 +6,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 #include "DVGestureDetectingView.h"
 #include "DVGifPreviewController.h"
@@ -281,6 +284,52 @@ TEST_F(PicturePagesTest, AVideoIsSavedByItsPath) {
     settle();
     second->saveToAlbumHandle();
     EXPECT_EQ(hudText(second), KLLocalizedString("请等待加载完成"));
+}
+
+}  // namespace
+
+namespace {
+
+// A picture page that notes the thread its destructor runs on.
+class NotedPage : public DVImagePreviewController {
+public:
+    NotedPage(std::shared_ptr<DVAsset> asset, std::shared_ptr<std::atomic<std::thread::id>> releasedOn)
+        : DVImagePreviewController(std::move(asset)), releasedOn_(std::move(releasedOn)) {}
+    ~NotedPage() override { releasedOn_->store(std::this_thread::get_id()); }
+
+private:
+    std::shared_ptr<std::atomic<std::thread::id>> releasedOn_;
+};
+
+// The page is closed while its save waits on the photo kit's queue: the save's completion
+// then holds the last reference, and still lets it go on the main thread (the page owns
+// views). The kit's queue is held by an earlier save whose completion waits for the test.
+TEST_F(PicturePagesTest, APageClosedBeforeItsSaveCompletesIsReleasedOnTheMainThread) {
+    auto asset = loadedAsset("closed.png", 20, 20);
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    std::atomic<bool> holding{false};
+    const auto png = pngBytes(4, 4);
+    KLPhotoLibrary::shared().saveImageDataToSavedPhotosAlbum({png.begin(), png.end()}, [opened, &holding](const std::string&, const std::optional<std::string>&) {
+        holding = true;
+        opened.wait();
+    });
+    ASSERT_TRUE(waitFor([&] { return holding.load(); }));
+
+    auto releasedOn = std::make_shared<std::atomic<std::thread::id>>();
+    auto page = std::make_shared<NotedPage>(asset, releasedOn);
+    nav->pushViewController(page, false);
+    settle();
+    page->saveToAlbumHandle();
+    std::weak_ptr<NotedPage> weak = page;
+    page.reset();
+    nav->popViewController(false);
+    settle();
+    ASSERT_FALSE(weak.expired()) << "the waiting save holds the page";
+
+    gate.set_value();
+    ASSERT_TRUE(waitFor([&] { return weak.expired(); }, 10));
+    EXPECT_EQ(releasedOn->load(), std::this_thread::get_id());
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "ui/PageViewController.h"
 #include "ui/Slider.h"
 #include "ui/ProgressSpinnerView.h"
+#include "ui/ScrollDriver.h"
 #include "ui/TouchDriver.h"
 #include "ui/Window.h"
 #include "support/LoopbackListener.h"
@@ -146,6 +147,45 @@ TEST_F(VideoPageTest, ASliderSeekGoesToTheWholeSecondAndHoldsTheDisplayUntilTheT
     EXPECT_EQ(shownTime(), "00:12");
     step(5.1);
     EXPECT_FALSE(controlsShown());
+}
+
+// A short looping clip dragged to its last moments: the target lies past the last time
+// tick before the end, so this pass never reaches it. After the loop the time and the thumb
+// move again instead of waiting for a target every later pass misses as well.
+TEST_F(VideoPageTest, ASeekPastTheLastTickStillLetsTheTimeMoveAfterTheLoop) {
+    const std::string dir = std::filesystem::temp_directory_path() / ("vs-video-short-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ASSERT_FALSE(vs::writeVideoClip(dir + "/raw.mp4", 64, 48, 1.9, {}, 15).empty());
+    ASSERT_FALSE(media::exportMpeg4(dir + "/raw.mp4", dir + "/fast.mp4", true));
+    std::ifstream in(dir + "/fast.mp4", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove_all(dir);
+    url = service->putFile("short.mp4", bytes);
+    asset = DVAsset::assetWithvideoURL(url);
+    page = std::make_shared<DVVideoPreviewController>(asset);
+    nav = std::make_shared<ui::NavigationController>(page);
+    showWindow(nav);
+    settle();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+        [&] {
+            return page->mPlayer() && page->mPlayerItem() && page->mPlayerItem()->isPlaybackBufferFull() &&
+                   page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing;
+        },
+        20));
+    const double length = page->mPlayerItem()->duration().seconds();
+    ASSERT_LT(length, 2.0);
+    step(0.3);
+    page->playMenuSliderValueDidBegin();
+    page->playMenuDidPlayToTime(length - 0.01);
+    page->playMenuSliderValueDidEnd();
+    fnd::RunLoop::main().drain();
+    auto slider = page->playControl()->slider()->slider();
+    step(length - 1.0 + 0.05);  // past the end: the loop starts again from 0
+    ASSERT_TRUE(page->isPlaying());
+    ASSERT_LT(now(), 0.5);
+    step(1.2);
+    EXPECT_NEAR(slider->value(), now() / length, 0.1) << "the thumb follows playback again";
+    EXPECT_EQ(shownTime(), "00:01");
 }
 
 TEST_F(VideoPageTest, PauseAndPlayContinueWhileLeavingAndReturningStartsAgain) {
@@ -351,6 +391,92 @@ TEST_F(VideoInBrowserTest, TheSliderSeeksAmongSeveralItems) {
     step(1.0);
     settle();
     EXPECT_EQ(browser->currentIndex(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+class VideoTurnTest : public VideoPageTest {
+protected:
+    // A browser of a picture, the video and a GIF, on the video, playing with all of it loaded.
+    void openAmong() {
+        url = service->putFile("turn.mp4", clipBytes());
+        auto picture = DVAsset::assetWithImage(gfx::Image::solidColor(gfx::Color::rgb(0, 90, 200), {300, 200}));
+        auto gif = DVAsset::assetWithURL(service->putFile("turn.gif", mediatest::pngBytes(2, 2)));
+        asset = DVAsset::assetWithvideoURL(url);
+        auto chat = std::make_shared<ui::ViewController>();
+        nav = std::make_shared<ui::NavigationController>(chat);
+        showWindow(nav);
+        settle();
+        browser = DVBrowserContainerController::initWithAssetsInitialIndex({picture, asset, gif}, 1);
+        nav->pushViewController(browser, true);
+        settle();
+        advance(1);
+        settle();
+        page = std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil(
+            [&] {
+                return page->mPlayer() && page->mPlayerItem() && page->mPlayerItem()->isPlaybackBufferFull() &&
+                       page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing;
+            },
+            20));
+    }
+    // A drag toward the next page, held still and let go before the turn: it settles back.
+    void abandonTurn() {
+        ui::drive::dragScroll(*browser->pageViewController()->scrollView(), {-100, 0}, {.restBeforeLift = 0.3});
+        step(1.0);
+        settle();
+        ASSERT_EQ(browser->currentPreviewCtl(), page);
+        ASSERT_EQ(browser->currentIndex(), 1);
+    }
+    std::shared_ptr<DVBrowserContainerController> browser;
+};
+
+// A turn given up is no visit elsewhere: the video goes on as it was. Paused by its
+// button, it stays paused on the frame it showed; playing, it goes on from where it was
+// instead of starting again.
+TEST_F(VideoTurnTest, AnAbandonedTurnLeavesTheVideoAsItWas) {
+    openAmong();
+    step(3.0);
+    page->showPlayControl();
+    ui::drive::tap(*page->playControl()->playBtn());
+    settle();
+    ASSERT_FALSE(page->isPlaying());
+    const double pausedAt = now();
+
+    abandonTurn();
+    EXPECT_FALSE(page->isPlaying());
+    EXPECT_NEAR(now(), pausedAt, 1e-6);
+    EXPECT_FALSE(page->playControl()->isPlayStatus());
+    EXPECT_TRUE(page->placeholder()->isHidden() || page->placeholder()->alpha() == 0)
+        << "the paused frame shows, not the placeholder";
+
+    page->showPlayControl();
+    ui::drive::tap(*page->playControl()->playBtn());
+    settle();
+    ASSERT_TRUE(page->isPlaying());
+    step(1.0);
+    const double playingAt = now();
+    abandonTurn();
+    EXPECT_TRUE(page->isPlaying());
+    EXPECT_GE(now(), playingAt) << "playing on, not from the start";
+    EXPECT_TRUE(page->playControl()->isPlayStatus());
+
+    // A completed turn and back still starts the video from the beginning.
+    ui::drive::dragScroll(*browser->pageViewController()->scrollView(), {-150, 0}, {.seconds = 0.1});
+    step(1.0);
+    settle();
+    ASSERT_EQ(browser->currentIndex(), 2);
+    ui::drive::dragScroll(*browser->pageViewController()->scrollView(), {150, 0}, {.seconds = 0.1});
+    step(1.0);
+    settle();
+    ASSERT_EQ(browser->currentIndex(), 1);
+    page = std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(pump([&] { return page->isPlaying(); }, 10));
+    EXPECT_LT(now(), 1.5);
 }
 
 }  // namespace
