@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "host/SdlLibrary.h"
 
 namespace host {
@@ -48,8 +49,10 @@ public:
     uint64_t start(std::shared_ptr<const media::PcmAudio> pcm, int64_t fromFrame, float volume) override {
         std::lock_guard<std::mutex> lock(mutex_);
         uint64_t id = nextId_++;
-        if (pcm && pcm->frames() > 0 && pcm->sampleRate > 0)
-            voices_.push_back({id, std::move(pcm), double(std::max<int64_t>(0, fromFrame)), volume});
+        if (pcm && pcm->frames() > 0 && pcm->sampleRate > 0) {
+            const double from = double(std::max<int64_t>(0, fromFrame));
+            voices_.push_back({id, std::move(pcm), from, volume, from, -1});
+        }
         return id;
     }
 
@@ -65,6 +68,22 @@ public:
         std::erase_if(streams_, [&](const Stream& s) { return s.id == voice; });
         voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; }),
                       voices_.end());
+    }
+
+    // The device takes a voice a buffer at a time: what it took at its last call is heard
+    // over that buffer's length from then, so the frame heard now moves on smoothly between
+    // calls and stops where the last buffer ends when the device falls behind. Before the
+    // device's first call for the voice, its first frame.
+    std::optional<double> heardFrame(uint64_t voice) const override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& v : voices_) {
+            if (v.id != voice) continue;
+            if (v.chunkAt < 0) return v.chunkStart;
+            const double taken = v.position - v.chunkStart;
+            const double share = chunkSeconds_ > 0 ? (fnd::Clock::monotonic() - v.chunkAt) / chunkSeconds_ : 1;
+            return v.chunkStart + taken * std::clamp(share, 0.0, 1.0);
+        }
+        return std::nullopt;
     }
 
     void setVolume(uint64_t voice, float volume) override {
@@ -88,6 +107,8 @@ private:
         std::shared_ptr<const media::PcmAudio> pcm;
         double position;  // in the buffer's frames
         float volume;
+        double chunkStart = 0;  // where the device's last call for it began
+        double chunkAt = -1;    // the clock at that call (-1: not called yet)
     };
 
     static void fill(void* userdata, Uint8* stream, int length) {
@@ -99,8 +120,12 @@ private:
         std::fill(out, out + frames * 2, 0.0f);
         std::lock_guard<std::mutex> lock(mutex_);
         float gain = route() == Route::Earpiece ? kEarpieceGain : 1.0f;
+        const double now = fnd::Clock::monotonic();
+        chunkSeconds_ = double(frames) / rate_;
         for (auto& v : voices_) {
             const auto& pcm = *v.pcm;
+            v.chunkStart = v.position;
+            v.chunkAt = now;
             const double step = double(pcm.sampleRate) / rate_;
             const int64_t total = pcm.frames();
             size_t mixed = 0;
@@ -136,7 +161,8 @@ private:
 
     SDL_AudioDeviceID device_ = 0;
     int rate_ = 48000;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    double chunkSeconds_ = 0;
     uint64_t nextId_ = 1;
     std::vector<Voice> voices_;
     std::vector<Stream> streams_;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "media/PcmAudio.h"
@@ -42,6 +43,13 @@ public:
     // Silences the voice; unknown or finished ids are ignored.
     virtual void stop(uint64_t voice) = 0;
     virtual void setVolume(uint64_t voice, float volume) = 0;
+    // The frame of the voice's buffer being heard now, for an output that keeps its own pace
+    // (a sound device, whose clock a player's picture follows); none for an output paced by
+    // the clock itself, or for a voice that is unknown or has run out.
+    virtual std::optional<double> heardFrame(uint64_t voice) const {
+        (void)voice;
+        return std::nullopt;
+    }
     virtual void playCue(const std::string& name, std::shared_ptr<const PcmAudio> pcm) = 0;
     // Starts pulling `stream`; stop() with the returned id ends it.
     virtual uint64_t startStream(std::shared_ptr<AudioStream> stream, float volume) = 0;

@@ -170,12 +170,14 @@ SampleBufferPtr CaptureSession::latestVideoFrame() const {
 
 void CaptureSession::startMicrophoneLocked() {
     microphone_ = std::make_unique<Microphone>(kCaptureMicrophoneSampleRate);
-    microphoneStart_ = fnd::Clock::monotonic();
     Error error;
     if (!microphone_->start(&error)) {
         fnd::Logger::shared().log(fnd::LogLevel::Error, "microphone: " + error.localizedDescription);
         microphone_.reset();
+        return;
     }
+    // Sound is stamped from the moment the microphone hears, after its source is open.
+    microphoneStart_ = microphone_->startTime();
 }
 
 void CaptureSession::tick() {
@@ -201,19 +203,35 @@ void CaptureSession::tick() {
                 sourceSize_ = size;
             }
             double rate = std::max(1.0, CaptureDevice::setup().frameRate);
-            // The frame's place on the run's timeline is the frame interval the clock is in
-            // now: a tick that comes late makes the frame that is due now, and the ones it
-            // skipped over are lost, as a real camera loses frames nobody takes in time.
-            // (The virtual clock fires every tick, however late its queue serves them.)
+            // The virtual clock fires every tick, however late its queue serves them: frame
+            // n is stamped n/rate into the run. On the real clock a frame carries the
+            // reading at which the camera made it. Ticks the capture queue served late run
+            // back to back once it catches up; one of them makes the frame and the rest make
+            // none, since a frame stamped ahead of the clock would put the picture ahead of
+            // the sound for the rest of the take. The slots a late tick passed over are
+            // counted as dropped.
+            double stamp = 0;
             int64_t index = frameIndex_ + 1;
-            if (!fnd::Clock::isVirtual())
-                index = std::max(index, int64_t(std::floor((fnd::Clock::monotonic() - runStart_) * rate + 1e-6)));
-            dropped_ += index - frameIndex_ - 1;
-            frameIndex_ = index;
-            ++delivered_;
-            frame = SampleBuffer::makeVideo(size.first, size.second, source_->frame(index), size.first * 4,
-                                            MediaTime::fromSeconds(runStart_ + double(index) / rate));
-            latest_ = frame;
+            bool makes = true;
+            if (fnd::Clock::isVirtual()) {
+                stamp = runStart_ + double(index) / rate;
+            } else {
+                stamp = fnd::Clock::monotonic();
+                if (frameIndex_ >= 0) {
+                    double gap = (stamp - lastStamp_) * rate;
+                    if (gap < 0.5) makes = false;
+                    else dropped_ += std::max<int64_t>(0, std::llround(gap) - 1);
+                }
+                index = std::max<int64_t>(index, std::llround((stamp - runStart_) * rate));
+            }
+            if (makes) {
+                frameIndex_ = index;
+                lastStamp_ = stamp;
+                ++delivered_;
+                frame = SampleBuffer::makeVideo(size.first, size.second, source_->frame(index), size.first * 4,
+                                                MediaTime::fromSeconds(stamp));
+                latest_ = frame;
+            }
         }
         if (mic) {
             if (!microphone_) startMicrophoneLocked();

@@ -2,11 +2,12 @@
 // The stand-in capture session: camera and microphone inputs, outputs, a preset, and a
 // capture queue that, while running, makes a camera frame every 1/rate s on the clock
 // (virtual in tests) and collects what the microphone heard since the last frame. Frames
-// and samples are stamped with the clock's monotonic time: a frame carries the start of the
-// frame interval in which the camera made it (within 1/rate s of the reading, as a real
-// camera stamps it), never its number times 1/rate. When the capture queue runs late
-// the frames that fell due meanwhile are dropped (and counted), never shifted in time,
-// so picture and sound stay on one timeline however slow the machine is.
+// and samples are stamped with the clock's monotonic time: on the real clock a frame carries
+// the reading at which the camera made it, as a real camera stamps it, never its number
+// times 1/rate. When the capture queue runs late the frames that fell due meanwhile are
+// dropped (and counted), never shifted in time, and the ticks it then serves back to back
+// make one frame, so picture and sound stay on one timeline however slow the machine is.
+// (On the virtual clock, which fires every tick, frame n is stamped n/rate into the run.)
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,6 +87,7 @@ private:
     int64_t frameIndex_ = -1;  // the last frame's number on the run's timeline
     int64_t delivered_ = 0, dropped_ = 0;
     double runStart_ = 0;
+    double lastStamp_ = 0;
     std::unique_ptr<Microphone> microphone_;
     double microphoneStart_ = 0;
     SampleBufferPtr latest_;

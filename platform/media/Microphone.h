@@ -37,6 +37,8 @@ public:
     int64_t discard(int64_t maxSamples = INT64_MAX);
     // Samples taken since start().
     int64_t samplesTaken() const { return taken_; }
+    // The clock's monotonic reading when start() began hearing: sample n was heard n/rate later.
+    double startTime() const { return startTime_; }
     int sampleRate() const { return sampleRate_; }
     const AudioSourceSpec& spec() const { return spec_; }
 

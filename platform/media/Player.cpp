@@ -30,6 +30,8 @@ constexpr double kFrameGrid = 30;
 constexpr double kWatchInterval = 0.1;
 // Less than this loaded past the playback time counts as an empty buffer.
 constexpr double kEmptyMargin = 0.05;
+// A sound this close to the item's end when the clock reaches it counts as ended.
+constexpr double kEndSlack = 0.01;
 }  // namespace
 
 // ---------------------------------------------------------------- item
@@ -222,7 +224,14 @@ double Player::itemSeconds() const {
 
 double Player::positionSeconds() const {
     double p = position_;
-    if (timeControl_ == PlayerTimeControlStatus::Playing) p += (fnd::Clock::monotonic() - startedAt_) * rate_;
+    if (timeControl_ == PlayerTimeControlStatus::Playing) {
+        p += (fnd::Clock::monotonic() - startedAt_) * rate_;
+        // While its sound is heard from a device that keeps its own pace, the picture follows
+        // the sound: a device a little slower or faster than the clock would otherwise pull
+        // them apart further every minute.
+        if (voice_ != 0 && soundKey_.pcm && soundKey_.pcm->sampleRate > 0)
+            if (auto frame = AudioOutput::shared()->heardFrame(voice_)) p = *frame / soundKey_.pcm->sampleRate;
+    }
     return std::clamp(p, 0.0, itemSeconds());
 }
 
@@ -380,6 +389,17 @@ void Player::rescheduleEnd() {
 
 void Player::reachedEnd(uint64_t generation) {
     if (generation != generation_ || !item_) return;
+    // The clock says the end has come; a sound still short of it ends the item when it gets there.
+    if (voice_ != 0 && rate_ > 0) {
+        const double left = itemSeconds() - positionSeconds();
+        if (left > kEndSlack) {
+            std::weak_ptr<Player> weak = weak_from_this();
+            endTimer_ = fnd::Timer::schedule(left / rate_, false, [weak, generation] {
+                if (auto self = weak.lock()) self->reachedEnd(generation);
+            });
+            return;
+        }
+    }
     position_ = itemSeconds();
     startedAt_ = fnd::Clock::monotonic();
     endTimer_.reset();

@@ -13,8 +13,10 @@
 // goes to the process's audio output (AudioOutput::shared(), the SDL device in the window
 // host) as one voice that starts at the playback position whenever playback starts,
 // resumes, seeks or changes rate, and stops when it pauses, ends, is muted or the item is
-// replaced. Picture and sound both follow the one clock position, so they stay in step;
-// at a rate other than 1 the sound plays faster or slower (with its pitch).
+// replaced. While the voice sounds on an output that keeps its own pace (a sound device:
+// AudioOutput::heardFrame), the position, and so the picture, is the frame being heard;
+// otherwise the clock's, so they stay in step; the end of the item waits for the sound to
+// get there. At a rate other than 1 the sound plays faster or slower (with its pitch).
 // The current item and the rate are observable under the key paths "currentItem" and
 // "rate", and the time-control status under "timeControlStatus". Main thread only.
 //

@@ -70,6 +70,22 @@ TEST(SdlAudioOutputTest, PlayedVideoSoundReachesTheDeviceAndMutedDoesNot) {
     player->play();
     // A quarter of a second of the device's 48 kHz taken from the voice.
     EXPECT_TRUE(loop.runUntil([&] { return host::voiceFramesMixed(*output) >= 12000; }, 20));
+    // The picture's position is the frame being heard: it moves as the device takes the
+    // voice (44.1 kHz frames of the clip for 48 kHz frames of the device), within a device
+    // buffer or two, and never goes back.
+    const double buffer = 1024.0 * 44100 / 48000;
+    const double taken0 = double(host::voiceFramesMixed(*output)) * 44100 / 48000;
+    const double picture0 = player->currentTime().seconds() * 44100;
+    double last = picture0;
+    for (int i = 0; i < 5; ++i) {
+        double at = fnd::Clock::monotonic();
+        loop.runUntil([&] { return fnd::Clock::monotonic() - at >= 0.05; }, 5);
+        const double taken = double(host::voiceFramesMixed(*output)) * 44100 / 48000 - taken0;
+        const double picture = player->currentTime().seconds() * 44100;
+        EXPECT_GE(picture, last - 74);  // the time's 1/600 s grid aside
+        EXPECT_NEAR(picture - picture0, taken, 2 * buffer + 74);
+        last = picture;
+    }
     player.reset();
 
     media::AudioOutput::install(nullptr);

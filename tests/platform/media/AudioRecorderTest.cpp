@@ -263,8 +263,10 @@ TEST(AudioRecorderRealClockTest, EverySampleOfAToneIsWrittenInOrder) {
     ASSERT_GE(offset, 0);
     ASSERT_GT(shifts.size(), 30u);
     EXPECT_EQ(shifts, std::vector<int64_t>(shifts.size(), 0)) << "offset " << offset;
-    // What came in between the last reading and the stop is written too.
-    EXPECT_GE(double(pcm.frames() - offset), double(heard) - 1100);
+    // What came in between the last reading and the stop is written too, but for a tail
+    // shorter than half a codec frame, which the writer leaves out to end on a whole frame
+    // (AAC at 16 kHz: 1024 samples, 512 at most left out), and the codec's priming.
+    EXPECT_GE(double(pcm.frames() - offset), double(heard) - 1024 - 512 - 80);
 }
 
 // A stereo file heard by the microphone folds to mono by the average, as it plays.

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -379,6 +381,101 @@ TEST_F(CaptureTest, PreviewFillsTheViewAndConvertsPointsToTheSensor) {
     auto topLeft = preview.captureDevicePointOfInterestForPoint({0, 0});
     EXPECT_NEAR(topLeft.x, 8.0 / 64, 1e-9);  // the view's top is 8 px into the picture
     EXPECT_NEAR(topLeft.y, 1, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// Takes what the session captures on its capture queue, noting the clock at each buffer,
+// and holds the queue once, as a loaded machine does, so that the ticks due meanwhile
+// reach the session back to back.
+class StallingOutput : public media::CaptureOutput {
+public:
+    StallingOutput() : CaptureOutput(true, true) {}
+    struct Seen {
+        media::MediaType type;
+        double stamp, end, clock;
+    };
+    std::vector<Seen> seen() {
+        std::lock_guard lock(m_);
+        return seen_;
+    }
+    size_t framesAfterStall() {
+        std::lock_guard lock(m_);
+        return after_;
+    }
+
+protected:
+    void sessionDidCapture(const media::SampleBufferPtr& buffer, const media::CaptureConnectionPtr&) override {
+        double clock = fnd::Clock::monotonic();
+        bool video = buffer->mediaType() == media::MediaType::Video;
+        double stamp = buffer->presentationTime().seconds();
+        double end = video ? stamp : stamp + double(buffer->samples().size()) / buffer->formatDescription()->sampleRate;
+        bool stall = false;
+        {
+            std::lock_guard lock(m_);
+            seen_.push_back({buffer->mediaType(), stamp, end, clock});
+            if (video && ++frames_ == 10) stall = true;
+            if (video && frames_ > 10) ++after_;
+        }
+        if (stall) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+private:
+    std::mutex m_;
+    std::vector<Seen> seen_;
+    int frames_ = 0;
+    size_t after_ = 0;
+};
+
+class CaptureRealClockSessionTest : public vs::TestCase {
+protected:
+    void SetUp() override {
+        vs::TestCase::SetUp();
+        media::CaptureDeviceSetup setup;
+        setup.frameWidth = 64;
+        setup.frameHeight = 48;
+        media::CaptureDevice::configure(setup);
+    }
+    void TearDown() override {
+        media::CaptureDevice::configure({});
+        vs::TestCase::TearDown();
+    }
+};
+
+// Frames carry the clock reading at which they were made: after the capture queue was held,
+// the ticks it serves back to back make one frame, and the picture never runs ahead of the
+// clock or of the sound heard with it (frames numbered on from the last one would put the
+// picture a frame ahead for each tick caught up, to the end of the take).
+TEST_F(CaptureRealClockSessionTest, AHeldCaptureQueueDropsFramesAndNeverStampsAhead) {
+    auto session = media::CaptureSession::make();
+    session->addInput(media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Video)));
+    session->addInput(media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Audio)));
+    auto output = std::make_shared<StallingOutput>();
+    session->addOutput(output);
+    session->startRunning();
+    ASSERT_TRUE(waitFor([&] { return output->framesAfterStall() >= 20; }, 60));
+    session->stopRunning();
+    fnd::waitAllQueuesIdle();
+
+    const double interval = 1.0 / 30;
+    double heard = NAN, lastFrame = -1;
+    int frames = 0;
+    for (const auto& s : output->seen()) {
+        if (s.type == media::MediaType::Audio) {
+            heard = s.end;
+            continue;
+        }
+        ++frames;
+        EXPECT_LE(s.stamp, s.clock + 1e-6) << "frame " << frames << " is stamped ahead of the clock";
+        EXPECT_GT(s.stamp, lastFrame) << "frame " << frames;
+        lastFrame = s.stamp;
+        // The sound delivered with this frame ends where the frame was made.
+        if (!std::isnan(heard)) EXPECT_NEAR(s.stamp, heard, 2 * interval) << "frame " << frames;
+    }
+    // The held third of a second was lost to the camera, and counted.
+    EXPECT_GE(session->droppedFrameCount(), 5);
 }
 
 }  // namespace

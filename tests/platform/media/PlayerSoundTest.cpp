@@ -5,6 +5,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -89,6 +92,63 @@ TEST_F(PlayerSoundTest, MutedPlaysNothingAndUnmutingSoundsFromThePosition) {
     EXPECT_NEAR(double(output->segments().back().fromFrame), 0.5 * 44100, 50);
     player->replaceCurrentItemWithPlayerItem(nullptr);
     EXPECT_EQ(output->openVoices(), 0u);
+}
+
+// A sound device that takes its voices at half the clock's pace (an extreme of a device
+// whose crystal runs slow, or one the machine serves late).
+class HalfPaceDevice : public media::NullAudioOutput {
+public:
+    uint64_t start(std::shared_ptr<const media::PcmAudio> pcm, int64_t fromFrame, float volume) override {
+        const int rate = pcm ? pcm->sampleRate : 0;
+        uint64_t id = NullAudioOutput::start(std::move(pcm), fromFrame, volume);
+        std::lock_guard lock(m_);
+        voices_[id] = {double(fromFrame), fnd::Clock::monotonic(), rate};
+        return id;
+    }
+    void stop(uint64_t voice) override {
+        NullAudioOutput::stop(voice);
+        std::lock_guard lock(m_);
+        voices_.erase(voice);
+    }
+    size_t sounding() const {
+        std::lock_guard lock(m_);
+        return voices_.size();
+    }
+    std::optional<double> heardFrame(uint64_t voice) const override {
+        std::lock_guard lock(m_);
+        auto it = voices_.find(voice);
+        if (it == voices_.end()) return std::nullopt;
+        return it->second.from + (fnd::Clock::monotonic() - it->second.at) * 0.5 * it->second.rate;
+    }
+
+private:
+    struct Voice {
+        double from, at;
+        int rate;
+    };
+    mutable std::mutex m_;
+    std::map<uint64_t, Voice> voices_;
+};
+
+// The picture follows a device that keeps its own pace, and the item ends when its sound
+// does, not when the clock says it should have.
+TEST_F(PlayerSoundTest, PictureFollowsTheDevicesPaceToTheEnd) {
+    auto device = std::make_shared<HalfPaceDevice>();
+    media::AudioOutput::install(device);
+    player = media::Player::make(media::PlayerItem::makeWithURL("file://" + clip));
+    player->play();
+    ASSERT_TRUE(waitFor([&] { return device->openVoices() == 1; }, 10));
+    const double joined = player->currentTime().seconds();
+    advance(1.0);
+    EXPECT_NEAR(player->currentTime().seconds() - joined, 0.5, 0.01);
+    advance(1.2);  // past the end by the clock, half-way through the rest by the device
+    EXPECT_EQ(player->rate(), 1);
+    EXPECT_EQ(device->sounding(), 1u);
+    EXPECT_NEAR(player->currentTime().seconds() - joined, 1.1, 0.01);
+    advance(2.0);
+    EXPECT_EQ(player->rate(), 0);  // ended where the sound did
+    EXPECT_EQ(device->sounding(), 0u);
+    EXPECT_NEAR(player->currentTime().seconds(), 2.0, 0.01);
 }
 
 }  // namespace

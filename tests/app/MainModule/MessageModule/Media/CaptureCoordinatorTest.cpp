@@ -466,12 +466,16 @@ TEST_F(CaptureRealClockTest, HeldRecordingHasPictureAndSoundTogetherAtFifteenFra
     c->setDelegateCallbackQueue(events, std::shared_ptr<fnd::DispatchQueue>(std::shared_ptr<void>(), &fnd::mainQueue()));
     c->startRunning();
     auto& loop = fnd::RunLoop::main();
-    // Some time on the page before the hold: the camera's timeline must not fall behind.
+    // Some time on the page before the hold, with the preview showing (a loaded machine
+    // may take longer for the first frame): the camera's timeline must not fall behind.
     double opened = fnd::Clock::monotonic();
-    ASSERT_TRUE(loop.runUntil([&] { return fnd::Clock::monotonic() - opened >= 1.0; }, 10));
+    ASSERT_TRUE(loop.runUntil([&] {
+        return fnd::Clock::monotonic() - opened >= 1.0 && c->outputVideoFormatDescription() && c->outputAudioFormatDescription();
+    }, 30));
     const std::string path = home() + "/held.mp4";
     c->startRecordingToOutputFileURL(path);
-    ASSERT_TRUE(loop.runUntil([&] { return events->began > 0; }, 60));
+    ASSERT_TRUE(loop.runUntil([&] { return events->began > 0 || events->finishedCount() > 0; }, 60));
+    ASSERT_GT(events->began, 0);
     const double hold = 3.0;
     double began = fnd::Clock::monotonic();
     ASSERT_TRUE(loop.runUntil([&] { return fnd::Clock::monotonic() - began >= hold; }, 20));
@@ -486,12 +490,10 @@ TEST_F(CaptureRealClockTest, HeldRecordingHasPictureAndSoundTogetherAtFifteenFra
     }
     Stream video = probe(path, "v"), audio = probe(path, "a");
     ASSERT_GT(video.frames, 0);
-    // Picture and sound start and end together (the encoder's priming aside). The end may
-    // differ by the buffers still on their way through the page's two delivery queues when
-    // the stop comes, which the stop drops: a few hundredths on a quiet machine, up to a
-    // quarter of a second on one overloaded five times over.
+    // Picture and sound start and end together (the encoder's priming aside; the picture's
+    // last frame lasts one frame interval past the last sound heard with it).
     EXPECT_NEAR(video.start, audio.start, 0.1);
-    EXPECT_NEAR(video.start + video.duration, audio.start + audio.duration, 0.3);
+    EXPECT_NEAR(video.start + video.duration, audio.start + audio.duration, 0.1);
     EXPECT_GE(double(video.frames) / video.duration, 15.0)
         << video.frames << " frames in " << video.duration << " s; the camera made "
         << c->captureSession()->deliveredFrameCount() << " and dropped " << c->captureSession()->droppedFrameCount()
