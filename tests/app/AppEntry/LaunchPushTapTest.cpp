@@ -1,5 +1,6 @@
-// A tap handed over at launch while signed out: nothing until the sign-in, then the same
-// payload once, whatever sign-ins follow; a dropped token drops the tap.
+// A tap handed over at launch while signed out: nothing until the sign-in, nothing while a
+// page is presented over the main page, then the same payload once, whatever sign-ins
+// follow; a dropped token drops the tap.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -40,7 +41,7 @@ protected:
 };
 
 TEST_F(LaunchPushTap, HeldUntilTheSignInThenDeliveredOnce) {
-    auto token = deliverPushTapAfterSignIn(payload, 0.05);
+    auto token = deliverPushTapAfterSignIn(payload, 0.05, [] { return true; });
     fnd::RunLoop::main().runUntil([] { return false; }, 0.2);
     EXPECT_TRUE(taps->seen.empty()) << "no tap before anyone has signed in";
 
@@ -54,8 +55,19 @@ TEST_F(LaunchPushTap, HeldUntilTheSignInThenDeliveredOnce) {
     EXPECT_EQ(taps->seen.size(), 1u);
 }
 
+TEST_F(LaunchPushTap, WaitsForThePageOverTheMainPageToGo) {
+    bool consentShown = true;
+    auto token = deliverPushTapAfterSignIn(payload, 0.05, [&] { return !consentShown; });
+    signIn();
+    fnd::RunLoop::main().runUntil([] { return false; }, 0.6);
+    EXPECT_TRUE(taps->seen.empty()) << "the router drops a tap while a page is presented";
+    consentShown = false;
+    ASSERT_TRUE(waitFor([&] { return !taps->seen.empty(); }, 10));
+    EXPECT_EQ(taps->seen.front(), payload);
+}
+
 TEST_F(LaunchPushTap, ADroppedHoldDeliversNothing) {
-    { auto token = deliverPushTapAfterSignIn(payload, 0.05); }
+    { auto token = deliverPushTapAfterSignIn(payload, 0.05, [] { return true; }); }
     signIn();
     fnd::RunLoop::main().runUntil([] { return false; }, 0.2);
     EXPECT_TRUE(taps->seen.empty());
