@@ -201,8 +201,8 @@ size_t keepChatAllTypes(LocalService& service, MessageHandlers& messages) {
         keep(3, {{"url", beach}, {"filename", "chat-all-types-beach.png"}, {"width", 1280}, {"height", 720},
                  {"content", sizeContent(1280, 720)},
                  {"size", static_cast<int64_t>(beachBytes.size())}}, 7170);
-        keep(3, {{"url", gif}, {"filename", "chat-all-types-spinner.gif"}, {"width", 48}, {"height", 48},
-                 {"content", sizeContent(48, 48)},
+        keep(3, {{"url", gif}, {"filename", "chat-all-types-spinner.gif"}, {"width", 96}, {"height", 96},
+                 {"content", sizeContent(96, 96)},
                  {"size", static_cast<int64_t>(gifBytes.size())}}, 7140);
         keep(4, {{"content", "中国国家博物馆"}, {"filename", "北京市东城区东长安街16号"}, {"longitude", 116.4086},
                  {"latitude", 39.9128}}, 3600);

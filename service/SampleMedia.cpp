@@ -20,7 +20,7 @@ std::string landscapePng(int w, int h, gfx::Color sky, gfx::Color hill) {
 }
 
 std::string fourColourGif(int size, const std::array<uint8_t, 12>& palette, int frames, int delayCs,
-                          const std::function<int(int frame, int x, int y)>& pixel) {
+                          const std::function<int(int frame, int x, int y)>& pixel, int transparent) {
     std::string g = "GIF89a";
     auto u16 = [&](int v) { g += char(v & 0xFF); g += char(v >> 8); };
     u16(size); u16(size);
@@ -30,7 +30,10 @@ std::string fourColourGif(int size, const std::array<uint8_t, 12>& palette, int 
     const unsigned char loop[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
     g.append(reinterpret_cast<const char*>(loop), sizeof loop);
     for (int f = 0; f < frames; ++f) {
-        const unsigned char gce[] = {0x21, 0xF9, 4, 0, static_cast<unsigned char>(delayCs), 0, 0, 0};
+        // Disposal 2 (back to the ground) with the transparency flag.
+        const unsigned char flags = transparent >= 0 ? 0x09 : 0;
+        const unsigned char gce[] = {0x21, 0xF9, 4, flags, static_cast<unsigned char>(delayCs), 0,
+                                     static_cast<unsigned char>(std::max(transparent, 0)), 0};
         g.append(reinterpret_cast<const char*>(gce), sizeof gce);
         g += char(0x2C); u16(0); u16(0); u16(size); u16(size); g += char(0);
         // Each pixel code 3 bits wide after a clear code, so the LZW code width never grows.
@@ -63,12 +66,24 @@ std::string fourColourGif(int size, const std::array<uint8_t, 12>& palette, int 
 }
 
 std::string spinnerGif() {
-    const std::array<uint8_t, 12> palette = {0xFF, 0xFF, 0xFF, 0x66, 0xDC, 0x79, 0x43, 0xBF, 0x59, 0xDD, 0xDD, 0xDD};
-    return fourColourGif(48, palette, 4, 15, [](int f, int x, int y) {
-        const int cx = f == 0 || f == 3 ? 14 : 33, cy = f < 2 ? 14 : 33;
-        const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-        return d <= 64 ? 1 : (d <= 100 ? 2 : 3);
-    });
+    // 0 the clear ground, 1 the green dot, 2 its darker edge, 3 the grey dots.
+    const std::array<uint8_t, 12> palette = {0xFF, 0xFF, 0xFF, 0x66, 0xDC, 0x79, 0x43, 0xBF, 0x59, 0xC8, 0xCB, 0xC9};
+    constexpr int kSize = 96, kDots = 4;
+    return fourColourGif(kSize, palette, kDots, 15, [](int f, int x, int y) {
+        // Dots at the top, right, bottom and left of a ring round the middle; the green one
+        // moves on a quarter each frame.
+        static constexpr int dx[kDots] = {0, 1, 0, -1}, dy[kDots] = {-1, 0, 1, 0};
+        for (int i = 0; i < kDots; ++i) {
+            const int cx = kSize / 2 + dx[i] * 28, cy = kSize / 2 + dy[i] * 28;
+            const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+            if (i == f) {
+                if (d <= 12 * 12) return d <= 10 * 10 ? 1 : 2;
+            } else if (d <= 9 * 9) {
+                return 3;
+            }
+        }
+        return 0;
+    }, 0);
 }
 
 }  // namespace svc

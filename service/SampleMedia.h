@@ -15,11 +15,12 @@ std::string landscapePng(int w, int h, gfx::Color sky, gfx::Color hill);
 
 // A looping size × size GIF of `frames` frames, each shown `delayCs` hundredths of a
 // second, in four colours (`palette`: RGB of colours 0..3); `pixel(frame, x, y)` gives
-// each pixel's colour index.
+// each pixel's colour index. With `transparent` (0..3) that colour lets the page show through,
+// and each frame is cleared before the next is drawn.
 std::string fourColourGif(int size, const std::array<uint8_t, 12>& palette, int frames, int delayCs,
-                          const std::function<int(int frame, int x, int y)>& pixel);
+                          const std::function<int(int frame, int x, int y)>& pixel, int transparent = -1);
 
-// Four 48 × 48 frames of a dot going round.
+// Four 96 × 96 frames of a green dot going round a ring of grey ones, on a clear ground.
 std::string spinnerGif();
 
 }  // namespace svc

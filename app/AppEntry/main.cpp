@@ -24,6 +24,7 @@
 #include "KLIMClientManager.h"
 #include "KLPageRegistry.h"
 #include "KLUdpNetwork.h"
+#include "LaunchPushTap.h"
 #include "foundation/AppHome.h"
 #include "foundation/Json.h"
 #include "foundation/MainQueueActivity.h"
@@ -309,18 +310,7 @@ int main(int argc, char** argv) {
     // and the IM link is up, then delivered as if tapped then.
     fnd::ObserverToken pushAfterSignIn;
     if (push && !KLAccountManager::currentAccount()) {
-        auto held = std::make_shared<std::optional<fnd::Json>>(*push);
-        pushAfterSignIn = fnd::NotificationCenter::defaultCenter().addObserver(
-            KLUserDidUDPLoginSuccessNotification, [held](const fnd::Notification&) {
-                if (!*held) return;
-                fnd::Json payload = std::move(**held);
-                held->reset();
-                // Once the main page that the sign-in brings has come up.
-                fnd::after(0.5, [payload] {
-                    ui::ViewController::finishRunningTransitions();
-                    ui::UserNotificationCenter::current().deliverTap({"vesparin-push", payload});
-                });
-            });
+        pushAfterSignIn = deliverPushTapAfterSignIn(*push);
     } else if (push) {
         waitForSignIn();
         fnd::RunLoop::main().runUntil([] { return false; }, 0.5);

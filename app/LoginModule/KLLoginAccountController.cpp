@@ -109,7 +109,8 @@ void KLLoginAccountController::buildControls() {
     phone->setClearButtonMode(ui::TextFieldViewMode::Never);
     gfx::TextAttributes ph;
     ph.font = gfx::Font::systemFont(17);
-    ph.foregroundColor = UIColor::textPlaceholderColor();
+    // The theme's readable grey: the placeholder grey is 1.2:1 on the white page.
+    ph.foregroundColor = UIColor::textDarkGrayColor();
     phone->setAttributedPlaceholder(gfx::AttributedString(KLLocalizedString("输入手机号"), ph));
     phone->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(sharedAs<KLLoginAccountController>()));
     phone->addTarget([weak](ui::Control&) {
@@ -161,7 +162,7 @@ void KLLoginAccountController::buildControls() {
     code->setFont(gfx::Font::systemFont(20));
     code->setTextColor(UIColor::textBlackColor());
     code->setPlaceholderText(KLLocalizedString("输入短信验证码"));
-    code->setPlaceHolderTextColor(UIColor::textPlaceholderColor());
+    code->setPlaceHolderTextColor(UIColor::textDarkGrayColor());
     code->setBottomLineHeight(0.5);
     code->setBottomLineMargin(17);
     code->setBottomLineColor(UIColor::colorWithHexString("D8D8D8"));

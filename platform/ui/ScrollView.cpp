@@ -156,6 +156,14 @@ void ScrollView::scrollRectToVisible(gfx::Rect rect, bool animated) {
     if (off != contentOffset()) setContentOffset(off, animated);
 }
 
+void ScrollView::revealInEnclosingScrollViews(const View& view, gfx::Rect rect) {
+    for (auto up = view.superview(); up; up = up->superview()) {
+        auto* scroll = dynamic_cast<ScrollView*>(up.get());
+        if (!scroll || !scroll->isScrollEnabled()) continue;
+        scroll->scrollRectToVisible(view.convertRectTo(rect, scroll), false);
+    }
+}
+
 bool ScrollView::scrollToTop() {
     if (!scrollsToTop_) return false;
     if (auto d = delegate(); d && !d->scrollViewShouldScrollToTop(*this)) return false;

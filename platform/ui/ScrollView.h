@@ -162,6 +162,10 @@ public:
 
     // The least scroll that shows `rect` (content coordinates) inside the inset bounds.
     void scrollRectToVisible(gfx::Rect rect, bool animated);
+    // Scrolls every scroll view that holds `view` so that `rect` (in `view`'s coordinates)
+    // shows, innermost first: the caret being typed at stays in sight when its field sits
+    // in a list that the keyboard has shortened.
+    static void revealInEnclosingScrollViews(const View& view, gfx::Rect rect);
     // What a tap on the status bar does: asks the delegate, then glides to the top.
     bool scrollToTop();
     // Stops a glide or an animated scroll where it is, without their end calls.

@@ -24,20 +24,23 @@ struct Drawn {
     const View* root;     // the tree it belongs to, placed at `origin` on the screen
     gfx::Point origin;
     gfx::Rect onScreen;   // the view's bounds on the screen
-    gfx::Rect clip;       // what its ancestors and the screen let show
-    gfx::Rect visible;    // what of its bounds shows
+    gfx::Rect clip;       // what its ancestors and the screen let show (scrolled: up to the scroll view)
+    gfx::Rect visible;    // what of its bounds shows, every clipping ancestor counted
     bool scrolled;        // inside a scroll view that can scroll
     size_t order;         // painting order
     size_t endOfSubtree;  // the order after its last descendant
 };
 
 
-void collect(const View& v, const View& root, gfx::Point origin, gfx::Rect clip, bool scrolled,
+// `paintClip` is what the ancestors really let through, scroll views included: a row's view
+// that a list has scrolled out of its bounds covers nothing beside the list.
+void collect(const View& v, const View& root, gfx::Point origin, gfx::Rect clip, gfx::Rect paintClip, bool scrolled,
              std::vector<Drawn>& out) {
     if (v.isHidden() || v.alpha() < 0.01) return;
     gfx::Rect onScreen = v.convertRectTo(v.bounds(), &root).offset(origin.x, origin.y);
     const size_t index = out.size();
-    out.push_back({&v, &root, origin, onScreen, clip, onScreen.intersection(clip), scrolled, index, index + 1});
+    out.push_back({&v, &root, origin, onScreen, clip, onScreen.intersection(paintClip), scrolled, index, index + 1});
+    const gfx::Rect innerPaint = v.clipsToBounds() ? paintClip.intersection(onScreen) : paintClip;
     gfx::Rect inner = clip;
     bool innerScrolled = scrolled;
     if (auto* s = dynamic_cast<const ScrollView*>(&v); s && s->isScrollEnabled()) {
@@ -48,7 +51,7 @@ void collect(const View& v, const View& root, gfx::Point origin, gfx::Rect clip,
         inner = clip.intersection(onScreen);
     }
     for (const auto& sub : v.subviews())
-        if (sub) collect(*sub, root, origin, inner, innerScrolled, out);
+        if (sub) collect(*sub, root, origin, inner, innerPaint, innerScrolled, out);
     out[index].endOfSubtree = out.size();
 }
 
@@ -139,7 +142,7 @@ void check(const std::vector<Drawn>& drawn, std::vector<CutText>& out) {
 
 std::vector<CutText> findCutTexts(const View& root, gfx::Point origin, gfx::Rect screen) {
     std::vector<Drawn> drawn;
-    collect(root, root, origin, screen, false, drawn);
+    collect(root, root, origin, screen, screen, false, drawn);
     std::vector<CutText> out;
     check(drawn, out);
     return out;
@@ -152,7 +155,7 @@ std::vector<CutText> findCutTexts(const std::vector<std::shared_ptr<Window>>& wi
     for (const auto& w : windows) {
         if (!w) continue;
         const gfx::Rect f = w->frame();
-        collect(*w, *w, f.origin, screen, false, drawn);
+        collect(*w, *w, f.origin, screen, screen, false, drawn);
     }
     std::vector<CutText> out;
     check(drawn, out);

@@ -8,6 +8,7 @@
 #include "graphics/TextLayout.h"
 #include "ui/Keyboard.h"
 #include "ui/Pasteboard.h"
+#include "ui/ScrollView.h"
 #include "ui/Snapshot.h"
 #include "ui/Window.h"
 
@@ -276,6 +277,7 @@ bool TextField::textInputShouldChange(gfx::TextRange range, const std::string& r
 
 void TextField::textInputDidChange() {
     setNeedsDisplay();
+    if (isFirstResponder()) ScrollView::revealInEnclosingScrollViews(*this, caretRectForIndex(selection_.end()));
     sendActionsForControlEvents(EditingChanged);
     postNotification(kTextFieldTextDidChangeNotification);
 }

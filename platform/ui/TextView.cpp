@@ -418,7 +418,11 @@ bool TextView::textInputShouldChange(gfx::TextRange range, const std::string& re
 void TextView::textInputDidChange() {
     typingOverride_.reset();
     textChanged();
-    if (isFirstResponder()) scrollRectToVisible(caretRectForIndex(selection_.end()), false);
+    if (isFirstResponder()) {
+        const gfx::Rect caret = caretRectForIndex(selection_.end());
+        scrollRectToVisible(caret, false);
+        revealInEnclosingScrollViews(*this, caret);
+    }
     if (auto d = delegate()) d->textViewDidChange(*this);
     postNotification(kTextViewTextDidChangeNotification);
 }

@@ -17,7 +17,8 @@ KLChargebackInputCell::KLChargebackInputCell(ui::TableViewCellStyle style, const
     textView_ = std::make_shared<PlaceholderTextView>();
     textView_->setFont(gfx::Font::systemFont(17));
     textView_->setTextColor(UIColor::textBlackColor());
-    textView_->setChangePlaceholderRGB(KLLocalizedString("请输入您的意见或建议"), UIColor::textLightGrayColor());
+    // The theme's readable grey: the light grey is 1.5:1 on the white page.
+    textView_->setChangePlaceholderRGB(KLLocalizedString("请输入您的意见或建议"), UIColor::textDarkGrayColor());
     textView_->setMaxLength(kMaxLength, [] {
         if (auto window = ui::Application::shared().keyWindow())
             ui::kl_showErrorDuration(window, KLLocalizedString("已达到最大输入长度"), 1.0);

@@ -13,6 +13,8 @@
 #include "KLUdpNetwork.h"
 #include "foundation/Queue.h"
 #include "KLLocalizedString.h"
+#include "KLMessageParserManager.h"
+#include "foundation/NotificationCenter.h"
 #include "foundation/Bundle.h"
 #include "foundation/RunLoop.h"
 #include "kits/CallObserver.h"
@@ -315,6 +317,9 @@ void KLFaceTimeManager::answerQuickEntryCall(const std::shared_ptr<KLFaceTimeCon
                     // The banner would otherwise stay up, and answer the same call again.
                     m.hideQuickEntryViewWithAnimated(false);
                     m.showFacetimeViewWithChatUserIsOriginatorFacetimeTypeConfig(user, false, 1, answered);
+                    // The service signals the other interpreters only: the request list here
+                    // asks for the service's list again, which no longer holds this call.
+                    fnd::NotificationCenter::defaultCenter().post(KLMessageCenterOfRefreshCallListNotification);
                 });
         },
         true);

@@ -28,6 +28,7 @@ constexpr double kButtonBottom = 20;
 constexpr double kCompactGap = 12;
 constexpr double kCompactButtonHeight = 60;
 constexpr double kLeastGap = 4;
+constexpr double kLeastButtonHeight = 44;  // the least comfortable tap height
 
 }  // namespace
 
@@ -142,15 +143,12 @@ void KLHomePageInfoController::viewDidLayoutSubviews() {
         }
         double top = kButtonGap, button = kButtonHeight, bottom = kButtonBottom;
         if (visible > 0 && regular > visible) {
-            // A short screen (375 x 667): tighter gaps and a lower button, never below a
-            // comfortable tap height, so the page's main action shows with its title at once.
-            const double tightened = (kButtonGap - kCompactGap) + (kButtonBottom - kCompactGap);
-            top = bottom = kCompactGap;
-            button = std::max(kCompactButtonHeight, kButtonHeight - std::max(0.0, regular - visible - tightened));
-            // Still too tall (a tall dashboard): the gaps give the rest, so the button is never
-            // cut by the screen's foot.
-            const double rest = regular - visible - tightened - (kButtonHeight - button);
-            if (rest > 0) top = bottom = std::max(kLeastGap, kCompactGap - rest / 2);
+            // A short screen (375 x 667): the button keeps its gap to the foot of the screen
+            // and gives up height first, then the gap above it, so the page's main action
+            // shows whole with its title at once and never sits on the edge.
+            const double room = visible - (regular - kButtonGap - kButtonHeight - kButtonBottom);
+            top = std::max(kLeastGap, std::min(kCompactGap, room - bottom - kCompactButtonHeight));
+            button = std::max(kLeastButtonHeight, std::min(kButtonHeight, room - top - bottom));
         }
         // Constants change only when they must, so this layout does not ask for another.
         if (buttonTop_->constant() != top || buttonHeight_->constant() != button ||

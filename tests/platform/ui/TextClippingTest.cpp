@@ -121,6 +121,19 @@ INSTANTIATE_TEST_SUITE_P(
                  page.addSubview(cover);
              },
              "partly under"},
+        Case{"BesideAListWhoseRowRunsPastItsFoot",
+             [](ui::View& page, ui::Label& l) {
+                 // The list ends just above the label; its row's opaque field reaches past
+                 // the list's foot, where the list clips it away.
+                 auto f = l.frame();
+                 auto list = std::make_shared<ui::ScrollView>(gfx::Rect{0, 0, 375, f.y()});
+                 list->setContentSize({375, 1000});
+                 auto field = std::make_shared<ui::View>(gfx::Rect{0, f.y() - 20, 375, 106});
+                 field->setBackgroundColor(gfx::Color::white());
+                 list->addSubview(field);
+                 page.addSubview(list);
+             },
+             nullptr},
         Case{"UnderATranslucentView",
              [](ui::View& page, ui::Label& l) {
                  auto f = l.frame();

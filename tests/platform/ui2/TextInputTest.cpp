@@ -8,6 +8,7 @@
 #include "foundation/NotificationCenter.h"
 #include "ui/Keyboard.h"
 #include "ui/Pasteboard.h"
+#include "ui/ScrollView.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 #include "ui/TouchDriver.h"
@@ -250,6 +251,45 @@ TEST_F(TextInputTest, ContentSizeAndCaretFollowTheText) {
     text->type("远程口译服务为中文、英文和泰文的客户提供即时的语音与视频翻译。远程口译服务为中文、英文和泰文的客户提供即时的语音与视频翻译。");
     EXPECT_GT(text->contentSize().height, 3 * line + 16);
     EXPECT_EQ(text->sizeThatFits({300, 10000}).height, text->contentSize().height);
+}
+
+TEST_F(TextInputTest, TypingScrollsTheEnclosingListToTheCaret) {
+    // A list cut short (as by a keyboard) whose field and text view lie below its foot,
+    // one inside a plain view inside the list.
+    auto list = std::make_shared<ui::ScrollView>(gfx::Rect{0, 400, 375, 150});
+    list->setContentSize({375, 1200});
+    auto row = ui::View::make(gfx::Rect{0, 500, 375, 400});
+    auto deepText = std::make_shared<ui::TextView>(gfx::Rect{15, 200, 345, 106});
+    deepText->setFont(gfx::Font::systemFont(17));
+    auto deepField = std::make_shared<ui::TextField>(gfx::Rect{15, 600, 345, 40});
+    row->addSubview(deepText);
+    list->addSubview(row);
+    list->addSubview(deepField);
+    text->superview()->addSubview(list);
+    auto caretShows = [&](ui::View& input, gfx::Rect caret) {
+        const gfx::Rect inList = input.convertRectTo(caret, list.get());
+        const gfx::Rect seen = list->bounds();
+        return inList.minY() >= seen.minY() - 0.5 && inList.maxY() <= seen.maxY() + 0.5;
+    };
+
+    ASSERT_TRUE(deepText->becomeFirstResponder());
+    deepText->type("通话中偶尔听不到对方的声音");
+    EXPECT_TRUE(caretShows(*deepText, deepText->caretRectForIndex(deepText->selectedRange().location)))
+        << "offset " << list->contentOffset().y;
+    const double afterText = list->contentOffset().y;
+    deepText->type("好");
+    EXPECT_EQ(list->contentOffset().y, afterText) << "a caret in sight moves nothing";
+
+    ASSERT_TRUE(deepField->becomeFirstResponder());
+    deepField->type("abc");
+    EXPECT_TRUE(caretShows(*deepField, deepField->caretRectForIndex(3))) << "offset " << list->contentOffset().y;
+
+    // A list that does not scroll stays where it is.
+    list->setContentOffset({0, 0}, false);
+    list->setScrollEnabled(false);
+    deepText->becomeFirstResponder();
+    deepText->type("x");
+    EXPECT_EQ(list->contentOffset().y, 0);
 }
 
 TEST_F(TextInputTest, LinksGoToTheDelegateAndOpenWhenAllowed) {

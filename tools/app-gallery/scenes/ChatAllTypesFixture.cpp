@@ -132,9 +132,9 @@ ChatAllTypes make() {
     }
     picture(false, missing, 800, 600);
     {
-        auto m = picture(false, gif, 240, 240);
+        auto m = picture(false, gif, 96, 96);
         m->setFilename(std::string("spinner.gif"));
-        m->setContent(DVMessageUtility::imageJsonDataSizeWithWightImageHeight(120, 120));
+        m->setContent(DVMessageUtility::imageJsonDataSizeWithWightImageHeight(96, 96));
     }
     date(now - 1800);
     videoRow(false, "trip.mp4", KLMessageStatusSent);

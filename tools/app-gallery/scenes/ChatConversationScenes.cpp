@@ -9,6 +9,7 @@
 #include "ChatAllTypesFixture.h"
 #include "DVBaseMessageCell.h"
 #include "DVMT_BaseChatController.h"
+#include "DVMessageOfImageCell.h"
 #include "DVMessageOfVoiceCell.h"
 #include "KLAccountManager.h"
 #include "KLContactItem.h"
@@ -159,6 +160,17 @@ APP_GALLERY_SCENE("chat-recalled", [](SceneContext& ctx) {
     }
     bringIntoView(ctx, chat, row, ui::TableViewScrollPosition::Middle);
     settle(0.4);
+    // The pictures in view arrive from the service (or fail): wait for each answer.
+    fnd::RunLoop::main().runUntil(
+        [&] {
+            for (const auto& c : chat->messageTableView()->visibleCells()) {
+                auto* image = dynamic_cast<DVMessageOfImageCell*>(c.get());
+                if (image && image->loadIndicatorView() && image->loadIndicatorView()->isAnimating()) return false;
+            }
+            return true;
+        },
+        10.0);
+    fnd::RunLoop::main().drain();
     ctx.window->layoutIfNeeded();
 });
 

@@ -149,9 +149,7 @@ APP_GALLERY_SCENE("feedback-pictures-keyboard", [](SceneContext& ctx) {
         ui::Keyboard::shared().type("通话中偶尔听不到对方的声音");
         settle();
     }
-    ctx.window->layoutIfNeeded();
-    // Above the keyboard the list shows its end: the text and the pictures.
-    page->tableView()->scrollToRow({0, 2}, ui::TableViewScrollPosition::Bottom, false);
+    // Typing keeps the text in sight above the keyboard; the pictures follow below it.
     ctx.window->layoutIfNeeded();
 });
 

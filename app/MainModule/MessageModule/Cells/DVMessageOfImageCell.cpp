@@ -9,14 +9,15 @@
 #include "KLChatCache.h"
 #include "KLLocalizedString.h"
 #include "KLMessageItem.h"
+#include "UIColor+Theme.h"
 #include "kits/KLSafeTimer.h"
 #include "graphics/Font.h"
 #include "ui/GestureRecognizer.h"
 #include "ui/NetworkImage.h"
 
 namespace {
-// The platform's grouped-table background grey.
-const gfx::Color kGroupedGray = gfx::Color::rgb(239, 239, 244);
+// The mark above "点击加载": a broken picture, so a failed load does not read as an empty box.
+constexpr double kFailMarkWidth = 32, kFailMarkHeight = 26;
 }  // namespace
 
 DVMessageOfImageCell::DVMessageOfImageCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
@@ -67,7 +68,10 @@ void DVMessageOfImageCell::showLoadFailLabel() {
         loadFailLabel_->setText(KLLocalizedString("点击加载"));
         loadFailLabel_->setFont(gfx::Font::systemFont(10));
         loadFailLabel_->setTextAlignment(gfx::TextAlignment::Center);
-        loadFailLabel_->setTextColor(kGroupedGray);
+        // The theme's readable grey: the grouped-table grey on the white picture is 1.15:1.
+        loadFailLabel_->setTextColor(UIColor::textDarkGrayColor());
+        loadFailMark_ = std::make_shared<ui::ImageView>(gfx::Image::named("icon_chat_image_load_fail"));
+        loadFailLabel_->addSubview(loadFailMark_);
         loadFailLabel_->setUserInteractionEnabled(true);
         loadFailLabel_->addGestureRecognizer(
             std::make_shared<ui::TapGestureRecognizer>([this](ui::GestureRecognizer&) { didTapLoadFailLabel(); }));
@@ -213,6 +217,7 @@ void DVMessageOfImageCell::clearOverlays() {
     progressLabel_.reset();
     if (loadFailLabel_) loadFailLabel_->removeFromSuperview();
     loadFailLabel_.reset();
+    loadFailMark_.reset();
     dropTimer();
     currentPercentCount_ = 0;
     setToPercentCount_ = 0;
@@ -244,6 +249,12 @@ void DVMessageOfImageCell::layoutBubbleContent() {
     if (loadFailLabel_) {
         if (mine) loadFailLabel_->setFrame({0, 0, b.width() - 6, b.height()});
         else loadFailLabel_->setFrame({6, 0, b.width() - 6, b.height()});
+        const gfx::Rect l = loadFailLabel_->bounds();
+        // Just above the text, which the label centres; left out where the picture is too
+        // short to hold both.
+        loadFailMark_->setHidden(l.height() < 2 * (10 + kFailMarkHeight));
+        loadFailMark_->setFrame(
+            {l.midX() - kFailMarkWidth / 2, l.midY() - 10 - kFailMarkHeight, kFailMarkWidth, kFailMarkHeight});
     }
     layoutSendStatusLabel();
 }

@@ -63,6 +63,7 @@ private:
     std::shared_ptr<ui::View> progressShadowView_;
     std::shared_ptr<ui::ActivityIndicatorView> loadIndicatorView_;
     std::shared_ptr<ui::Label> loadFailLabel_;
+    std::shared_ptr<ui::ImageView> loadFailMark_;  // child of loadFailLabel_
     int currentPercentCount_ = 0;
     int setToPercentCount_ = 0;
     double shadowFraction_ = 1.0;

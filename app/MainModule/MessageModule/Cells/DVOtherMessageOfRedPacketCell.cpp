@@ -53,7 +53,8 @@ void DVOtherMessageOfRedPacketCell::configOtherMessageChatTypeIsEditingIsChatSki
         redPacketIconView_->setHidden(true);
         gfx::TextAttributes attrs;
         attrs.font = gfx::Font::systemFont(12);
-        attrs.foregroundColor = UIColor::textLightGrayColor();
+        // The theme's readable grey: the light grey is 1.4:1 on the chat's background.
+        attrs.foregroundColor = UIColor::textDarkGrayColor();
         titleLabel_->setAttributedText(gfx::AttributedString(text, attrs));
     }
     setNeedsLayout();

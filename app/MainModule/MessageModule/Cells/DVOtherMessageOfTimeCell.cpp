@@ -21,7 +21,8 @@ DVOtherMessageOfTimeCell::DVOtherMessageOfTimeCell(ui::TableViewCellStyle style,
     timeLabel_ = std::make_shared<ui::Label>();
     timeLabel_->setTextAlignment(gfx::TextAlignment::Center);
     timeLabel_->setFont(gfx::Font::systemFont(12));
-    timeLabel_->setTextColor(UIColor::textLightGrayColor());
+    // The theme's readable grey: the light grey is 1.4:1 on the chat's background.
+    timeLabel_->setTextColor(UIColor::textDarkGrayColor());
     timeBackgroundView_->addSubview(timeLabel_);
     contentView()->addSubview(timeBackgroundView_);
 }
@@ -39,7 +40,7 @@ void DVOtherMessageOfTimeCell::configOtherMessageChatTypeIsEditingIsChatSkinEnab
                                                                                isChatSkinEnable);
     timeBackgroundView_->setImage(UIImage::kl_imageWithColor(isChatSkinEnable ? gfx::Color::white(1, 0.5)
                                                                               : gfx::Color::clear()));
-    timeLabel_->setTextColor(isChatSkinEnable ? gfx::Color::black() : UIColor::textLightGrayColor());
+    timeLabel_->setTextColor(isChatSkinEnable ? gfx::Color::black() : UIColor::textDarkGrayColor());
     timeLabel_->setText(message && message->date() ? timeTextForDate(*message->date()) : std::string());
     setNeedsLayout();
 }

@@ -15,7 +15,8 @@ KLLocationSearchCell::KLLocationSearchCell(ui::TableViewCellStyle style, const s
     name->setTextColor(UIColor::textBlackColor());
     auto sub = std::make_shared<ui::Label>();
     sub->setFont(gfx::Font::systemFont(13));
-    sub->setTextColor(UIColor::textLightGrayColor());
+    // The theme's readable grey: the light grey is 1.5:1 on the white row.
+    sub->setTextColor(UIColor::textDarkGrayColor());
     sub->setNumberOfLines(0);
     auto status = std::make_shared<ui::ImageView>(gfx::Image::named("icon_common_select_status"));
     contentView()->addSubview(name);
@@ -61,7 +62,7 @@ void KLLocationSearchCell::configListSearchKeyIsSelected(const kits::GeoPlace& p
     nameLabel()->setAttributedText(highlighted(place.name, searchKey, gfx::Font::systemFont(16),
                                                UIColor::textBlackColor(), UIColor::mainColor()));
     subNameLabel()->setAttributedText(highlighted(place.address, searchKey, gfx::Font::systemFont(13),
-                                                  UIColor::textLightGrayColor(), UIColor::mainColor()));
+                                                  UIColor::textDarkGrayColor(), UIColor::mainColor()));
     setNeedsLayout();
 }
 

@@ -512,7 +512,8 @@ void KLLocationSearchController::displayNoDataView() {
     auto label = std::make_shared<ui::Label>();
     label->setFrame({W / 2 - 100, 40, 200, 24});
     label->setFont(gfx::Font::boldSystemFont(18));
-    label->setTextColor(UIColor::textLightGrayColor());
+    // The theme's readable grey: the light grey is 1.5:1 on the white footer.
+    label->setTextColor(UIColor::textDarkGrayColor());
     label->setTextAlignment(gfx::TextAlignment::Center);
     label->setText("无结果");
     footer->addSubview(label);

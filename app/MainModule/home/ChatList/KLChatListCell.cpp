@@ -37,7 +37,8 @@ void KLChatListCell::setupViews() {
 
     auto date = std::make_shared<ui::Label>();
     date->setFont(gfx::Font::systemFont(11));
-    date->setTextColor(UIColor::textLightGrayColor());
+    // The theme's readable grey: the light grey is 1.5:1 on the white row.
+    date->setTextColor(UIColor::textDarkGrayColor());
     date->setTextAlignment(gfx::TextAlignment::Right);
     content->addSubview(date);
     dateLabel_ = date;
@@ -59,7 +60,7 @@ void KLChatListCell::setupViews() {
 
     auto text = std::make_shared<ui::Label>();
     text->setFont(gfx::Font::systemFont(14));
-    text->setTextColor(UIColor::textLightGrayColor());
+    text->setTextColor(UIColor::textDarkGrayColor());
     text->setNumberOfLines(1);
     text->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
     content->addSubview(text);

@@ -383,6 +383,20 @@ TEST_F(CallListAccept, AcceptSendsTheAnswerAndOpensTheVoiceCallAsTheCalledParty)
     EXPECT_FALSE(ui::Hud::current(*page->view()));
 }
 
+TEST_F(CallListAccept, ARequestAnsweredFromTheBannerLeavesTheList) {
+    const auto ids = seed({{501, 5, 600}, {502, 1, 600}});
+    open();
+    ASSERT_EQ(page->dataList().size(), 2u);
+    auto banner = std::make_shared<KLContactItem>();
+    banner->setContactId(501);
+    auto config = std::make_shared<KLFaceTimeConfig>();
+    config->setRecordId(ids[0]);
+    KLFaceTimeManager::sharedManager().answerQuickEntryCall(config, banner);
+    ASSERT_TRUE(waitForScreen());
+    ASSERT_TRUE(runUntilWithClock([&] { return page->dataList().size() == 1; }, 0.0));
+    EXPECT_EQ(page->dataList().front()->record_id, ids[1]) << "the other request stays";
+}
+
 TEST_F(CallListAccept, AcceptReplyOpensTheCallAlsoWhenThePageHasGone) {
     seedMany(1);
     open();

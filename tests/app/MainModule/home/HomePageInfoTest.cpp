@@ -104,11 +104,11 @@ TEST_F(Dashboard, TheOrderButtonAndItsTitleShowWithoutScrollingOnBothPhones) {
         auto scroll = page->scrollContainerView();
         auto button = page->startBtn();
         const gfx::Rect shown = button->convertRectTo(button->bounds(), scroll.get());
-        EXPECT_LE(shown.maxY(), scroll->bounds().maxY()) << "the button ends below the screen";
+        EXPECT_LE(shown.maxY(), scroll->bounds().maxY() - 20) << "the button ends below the screen or on its edge";
         const gfx::Rect title = button->titleLabel()->convertRectTo(button->titleLabel()->bounds(), button.get());
         EXPECT_GE(title.y(), 0);
         EXPECT_LE(title.maxY(), button->bounds().height());
-        EXPECT_GE(button->bounds().height(), 60);
+        EXPECT_GE(button->bounds().height(), 44);
         if (profile.size.height > 800) {
             EXPECT_EQ(button->bounds().height(), 111) << "a tall phone keeps the full button";
         }

@@ -40,7 +40,8 @@ void KLBaseMessageCell::setupViews() {
 
     timeLabel_ = std::make_shared<ui::Label>();
     timeLabel_->setFont(gfx::Font::systemFont(12));
-    timeLabel_->setTextColor(UIColor::textLightGrayColor());
+    // The theme's readable grey: the light grey is 1.4:1 on the pill.
+    timeLabel_->setTextColor(UIColor::textDarkGrayColor());
     timeContainer_->addSubview(timeLabel_);
 
     container_ = std::make_shared<ui::View>();
@@ -157,7 +158,8 @@ KLBaseMessageCell::ExpendRow KLBaseMessageCell::makeExpendRow() {
     row.separator->setBackgroundColor(UIColor::colorWithHexString("e9e9e9"));
     row.view->addSubview(row.separator);
 
-    row.label = makeLabel(gfx::Font::systemFont(14), UIColor::textLightGrayColor());
+    // The theme's readable grey: the light grey is 1.5:1 on the white card.
+    row.label = makeLabel(gfx::Font::systemFont(14), UIColor::textDarkGrayColor());
     row.view->addSubview(row.label);
 
     row.arrow = std::make_shared<ui::ImageView>(gfx::Image::named("btn_notice_cell_right_normal"));

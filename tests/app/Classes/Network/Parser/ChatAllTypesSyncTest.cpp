@@ -81,7 +81,7 @@ TEST_F(ChatAllTypesSyncTest, EveryKindIsKeptOnceAndStoredBySync) {
         sizes[m->filename().value_or("")] = {std::stod((*size)[0]), std::stod((*size)[1])};
     }
     EXPECT_EQ(sizes, (std::map<std::string, std::pair<double, double>>{{"chat-all-types-beach.png", {1280, 720}},
-                                                                         {"chat-all-types-spinner.gif", {48, 48}},
+                                                                         {"chat-all-types-spinner.gif", {96, 96}},
                                                                          {"chat-all-types-clip.mp4", {320, 180}}}));
     const auto& place = byType[KLMessageTypeLocation];
     EXPECT_EQ(place->content(), "中国国家博物馆");

@@ -15,6 +15,7 @@
 #include "DVMessageOfGifImageCell.h"
 #include "DVMessageOfImageCell.h"
 #include "DVMessageUtility.h"
+#include "UIColor+Theme.h"
 #include "foundation/AppHome.h"
 #include "kits/KLFileManagerHelper.h"
 #include "ui/ImageDownloader.h"
@@ -122,6 +123,15 @@ TEST_F(DVMessageOfImageCellTest, AFailedLoadOffersATapThatLoadsAgain) {
     ASSERT_TRUE(waitFor([&] { return cell->loadFailLabel() && !cell->loadFailLabel()->isHidden(); }, 10));
     EXPECT_FALSE(cell->loadIndicatorView()->isAnimating());
     EXPECT_EQ(cell->loadFailLabel()->text(), "点击加载");
+    // Readable on the white picture, under a broken-picture mark.
+    EXPECT_EQ(cell->loadFailLabel()->textColor(), UIColor::textDarkGrayColor());
+    ASSERT_EQ(cell->loadFailLabel()->subviews().size(), 1u);
+    auto mark = std::dynamic_pointer_cast<ui::ImageView>(cell->loadFailLabel()->subviews().front());
+    ASSERT_TRUE(mark && mark->image());
+    window_->layoutIfNeeded();
+    EXPECT_FALSE(mark->isHidden());
+    EXPECT_LE(mark->frame().maxY(), cell->loadFailLabel()->bounds().midY() - 6) << "above the text";
+    EXPECT_GE(mark->frame().minY(), 0);
     EXPECT_FALSE(m->thumbnailForCell());
     cell->didTapLoadFailLabel();
     EXPECT_TRUE(cell->loadFailLabel()->isHidden());

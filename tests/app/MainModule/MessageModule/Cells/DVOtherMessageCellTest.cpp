@@ -56,7 +56,7 @@ TEST_F(DVOtherMessageCellTest, TimePillColoursBySkinAndSitsCentred) {
     EXPECT_EQ(cell->timeLabel()->textColor(), gfx::Color::black());
     EXPECT_NEAR(cell->timeBackgroundView()->image()->pixelAt(0, 0).a, 0.5, 0.01);
     cell->configOtherMessageChatTypeIsEditingIsChatSkinEnable(dateRow(kNow), 1, false, false);
-    EXPECT_EQ(cell->timeLabel()->textColor(), UIColor::textLightGrayColor());
+    EXPECT_EQ(cell->timeLabel()->textColor(), UIColor::textDarkGrayColor()) << "readable on the chat's grey";
     EXPECT_EQ(cell->timeBackgroundView()->image()->pixelAt(0, 0).a, 0);
     window_->layoutIfNeeded();
     const gfx::Rect pill = cell->timeBackgroundView()->frame();
@@ -91,7 +91,7 @@ TEST_F(DVOtherMessageCellTest, RecallTextsByWhoRecalled) {
         const auto& text = *cell->titleLabel()->attributedText();
         EXPECT_EQ(text.string(), r.text);
         ASSERT_FALSE(text.runs().empty());
-        EXPECT_EQ(text.runs().front().attributes.foregroundColor, UIColor::textLightGrayColor());
+        EXPECT_EQ(text.runs().front().attributes.foregroundColor, UIColor::textDarkGrayColor());
         EXPECT_EQ(text.runs().front().attributes.font->size(), 12);
         EXPECT_TRUE(cell->redPacketIconView()->isHidden());
         const gfx::Rect pill = cell->messageContentView()->frame();
