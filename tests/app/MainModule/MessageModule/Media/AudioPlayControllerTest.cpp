@@ -49,7 +49,10 @@ protected:
         page->setAudio(std::move(item));
         chat->navigationController()->present(page, false);
         settle();
+        opened();
     }
+    // The file is opened off the main thread, on the real clock.
+    void opened() { ASSERT_TRUE(waitFor([&] { return !page->isLoadingAudio(); }, 20)); }
     std::shared_ptr<KLAudioItem> itemAt(const std::string& path, const std::string& url = "") {
         auto item = std::make_shared<KLAudioItem>();
         item->filepath = path;
@@ -133,6 +136,7 @@ TEST_F(AudioPlayControllerTest, TheBackgroundPausesAndClosingStopsEverything) {
     EXPECT_FALSE(chat->presentedViewController());
     EXPECT_FALSE(page->audioPlayer());
     EXPECT_EQ(output->openVoices(), 0u);
+    EXPECT_EQ(output->openStreams(), 0u);
     EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
     // The page no longer hears the background.
     std::weak_ptr<KLAudioPlayController> weak = page;
