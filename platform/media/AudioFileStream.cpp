@@ -20,16 +20,15 @@ extern "C" {
 
 namespace media {
 
-namespace {
-
 // What the output's thread and the worker share: a ring of decoded mono samples.
-struct Ring {
+struct AudioFileStream::Reader::Ring {
     std::mutex mutex;
     std::condition_variable roomFreed;
     std::vector<float> samples;  // capacity: kAheadSeconds of the file's rate
     size_t head = 0;             // the next sample to read
     size_t count = 0;
     bool cancelled = false;
+    bool finished = false;
 
     // Blocks while the ring is full; false once the stream was dropped.
     bool push(const float* data, size_t n) {
@@ -52,35 +51,43 @@ struct Ring {
     }
 };
 
-class FileStream : public AudioStream {
-public:
-    FileStream(std::shared_ptr<Ring> ring, int rate) : ring_(std::move(ring)), rate_(rate) {}
-    ~FileStream() override {
-        {
-            std::lock_guard<std::mutex> lock(ring_->mutex);
-            ring_->cancelled = true;
-        }
-        ring_->roomFreed.notify_all();
+AudioFileStream::Reader::~Reader() {
+    {
+        std::lock_guard<std::mutex> lock(ring_->mutex);
+        ring_->cancelled = true;
     }
-    int sampleRate() const override { return rate_; }
-    void read(float* out, size_t frames) override {
-        size_t got = 0;
-        {
-            std::lock_guard<std::mutex> lock(ring_->mutex);
-            got = std::min(frames, ring_->count);
-            for (size_t i = 0; i < got; ++i) out[i] = ring_->samples[(ring_->head + i) % ring_->samples.size()];
-            ring_->head = (ring_->head + got) % ring_->samples.size();
-            ring_->count -= got;
-        }
-        ring_->roomFreed.notify_all();
-        // Not decoded yet, or past the end.
-        std::fill(out + got, out + frames, 0.0f);
-    }
+    ring_->roomFreed.notify_all();
+}
 
-private:
-    std::shared_ptr<Ring> ring_;
-    int rate_;
-};
+void AudioFileStream::Reader::read(float* out, size_t frames) {
+    size_t got = 0;
+    {
+        std::lock_guard<std::mutex> lock(ring_->mutex);
+        got = std::min(frames, ring_->count);
+        for (size_t i = 0; i < got; ++i) out[i] = ring_->samples[(ring_->head + i) % ring_->samples.size()];
+        ring_->head = (ring_->head + got) % ring_->samples.size();
+        ring_->count -= got;
+    }
+    ring_->roomFreed.notify_all();
+    // Not decoded yet, or past the end.
+    std::fill(out + got, out + frames, 0.0f);
+}
+
+size_t AudioFileStream::Reader::buffered() const {
+    std::lock_guard<std::mutex> lock(ring_->mutex);
+    return ring_->count;
+}
+
+size_t AudioFileStream::Reader::capacity() const { return ring_->samples.size(); }
+
+bool AudioFileStream::Reader::finished() const {
+    std::lock_guard<std::mutex> lock(ring_->mutex);
+    return ring_->finished;
+}
+
+namespace {
+
+using Ring = AudioFileStream::Reader::Ring;
 
 struct Input {
     AVFormatContext* fmt = nullptr;
@@ -105,7 +112,17 @@ struct Input {
 
 // Decodes `path` from `from` seconds into `ring` at `rate`, folded to mono, until the end
 // or until the stream is dropped.
+void decodeFrom(const std::shared_ptr<Ring>& ring, const std::string& path, int rate, double from);
+
 void decodeInto(std::shared_ptr<Ring> ring, std::string path, int rate, double from) {
+    decodeFrom(ring, path, rate, from);
+    {
+        std::lock_guard<std::mutex> lock(ring->mutex);
+        ring->finished = true;
+    }
+}
+
+void decodeFrom(const std::shared_ptr<Ring>& ring, const std::string& path, int rate, double from) {
     Input in;
     if (!in.open(path)) return;
     AVStream* st = in.fmt->streams[in.stream];
@@ -234,13 +251,13 @@ std::shared_ptr<AudioFileStream> AudioFileStream::open(const std::string& path, 
     return stream;
 }
 
-std::shared_ptr<AudioStream> AudioFileStream::streamFrom(double seconds) const {
+std::shared_ptr<AudioFileStream::Reader> AudioFileStream::streamFrom(double seconds) const {
     auto ring = std::make_shared<Ring>();
     ring->samples.resize(size_t(std::ceil(kAheadSeconds * sampleRate_)));
     // Its own thread rather than the shared pool: a worker waits on the ring for as long as
     // the sound plays.
     std::thread(decodeInto, ring, path_, sampleRate_, std::clamp(seconds, 0.0, seconds_)).detach();
-    return std::make_shared<FileStream>(ring, sampleRate_);
+    return std::shared_ptr<Reader>(new Reader(ring, sampleRate_));
 }
 
 }  // namespace media

@@ -32,7 +32,28 @@ public:
     // The file's own channel count.
     int channels() const { return channels_; }
 
-    std::shared_ptr<AudioStream> streamFrom(double seconds) const;
+    // What the output reads.
+    class Reader : public AudioStream {
+    public:
+        ~Reader() override;
+        int sampleRate() const override { return rate_; }
+        void read(float* out, size_t frames) override;
+        // Decoded and not yet read (at most kAheadSeconds).
+        size_t buffered() const;
+        size_t capacity() const;
+        // The worker has decoded to the end of the file (or could not go on).
+        bool finished() const;
+
+        struct Ring;  // shared with the worker
+
+    private:
+        friend class AudioFileStream;
+        Reader(std::shared_ptr<Ring> ring, int rate) : ring_(std::move(ring)), rate_(rate) {}
+        std::shared_ptr<Ring> ring_;
+        int rate_;
+    };
+
+    std::shared_ptr<Reader> streamFrom(double seconds) const;
 
 private:
     AudioFileStream() = default;

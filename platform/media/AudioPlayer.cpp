@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -51,10 +52,16 @@ std::function<void()>& loadGate() {
     return gate;
 }
 
+std::atomic<int>& loadsPending() {
+    static std::atomic<int> n{0};
+    return n;
+}
+
 AudioPlayer::LoadHandle loadOnWorker(std::function<std::shared_ptr<AudioPlayer>(Error*)> open,
                                      AudioPlayer::Completion completion) {
     auto handle = std::make_shared<int>(0);
     std::weak_ptr<void> alive = handle;
+    ++loadsPending();
     // A thread of its own rather than a pool worker: a slow disk holds up no one else's work.
     std::thread([alive, open = std::move(open), completion = std::move(completion)]() mutable {
         std::function<void()> gate;
@@ -68,6 +75,7 @@ AudioPlayer::LoadHandle loadOnWorker(std::function<std::shared_ptr<AudioPlayer>(
         // The handle is released on the main thread, so reading it there decides for good.
         fnd::RunLoop::main().post(
             [alive, player = std::move(player), error = std::move(error), completion = std::move(completion)] {
+                --loadsPending();
                 if (!alive.expired() && completion) completion(player, error);
             });
     }).detach();
@@ -85,6 +93,8 @@ AudioPlayer::LoadHandle AudioPlayer::loadStreamingWithContentsOfURL(const std::s
     return loadOnWorker([url](Error* error) { return createStreamingWithContentsOfURL(url, error); },
                         std::move(completion));
 }
+
+int AudioPlayer::loadsPendingForTesting() { return loadsPending().load(); }
 
 void AudioPlayer::setLoadGateForTesting(std::function<void()> gate) {
     std::lock_guard<std::mutex> lock(gateMutex());

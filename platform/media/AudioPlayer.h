@@ -80,6 +80,8 @@ public:
     // Tests: runs on every load's worker before it opens the file (a test holds it there
     // to stand for a slow disk). Empty: none.
     static void setLoadGateForTesting(std::function<void()> gate);
+    // Loads whose completion has not yet run (or been dropped) on the main queue.
+    static int loadsPendingForTesting();
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
