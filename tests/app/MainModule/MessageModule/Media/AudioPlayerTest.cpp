@@ -213,14 +213,41 @@ TEST_F(AudioPlayerTest, AnInterruptionStopsThePlayback) {
     EXPECT_FALSE(KLAudioPlayer::sharedPlayer()->player());
 }
 
-// Raw AAC of `seconds` of silence at 8 kHz: one 11-byte frame (an empty single channel)
-// per 1024 samples, so ten hours take about 3 MB, as a sound a peer chose might.
-bool writeSilentAdts(const std::string& path, double seconds) {
-    static const uint8_t kFrame[] = {0xFF, 0xF1, 0x6C, 0x40, 0x01, 0x7F, 0xFC, 0x00, 0x00, 0x00, 0x07};
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    for (int64_t i = 0, n = int64_t(seconds * 8000 / 1024); i < n; ++i) std::fwrite(kFrame, 1, sizeof kFrame, f);
-    return std::fclose(f) == 0;
+TEST_F(AudioPlayerTest, AVoiceOpensOffTheMainQueueAndAStopMeanwhileDropsIt) {
+    auto& loop = fnd::RunLoop::main();
+    {
+        vs::LoadGate gate;
+        KLAudioPlayer::playAudioWithAudioCallbackHandle(item("a", 1.0), recorder());
+        // While the file is held (a slow disk), the main queue runs on; the item is current
+        // and not yet reported.
+        bool ran = false;
+        loop.post([&] { ran = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return ran && gate.entered() == 1; }, 20));
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), "a");
+        EXPECT_EQ(output->openVoices(), 0u);
+        gate.release();
+        ASSERT_TRUE(loop.runUntil([&] { return !reports.empty(); }, 20));
+        EXPECT_EQ(reports, (std::vector<Report>{{0, false, "a"}}));
+        EXPECT_EQ(output->openVoices(), 1u);
+    }
+
+    // A stop while the next file opens reports that item stopped, and the open is dropped
+    // unheard when it lands.
+    KLAudioPlayer::stopAudio();
+    reports.clear();
+    {
+        vs::LoadGate gate;
+        KLAudioPlayer::playAudioWithAudioCallbackHandle(item("b", 1.0), recorder());
+        ASSERT_TRUE(loop.runUntil([&] { return gate.entered() == 1; }, 20));
+        KLAudioPlayer::stopAudio();
+        EXPECT_EQ(reports, (std::vector<Report>{{2, true, "b"}}));
+    }
+    ASSERT_TRUE(loop.runUntil([] { return media::AudioPlayer::loadsPendingForTesting() == 0; }, 20));
+    EXPECT_EQ(reports, (std::vector<Report>{{2, true, "b"}}));
+    EXPECT_EQ(output->openVoices(), 0u);
+    EXPECT_FALSE(KLAudioPlayer::sharedPlayer()->player());
+    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
 }
 
 TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
@@ -230,7 +257,7 @@ TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
         std::string path;
         bool made;
     } rows[] = {
-        {"ten hours of raw AAC", dir + "ten-hours.aac", writeSilentAdts(dir + "ten-hours.aac", 10 * 3600)},
+        {"ten hours of raw AAC", dir + "ten-hours.aac", vs::writeSilentAdts(dir + "ten-hours.aac", 10 * 3600)},
         {"61.5 s of AAC in M4A", dir + "long.m4a", vs::writeAacFile(dir + "long.m4a", 61.5, "ipod")},
         {"61.5 s of raw AAC", dir + "long.aac", vs::writeAacFile(dir + "long.aac", 61.5)},
     };
