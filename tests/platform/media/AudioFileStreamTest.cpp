@@ -1,10 +1,13 @@
 // Streaming a sound file: the stream holds what the whole decode holds, from the start and
 // from a position in every container, folded to mono; past the end it is silent; what it
-// holds stays within its ring however long the file; and a streaming player plays, pauses
-// and seeks on the clock as a decoded one does.
+// holds stays within its ring however long the file; pulled at a device's pace on the real
+// clock it never runs dry; and a streaming player plays, pauses and seeks on the clock as
+// a decoded one does.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "app/MainModule/MessageModule/Media/AudioFixtures.h"
 #include "foundation/Clock.h"
@@ -99,6 +102,33 @@ TEST_F(AudioFileStreamTest, PastTheEndTheStreamIsSilentAndWhatItHoldsStaysBounde
     std::vector<float> chunk(4000);
     longReader->read(chunk.data(), chunk.size());
     EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return longReader->buffered() == longReader->capacity(); }, 20));
+}
+
+TEST_F(AudioFileStreamTest, PulledAtADevicesPaceOnTheRealClockItNeverRunsDry) {
+    const std::string path = home() + "/tmp/real.aac";
+    ASSERT_TRUE(vs::writeAacFile(path, 3.0));
+    media::PcmAudio whole;
+    ASSERT_TRUE(media::decodeAudioFile(path, whole, 0, 1));
+    auto file = media::AudioFileStream::open(path);
+    ASSERT_TRUE(file);
+    auto reader = file->streamFrom(0);
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return reader->buffered() == reader->capacity(); }, 20));
+    // A device takes 1024 frames every 64 ms; from its first full ring on, the worker must
+    // stay ahead for the whole of the sound.
+    std::vector<float> heard;
+    const size_t chunk = 1024;
+    auto next = std::chrono::steady_clock::now();
+    while (heard.size() + chunk <= size_t(whole.frames())) {
+        next += std::chrono::milliseconds(64);
+        std::this_thread::sleep_until(next);
+        size_t at = heard.size();
+        heard.resize(at + chunk);
+        reader->read(heard.data() + at, chunk);
+    }
+    size_t wrong = 0;
+    for (size_t i = 0; i < heard.size(); ++i)
+        if (std::fabs(heard[i] - whole.samples[i]) > 2e-3) ++wrong;
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(AudioFileStreamTest, WhatIsNotSoundIsRefused) {
