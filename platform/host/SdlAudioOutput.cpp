@@ -90,6 +90,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto& v : voices_)
             if (v.id == voice) v.volume = volume;
+        for (auto& s : streams_)
+            if (s.id == voice) s.volume = volume;
     }
 
     void playCue(const std::string&, std::shared_ptr<const media::PcmAudio> pcm) override {

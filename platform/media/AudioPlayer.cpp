@@ -3,15 +3,19 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "foundation/Clock.h"
 #include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
 #include "media/AudioFileInfo.h"
+#include "media/AudioFileStream.h"
 #include "media/AudioOutput.h"
 
 namespace media {
@@ -38,7 +42,76 @@ std::string pathOfURL(const std::string& url) {
     if (url.rfind(scheme, 0) == 0) return url.substr(scheme.size());
     return url;
 }
+
+std::mutex& gateMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<void()>& loadGate() {
+    static std::function<void()> gate;
+    return gate;
+}
+
+std::atomic<int>& loadsPending() {
+    static std::atomic<int> n{0};
+    return n;
+}
+
+AudioPlayer::LoadHandle loadOnWorker(std::function<std::shared_ptr<AudioPlayer>(Error*)> open,
+                                     AudioPlayer::Completion completion) {
+    auto handle = std::make_shared<int>(0);
+    std::weak_ptr<void> alive = handle;
+    ++loadsPending();
+    // A thread of its own rather than a pool worker: a slow disk holds up no one else's work.
+    std::thread([alive, open = std::move(open), completion = std::move(completion)]() mutable {
+        std::function<void()> gate;
+        {
+            std::lock_guard<std::mutex> lock(gateMutex());
+            gate = loadGate();
+        }
+        if (gate) gate();
+        Error error;
+        auto player = open(&error);
+        // The handle is released on the main thread, so reading it there decides for good.
+        fnd::RunLoop::main().post(
+            [alive, player = std::move(player), error = std::move(error), completion = std::move(completion)] {
+                --loadsPending();
+                if (!alive.expired() && completion) completion(player, error);
+            });
+    }).detach();
+    return handle;
+}
 }  // namespace
+
+AudioPlayer::LoadHandle AudioPlayer::loadWithContentsOfURL(const std::string& url, const SoundLimits& limits,
+                                                           Completion completion) {
+    return loadOnWorker([url, limits](Error* error) { return createWithContentsOfURL(url, limits, error); },
+                        std::move(completion));
+}
+
+AudioPlayer::LoadHandle AudioPlayer::loadStreamingWithContentsOfURL(const std::string& url, Completion completion) {
+    return loadOnWorker([url](Error* error) { return createStreamingWithContentsOfURL(url, error); },
+                        std::move(completion));
+}
+
+int AudioPlayer::loadsPendingForTesting() { return loadsPending().load(); }
+
+void AudioPlayer::setLoadGateForTesting(std::function<void()> gate) {
+    std::lock_guard<std::mutex> lock(gateMutex());
+    loadGate() = std::move(gate);
+}
+
+std::shared_ptr<AudioPlayer> AudioPlayer::createStreamingWithContentsOfURL(const std::string& url, Error* error) {
+    auto file = AudioFileStream::open(pathOfURL(url), error);
+    if (!file) return nullptr;
+    std::shared_ptr<AudioPlayer> player(new AudioPlayer(std::shared_ptr<const AudioFileStream>(std::move(file))));
+    player->url_ = url;
+    return player;
+}
+
+double AudioPlayer::duration() const { return file_ ? file_->seconds() : pcm_->seconds(); }
+int AudioPlayer::sampleRate() const { return file_ ? file_->sampleRate() : pcm_->sampleRate; }
+int AudioPlayer::numberOfChannels() const { return file_ ? file_->channels() : pcm_->channels; }
 
 std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfURL(const std::string& url, Error* error) {
     auto pcm = std::make_shared<PcmAudio>();
@@ -133,8 +206,12 @@ void AudioPlayer::stop() { pause(); }
 
 void AudioPlayer::startVoice() {
     startedAt_ = fnd::Clock::monotonic();
-    auto from = int64_t(std::llround(position_ * pcm_->sampleRate));
-    voice_ = AudioOutput::shared()->start(pcm_, from, volume_);
+    if (file_) {
+        voice_ = AudioOutput::shared()->startStream(file_->streamFrom(position_), volume_);
+    } else {
+        auto from = int64_t(std::llround(position_ * pcm_->sampleRate));
+        voice_ = AudioOutput::shared()->start(pcm_, from, volume_);
+    }
     std::weak_ptr<AudioPlayer> weak = weak_from_this();
     endTimer_ = fnd::Timer::schedule(std::max(0.0, duration() - position_), false, [weak] {
         if (auto self = weak.lock()) self->finished();

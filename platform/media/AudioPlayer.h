@@ -4,7 +4,13 @@
 //
 // Creation decodes the whole sound (voice messages are short), so an error comes at once
 // for anything that is not audio, and duration() is exact, from the decoded frames (ADTS
-// streams carry no length; an estimate from their bit rate can be seconds off).
+// streams carry no length; an estimate from their bit rate can be seconds off). A
+// streaming player (createStreamingWithContentsOfURL) decodes as it plays instead, for
+// files of any length: its duration is the header's, or the sum of a raw stream's frames.
+//
+// Creation may take a while (a file is read), so pages load players off the main thread:
+// loadWithContentsOfURL / loadStreamingWithContentsOfURL open on a worker and hand the
+// player, or the error, to the completion on the main queue.
 //
 // Position follows the clock (virtual in tests): currentTime() is where play() started
 // plus the clock's time since, up to the end. When the clock passes the end the player
@@ -13,6 +19,7 @@
 // session when one begins) pauses every playing player and tells its delegate.
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +33,9 @@ class Timer;
 
 namespace media {
 
+class AudioFileStream;
 class AudioPlayer;
+class AudioStream;
 
 class AudioPlayerDelegate {
 public:
@@ -55,6 +64,24 @@ public:
     static std::shared_ptr<AudioPlayer> createWithContentsOfURL(const std::string& url, const SoundLimits& limits,
                                                                 Error* error = nullptr);
     static std::shared_ptr<AudioPlayer> createWithData(const std::vector<uint8_t>& data, Error* error = nullptr);
+    // A player that decodes as it plays (see above); memory stays bounded whatever the
+    // file's length. An unreadable file, or one without a length, fails (SourceUnreadable).
+    static std::shared_ptr<AudioPlayer> createStreamingWithContentsOfURL(const std::string& url,
+                                                                         Error* error = nullptr);
+
+    // Open on a worker thread; `completion` runs on the main queue with the player, or null
+    // and the error. Releasing the handle first (on the main thread) cancels: the
+    // completion is then never called, and the opened player is dropped.
+    using Completion = std::function<void(std::shared_ptr<AudioPlayer> player, const Error& error)>;
+    using LoadHandle = std::shared_ptr<void>;
+    [[nodiscard]] static LoadHandle loadWithContentsOfURL(const std::string& url, const SoundLimits& limits,
+                                                          Completion completion);
+    [[nodiscard]] static LoadHandle loadStreamingWithContentsOfURL(const std::string& url, Completion completion);
+    // Tests: runs on every load's worker before it opens the file (a test holds it there
+    // to stand for a slow disk). Empty: none.
+    static void setLoadGateForTesting(std::function<void()> gate);
+    // Loads whose completion has not yet run (or been dropped) on the main queue.
+    static int loadsPendingForTesting();
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
@@ -66,7 +93,7 @@ public:
     void stop();
     bool isPlaying() const { return playing_; }
 
-    double duration() const { return pcm_->seconds(); }
+    double duration() const;
     double currentTime() const;
     // Clamped to [0, duration]; a playing player goes on from there.
     void setCurrentTime(double seconds);
@@ -76,8 +103,9 @@ public:
     void setDelegate(std::weak_ptr<AudioPlayerDelegate> delegate) { delegate_ = std::move(delegate); }
     std::shared_ptr<AudioPlayerDelegate> delegate() const { return delegate_.lock(); }
     const std::string& url() const { return url_; }
-    int sampleRate() const { return pcm_->sampleRate; }
-    int numberOfChannels() const { return pcm_->channels; }
+    int sampleRate() const;
+    int numberOfChannels() const;
+    bool isStreaming() const { return file_ != nullptr; }
 
     // Further plays after the first (−1: until stopped).
     int64_t numberOfLoops() const { return numberOfLoops_; }
@@ -90,12 +118,14 @@ public:
 
 private:
     explicit AudioPlayer(std::shared_ptr<const PcmAudio> pcm) : pcm_(std::move(pcm)) {}
+    explicit AudioPlayer(std::shared_ptr<const AudioFileStream> file) : file_(std::move(file)) {}
     void startVoice();
     void stopVoice();
     void finished();
     void registerPlaying(bool playing);
 
-    std::shared_ptr<const PcmAudio> pcm_;
+    std::shared_ptr<const PcmAudio> pcm_;          // decoded whole, or
+    std::shared_ptr<const AudioFileStream> file_;  // decoded as it plays
     std::string url_;
     std::weak_ptr<AudioPlayerDelegate> delegate_;
     float volume_ = 1;

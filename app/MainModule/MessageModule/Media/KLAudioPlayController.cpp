@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "KLAudioPlayer.h"
 #include "KLNetwork.h"
@@ -51,12 +49,6 @@ std::string timeName() {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, fnd::Clock::now());
     return std::string(buf, r.ptr);
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace
@@ -189,11 +181,16 @@ void KLAudioPlayController::layoutBar() {
 
 void KLAudioPlayController::viewDidDisappear(bool animated) {
     ui::ViewController::viewDidDisappear(animated);
-    if (!audioPlayer_) return;
+    // A file still opening never starts playing behind a closed page.
+    const bool loading = load_ != nullptr;
+    load_.reset();
+    if (!audioPlayer_ && !loading) return;
     ui::Application::shared().setIdleTimerDisabled(preIdleTimerDisabled_);
-    if (audioPlayer_->isPlaying()) audioPlayer_->stop();
-    audioPlayer_->setDelegate({});
-    audioPlayer_.reset();
+    if (audioPlayer_) {
+        if (audioPlayer_->isPlaying()) audioPlayer_->stop();
+        audioPlayer_->setDelegate({});
+        audioPlayer_.reset();
+    }
     if (countTimer_) countTimer_->invalidate();
     countTimer_.reset();
     fnd::globalQueue().async([] {
@@ -262,7 +259,16 @@ void KLAudioPlayController::playAudio() {
     }
     configAudioSessionCategoryWithPlaying(true);
     ui::Application::shared().setIdleTimerDisabled(true);
-    audioPlayer_ = media::AudioPlayer::createWithData(readFile(audio_->filepath));
+    std::weak_ptr<KLAudioPlayController> weak = std::static_pointer_cast<KLAudioPlayController>(shared_from_this());
+    load_ = media::AudioPlayer::loadStreamingWithContentsOfURL(
+        audio_->filepath, [weak](std::shared_ptr<media::AudioPlayer> player, const media::Error&) {
+            if (auto self = weak.lock()) self->audioOpened(std::move(player));
+        });
+}
+
+void KLAudioPlayController::audioOpened(std::shared_ptr<media::AudioPlayer> player) {
+    load_.reset();
+    audioPlayer_ = std::move(player);
     if (!audioPlayer_) {
         std::shared_ptr<ui::View> host = hudHost();
         if (auto delegate = ui::Application::shared().delegate(); delegate && delegate->window())

@@ -4,8 +4,10 @@
 // downloaded into the user's voice folder first ("正在下载"). A tap on the ground closes the
 // page and stops the chat's voice player.
 //
-// Playback is made from the file's bytes at each start; the total time is the player's
-// duration cut to whole seconds, taken once. The 0.02 s progress timer runs while playing and
+// Playback is made afresh at each start, streaming the file: it is decoded as it plays, so
+// a file of ten hours holds no more memory than one of ten seconds. The file is opened off
+// the main thread; the bar shows at once, the sound and the times once it is open. The
+// total time is the player's duration cut to whole seconds, taken once. The 0.02 s progress timer runs while playing and
 // is parked otherwise; the bar never moves backwards by itself. Seeking stops one second
 // before the end. Going to the background pauses. Main thread.
 #include <memory>
@@ -70,6 +72,8 @@ public:
     static std::string saveNameForURL(const std::string& url);
 
     const std::shared_ptr<media::AudioPlayer>& audioPlayer() const { return audioPlayer_; }
+    // The file is being opened for playback.
+    bool isLoadingAudio() const { return load_ != nullptr; }
     bool isProgressTimerRunning() const { return countTimer_ != nullptr; }
     bool preIdleTimerDisabled() const { return preIdleTimerDisabled_; }
     const std::shared_ptr<ui::View>& bgView() const { return bgView_; }
@@ -85,10 +89,12 @@ private:
     void startProgressTimer();
     void parkProgressTimer();
     void layoutBar();
+    void audioOpened(std::shared_ptr<media::AudioPlayer> player);
     std::shared_ptr<ui::View> hudHost();
 
     std::shared_ptr<KLAudioItem> audio_;
     std::shared_ptr<media::AudioPlayer> audioPlayer_;
+    media::AudioPlayer::LoadHandle load_;
     std::shared_ptr<fnd::Timer> countTimer_;
     bool preIdleTimerDisabled_ = false;
     bool loaded_ = false;

@@ -66,6 +66,7 @@ void KLAudioPlayer::releasePlayer() {
 
 void KLAudioPlayer::playAudio(const std::shared_ptr<KLAudioItem>& item) {
     delayed_.cancel(kNextItemCall);
+    load_.reset();
     releasePlayer();
     dataList_.clear();
     if (auto old = std::move(currentAudio_)) report(old, 2, false);
@@ -74,13 +75,14 @@ void KLAudioPlayer::playAudio(const std::shared_ptr<KLAudioItem>& item) {
     configAudioSessionCategoryWithPlaying(true);
     configProximityMonitoringEnable(true);
     startPlayAudio();
-    // Set after the first item: a file that fails at once ends the request with its stop,
-    // and the screen must not stay awake after that.
+    // A request with nothing to play has already ended with its stop, and the screen must
+    // not stay awake after that.
     if (requestConfigured_) ui::Application::shared().setIdleTimerDisabled(true);
 }
 
 void KLAudioPlayer::playAudiosWithList(const std::vector<std::shared_ptr<KLAudioItem>>& list) {
     delayed_.cancel(kNextItemCall);
+    load_.reset();
     releasePlayer();
     if (auto old = std::move(currentAudio_)) report(old, 2, false);
     dataList_.clear();
@@ -93,34 +95,46 @@ void KLAudioPlayer::playAudiosWithList(const std::vector<std::shared_ptr<KLAudio
 }
 
 void KLAudioPlayer::startPlayAudio() {
-    while (true) {
-        if (dataList_.empty()) {
-            stopPlayback();
-            return;
-        }
-        currentAudio_ = dataList_.front();
-        dataList_.erase(dataList_.begin());
-        auto item = currentAudio_;
-        // A voice message is at most 60 s: a longer file (a peer may send anything) is
-        // refused from its header before any of it is decoded.
-        auto player = media::AudioPlayer::createWithContentsOfURL(item->filepath, media::SoundLimits::voiceMessage());
-        if (player) {
-            player_ = player;
-            player_->setVolume(1.0f);
-            player_->setDelegate(weak_from_this());
-            player_->prepareToPlay();
-            report(item, 0, !dataList_.empty());
-            // The handler may have stopped or replaced the request.
-            if (player_ == player && currentAudio_ == item) player_->play();
-            return;
-        }
-        report(item, 3, !dataList_.empty());
-        if (currentAudio_ != item) return;  // the handler started something else
+    load_.reset();
+    if (dataList_.empty()) {
+        stopPlayback();
+        return;
     }
+    currentAudio_ = dataList_.front();
+    dataList_.erase(dataList_.begin());
+    auto item = currentAudio_;
+    // A voice message is at most 60 s: a longer file (a peer may send anything) is refused
+    // from its header before any of it is decoded.
+    std::weak_ptr<KLAudioPlayer> weak = weak_from_this();
+    load_ = media::AudioPlayer::loadWithContentsOfURL(
+        item->filepath, media::SoundLimits::voiceMessage(),
+        [weak, item](std::shared_ptr<media::AudioPlayer> player, const media::Error&) {
+            if (auto self = weak.lock()) self->itemOpened(item, player);
+        });
+}
+
+void KLAudioPlayer::itemOpened(const std::shared_ptr<KLAudioItem>& item,
+                               const std::shared_ptr<media::AudioPlayer>& player) {
+    load_.reset();
+    if (currentAudio_ != item) return;
+    if (player) {
+        player_ = player;
+        player_->setVolume(1.0f);
+        player_->setDelegate(weak_from_this());
+        player_->prepareToPlay();
+        report(item, 0, !dataList_.empty());
+        // The handler may have stopped or replaced the request.
+        if (player_ == player && currentAudio_ == item) player_->play();
+        return;
+    }
+    report(item, 3, !dataList_.empty());
+    if (currentAudio_ != item) return;  // the handler started something else
+    startPlayAudio();
 }
 
 void KLAudioPlayer::stopPlayback() {
     delayed_.cancel(kNextItemCall);
+    load_.reset();
     if (auto item = std::move(currentAudio_)) report(item, 2, true);
     dataList_.clear();
     if (player_ || requestConfigured_) {

@@ -15,7 +15,11 @@
 // A request sets up proximity monitoring, the session category and (single item) the idle
 // timer; the stop that ends the request restores them, whether or not any item could be
 // opened. A new request or a stop cancels the pending 0.2 s step, so an earlier list never
-// steps into a later request. Main thread only.
+// steps into a later request.
+//
+// An item's file is opened and decoded off the main thread (a peer's file may be slow to
+// read); meanwhile the item is current, and its status 0 or 3 comes on the main queue once
+// that is done. A new request or a stop drops a pending open unheard. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +61,8 @@ public:
     void audioPlayerBeginInterruption(media::AudioPlayer& player) override;
 
     const std::shared_ptr<media::AudioPlayer>& player() const { return player_; }
+    // An item's file is being opened.
+    bool isLoading() const { return load_ != nullptr; }
     const std::shared_ptr<KLAudioItem>& currentAudio() const { return currentAudio_; }
     const std::vector<std::shared_ptr<KLAudioItem>>& dataList() const { return dataList_; }
     uint32_t endCueSound() const { return soundID_; }
@@ -66,8 +72,10 @@ public:
 private:
     void releasePlayer();
     void report(const std::shared_ptr<KLAudioItem>& item, int64_t status, bool finish);
+    void itemOpened(const std::shared_ptr<KLAudioItem>& item, const std::shared_ptr<media::AudioPlayer>& player);
 
     std::shared_ptr<media::AudioPlayer> player_;
+    media::AudioPlayer::LoadHandle load_;
     std::shared_ptr<KLAudioItem> currentAudio_;
     std::vector<std::shared_ptr<KLAudioItem>> dataList_;
     uint32_t soundID_ = 0;

@@ -64,6 +64,43 @@ std::vector<Match> allMatches(const fnd::Regex* p, const std::u16string& text) {
     return out;
 }
 
+// Whether the pattern of link `kind` can match anywhere in `text`: each needs a character
+// (or a short run) that one scan finds, and most texts hold none. Without this a long
+// word costs the search a pass from each of its letters (the e-mail and "www" patterns
+// take a run of letters, then give it back one by one looking for "@" or ".").
+bool mayHaveLink(size_t kind, const std::u16string& text) {
+    switch (kind) {
+    case MLEmojiLinkKindURL: {
+        if (text.find(u"://") != std::u16string::npos) return true;
+        // "www", in any case, then any character, at least one more, and a "." after.
+        const size_t dot = text.rfind(u'.');
+        if (dot == std::u16string::npos) return false;
+        for (size_t i = 0; i + 5 <= dot; ++i) {
+            auto w = [&](size_t at) { return text[at] == u'w' || text[at] == u'W'; };
+            if (w(i) && w(i + 1) && w(i + 2)) return true;
+        }
+        return false;
+    }
+    case MLEmojiLinkKindEmail:
+    case MLEmojiLinkKindAt:
+        return text.find(u'@') != std::u16string::npos;
+    case MLEmojiLinkKindPhoneNumber:
+        for (size_t i = 0; i < text.size(); ++i) {
+            int32_t c = text[i];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+            }
+            if (fnd::isDecimalDigit(c)) return true;
+        }
+        return false;
+    case MLEmojiLinkKindPoundSign:
+        return text.find(u'#') != std::u16string::npos;
+    default:
+        return true;
+    }
+}
+
 bool isDigitAt(const std::u16string& text, size_t i) {
     return i < text.size() && fnd::isDecimalDigit(static_cast<int32_t>(text[i]));
 }
@@ -219,6 +256,7 @@ void MLEmojiLabel::detectLinks() {
     std::vector<DVTextCheckingResult> results;
     const size_t lastKind = isNeedAtAndPoundSign_ ? MLEmojiLinkKindPoundSign : MLEmojiLinkKindPhoneNumber;
     for (size_t kind = disableThreeCommon_ ? MLEmojiLinkKindAt : MLEmojiLinkKindURL; kind <= lastKind; ++kind) {
+        if (!mayHaveLink(kind, plain)) continue;
         for (const Match& m : allMatches(pattern(kind), plain)) {
             if (m.end <= m.start) continue;
             // A phone number is a whole digit run: part of a longer number (an order

@@ -339,6 +339,8 @@ protected:
         ASSERT_TRUE(cell);
         chat_->cellGesturePlayVoiceOfMessageCell(*cell);
         fnd::RunLoop::main().drain();
+        // The voice is opened off the main thread; its start comes back on the main queue.
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([] { return !KLAudioPlayer::sharedPlayer()->isLoading(); }, 20));
     }
     static std::vector<std::string> guids(const std::shared_ptr<KLAudioItem>& current,
                                           const std::vector<std::shared_ptr<KLAudioItem>>& rest) {

@@ -2,11 +2,15 @@
 // Test audio made on the spot: a sine tone as 16-bit WAV, or encoded as AAC into raw ADTS
 // ("adts") or an M4A container ("ipod").
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "media/AudioPlayer.h"
 #include "media/ToneFile.h"
 
 namespace vs {
@@ -38,5 +42,51 @@ inline bool writeAacFile(const std::string& path, double seconds, const char* fo
                          int channels = 1) {
     return media::writeAacToneFile(path, seconds, format, sampleRate, channels);
 }
+
+// Raw AAC of `seconds` of silence at 8 kHz: one 11-byte frame (an empty single channel)
+// per 1024 samples, so ten hours take about 3 MB, as a sound a peer chose might.
+inline bool writeSilentAdts(const std::string& path, double seconds) {
+    static const uint8_t kFrame[] = {0xFF, 0xF1, 0x6C, 0x40, 0x01, 0x7F, 0xFC, 0x00, 0x00, 0x00, 0x07};
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    for (int64_t i = 0, n = int64_t(seconds * 8000 / 1024); i < n; ++i) std::fwrite(kFrame, 1, sizeof kFrame, f);
+    return std::fclose(f) == 0;
+}
+
+// Holds every player load at its start, as a slow disk would, until released. Installed
+// while it lives; its end releases what it holds.
+class LoadGate {
+public:
+    LoadGate() : state_(std::make_shared<State>()) {
+        media::AudioPlayer::setLoadGateForTesting([s = state_] {
+            std::unique_lock<std::mutex> lock(s->mutex);
+            ++s->entered;
+            s->changed.notify_all();
+            s->changed.wait(lock, [&] { return s->open; });
+        });
+    }
+    ~LoadGate() {
+        media::AudioPlayer::setLoadGateForTesting(nullptr);
+        release();
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->open = true;
+        state_->changed.notify_all();
+    }
+    int entered() const {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        return state_->entered;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        int entered = 0;
+    };
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace vs

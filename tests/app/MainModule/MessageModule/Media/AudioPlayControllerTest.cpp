@@ -15,6 +15,7 @@
 #include "kits/KLFileManagerHelper.h"
 #include "media/NullAudioOutput.h"
 #include "net/Url.h"
+#include "support/ChildCost.h"
 #include "ui/Application.h"
 #include "ui/Hud.h"
 #include "ui/NavigationController.h"
@@ -49,7 +50,10 @@ protected:
         page->setAudio(std::move(item));
         chat->navigationController()->present(page, false);
         settle();
+        opened();
     }
+    // The file is opened off the main thread, on the real clock.
+    void opened() { ASSERT_TRUE(waitFor([&] { return !page->isLoadingAudio(); }, 20)); }
     std::shared_ptr<KLAudioItem> itemAt(const std::string& path, const std::string& url = "") {
         auto item = std::make_shared<KLAudioItem>();
         item->filepath = path;
@@ -133,12 +137,57 @@ TEST_F(AudioPlayControllerTest, TheBackgroundPausesAndClosingStopsEverything) {
     EXPECT_FALSE(chat->presentedViewController());
     EXPECT_FALSE(page->audioPlayer());
     EXPECT_EQ(output->openVoices(), 0u);
+    EXPECT_EQ(output->openStreams(), 0u);
     EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
     // The page no longer hears the background.
     std::weak_ptr<KLAudioPlayController> weak = page;
     page.reset();
     EXPECT_TRUE(weak.expired());
     fnd::NotificationCenter::defaultCenter().post(ui::kApplicationDidEnterBackgroundNotification);
+}
+
+TEST_F(AudioPlayControllerTest, TenHoursPlayAtOnceWithinBoundedMemory) {
+    const std::string path = home() + "/tmp/ten-hours.aac";
+    ASSERT_TRUE(vs::writeSilentAdts(path, 10 * 3600));
+    // Decoded whole, ten hours at 8 kHz are over a gigabyte of samples.
+    const auto cost = vs::costInChild([&] {
+        alarm(120);  // a child that hangs fails rather than holding the suite
+        page = std::make_shared<KLAudioPlayController>();
+        page->setAudio(itemAt(path));
+        chat->navigationController()->present(page, false);
+        settle();
+        if (!fnd::RunLoop::main().runUntil([&] { return !page->isLoadingAudio(); }, 100)) return false;
+        const auto& player = page->audioPlayer();
+        return player && player->isPlaying() && player->isStreaming() && output->openStreams() == 1 &&
+               page->totalTimeLabel()->text() == "10小时";
+    });
+    ASSERT_TRUE(cost.finished);
+    EXPECT_TRUE(cost.result) << "not playing, or not streamed";
+    EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
+}
+
+TEST_F(AudioPlayControllerTest, ClosingThePageWhileItsFileOpensPlaysNothing) {
+    std::string path = home() + "/tmp/voice.wav";
+    ASSERT_TRUE(vs::writeWavFile(path, 3));
+    {
+        vs::LoadGate gate;
+        page = std::make_shared<KLAudioPlayController>();
+        page->setAudio(itemAt(path));
+        chat->navigationController()->present(page, false);
+        settle();
+        ASSERT_TRUE(waitFor([&] { return gate.entered() == 1; }, 20));
+        EXPECT_TRUE(page->isLoadingAudio());
+        EXPECT_FALSE(page->playerContainerView()->isHidden());
+        page->didTapBgView();
+        settle();
+        EXPECT_FALSE(chat->presentedViewController());
+        std::weak_ptr<KLAudioPlayController> weak = page;
+        page.reset();
+        EXPECT_TRUE(weak.expired());
+    }
+    ASSERT_TRUE(waitFor([] { return media::AudioPlayer::loadsPendingForTesting() == 0; }, 20));
+    EXPECT_EQ(output->openStreams(), 0u);
+    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
 }
 
 TEST_F(AudioPlayControllerTest, AMissingFileIsDownloadedFromTheFileHostThenPlays) {

@@ -68,11 +68,18 @@ protected:
             reports.push_back({status, finish, a->guid, fnd::Clock::monotonic()});
         };
     }
+    // A voice is opened off the main thread, on the real clock; the virtual one stands
+    // still meanwhile, as if opening took no time.
+    void opened() {
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([] { return !KLAudioPlayer::sharedPlayer()->isLoading(); }, 20));
+    }
     // In small steps, as work a timer queues is scheduled from the clock when it runs.
     void advance(double seconds) {
+        opened();
         for (double t = 0; t + 1e-9 < seconds; t += kStep) {
             fnd::Clock::advance(std::min(kStep, seconds - t));
             fnd::RunLoop::main().drain();
+            opened();
         }
     }
     std::string category() const { return kits::AudioSession::sharedInstance().category(); }
@@ -86,6 +93,7 @@ protected:
 TEST_F(AudioPlayerTest, AListPlaysInOrderWithCuesAndPausesBetweenItems) {
     auto a = item("a", 1.0), b = item("b", 1.0), c = item("c", 1.0);
     KLAudioPlayer::playAudiosWithListCallbackHandle({a, b, c}, recorder());
+    opened();
     EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), "a");
     advance(1.1);
     // Item a ended at 1.0; b is due 0.2 s later, and nothing is current meanwhile.
@@ -108,9 +116,11 @@ TEST_F(AudioPlayerTest, AListPlaysInOrderWithCuesAndPausesBetweenItems) {
 TEST_F(AudioPlayerTest, ANewPlayReplacesAndAStopEndsTheList) {
     auto a = item("a", 2.0), b = item("b", 2.0), c = item("c", 2.0), d = item("d", 2.0);
     KLAudioPlayer::playAudioWithAudioCallbackHandle(a, recorder());
+    opened();
     EXPECT_TRUE(ui::Application::shared().isIdleTimerDisabled());
     advance(0.5);
     KLAudioPlayer::playAudiosWithListCallbackHandle({b, c, d}, recorder());
+    opened();
     advance(2.1 + 0.2 + 0.5);  // b plays out, c starts and runs half a second
     KLAudioPlayer::stopAudio();
     advance(5);
@@ -124,6 +134,7 @@ TEST_F(AudioPlayerTest, ANewPlayReplacesAndAStopEndsTheList) {
 TEST_F(AudioPlayerTest, AMissingFileIsSkippedAfterThePause) {
     auto a = item("a", 1.0), missing = item("gone", 0), c = item("c", 1.0);
     KLAudioPlayer::playAudiosWithListCallbackHandle({a, missing, c}, recorder());
+    opened();
     advance(3);
     const std::vector<Report> expected = {{0, true, "a"}, {1, false, "a"}, {3, true, "gone"},
                                           {0, false, "c"}, {1, true, "c"}};
@@ -137,6 +148,7 @@ TEST_F(AudioPlayerTest, AMissingFileIsSkippedAfterThePause) {
 TEST_F(AudioPlayerTest, WhenNothingOpensTheRequestLeavesNothingBehind) {
     auto gone = item("gone", 0);
     KLAudioPlayer::playAudioWithAudioCallbackHandle(gone, recorder());
+    opened();
     const std::vector<Report> expected = {{3, false, "gone"}, {2, true, "gone"}};
     EXPECT_EQ(reports, expected);
     EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
@@ -158,6 +170,7 @@ TEST_F(AudioPlayerTest, RouteFollowsTheSettingAndTheProximitySensor) {
     };
     // Loudspeaker by default; the ear moves it to the earpiece and back, with the banner.
     KLAudioPlayer::playAudioWithAudioCallbackHandle(item("a", 5.0), recorder());
+    opened();
     EXPECT_EQ(output->route(), media::AudioOutput::Route::Speaker);
     EXPECT_TRUE(device.isProximityMonitoringEnabled());
     device.setProximityStateForTesting(true);
@@ -172,6 +185,7 @@ TEST_F(AudioPlayerTest, RouteFollowsTheSettingAndTheProximitySensor) {
     // With the earpiece setting the sensor changes nothing.
     fnd::UserDefaults::standard().setBool(KLAudioPlayer::kPlayStateKey, true);
     KLAudioPlayer::playAudioWithAudioCallbackHandle(item("b", 5.0), recorder());
+    opened();
     EXPECT_EQ(output->route(), media::AudioOutput::Route::Earpiece);
     device.setProximityStateForTesting(true);
     device.setProximityStateForTesting(false);
@@ -189,6 +203,7 @@ TEST_F(AudioPlayerTest, RouteFollowsTheSettingAndTheProximitySensor) {
 
 TEST_F(AudioPlayerTest, AnInterruptionStopsThePlayback) {
     KLAudioPlayer::playAudioWithAudioCallbackHandle(item("a", 3.0), recorder());
+    opened();
     advance(0.5);
     kits::AudioSession::sharedInstance().postInterruptionForTesting(kits::AudioSession::kInterruptionTypeBegan);
     fnd::RunLoop::main().drain();
@@ -198,14 +213,41 @@ TEST_F(AudioPlayerTest, AnInterruptionStopsThePlayback) {
     EXPECT_FALSE(KLAudioPlayer::sharedPlayer()->player());
 }
 
-// Raw AAC of `seconds` of silence at 8 kHz: one 11-byte frame (an empty single channel)
-// per 1024 samples, so ten hours take about 3 MB, as a sound a peer chose might.
-bool writeSilentAdts(const std::string& path, double seconds) {
-    static const uint8_t kFrame[] = {0xFF, 0xF1, 0x6C, 0x40, 0x01, 0x7F, 0xFC, 0x00, 0x00, 0x00, 0x07};
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    for (int64_t i = 0, n = int64_t(seconds * 8000 / 1024); i < n; ++i) std::fwrite(kFrame, 1, sizeof kFrame, f);
-    return std::fclose(f) == 0;
+TEST_F(AudioPlayerTest, AVoiceOpensOffTheMainQueueAndAStopMeanwhileDropsIt) {
+    auto& loop = fnd::RunLoop::main();
+    {
+        vs::LoadGate gate;
+        KLAudioPlayer::playAudioWithAudioCallbackHandle(item("a", 1.0), recorder());
+        // While the file is held (a slow disk), the main queue runs on; the item is current
+        // and not yet reported.
+        bool ran = false;
+        loop.post([&] { ran = true; });
+        ASSERT_TRUE(loop.runUntil([&] { return ran && gate.entered() == 1; }, 20));
+        EXPECT_TRUE(reports.empty());
+        EXPECT_EQ(KLAudioPlayer::audioPlayerCurrentID(), "a");
+        EXPECT_EQ(output->openVoices(), 0u);
+        gate.release();
+        ASSERT_TRUE(loop.runUntil([&] { return !reports.empty(); }, 20));
+        EXPECT_EQ(reports, (std::vector<Report>{{0, false, "a"}}));
+        EXPECT_EQ(output->openVoices(), 1u);
+    }
+
+    // A stop while the next file opens reports that item stopped, and the open is dropped
+    // unheard when it lands.
+    KLAudioPlayer::stopAudio();
+    reports.clear();
+    {
+        vs::LoadGate gate;
+        KLAudioPlayer::playAudioWithAudioCallbackHandle(item("b", 1.0), recorder());
+        ASSERT_TRUE(loop.runUntil([&] { return gate.entered() == 1; }, 20));
+        KLAudioPlayer::stopAudio();
+        EXPECT_EQ(reports, (std::vector<Report>{{2, true, "b"}}));
+    }
+    ASSERT_TRUE(loop.runUntil([] { return media::AudioPlayer::loadsPendingForTesting() == 0; }, 20));
+    EXPECT_EQ(reports, (std::vector<Report>{{2, true, "b"}}));
+    EXPECT_EQ(output->openVoices(), 0u);
+    EXPECT_FALSE(KLAudioPlayer::sharedPlayer()->player());
+    EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
 }
 
 TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
@@ -215,7 +257,7 @@ TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
         std::string path;
         bool made;
     } rows[] = {
-        {"ten hours of raw AAC", dir + "ten-hours.aac", writeSilentAdts(dir + "ten-hours.aac", 10 * 3600)},
+        {"ten hours of raw AAC", dir + "ten-hours.aac", vs::writeSilentAdts(dir + "ten-hours.aac", 10 * 3600)},
         {"61.5 s of AAC in M4A", dir + "long.m4a", vs::writeAacFile(dir + "long.m4a", 61.5, "ipod")},
         {"61.5 s of raw AAC", dir + "long.aac", vs::writeAacFile(dir + "long.aac", 61.5)},
     };
@@ -240,6 +282,7 @@ TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
         a->guid = r.name;
         a->filepath = r.path;
         KLAudioPlayer::playAudioWithAudioCallbackHandle(a, recorder());
+        opened();
         EXPECT_EQ(reports, (std::vector<Report>{{3, false, r.name}, {2, true, r.name}}));
         EXPECT_EQ(output->openVoices(), 0u);
     }
@@ -251,6 +294,7 @@ TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
     full->filepath = dir + "sixty.aac";
     ASSERT_TRUE(vs::writeAacFile(full->filepath, 60));
     KLAudioPlayer::playAudioWithAudioCallbackHandle(full, recorder());
+    opened();
     ASSERT_EQ(reports, (std::vector<Report>{{0, false, "sixty"}}));
     advance(60.2);
     EXPECT_EQ(reports, (std::vector<Report>{{0, false, "sixty"}, {1, true, "sixty"}}));

@@ -64,6 +64,12 @@ TEST_F(MLEmojiLabelTest, LinkKindsAndCollisions) {
         {"dashed inside a longer run", "12345-12345678", {}},
         {"two phones apart", "13812345678 and 13912345678", {{2, "13812345678"}, {2, "13912345678"}}},
         {"common kinds off", "www.a.com 13812345678 a@b.com", {}, true},
+        // The quick look for what each kind needs must not miss these.
+        {"www in capitals", "see WWW.Example.COM", {{0, "WWW.Example.COM"}}},
+        {"www, any character, then a dot", "wwwxa.cn", {{0, "wwwxa.cn"}}},
+        {"full-width digits", "tel １３８-１２３４-５６７８", {{2, "１３８-１２３４-５６７８"}}},
+        {"digits outside the basic plane", "tel 𝟏𝟑𝟖-𝟏𝟐𝟑𝟒-𝟓𝟔𝟕𝟖", {{2, "𝟏𝟑𝟖-𝟏𝟐𝟑𝟒-𝟓𝟔𝟕𝟖"}}},
+        {"a long word", std::string(1000, 'w'), {}},
         {"mentions and topics are text by default", "hi @小明 #话题#", {}},
         {"mentions and topics on request; the mention in an e-mail stays e-mail",
          "hi @小明 #话题# a@b.com",
