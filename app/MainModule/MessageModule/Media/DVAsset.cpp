@@ -343,9 +343,13 @@ void DVAsset::_performLoadUnderlyingImageAndNotifyWithWebURL(const std::string& 
             else self->webQueryMaybeDownload(query);
         });
     // A slow cache does not hold the decision up; its answer still counts when it comes.
-    query->timeout = fnd::Timer::schedule(kCacheAnswerTimeout, false, [weak, query] {
+    // The query owns this timer, so the timer holds the query weakly: the pending cache answer
+    // keeps it alive while it matters, and an asset released before either fires frees both.
+    std::weak_ptr<WebQuery> weakQuery = query;
+    query->timeout = fnd::Timer::schedule(kCacheAnswerTimeout, false, [weak, weakQuery] {
         auto self = weak.lock();
-        if (self && self->generation_ == query->generation && !query->decided) self->webQueryDecide(query);
+        auto query = weakQuery.lock();
+        if (self && query && self->generation_ == query->generation && !query->decided) self->webQueryDecide(query);
     });
 }
 
