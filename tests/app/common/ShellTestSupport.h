@@ -2,9 +2,11 @@
 // Shared by the main tab and router tests: the signed-in interpreter and the local service
 // of the message tests, plus a fresh UI stand-in with a key window on the virtual clock.
 // WindowDriving alone serves fixtures that set up the service their own way.
+#include <algorithm>
 #include <memory>
 
 #include "KLIMClientManager.h"
+#include "KLMessageReadManager.h"
 #include "app/Classes/Network/Parser/MessageTestSupport.h"
 #include "foundation/Clock.h"
 #include "service/ShellHandlers.h"
@@ -45,6 +47,11 @@ protected:
     }
     void TearDown() override {
         fnd::RunLoop::main().drain();
+        // The read manager is process-wide and batches on the clock: a batch a test left
+        // waiting would keep its flag set into the next test, whose reads then never go out.
+        auto& reads = KLMessageReadManager::shared();
+        if (reads.isPostReadReq() || reads.isUpdateDB())
+            advance(std::max(KLMessageReadManager::kReadRequestDelay, KLMessageReadManager::kReadFlagStoreDelay));
         KLIMClientManager::shared().logout();
         window_.reset();
         ui::resetForTesting();
