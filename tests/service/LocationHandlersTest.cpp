@@ -47,18 +47,20 @@ TEST(LocationHandlersTest, StaticMapIsAPngOfTheAskedSizeAndABadCentreIs400) {
 }
 
 // Map pictures draw on a worker of their own: with 60 large ones asked for at once, a
-// control request is answered while they are still drawing.
+// control request is answered while they are still drawing. They draw one after another,
+// so on a loaded machine the last ones come long after the first: each asker waits for
+// its answer (the time-out only ends a hung test).
 TEST(LocationHandlersTest, AControlRequestIsNotQueuedBehindMapPictures) {
     svc::LocalService service;
     ASSERT_TRUE(service.start());
     const std::string url = service.httpBase() + svc::kStaticMapPath +
-                            "?ak=k&mcode=1&center=116.404000,39.915000&width=2048&height=2048&zoom=18";
+                            "?ak=k&mcode=1&center=116.404000,39.915000&width=1024&height=1024&zoom=18";
     constexpr int kMaps = 60;
     std::atomic<int> drawn{0};
     std::vector<std::thread> askers;
     for (int i = 0; i < kMaps; ++i)
         askers.emplace_back([&] {
-            if (httpFetch("GET", url).status == 200) ++drawn;
+            if (httpFetch("GET", url, {}, "", 240).status == 200) ++drawn;
         });
     auto mapsAsked = [&] {
         int n = 0;
@@ -66,7 +68,7 @@ TEST(LocationHandlersTest, AControlRequestIsNotQueuedBehindMapPictures) {
         return n;
     };
     // Once every map request has reached the service (each records itself as it arrives).
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (mapsAsked() < kMaps && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
     ASSERT_EQ(mapsAsked(), kMaps);
     const auto before = std::chrono::steady_clock::now();

@@ -18,14 +18,14 @@ struct TestHttpResponse {
 
 inline TestHttpResponse httpFetch(const std::string& method, const std::string& url,
                                   const std::map<std::string, std::string>& headers = {},
-                                  const std::string& body = "") {
+                                  const std::string& body = "", long timeoutSeconds = 20) {
     TestHttpResponse r;
     CURL* c = curl_easy_init();
     curl_slist* hs = nullptr;
     for (auto& [k, v] : headers) hs = curl_slist_append(hs, (k + ": " + v).c_str());
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 20L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, hs);
     if (method == "HEAD") {
         curl_easy_setopt(c, CURLOPT_NOBODY, 1L);

@@ -230,6 +230,9 @@ TEST_F(VideoPageTest, PauseAndPlayContinueWhileLeavingAndReturningStartsAgain) {
 TEST_F(VideoPageTest, GoingInactiveAndBackResumesAtTheStoredTime) {
     ui::Application::shared().becomeActive();
     openReady("active.mp4");
+    // The page plays again when the clip's download to the video folder ends; on a loaded
+    // machine that end may come only after the resign below, so it is waited for first.
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return endsFor(asset) > 0; }, 20));
     step(3.0);
     ui::Application::shared().resignActive();
     fnd::RunLoop::main().drain();
