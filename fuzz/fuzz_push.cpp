@@ -4,6 +4,7 @@
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLDatabaseManager.h"
+#include "KLFaceTimeManager.h"
 #include "KLMessageParserManager.h"
 #include "foundation/Queue.h"
 
@@ -16,6 +17,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     auto account = std::make_shared<KLAccount>();
     account->setUid(34);
     KLAccountManager::sharedAccountManager().setAccount(account);
+    // Call signals reach the call screens as they do in the app.
+    KLFaceTimeManager::installCallSignalHandler();
     gParser = KLMessageParserManager::create();
     gParser->setParseInterval(0);
     gParser->updateParserState(KLMessageParserStateRunning);

@@ -69,9 +69,11 @@ void AppDelegate::applyNavigationBarLook() {
 bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& options) {
     (void)options;
     // What the app's classes install as they load, before any page exists: the tab bars'
-    // hiding rule and the hooks that take the pages' leaving snapshots.
+    // hiding rule, the hooks that take the pages' leaving snapshots, and the call screens'
+    // handler of the pushed call signals.
     UITabBar_KLHide_install();
     DVInstallTransitionHooks();
+    KLFaceTimeManager::installCallSignalHandler();
     // Incoming URLs: the wallet's "safepay" return goes to the payment manager.
     app.setOpenURLHandler([](const std::string& url, const fnd::Json& urlOptions) {
         return KLPayManager::handleOpenURL(url, urlOptions);

@@ -1,7 +1,7 @@
 #pragma once
 // The sign-in page: a mobile number (China or Thailand), a 4-digit one-time code by SMS,
 // the agreement toggle, and the login that hands the account to the account manager and
-// announces it with KLUserDidLoginSuccessNotification.
+// announces it with KLUserDidLoginSuccessNotification (declared in KLAccountManager.h).
 //
 // The code button: disabled until the number is complete; a sent code (or a "too
 // frequent" answer) counts 60 s down at width 44 ("60s" ... "1s"), then "重新获取" at 76.
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "DDCodeSplitInputView.h"
+#include "KLAccountManager.h"
 #include "KLCountryCodeView.h"
 #include "ui/Button.h"
 #include "ui/CountdownButton.h"
@@ -23,7 +24,6 @@
 
 class KLGradientButton;
 
-inline constexpr const char* KLUserDidLoginSuccessNotification = "KLUserDidLoginSuccessNotification";
 inline constexpr const char* KLUserDefaultsOfLaunchGuideDisplayed = "KLUserDefaultsOfLaunchGuideDisplayed";
 
 class KLLoginAccountController : public ui::ViewController,

@@ -1,5 +1,8 @@
 #include "kits/KLPickerChrome.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "kits/KLLocalizedHelper.h"
 #include "ui/Label.h"
 
@@ -8,7 +11,8 @@ std::shared_ptr<ui::BarButtonItem> KLPickerCancelItem(std::function<void()> onTa
     button->setTitle(KLLocalizedHelper::shared().localizedStringForKey("取消"));
     button->setTitleColor(gfx::Color::rgb(0x33, 0x33, 0x33));
     button->titleLabel()->setFont(gfx::Font::systemFont(16));
-    button->setFrame({0, 0, 48, 44});
+    // 48 points hold "取消"; a longer translation ("Cancel") widens the button.
+    button->setFrame({0, 0, std::max(48.0, std::ceil(button->titleLabel()->intrinsicContentSize().width) + 4), 44});
     button->addTarget([onTap = std::move(onTap)](ui::Control&) { onTap(); }, ui::TouchUpInside);
     return ui::BarButtonItem::withCustomView(button);
 }

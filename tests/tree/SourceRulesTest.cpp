@@ -1,5 +1,6 @@
 // Rules of the source tree that the compiler cannot check: notification names written once,
-// as constants; the outside libraries kept behind the platform layer; one localisation helper.
+// as constants; the outside libraries kept behind the platform layer; one localisation helper;
+// the data layer below the pages.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +157,38 @@ TEST(SourceRules, TheAppLocalisesThroughOneHelper) {
         std::string text;
         for (int n = 1; std::getline(lines, text); ++n)
             if (text.find("localizedStringForKey(") != std::string::npos) faults.push_back(where(file, n) + ": " + text);
+    }
+    for (const auto& f : faults) ADD_FAILURE() << f;
+}
+
+// The data layer (app/Classes) stands below the pages: it includes nothing from the shell
+// (common/), the modules' pages and managers (MainModule/, LoginModule/) or the start-up
+// (AppEntry/). Every folder of app/ is an include root, so an include is resolved by its
+// file name; what the pages must hand down goes through a hook the app sets at start-up.
+TEST(SourceRules, TheDataLayerIncludesNothingAboveIt) {
+    const fs::path app = fs::path(VS_SOURCE_DIR) / "app";
+    const fs::path classes = app / "Classes";
+    std::map<std::string, fs::path> headerOf;  // file name -> where it lives under app/
+    for (const auto& file : sourcesUnder({"app"}))
+        if (file.extension() == ".h") headerOf.emplace(file.filename().string(), file);
+    ASSERT_TRUE(headerOf.count("KLMessageItem.h")) << "the scan found no app headers";
+
+    const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    const auto insideClasses = [&](const fs::path& p) {
+        const auto rel = fs::relative(p, classes);
+        return !rel.empty() && *rel.begin() != "..";
+    };
+    std::vector<std::string> faults;
+    for (const auto& file : sourcesUnder({"app/Classes"})) {
+        std::istringstream lines(readAll(file));
+        std::string text;
+        std::smatch m;
+        for (int n = 1; std::getline(lines, text); ++n) {
+            if (!std::regex_search(text, m, include)) continue;
+            const auto found = headerOf.find(fs::path(m[1].str()).filename().string());
+            if (found != headerOf.end() && !insideClasses(found->second))
+                faults.push_back(where(file, n) + ": " + fs::relative(found->second, app).string());
+        }
     }
     for (const auto& f : faults) ADD_FAILURE() << f;
 }

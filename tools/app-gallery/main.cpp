@@ -1,8 +1,8 @@
 // Renders the app's own screens and widgets as named scenes to PNG files, on both phones:
-//   app-gallery --out DIR [--only NAME] [--shard I/N] [--profile 812|667]
+//   app-gallery --out DIR [--only NAME] [--shard I/N] [--profile 812|667] [--language zh|en|th]
 // Each scene on each phone is drawn by a process of its own, in a fresh app home, signed
-// out, in the default language and with the application active as the running app is:
-// nothing one scene leaves behind reaches the next.
+// out, in the default language (or the one --language names) and with the application
+// active as the running app is: nothing one scene leaves behind reaches the next.
 // Fails (exit 1) when a file cannot be written, a text is drawn with a missing glyph, a
 // picture the scene asks for is missing, an image is empty (one colour only), or --only
 // names no scene; and (exit 2) before any scene when the bundle's text tables or its
@@ -24,6 +24,7 @@
 
 #include "AppDelegate.h"
 #include "AppGallery.h"
+#include "scenes/SignInFixture.h"
 #include "KLNavigationController.h"
 #include "UIColor+Theme.h"
 #include "foundation/Bundle.h"
@@ -72,6 +73,10 @@ std::shared_ptr<ui::View> SceneContext::board(const std::string& title) {
 
 namespace {
 
+// The interface language of every scene ("" the default); a scene that names its own
+// language draws in that one.
+std::string gLanguage;
+
 // An image of one colour only shows nothing the scene meant to draw.
 bool hasContent(const std::string& path) {
     auto img = gfx::Image::fromFile(path);
@@ -112,7 +117,7 @@ std::string missingResources() {
 }
 
 const char* const kUsage =
-    "usage: app-gallery --out DIR [--only NAME] [--shard I/N] [--profile 812|667]\n";
+    "usage: app-gallery --out DIR [--only NAME] [--shard I/N] [--profile 812|667] [--language zh|en|th]\n";
 
 const char* const kHelp =
     "Renders the app's own screens and widgets as named scenes to DIR/<profile>-<scene>.png,\n"
@@ -122,13 +127,16 @@ const char* const kHelp =
     "  --only NAME      only the scene NAME\n"
     "  --shard I/N      only the scenes whose index modulo N is I (CI splits the work)\n"
     "  --profile P      only the phone P: 812 (375x812) or 667 (375x667)\n"
+    "  --language L     every scene in the language L (zh, en or th); the default is zh, and\n"
+    "                   a scene made for one language (\"...-en\") keeps it\n"
     "  --help           this text\n"
     "\n"
     "Each scene on each phone is drawn by a process of its own, in a fresh app home, signed\n"
-    "out, in the default language, with the application active. The exit status is 1 when a\n"
-    "picture cannot be written, shows nothing, draws a text with a missing glyph or cut off\n"
-    "by its view or covered by another view, or asks for a missing picture, or when --only\n"
-    "names no scene; 2 on a wrong option or when the bundle's resources are missing.\n";
+    "out, in the default language (or --language), with the application active. The exit\n"
+    "status is 1 when a picture cannot be written, shows nothing, draws a text with a missing\n"
+    "glyph or cut off by its view or covered by another view, or asks for a missing picture,\n"
+    "or when --only names no scene; 2 on a wrong option or when the bundle's resources are\n"
+    "missing.\n";
 
 // Draws one scene on one phone in this process; false when the picture fails a check.
 bool renderScene(const appgallery::Scene& scene, const ui::DeviceProfile& profile, const std::string& out) {
@@ -143,6 +151,8 @@ bool renderScene(const appgallery::Scene& scene, const ui::DeviceProfile& profil
     // keep clear of the home indicator as they do on the phone.
     ui::Application::shared().becomeActive();
     gfx::clearMissingPictureNames();
+    std::optional<appgallery::SceneLanguage> language;
+    if (!gLanguage.empty()) language.emplace(gLanguage);
     scene.build(ctx);
     fnd::RunLoop::main().drain();
     ctx.window->layoutIfNeeded();
@@ -300,6 +310,10 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) out = argv[++i];
         else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc) only = argv[++i];
         else if (std::strcmp(argv[i], "--profile") == 0 && i + 1 < argc) profileName = argv[++i];
+        else if (std::strcmp(argv[i], "--language") == 0 && i + 1 < argc) {
+            gLanguage = argv[++i];
+            badOption |= gLanguage != "zh" && gLanguage != "en" && gLanguage != "th";
+        }
         else if (std::strcmp(argv[i], "--shard") == 0 && i + 1 < argc)
             badOption |= std::sscanf(argv[++i], "%d/%d", &shard, &shards) != 2 || shards < 1 || shard < 0 || shard >= shards;
         else badOption = true;

@@ -9,6 +9,10 @@
 
 #include "foundation/Json.h"
 
+// Posted (object nil) on the main thread by the sign-in page once a login has handed its
+// account over. Declared here, beside the account it announces, so that the data layer can
+// observe it without knowing the page.
+inline constexpr const char* KLUserDidLoginSuccessNotification = "KLUserDidLoginSuccessNotification";
 // Posted (object nil) on the main thread after every successful refresh.
 inline constexpr const char* KLUserProfileDidChangedNotification = "KLUserProfileDidChangedNotification";
 // The fixed guid of the customer service's welcome message (one per user database).

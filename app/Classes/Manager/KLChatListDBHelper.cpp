@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "KLLocalizedString.h"
-#include "DVMessageUtility.h"
+#include "KLMessageUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLAccountSellerItem.h"
@@ -77,7 +77,7 @@ bool batch(const std::vector<std::shared_ptr<E>>& items, const std::function<boo
     });
 }
 
-std::optional<std::string> summaryOf(const KLMessageItem& m) { return DVMessageUtility::displayMessageTextContent(m); }
+std::optional<std::string> summaryOf(const KLMessageItem& m) { return KLMessageUtility::displayMessageTextContent(m); }
 
 void setContact(KLChatListItem& row, const KLContactProtocol* contact) {
     row.setContactId(contact ? contact->contactId() : 0);

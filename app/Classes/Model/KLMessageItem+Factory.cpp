@@ -4,8 +4,7 @@
 
 #include "foundation/Clock.h"
 #include "kits/KLFilePickerDataItem.h"
-#include "DVAsset.h"
-#include "DVMessageUtility.h"
+#include "KLMessageUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLChatListDBHelper.h"
@@ -47,7 +46,7 @@ Ptr outgoing(KLMessageType type, const ContactPtr& contact) {
 }
 
 void assignGuid(KLMessageItem& m, const Text& seed, const ContactPtr& contact) {
-    m.setGuid(DVMessageUtility::createGuidStringMsgTypeChatUser(seed, std::to_string(static_cast<uint64_t>(m.msgType())),
+    m.setGuid(KLMessageUtility::createGuidStringMsgTypeChatUser(seed, std::to_string(static_cast<uint64_t>(m.msgType())),
                                                                 contact ? contact->contactId() : 0));
 }
 
@@ -60,12 +59,6 @@ Ptr storeAndShow(const Ptr& m, const ContactPtr& contact) {
 }
 
 const Text& firstNonEmpty(const Text& a, const Text& b) { return hasText(a) ? a : b; }
-
-// A pixel measure cut to a whole number; out-of-range values (a corrupt asset) become 0.
-int32_t wholePixels(double v) {
-    if (!(v > -2147483648.0 && v < 2147483648.0)) return 0;
-    return static_cast<int32_t>(v);
-}
 
 }  // namespace
 
@@ -220,23 +213,5 @@ Ptr KLMessageItem::factoryMessageWithCopyMessage(const Ptr& source) {
     m->setLatitude(src.latitude());
     m->setAmount(src.amount());
     m->setSubTime(src.subTime());
-    return m;
-}
-
-Ptr KLMessageItem::messageModelFromDVAsset(const std::shared_ptr<DVAsset>& asset) {
-    const DVAsset empty;
-    const DVAsset& a = asset ? *asset : empty;
-    auto m = std::make_shared<KLMessageItem>();
-    m->setFromId(KLAccountManager::currentUid());
-    m->setFileurl(a.assetURL());
-    m->setFilepath(a.localFilePath());
-    m->setFilename(a.fileName());
-    gfx::Size size = a.originResolution();
-    if (size == gfx::Size{} && a.originImage())
-        size = {static_cast<double>(a.originImage()->pixelWidth()), static_cast<double>(a.originImage()->pixelHeight())};
-    m->setWidth(wholePixels(size.width));
-    m->setHeight(wholePixels(size.height));
-    m->setFilesize(a.fileSizeBytes());
-    m->setMsgType(a.type() == DVAssetTypeVideo ? KLMessageTypeShortVideo : KLMessageTypeImage);
     return m;
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "DVMessageUtility.h"
+#include "KLMessageUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLDocumentsPath.h"
@@ -69,10 +69,10 @@ std::optional<std::string> KLMessageItem::sdCacheURL() const {
         query = diskCacheQuery();
     }
     const std::string& url = *fileurl_;
-    std::string quality1 = DVMessageUtility::resizeImageSizeWithImageUrlQuality(url, 1);
+    std::string quality1 = KLMessageUtility::resizeImageSizeWithImageUrlQuality(url, 1);
     if (query) {
         for (int quality : {0, 2}) {
-            std::string candidate = DVMessageUtility::resizeImageSizeWithImageUrlQuality(url, quality);
+            std::string candidate = KLMessageUtility::resizeImageSizeWithImageUrlQuality(url, quality);
             if (query(candidate)) return candidate;
         }
         if (query(quality1)) return quality1;
@@ -80,7 +80,7 @@ std::optional<std::string> KLMessageItem::sdCacheURL() const {
     std::string lower = url;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); });
-    if (endsWith(lower, ".gif")) return DVMessageUtility::resizeGifImageWithUrl(url);
+    if (endsWith(lower, ".gif")) return KLMessageUtility::resizeGifImageWithUrl(url);
     return quality1;
 }
 

@@ -210,6 +210,7 @@ public:
     // nil source reads as an empty message.
     static Ptr factoryMessageWithCopyMessage(const Ptr& source);
     // A record of a picked media item: type 8 for a video, else 3. A nil asset reads as empty.
+    // Defined beside DVAsset (KLMessageItem+DVAsset.cpp in the media folder).
     static Ptr messageModelFromDVAsset(const std::shared_ptr<DVAsset>& asset);
 
     // ---- Wire reader: one message in its wire form, with "content" already parsed into an

@@ -6,7 +6,7 @@
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
 #include "KLNetwork.h"
-#include "KLVoiceRecorder.h"
+#include "KLMessageUtility.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Queue.h"
 #include "kits/KLFileManagerHelper.h"
@@ -90,7 +90,7 @@ void KLChatLoadManager::downloadSucceeded(const std::shared_ptr<KLChatLoadItem>&
             std::fclose(f);
         }
     }
-    int32_t duration = KLVoiceRecorder::audioDurationWithFilepath(savePath);
+    int32_t duration = KLMessageUtility::audioDurationWithFilepath(savePath);
     KLMessageDBHelper::updateAudioMessageFilepathDurationGuid(savePath, double(duration), item->guid);
     item->message->setFilepath(savePath);
     item->message->setDuration(double(duration));

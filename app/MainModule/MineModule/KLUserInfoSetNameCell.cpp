@@ -18,6 +18,9 @@ KLUserInfoSetNameCell::KLUserInfoSetNameCell(ui::TableViewCellStyle style, const
     content->setFont(gfx::Font::systemFont(17));
     content->setTextColor(UIColor::textDarkGrayColor());
     content->setTextAlignment(gfx::TextAlignment::Right);
+    // Beside a long English or Thai title a value (the service hours) may not fit on one
+    // line: it wraps rather than end in "…".
+    content->setNumberOfLines(0);
     contentView()->addSubview(content);
     contentLabel_ = content;
     auto arrow = std::make_shared<ui::ImageView>(gfx::Image::named("icon_common_cell_indicator_lightgray"));
@@ -89,9 +92,10 @@ void KLUserInfoSetNameCell::layoutSubviews() {
         titleRight = 20 + w;
     }
     if (auto content = contentLabel()) {
-        const double h = std::ceil(content->intrinsicContentSize().height);
         const double right = arrowX - 6;
         const double left = titleRight + 12;
-        content->setFrame({left, (b.height() - h) / 2, std::max(0.0, right - left), h});
+        const double w = std::max(0.0, right - left);
+        const double h = std::min(b.height(), std::ceil(content->intrinsicContentSizeForWidth(w).height));
+        content->setFrame({left, (b.height() - h) / 2, w, h});
     }
 }

@@ -35,6 +35,10 @@ std::shared_ptr<DVCenterMixButton> DVFacetimeMenuView::make(Which which) {
     if (b) return b;
     b = std::make_shared<DVCenterMixButton>();
     b->titleLabel()->setFont(gfx::Font::systemFont(13));
+    // Some English titles ("Answer by voice") are wider than a menu column: they draw
+    // smaller rather than end in "…".
+    b->titleLabel()->setAdjustsFontSizeToFitWidth(true);
+    b->titleLabel()->setMinimumScaleFactor(0.7);
     DVCenterMixButton* raw = b.get();
     auto report = [this, raw](StatusBlock DVFacetimeMenuView::*block) {
         raw->addTarget([this, block](ui::Control&) {

@@ -8,6 +8,7 @@
 #include "KLFaceTimeConfig.h"
 #include "KLFaceTimeController.h"
 #include "KLIMClientManager.h"
+#include "KLMessageParserManager.h"
 #include "KLScreenMetrics.h"
 #include "KLSuspendFaceTimeWindow.h"
 #include "KLUdpNetwork.h"
@@ -424,4 +425,40 @@ void KLFaceTimeManager::resetForTesting() {
     observeSignOut();
     std::lock_guard<std::mutex> lock(callListLock_);
     callList_.clear();
+}
+
+void KLFaceTimeManager::installCallSignalHandler() {
+    KLMessageParserManager::setCallSignalHandler(&KLFaceTimeManager::handleCallSignal);
+}
+
+void KLFaceTimeManager::handleCallSignal(const std::shared_ptr<fnd::Json>& content, int64_t handletype) {
+    auto& center = fnd::NotificationCenter::defaultCenter();
+    auto& manager = KLFaceTimeManager::sharedManager();
+    const fnd::Json* recordValue = fnd::jsonPath(*content, "record_id");
+    const std::string recordId = recordValue ? fnd::readString(*recordValue).value_or("") : "";
+    if (handletype == 1) {
+        if (manager.isFacetimeDisplaying()) {
+            center.post(DVNotificationKeyForVideoCallbackNoti, content);
+        } else {
+            auto config = std::make_shared<KLFaceTimeConfig>();
+            config->setRecordId(recordId);
+            auto user = std::make_shared<KLContactItem>();
+            const fnd::Json* uid = fnd::jsonPath(*content, "user_id");
+            user->setContactId(uid ? fnd::jsonInt64(*uid) : 0);
+            const fnd::Json* avatar = fnd::jsonPath(*content, "profile_photo");
+            if (avatar) user->setAvatarUrl(fnd::readString(*avatar));
+            const fnd::Json* nickname = fnd::jsonPath(*content, "nickname");
+            if (nickname) user->setNickname(fnd::readString(*nickname));
+            const fnd::Json* mediaType = fnd::jsonPath(*content, "mediaType");
+            const bool isVideo = mediaType && fnd::jsonInt64(*mediaType) == 1;
+            manager.displayCallMiniViewWithUserIsVideoConfig(user, isVideo, config);
+        }
+        center.post(KLMessageCenterOfRefreshCallListNotification);
+    } else if (handletype == 5 || handletype == 16) {
+        center.post(KLMessageCenterOfRefreshCallListNotification);
+        manager.hideQuickEntryViewWithRecordId(recordId);
+        center.post(DVNotificationKeyForVideoCallbackNoti, content);
+    } else {
+        center.post(DVNotificationKeyForVideoCallbackNoti, content);
+    }
 }

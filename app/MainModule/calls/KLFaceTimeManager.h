@@ -42,6 +42,15 @@ class KLFaceTimeManager {
 public:
     static KLFaceTimeManager& sharedManager();
 
+    // Makes the incoming parser hand its call signals to handleCallSignal; the app calls
+    // it once at start-up (the parser sits below the call screens and cannot reach them).
+    static void installCallSignalHandler();
+    // A call signal pushed by the service (main thread): handletype 1 is a new call (the
+    // banner, or the showing call's screen is told), 5 and 16 end one (its banner goes),
+    // anything else goes to the call screen. The call list is told to refresh where a
+    // call comes or goes.
+    static void handleCallSignal(const std::shared_ptr<fnd::Json>& content, int64_t handletype);
+
     static constexpr double kWindowSlideDuration = 0.3;
     static constexpr double kQuickEntryShowDuration = 0.25;
     static constexpr double kMessageSeconds = 1.2;

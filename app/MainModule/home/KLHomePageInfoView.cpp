@@ -146,6 +146,10 @@ void KLHomePageInfoView::setupViews() {
         title->setTextColor(UIColor::textDarkGrayColor());
         title->setTextAlignment(gfx::TextAlignment::Center);
         title->setText(KLLocalizedString(titles[i]));
+        // A quarter of the screen is short for some English and Thai titles: they draw
+        // smaller rather than end in "…".
+        title->setAdjustsFontSizeToFitWidth(true);
+        title->setMinimumScaleFactor(0.7);
         cell->addSubview(title);
         ui::Layout::make(title, [&](ui::ConstraintMaker& m) {
             m.top().equalTo(value, LayoutAttribute::Bottom).offset(8);

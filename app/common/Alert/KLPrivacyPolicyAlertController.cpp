@@ -1,6 +1,7 @@
 #include "KLPrivacyPolicyAlertController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "KLGradientButton.h"
 #include "KLInterfaceConfig.h"
@@ -52,6 +53,8 @@ void KLPrivacyPolicyAlertController::setupViews() {
     titleLabel_->setFont(gfx::Font::boldSystemFont(17));
     titleLabel_->setTextColor(UIColor::textBlackColor());
     titleLabel_->setTextAlignment(gfx::TextAlignment::Center);
+    // The English and Thai titles are longer than a line of the dialog: they wrap.
+    titleLabel_->setNumberOfLines(0);
     container_->addSubview(titleLabel_);
 
     textView_ = std::make_shared<ui::TextView>();
@@ -91,9 +94,10 @@ void KLPrivacyPolicyAlertController::viewDidLayoutSubviews() {
     // 300 wide and centred; the text decides the height (190 points at least).
     constexpr double kWidth = 300, kSide = 20, kGap = 19;
     const double textWidth = kWidth - 2 * kSide;
-    titleLabel_->setFrame({0, 24, kWidth, 24});
+    const double titleHeight = std::max(24.0, std::ceil(titleLabel_->intrinsicContentSizeForWidth(textWidth).height));
+    titleLabel_->setFrame({kSide, 24, textWidth, titleHeight});
     const double textHeight = std::max(190.0, textView_->intrinsicContentSizeForWidth(textWidth).height);
-    textView_->setFrame({kSide, 24 + 24 + 12, textWidth, textHeight});
+    textView_->setFrame({kSide, 24 + titleHeight + 12, textWidth, textHeight});
     const double buttonsY = textView_->frame().maxY() + 20;
     const double buttonWidth = (kWidth - 2 * kSide - kGap) / 2;
     refuseButton_->setFrame({kSide, buttonsY, buttonWidth, 40});

@@ -2,8 +2,11 @@
 // buttons that never close by themselves, agree / refuse, and the two links.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "AlertController+CommonStyle.h"
 #include "KLInterfaceConfig.h"
+#include "KLLocalizedString.h"
 #include "KLNavigationController.h"
 #include "KLPrivacyPolicyAlertController.h"
 #include "KLWebViewController.h"
@@ -178,6 +181,34 @@ TEST_F(Alerts, ConsentTextWithoutALinksWordsInItsLanguageHasNoSuchLink) {
     fnd::Bundle::main().setResourceRoot(saved);
     lang.reloadTables();
     EXPECT_EQ(links, std::vector<std::string>{"privateProtocol=<Privacy Policy>"});
+}
+
+// The consent's title is one line in Chinese; the longer English and Thai titles wrap and
+// push the text down rather than end in "…".
+TEST_F(Alerts, ConsentTitleShowsWholeInEveryLanguage) {
+    auto& lang = KLLocalizedHelper::shared();
+    for (const char* language : {"zh", "en", "th"}) {
+        lang.setCurrentLanguage(language);
+        auto consent = std::make_shared<KLPrivacyPolicyAlertController>();
+        present(consent);
+        consent->view()->layoutIfNeeded();
+        std::shared_ptr<ui::Label> title;
+        std::function<void(const std::shared_ptr<ui::View>&)> find = [&](const std::shared_ptr<ui::View>& v) {
+            if (auto l = std::dynamic_pointer_cast<ui::Label>(v); l && l->text() == KLLocalizedString("感谢下载Vesparin！"))
+                title = l;
+            for (const auto& sub : v->subviews()) find(sub);
+        };
+        find(consent->view());
+        ASSERT_TRUE(title) << language;
+        EXPECT_FALSE(title->layoutInBounds().isTruncated()) << language << ": " << title->text();
+        const gfx::Rect titleFrame = title->convertRectTo(title->bounds(), consent->view().get());
+        const gfx::Rect textFrame = consent->textView()->convertRectTo(consent->textView()->bounds(), consent->view().get());
+        EXPECT_GE(textFrame.minY(), titleFrame.maxY()) << language;
+        root->dismiss(false);
+        drain();
+        ui::ViewController::finishRunningTransitions();
+    }
+    lang.setCurrentLanguage("zh");
 }
 
 }  // namespace

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
 
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLChatListDBHelper.h"
 #include "KLContactItem.h"
 #include "KLDatabaseManager.h"
-#include "KLFaceTimeConfig.h"
-#include "KLFaceTimeManager.h"
 #include "KLLogManager.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
@@ -59,35 +58,24 @@ std::string describe(const fnd::Json* value) {
     return fnd::readString(*value).value_or("");
 }
 
+std::mutex& callSignalLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+KLMessageParserManager::CallSignalHandler& callSignalHandler() {
+    static KLMessageParserManager::CallSignalHandler handler;
+    return handler;
+}
+
 void handleCallSignal(const std::shared_ptr<fnd::Json>& content, int64_t handletype) {
-    auto& center = fnd::NotificationCenter::defaultCenter();
-    auto& manager = KLFaceTimeManager::sharedManager();
-    const std::string recordId = describe(fnd::jsonPath(*content, "record_id"));
-    if (handletype == 1) {
-        if (manager.isFacetimeDisplaying()) {
-            center.post(DVNotificationKeyForVideoCallbackNoti, content);
-        } else {
-            auto config = std::make_shared<KLFaceTimeConfig>();
-            config->setRecordId(recordId);
-            auto user = std::make_shared<KLContactItem>();
-            const fnd::Json* uid = fnd::jsonPath(*content, "user_id");
-            user->setContactId(uid ? fnd::jsonInt64(*uid) : 0);
-            const fnd::Json* avatar = fnd::jsonPath(*content, "profile_photo");
-            if (avatar) user->setAvatarUrl(fnd::readString(*avatar));
-            const fnd::Json* nickname = fnd::jsonPath(*content, "nickname");
-            if (nickname) user->setNickname(fnd::readString(*nickname));
-            const fnd::Json* mediaType = fnd::jsonPath(*content, "mediaType");
-            const bool isVideo = mediaType && fnd::jsonInt64(*mediaType) == 1;
-            manager.displayCallMiniViewWithUserIsVideoConfig(user, isVideo, config);
-        }
-        center.post(KLMessageCenterOfRefreshCallListNotification);
-    } else if (handletype == 5 || handletype == 16) {
-        center.post(KLMessageCenterOfRefreshCallListNotification);
-        manager.hideQuickEntryViewWithRecordId(recordId);
-        center.post(DVNotificationKeyForVideoCallbackNoti, content);
-    } else {
-        center.post(DVNotificationKeyForVideoCallbackNoti, content);
+    KLMessageParserManager::CallSignalHandler handler;
+    {
+        std::lock_guard<std::mutex> hold(callSignalLock());
+        handler = callSignalHandler();
     }
+    if (handler) handler(content, handletype);
+    else KLLogWarn("通话信令无人处理 handletype=%lld", static_cast<long long>(handletype));
 }
 
 // One transaction per message: the repeat check by guid, the message's row and its
@@ -131,6 +119,11 @@ KLStoreOutcome storeReceivedMessage(const std::shared_ptr<KLMessageItem>& messag
 }
 
 }  // namespace
+
+void KLMessageParserManager::setCallSignalHandler(CallSignalHandler handler) {
+    std::lock_guard<std::mutex> hold(callSignalLock());
+    callSignalHandler() = std::move(handler);
+}
 
 KLMessageParserManager& KLMessageParserManager::shared() {
     // Never destroyed: drains and the IM library's thread may still reach it at exit.

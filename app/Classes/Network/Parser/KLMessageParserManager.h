@@ -20,6 +20,7 @@
 // sign-in.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +67,13 @@ public:
     // A parser of its own (shared() makes one; tests and benchmarks make fresh ones). All
     // parsers share the one parser queue.
     static std::shared_ptr<KLMessageParserManager> create();
+
+    // Call signals (command type 210) belong to the call screens, which sit above this
+    // layer: the app hands the parser their handler at start-up
+    // (KLFaceTimeManager::installCallSignalHandler). It runs on the main thread with the
+    // signal's content and handletype; without one, a call signal is logged and dropped.
+    using CallSignalHandler = std::function<void(const std::shared_ptr<fnd::Json>& content, int64_t handletype)>;
+    static void setCallSignalHandler(CallSignalHandler handler);
 
     // 1 starts (and always schedules a drain), 2 pauses, anything else stops: the waiting
     // texts are discarded and a paused parser stays paused. Any thread.

@@ -5,7 +5,7 @@
 #include <random>
 #include <unordered_map>
 
-#include "DVMessageUtility.h"
+#include "KLMessageUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLAccountSellerItem.h"
@@ -445,7 +445,7 @@ void KLMessagePreloadManager::finishSync() {
 std::shared_ptr<KLChatListItem> KLMessagePreloadManager::backChatlistWithLastChatMessageUnReadCountAdd(
     const std::shared_ptr<KLMessageItem>& message, int32_t unReadCountAdd) {
     if (!message) return nullptr;
-    auto summary = DVMessageUtility::displayMessageTextContent(*message);
+    auto summary = KLMessageUtility::displayMessageTextContent(*message);
     auto row = KLChatListDBHelper::selectChatListItemWithContactId(message->chatId());
     if (row) {
         row->setUnReadCount(row->unReadCount() + unReadCountAdd);

@@ -7,12 +7,11 @@
 #include <fstream>
 #include <system_error>
 
-#include "DVMessageUtility.h"
+#include "KLMessageUtility.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLChatListDBHelper.h"
 #include "KLIMClientManager.h"
-#include "KLLoginAccountController.h"  // the sign-in notification
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
 #include "KLUdpNetwork.h"
@@ -925,13 +924,13 @@ void DVSendMessageManager::fileSendLine_prepareImageData(const ItemPtr& item, ui
     }
 
     const std::string name = safeFileName(*message, ".jpg");
-    const std::optional<std::string> path = DVMessageUtility::saveImageDataName(toSend, name);
+    const std::optional<std::string> path = KLMessageUtility::saveImageDataName(toSend, name);
     if (!path) {
         KLLogWarn("发送消息_图片保存失败 %s", item->guid().c_str());
         endOnMain(false);
         return;
     }
-    if (!small.empty()) DVMessageUtility::saveSmallImageDataName(small, name);
+    if (!small.empty()) KLMessageUtility::saveSmallImageDataName(small, name);
     message->setFilesize(static_cast<int64_t>(toSend.size()));
     message->setFilepath(*path);
     KLMessageDBHelper::updateMessageFilepath(message);

@@ -1,5 +1,8 @@
 #include "DVMessageOfFileCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "DVMessageUtility.h"
 #include "DVSendMessageManager.h"
 #include "DVTableViewCellUtility.h"
@@ -33,6 +36,8 @@ DVMessageOfFileCell::DVMessageOfFileCell(ui::TableViewCellStyle style, const std
     statusLabel_->setFont(gfx::Font::systemFont(11));
     statusLabel_->setTextColor(kGray);
     statusLabel_->setTextAlignment(gfx::TextAlignment::Left);
+    statusLabel_->setAdjustsFontSizeToFitWidth(true);
+    statusLabel_->setMinimumScaleFactor(0.7);
     for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{typeImageView_, titleLabel_, sizeLabel_, statusLabel_})
         messageBackgroudView()->addSubview(v);
     setBubbleWidth(kBubbleWidth);
@@ -127,7 +132,12 @@ void DVMessageOfFileCell::layoutBubbleContent() {
     titleLabel_->setFrame({58, 8, 126, 20});
     sizeLabel_->setFrame({58, b.height() - 8 - 20, 70, 20});
     const double statusRight = b.width() - (mine ? 15 : 12);
-    statusLabel_->setFrame({statusRight - 49, b.height() - 8 - 20, 49, 20});
+    // 49 points hold every Chinese state; a longer English or Thai one ("Not downloaded")
+    // takes the room left of it up to the size text, and draws smaller only past that.
+    const double sizeRight = 58 + std::min(70.0, std::ceil(sizeLabel_->intrinsicContentSize().width));
+    const double room = std::max(49.0, statusRight - sizeRight - 4);
+    const double statusWidth = std::clamp(std::ceil(statusLabel_->intrinsicContentSize().width), 49.0, room);
+    statusLabel_->setFrame({statusRight - statusWidth, b.height() - 8 - 20, statusWidth, 20});
     if (uploadProgressView_)
         uploadProgressView_->setFrame({iconX, b.height() - 5 - 2, statusRight - iconX, 2});
     layoutSendStatusLabel();

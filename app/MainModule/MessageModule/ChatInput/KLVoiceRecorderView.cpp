@@ -166,6 +166,8 @@ void KLVoiceRecorderView::ensureShade() {
         hudTitleLabel_->setTextColor(gfx::Color::white());
         hudTitleLabel_->setTextAlignment(gfx::TextAlignment::Center);
         hudTitleLabel_->setFont(gfx::Font::systemFont(15));
+        // "Speaking, release to send" is wider than the hint: it wraps inside it.
+        hudTitleLabel_->setNumberOfLines(0);
         hudTitleLabel_->setCornerRadius(6);
         hudTitleLabel_->setClipsToBounds(true);
         hudShadowView_->addSubview(hudTitleLabel_);

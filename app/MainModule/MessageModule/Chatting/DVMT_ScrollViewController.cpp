@@ -791,6 +791,16 @@ void DVMT_ScrollViewController::createSendImageForecastBackground() {
     caption->setTextAlignment(gfx::TextAlignment::Left);
     caption->setAdjustsFontSizeToFitWidth(true);
     caption->setText(KLLocalizedString("您可能要发送的照片:"));
+    // English and Thai captions need more than the two lines of 12 pt the box holds: the
+    // font steps down until two lines do.
+    const auto inTwoLines = [&caption] {
+        caption->setNumberOfLines(0);
+        const double all = caption->sizeThatFits({60, 0}).height;
+        caption->setNumberOfLines(2);
+        const double two = caption->sizeThatFits({60, 0}).height;
+        return all <= two + 0.5 && two <= 34;
+    };
+    for (double size = 12; size > 8 && !inTwoLines(); size -= 0.5) caption->setFont(gfx::Font::systemFont(size - 0.5));
     sendImageForecastBackground_->addSubview(caption);
     sendImageForecastImageView_ = std::make_shared<ui::ImageView>();
     sendImageForecastImageView_->setFrame({3, 40, 64, 58});

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cinttypes>
 #include <cstdio>
 #include <string_view>
 
@@ -11,39 +9,25 @@
 #include <filesystem>
 
 #include "KLLocalizedString.h"
-#include "foundation/AppHome.h"
+#include "KLMessageUtility.h"
 #include "foundation/FileName.h"
 #include "graphics/ImageLimits.h"
 #include "foundation/Clock.h"
-#include "foundation/Logger.h"
 #include "kits/KLFileManagerHelper.h"
 #include "kits/KLStringHelpers.h"
 #include "ui/Screen.h"
 #include "DVEmoji.h"
 #include "DVMessageContentScanner.h"
 #include "DVTextAttachment.h"
-#include "KLAccount.h"
-#include "KLAccountManager.h"
 #include "KLChatCache.h"
 #include "KLMessageItem.h"
 
 namespace {
 
-// The last "."-separated component; the whole text when it has no ".".
-std::string lastDotComponent(const std::string& url) {
-    auto pos = url.rfind('.');
-    return pos == std::string::npos ? url : url.substr(pos + 1);
-}
-
 std::string asciiLower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : char(c); });
     return s;
-}
-
-bool isVideoExtension(const std::string& lowerExt) {
-    static constexpr std::array<std::string_view, 7> kVideo = {"avi", "wmv", "mpg", "mpeg", "mov", "flash", "mp4"};
-    return std::find(kVideo.begin(), kVideo.end(), lowerExt) != kVideo.end();
 }
 
 std::string textValue(const fnd::Json& object, const char* key) {
@@ -54,21 +38,6 @@ std::string textValue(const fnd::Json& object, const char* key) {
 std::string utf16Drop(const std::string& text, size_t count) {
     std::u16string u = gfx::utf8ToUtf16(text);
     return u.size() <= count ? std::string() : gfx::utf16ToUtf8(u.substr(count));
-}
-
-std::optional<std::string> savePicture(const std::string& folder, const std::vector<uint8_t>& data,
-                                       const std::string& name) {
-    auto safe = DVMessageUtility::safeFileName(name);
-    if (!safe) {
-        KLLogWarn("图片保存_文件名不可用");
-        return std::nullopt;
-    }
-    const std::string path = folder + "/" + *safe;
-    if (!fnd::AppHome::writeFileAtomically(path, std::string(data.begin(), data.end()), 0600)) {
-        KLLogWarn("图片保存失败 %s", safe->c_str());
-        return std::nullopt;
-    }
-    return path;
 }
 
 std::string formatDouble(double v) {
@@ -108,60 +77,19 @@ DVMessageUtility::DisplaySize videoDisplaySize(double w, double h) {
 
 std::string DVMessageUtility::createGuidStringMsgTypeChatUser(const std::optional<std::string>& text,
                                                               const std::string& msgType, int64_t chatUser) {
-    static std::atomic<uint64_t> sequence{0};
-    auto account = KLAccountManager::currentAccount();
-    const int32_t uid = account ? account->uid() : 0;
-    const double nowMs = fnd::Clock::now() * 1000.0;
-    const uint64_t millis = nowMs > 0 ? static_cast<uint64_t>(nowMs) : 0;
-    const uint64_t seq = sequence.fetch_add(1, std::memory_order_relaxed);
-    char head[160];
-    std::snprintf(head, sizeof head, "%" PRId32 "_%" PRId64 "_3_", uid, chatUser);
-    char tail[64];
-    std::snprintf(tail, sizeof tail, "_%" PRIu64 "_%" PRIu64 "_", millis, seq);
-    std::string seed;
-    seed.reserve(160 + msgType.size() + (text ? text->size() : 0));
-    seed += head;
-    seed += msgType;
-    seed += tail;
-    if (text) seed += *text;
-    return kl_hash(seed).substr(0, 32);
+    return KLMessageUtility::createGuidStringMsgTypeChatUser(text, msgType, chatUser);
 }
 
 std::optional<std::string> DVMessageUtility::displayMessageTextContent(const KLMessageItem& message) {
-    switch (message.msgType()) {
-        case KLMessageTypeText:
-            if (!message.content()) return std::nullopt;
-            return displayTextWithTextContent(*message.content());
-        case KLMessageTypeRecalled: return message.content();
-        case KLMessageTypeImage: return KLLocalizedString("[图片]");
-        case KLMessageTypeLocation: return KLLocalizedString("[地理位置]");
-        case KLMessageTypeVoice: return KLLocalizedString("[语音]");
-        case KLMessageTypeFile: return KLLocalizedString("[文件]");
-        case KLMessageTypeShortVideo: return KLLocalizedString("[短视频]");
-        default: return KLLocalizedString("未解析的消息类型");
-    }
+    return KLMessageUtility::displayMessageTextContent(message);
 }
 
 std::string DVMessageUtility::resizeImageSizeWithImageUrlQuality(const std::string& url, int quality) {
-    if (url.empty()) return url;
-    const std::string ext = lastDotComponent(url);
-    if (ext == "gif" || ext == "GIF") return url;
-    std::string out = url + "_960x960";
-    if (quality == 0) {
-        out += ".";
-        out += ext;
-    } else {
-        std::string lower = asciiLower(ext);
-        if (isVideoExtension(lower)) lower = "jpg";
-        out += quality == 2 ? "_90." : "_40.";
-        out += lower;
-    }
-    return out;
+    return KLMessageUtility::resizeImageSizeWithImageUrlQuality(url, quality);
 }
 
 std::string DVMessageUtility::resizeGifImageWithUrl(const std::string& url) {
-    if (url.empty()) return url;
-    return url + "_240x240." + lastDotComponent(url);
+    return KLMessageUtility::resizeGifImageWithUrl(url);
 }
 
 // ---- Text content.
@@ -230,7 +158,7 @@ std::vector<std::optional<fnd::Json>> DVMessageUtility::contentObjects(const std
 }
 
 std::string DVMessageUtility::displayTextWithTextContent(const std::string& content) {
-    return DVMessageContentScanner::displayText(content);
+    return KLMessageUtility::displayTextWithTextContent(content);
 }
 
 // ---- Image size content.
@@ -367,12 +295,12 @@ std::optional<std::string> DVMessageUtility::safeFileName(const std::string& nam
 
 std::optional<std::string> DVMessageUtility::saveImageDataName(const std::vector<uint8_t>& data,
                                                                const std::string& name) {
-    return savePicture(KLFileManagerHelper::imageDirectoryPathOfCurrentUser(), data, name);
+    return KLMessageUtility::saveImageDataName(data, name);
 }
 
 std::optional<std::string> DVMessageUtility::saveSmallImageDataName(const std::vector<uint8_t>& data,
                                                                     const std::string& name) {
-    return savePicture(KLFileManagerHelper::thumbnailDirectoryPathOfCurrentUser(), data, name);
+    return KLMessageUtility::saveSmallImageDataName(data, name);
 }
 
 gfx::ImagePtr DVMessageUtility::readLocalImageCacheWithFilename(const std::string& name) {

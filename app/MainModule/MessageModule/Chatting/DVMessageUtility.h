@@ -3,13 +3,8 @@
 // file names, display sizes, the addresses of scaled copies on the file server and the
 // current user's picture files. Class operations only, no state.
 //
-// Text content (message type 0): pieces laid end to end. A plain piece is its text as it
-// is; a structured piece is a JSON object of text values followed by ".^|":
-//   {"type":"2","msg":face}  {"type":"10","uid":..,"name":..}
-//   {"type":"9","uid":..,"id":..,"time":..,"msg":summary}   (a quoted reply, always first)
-// Readers split at every "}.^|" and parse each part (with "}" put back) on its own; all of
-// them read through DVMessageContentScanner, in one pass and only up to the service's
-// limit for a message.
+// The text content format is described in KLMessageUtility.h; the operations the data
+// layer shares are kept there and forwarded from here.
 #include <array>
 #include <cstdint>
 #include <optional>

@@ -6,6 +6,7 @@
 #include "DVMessageUtility.h"
 #include "kits/KLFileManagerHelper.h"
 #include "KLLocalizedString.h"
+#include "KLMessageUtility.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "kits/AudioSession.h"
@@ -284,15 +285,9 @@ void KLVoiceRecorder::cancelVoiceRecorder() {
 }
 
 double KLVoiceRecorder::audioSecondsWithFilepath(const std::string& filepath) {
-    if (filepath.empty()) return -1;
-    return media::audioFileSeconds(filepath);
+    return KLMessageUtility::audioSecondsWithFilepath(filepath);
 }
 
 int32_t KLVoiceRecorder::audioDurationWithFilepath(const std::string& filepath) {
-    double seconds = audioSecondsWithFilepath(filepath);
-    if (!(seconds > 0) || !std::isfinite(seconds)) return 1;
-    double rounded = std::floor(seconds + 0.5);
-    if (rounded < 2) return 1;
-    if (rounded > 2147483647.0) return 2147483647;
-    return int32_t(rounded);
+    return KLMessageUtility::audioDurationWithFilepath(filepath);
 }

@@ -1,5 +1,7 @@
 #include "KLChatListController.h"
 
+#include <algorithm>
+
 #include "DVMT_BaseChatController.h"
 #include "DVMT_ScrollViewController.h"
 #include "DVSendMessageManager.h"
@@ -278,7 +280,10 @@ std::vector<std::shared_ptr<ui::SwipeButton>> KLChatListController::swipeTableCe
                                                     s.initData();
                                                 }));
     auto reply = [&](const char* title) {
-        return ui::SwipeButton::buttonWithTitle(KLLocalizedString(title), gfx::Color::rgb(255, 156, 0), 103,
+        // 103 points, or as wide as a longer translation needs ("ทำเป็นยังไม่อ่าน").
+        const std::string text = KLLocalizedString(title);
+        const double natural = ui::SwipeButton::buttonWithTitle(text, gfx::Color::clear(), 0, nullptr)->buttonWidth();
+        return ui::SwipeButton::buttonWithTitle(text, gfx::Color::rgb(255, 156, 0), std::max(103.0, natural),
                                                 action([](KLChatListController& s, int64_t row) {
                                                     s.replayChatUser(ui::IndexPath::forRow(row, 0));
                                                 }));

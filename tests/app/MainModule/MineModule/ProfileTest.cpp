@@ -294,6 +294,24 @@ TEST_F(Profile, EnglishRedrawsTheRowsButNotTheTitle) {
     EXPECT_EQ(page->exitButton()->title(), "退出登录");
 }
 
+// Beside the English and Thai titles the service hours do not fit on one line: they wrap
+// inside the row, whole, and never reach under the title.
+TEST_F(Profile, ServiceHoursShowWholeInEveryLanguage) {
+    for (int64_t type : {0, 1, 2}) {
+        KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(type, nullptr);
+        open();
+        auto hours = nameCell(1, 1);
+        hours->layoutIfNeeded();
+        const auto value = hours->contentLabel();
+        EXPECT_EQ(value->text(), "08:00-10:00；13:00-16:00");
+        EXPECT_FALSE(value->layoutInBounds().isTruncated()) << type;
+        EXPECT_LE(value->layoutInBounds().size().height, value->bounds().height() + 1) << type;
+        EXPECT_LE(value->frame().maxY(), hours->contentView()->bounds().height()) << type;
+        EXPECT_GT(value->frame().x(), hours->titleLabel()->frame().maxX()) << type;
+    }
+    KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(0, nullptr);
+}
+
 // A page opened in English is English throughout, the texts it sets once included.
 TEST_F(Profile, APageOpenedInEnglishIsEnglishThroughout) {
     KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(1, nullptr);

@@ -3,6 +3,7 @@
 // real engine) for an interpreter signed in over the IM link and taking orders.
 #include <memory>
 
+#include "KLFaceTimeManager.h"
 #include "KLMessageParserManager.h"
 #include "KLUdpNetwork.h"
 #include "app/Classes/Network/Parser/MessageTestSupport.h"
@@ -18,6 +19,7 @@ protected:
     void startCallService() {
         calls_ = std::make_unique<svc::CallHandlers>(*service, *handlers);
         parser_ = KLMessageParserManager::create();
+        KLFaceTimeManager::installCallSignalHandler();  // as the app does at start-up
         connectIM(parser_);
         bool stored = false;
         KLUdpNetwork::shared().reqWithInterfaceParamerCompletionHandler(

@@ -2,11 +2,16 @@
 // order-taking switch against the local service.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "HomeTestSupport.h"
 #include "KLAccountDBHelper.h"
 #include "KLHomePageContentView.h"
 #include "KLHomePageInfoController.h"
 #include "KLHomePageInfoView.h"
+#include "KLLocalizedString.h"
+#include "kits/KLLocalizedHelper.h"
 #include "KLNavigationController.h"
 #include "UIColor+Theme.h"
 #include "ui/Layout.h"
@@ -94,6 +99,33 @@ TEST_F(Dashboard, ALongAmountShrinksToFitItsCellWithEveryDigit) {
         EXPECT_LE(layout.size().width, label->bounds().width());
     }
     EXPECT_LT(header->serviceEarnLabel()->fontScaleInBounds(), 1.0);
+}
+
+// The figure titles fit a quarter of the screen in Chinese; the longer English and Thai
+// ones ("รายได้จากบริการ") draw smaller rather than end in "…".
+TEST_F(Dashboard, FigureTitlesShowWholeInEveryLanguage) {
+    for (const char* language : {"zh", "en", "th"}) {
+        KLLocalizedHelper::shared().setCurrentLanguage(language);
+        auto header = std::make_shared<KLHomePageInfoView>(gfx::Rect{0, 0, 375, 0});
+        auto host = ui::View::make(gfx::Rect{0, 0, 375, 600});
+        host->addSubview(header);
+        ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
+        header->reloadData();
+        host->layoutIfNeeded();
+        std::set<std::string> wanted;
+        for (const char* key : {"服务人数", "服务时长", "服务收入", "待提余额"}) wanted.insert(KLLocalizedString(key));
+        size_t titles = 0;
+        std::function<void(const std::shared_ptr<ui::View>&)> check = [&](const std::shared_ptr<ui::View>& v) {
+            if (auto l = std::dynamic_pointer_cast<ui::Label>(v); l && wanted.count(l->text())) {
+                ++titles;
+                EXPECT_FALSE(l->layoutInBounds().isTruncated()) << language << ": " << l->text();
+            }
+            for (const auto& sub : v->subviews()) check(sub);
+        };
+        check(header);
+        EXPECT_EQ(titles, 4u) << language;
+    }
+    KLLocalizedHelper::shared().setCurrentLanguage("zh");
 }
 
 TEST_F(Dashboard, TheOrderButtonAndItsTitleShowWithoutScrollingOnBothPhones) {

@@ -70,6 +70,7 @@ protected:
         account->setUid(kUid);
         KLAccountManager::sharedAccountManager().setAccount(account);
         parser = KLMessageParserManager::create();
+        KLFaceTimeManager::installCallSignalHandler();  // as the app does at start-up
         recorder.observe({KLMessageCenterDidReceivedMessageNoti, KLMessageCenterDidReceivedNoticeMessageNoti,
                           DVNotificationRevokeMessage, DVNotificationKeyForVideoCallbackNoti,
                           KLMessageCenterOfRefreshCallListNotification, KLMessageCenterOfRefreshUserInfo});

@@ -19,6 +19,7 @@ protected:
     void SetUp() override {
         MessageServiceTest::SetUp();
         parser = KLMessageParserManager::create();
+        KLFaceTimeManager::installCallSignalHandler();  // as the app does at start-up
         recorder.observe({KLMessageCenterDidReceivedMessageNoti, KLMessageCenterDidReceivedNoticeMessageNoti,
                           DVNotificationRevokeMessage, DVNotificationKeyForVideoCallbackNoti,
                           KLMessageCenterOfRefreshCallListNotification});

@@ -7,6 +7,8 @@
 
 #include "CellTestSupport.h"
 #include "DVMessageOfFileCell.h"
+#include "kits/KLLocalizedHelper.h"
+#include "KLLocalizedString.h"
 #include "kits/KLFileManagerHelper.h"
 #include "kits/KLFileTypeHelper.h"
 #include "ui/NetworkImage.h"
@@ -99,6 +101,26 @@ TEST_F(DVMessageOfFileCellTest, ReceivedFilesAndPictureFilesAndAReusedCell) {
     EXPECT_FALSE(sending->sendStatusLabel());
     EXPECT_FALSE(sending->uploadProgressView());
     EXPECT_FALSE(sending->isIconLifted());
+}
+
+// A Chinese state fits its 49 points; an English or Thai one ("Not downloaded") takes the
+// room beside the size text and shows whole, without running into it.
+TEST_F(DVMessageOfFileCellTest, StateTextShowsWholeInEveryLanguage) {
+    auto& lang = KLLocalizedHelper::shared();
+    for (const char* language : {"zh", "en", "th"}) {
+        lang.setCurrentLanguage(language);
+        auto m = file(false, KLMessageStatusSent, "合同.pdf");
+        m->setFilesize(123456789);  // "117.74M", the widest size text of a megabyte file
+        m->setFileurl(std::string("http://127.0.0.1:9/files/big.pdf"));
+        auto cell = bind(m);
+        auto state = cell->statusLabel();
+        EXPECT_EQ(state->text(), KLLocalizedString("未下载")) << language;
+        EXPECT_FALSE(state->layoutInBounds().isTruncated()) << language << ": " << state->text();
+        const double sizeRight = cell->sizeLabel()->frame().x() + cell->sizeLabel()->intrinsicContentSize().width;
+        EXPECT_GE(state->frame().x(), sizeRight) << language;
+        if (std::string(language) == "zh") EXPECT_EQ(state->frame().width(), 49);
+    }
+    lang.setCurrentLanguage("zh");
 }
 
 }  // namespace
