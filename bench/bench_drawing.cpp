@@ -1,44 +1,54 @@
-// Drawing frames of the conversation list (1,000 stored rows) at 2x, the way the window
-// host does: with the layer compositor, which keeps each view's drawn content, against
-// drawing the whole screen again for every frame (the exact snapshot). Two cases: a frame
-// after one label changed, and a frame of a scroll by 4 points (turning back at the
-// ends). Prints the milliseconds per frame of each and the whole-redraw cost beside.
+// Drawing frames of two screens at 2x, the way the window host does (the layer
+// compositor, which keeps each view's drawn content and the frame between frames): the
+// conversation list (1,000 stored rows) and an open chat (200 stored text messages of
+// both sides, its input bar and navigation bar). Three cases each: a frame after every
+// view changed (each view's content new, the root's colour changed: the whole screen
+// drawn again into the kept frame); a frame after one label changed; a frame of a scroll
+// by 4 points (turning back at the ends). The same two frames drawn whole (the exact
+// snapshot) are printed beside.
 //
 // And against the bare floor: a plain Cairo/Pango program drawing the same fills, scaled
 // pictures and texts, read once from the live view tree into a list (no view tree, no
-// caches): the whole screen; one label (its rectangle cleared and its text laid out and
-// drawn); a 4-point scroll (the list's pixels moved by memmove, the uncovered strip drawn).
-// The ratios app / bare are printed; the aims are 2x (whole screen), 3x (one label) and
-// 2x (scroll).
+// caches): the whole screen; one label (its rectangle cleared and what lies there drawn,
+// its text laid out); a 4-point scroll (the table's pixels moved by memmove, the
+// uncovered strip drawn). The ratios app / bare are printed per screen; the aims are 2x
+// (whole screen), 3x (one label) and 2x (scroll).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <stdlib.h>
 
-#include <cstring>
-#include <vector>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BenchRatio.h"
+#include "DVMT_BaseChatController.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLChatListCell.h"
 #include "KLChatListController.h"
 #include "KLChatListDBHelper.h"
+#include "KLContactItem.h"
 #include "KLDatabaseManager.h"
+#include "KLMessageDBHelper.h"
+#include "KLMessageItem.h"
 #include "KLNavigationConfig.h"
 #include "KLNavigationController.h"
+#include "MLEmojiLabel.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
-#include "graphics/Surface.h"
 #include "graphics/Image.h"
+#include "graphics/Surface.h"
+#include "ui/Application.h"
 #include "ui/ImageView.h"
+#include "ui/ViewController.h"
 #include "ui/Label.h"
 #include "ui/LayerCompositor.h"
 #include "ui/Screen.h"
@@ -50,6 +60,8 @@
 namespace {
 
 constexpr int kRows = 1000;
+constexpr int kMessages = 200;
+constexpr int64_t kChat = 42;
 constexpr double kScale = 2;
 // The share of the screen a frame drew again is printed as "drawn".
 const int64_t kScreenPixels = int64_t(375 * kScale) * int64_t(812 * kScale);
@@ -59,13 +71,41 @@ std::string& benchDir() {
     return dir;
 }
 
-struct Screen {
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<KLChatListController> list;
+// The bare floor's list of drawing, read from the live view tree.
+struct Op {
+    enum Kind { Fill, Picture, Text } kind = Fill;
+    gfx::Rect rect, clip;  // screen points
+    gfx::Rect reach;       // what it may touch: rect (with room for glyphs) within clip
+    gfx::Color color;
+    cairo_surface_t* image = nullptr;
+    double imageW = 0, imageH = 0;
+    std::string text;
+    PangoFontDescription* font = nullptr;
+    int lines = 1;
 };
 
-Screen& screen() {
-    static Screen s = [] {
+struct Bare {
+    std::vector<Op> ops;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    PangoContext* pango = nullptr;
+    gfx::Rect label;   // the label changed in the one-label case
+    gfx::Rect scroll;  // the table's area
+};
+
+// One screen: its window (shown only while its cases run), the table that scrolls and
+// the label that changes.
+struct Scene {
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::ViewController> controller;
+    std::shared_ptr<ui::TableView> table;
+    std::unique_ptr<ui::LayerCompositor> compositor;
+    Bare bare;
+    bool bareMade = false;
+};
+
+void setUpHome() {
+    static bool done = [] {
         std::string templ = (std::filesystem::temp_directory_path() / "vs-bench-drawing-XXXXXX").string();
         const char* made = ::mkdtemp(templ.data());
         benchDir() = made ? made : templ;
@@ -89,51 +129,193 @@ Screen& screen() {
             rows.push_back(r);
         }
         KLChatListDBHelper::insertChatListItems(rows);
+        const char* texts[] = {"好的", "See you at 5, the meeting moved to Friday afternoon, room 3.",
+                               "没问题，收到了，我们明天上午十点在会议室见面，请带上合同的复印件。", "Call me on 138 1234 5678",
+                               "สวัสดีครับ ยินดีต้อนรับ", "OK"};
+        KLMessageList messages;
+        for (int i = 0; i < kMessages; ++i) {
+            auto m = std::make_shared<KLMessageItem>();
+            m->setChatId(kChat);
+            const bool mine = i % 3 == 0;
+            m->setFromId(mine ? 1 : 9000);
+            m->setIsMyMsg(mine);
+            m->setGuid("bench-" + std::to_string(i));
+            m->setMsgid(10000 + i);
+            m->setMsgTime(1700000000 + i * 45 + (i % 10 == 0 ? 3600 * i : 0));
+            m->setViewed(true);
+            m->setIsRead(true);
+            m->setMsgType(KLMessageTypeText);
+            m->setContent(std::string(texts[i % 6]));
+            messages.push_back(m);
+        }
+        KLMessageDBHelper::insertMessages(messages);
         ui::resetForTesting();
         KLNavigationConfig::shared().apply();
         ui::Screen::main().setProfile(ui::DeviceProfile::tall());
-        Screen out;
-        out.list = std::make_shared<KLChatListController>();
+        return true;
+    }();
+    (void)done;
+}
+
+Scene* gShown = nullptr;
+
+void show(Scene& s) {
+    if (gShown == &s) return;
+    if (gShown) gShown->window->setHidden(true);
+    s.window->setHidden(false);
+    s.window->makeKeyAndVisible();
+    s.window->layoutIfNeeded();
+    gShown = &s;
+}
+
+Scene& listScene() {
+    static Scene s = [] {
+        setUpHome();
+        Scene out;
+        auto list = std::make_shared<KLChatListController>();
+        out.controller = list;
         out.window = std::make_shared<ui::Window>();
-        out.window->setRootViewController(std::make_shared<KLNavigationController>(out.list));
+        out.window->setRootViewController(std::make_shared<KLNavigationController>(list));
         out.window->makeKeyAndVisible();
         fnd::RunLoop::main().drain();
-        out.list->initData();
+        list->initData();
         out.window->layoutIfNeeded();
+        out.table = list->listTableView();
+        out.compositor = std::make_unique<ui::LayerCompositor>();
         return out;
     }();
     return s;
 }
 
-// The label of a visible row's name, changed every frame.
-std::shared_ptr<ui::Label> someLabel() {
-    auto table = screen().list->listTableView();
-    for (auto& cell : table->visibleCells())
-        if (auto c = std::dynamic_pointer_cast<KLChatListCell>(cell))
-            if (auto l = c->nameLabel()) return l;
+Scene& chatScene() {
+    static Scene s = [] {
+        setUpHome();
+        Scene out;
+        auto contact = std::make_shared<KLContactItem>();
+        contact->setGroupId(kChat);
+        contact->setContactId(9000);
+        contact->setNickname(std::string("客户 Customer"));
+        auto chat = std::make_shared<DVMT_BaseChatController>();
+        chat->setAllowsSendVoice(true);
+        chat->configCurrentChatViewControllerChatType(contact, 1);
+        out.controller = chat;
+        out.window = std::make_shared<ui::Window>();
+        out.window->setRootViewController(std::make_shared<KLNavigationController>(chat));
+        out.window->makeKeyAndVisible();
+        ui::Application::shared().becomeActive();
+        ui::ViewController::finishRunningTransitions();
+        for (int i = 0; i < 6; ++i) {
+            fnd::Clock::advance(0.1);
+            fnd::RunLoop::main().drain();
+        }
+        out.window->layoutIfNeeded();
+        for (int page = 0; page < 3; ++page) {
+            const int64_t want = chat->mCurrenMsgNum + 20;
+            chat->freshMoreMessages();
+            fnd::RunLoop::main().runUntil([&] { return chat->mCurrenMsgNum >= want; }, 10.0);
+        }
+        fnd::RunLoop::main().drain();
+        out.window->layoutIfNeeded();
+        out.table = chat->messageTableView();
+        // At the newest message, as a chat opens.
+        out.table->setContentOffset(
+            {0, std::max(0.0, out.table->contentSize().height - out.table->bounds().height())}, false);
+        out.window->layoutIfNeeded();
+        if (std::getenv("VS_BENCH_DRAWING_PNG"))
+            std::fprintf(stderr, "chat: %lld messages, %zu visible cells, content height %.0f, table %s\n",
+                         (long long)chat->mCurrenMsgNum, out.table->visibleCells().size(), out.table->contentSize().height,
+                         out.table->isHidden() ? "hidden" : "shown");
+        if (std::getenv("VS_BENCH_DRAWING_PNG"))
+            std::fprintf(stderr, "table frame %.0f %.0f %.0f %.0f offset %.0f in window %d\n", out.table->frame().x(),
+                         out.table->frame().y(), out.table->frame().width(), out.table->frame().height(),
+                         out.table->contentOffset().y, out.table->window() != nullptr);
+        out.compositor = std::make_unique<ui::LayerCompositor>();
+        return out;
+    }();
+    return s;
+}
+
+Scene& scene(int which) {
+    Scene& s = which == 0 ? listScene() : chatScene();
+    show(s);
+    // VS_BENCH_DRAWING_PNG=DIR: each screen as it is drawn, to look at.
+    static bool written[2] = {false, false};
+    if (const char* dir = std::getenv("VS_BENCH_DRAWING_PNG"); dir && !written[which]) {
+        written[which] = true;
+        gfx::snapshotScreen(std::string(dir) + (which == 0 ? "/list.png" : "/chat.png"), NAN, kScale);
+    }
+    return s;
+}
+
+// A visible label inside the table with a text of its own (a row's name, a chat's bubble).
+std::shared_ptr<ui::Label> findLabel(const std::shared_ptr<ui::View>& v, const gfx::Rect& within) {
+    if (!v || v->isHidden() || v->alpha() < 0.01) return nullptr;
+    if (auto l = std::dynamic_pointer_cast<ui::Label>(v); l && !l->text().empty() &&
+                                                         within.intersection(l->convertRectTo(l->bounds(), nullptr)) == l->convertRectTo(l->bounds(), nullptr))
+        return l;
+    for (const auto& sub : v->subviews())
+        if (auto l = findLabel(sub, within)) return l;
     return nullptr;
 }
 
-void oneLabel(benchmark::State& state, bool layers) {
-    auto label = someLabel();
-    if (!label) return state.SkipWithError("no row");
-    ui::LayerCompositor compositor;
-    compositor.composeScreen(NAN, kScale);
-    int64_t pixels = 0;
+std::shared_ptr<ui::Label> someLabel(Scene& s) {
+    const gfx::Rect area = s.table->convertRectTo(s.table->bounds(), nullptr);
+    for (auto& cell : s.table->visibleCells())
+        if (auto l = findLabel(cell, area)) return l;
+    return nullptr;
+}
+
+void markAll(ui::View& v) {
+    v.setNeedsDisplay();
+    for (const auto& sub : v.subviews())
+        if (sub) markAll(*sub);
+}
+
+void wholeScreen(benchmark::State& state, int which) {
+    Scene& s = scene(which);
+    auto root = s.window->rootViewController()->view();
+    const auto colour = root->backgroundColor();
+    s.compositor->composeScreen(NAN, kScale);
     int n = 0;
+    int64_t pixels = 0;
     for (auto _ : state) {
-        label->setText("客户 Customer " + std::to_string(n++ % 2));
-        if (layers) benchmark::DoNotOptimize(&compositor.composeScreen(NAN, kScale));
-        else benchmark::DoNotOptimize(gfx::snapshotScreenImage(NAN, kScale));
-        pixels += layers ? compositor.pixelsDrawnLastFrame() : kScreenPixels;
+        markAll(*s.window);
+        root->setBackgroundColor(n++ % 2 ? gfx::Color::white() : gfx::Color::rgb(254, 254, 254));
+        benchmark::DoNotOptimize(&s.compositor->composeScreen(NAN, kScale));
+        pixels += s.compositor->pixelsDrawnLastFrame();
     }
+    root->setBackgroundColor(colour);
     state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
 }
 
-void scrolling(benchmark::State& state, bool layers) {
-    auto table = screen().list->listTableView();
-    ui::LayerCompositor compositor;
-    compositor.composeScreen(NAN, kScale);
+void oneLabel(benchmark::State& state, int which, bool layers) {
+    Scene& s = scene(which);
+    auto label = someLabel(s);
+    if (!label) return state.SkipWithError("no label");
+    const std::string text = label->text();
+    // The chat's bubbles lay out their own text (links and faces found in it).
+    auto emoji = std::dynamic_pointer_cast<MLEmojiLabel>(label);
+    auto setText = [&](const std::string& t) {
+        if (emoji) emoji->setText(t);
+        else label->setText(t);
+    };
+    s.compositor->composeScreen(NAN, kScale);
+    int64_t pixels = 0;
+    int n = 0;
+    for (auto _ : state) {
+        setText(text + (n++ % 2 ? "" : "1"));
+        if (layers) benchmark::DoNotOptimize(&s.compositor->composeScreen(NAN, kScale));
+        else benchmark::DoNotOptimize(gfx::snapshotScreenImage(NAN, kScale));
+        pixels += layers ? s.compositor->pixelsDrawnLastFrame() : kScreenPixels;
+    }
+    setText(text);
+    state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
+}
+
+void scrolling(benchmark::State& state, int which, bool layers) {
+    Scene& s = scene(which);
+    auto table = s.table;
+    s.compositor->composeScreen(NAN, kScale);
     double y = table->contentOffset().y, step = 4;
     int64_t pixels = 0;
     for (auto _ : state) {
@@ -144,59 +326,40 @@ void scrolling(benchmark::State& state, bool layers) {
             y += 2 * step;
         }
         table->setContentOffset({0, y}, false);
-        screen().window->layoutIfNeeded();
-        if (layers) benchmark::DoNotOptimize(&compositor.composeScreen(NAN, kScale));
+        s.window->layoutIfNeeded();
+        if (layers) benchmark::DoNotOptimize(&s.compositor->composeScreen(NAN, kScale));
         else benchmark::DoNotOptimize(gfx::snapshotScreenImage(NAN, kScale));
-        pixels += layers ? compositor.pixelsDrawnLastFrame() : kScreenPixels;
+        pixels += layers ? s.compositor->pixelsDrawnLastFrame() : kScreenPixels;
     }
     state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
 }
 
 // ---- The bare floor.
 
-struct Op {
-    enum Kind { Fill, Picture, Text } kind = Fill;
-    gfx::Rect rect, clip;  // screen points
-    gfx::Color color;
-    cairo_surface_t* image = nullptr;
-    double imageW = 0, imageH = 0;
-    std::string text;
-    PangoFontDescription* font = nullptr;
-    int lines = 1;
-};
-
-struct Bare {
-    std::vector<Op> ops;
-    cairo_surface_t* surface = nullptr;
-    cairo_t* cr = nullptr;
-    PangoContext* pango = nullptr;
-    gfx::Rect label;   // the label changed in the one-label case
-    gfx::Rect scroll;  // the list's area
-};
-
 void collect(const ui::View& v, gfx::Rect clip, std::vector<Op>& ops) {
     if (v.isHidden() || v.alpha() < 0.01) return;
     const gfx::Rect r = v.convertRectTo(v.bounds(), nullptr);
     if (v.clipsToBounds()) clip = clip.intersection(r);
     if (clip.width() <= 0 || clip.height() <= 0) return;
-    auto make = [&](Op::Kind kind, gfx::Color color) {
+    auto make = [&](Op::Kind kind, gfx::Color color, double room) {
         Op op;
         op.kind = kind;
         op.rect = r;
         op.clip = clip;
+        op.reach = r.inset({-room, -room, -room, -room}).intersection(clip);
         op.color = color;
         return op;
     };
-    if (auto bg = v.backgroundColor(); bg && !bg->isClear()) ops.push_back(make(Op::Fill, *bg));
+    if (auto bg = v.backgroundColor(); bg && !bg->isClear()) ops.push_back(make(Op::Fill, *bg, 0));
     if (auto iv = dynamic_cast<const ui::ImageView*>(&v); iv && iv->image()) {
-        Op op = make(Op::Picture, gfx::Color::clear());
+        Op op = make(Op::Picture, gfx::Color::clear(), 0);
         op.image = iv->image()->surface();
         op.imageW = cairo_image_surface_get_width(op.image);
         op.imageH = cairo_image_surface_get_height(op.image);
         ops.push_back(op);
     }
     if (auto l = dynamic_cast<const ui::Label*>(&v); l && !l->text().empty()) {
-        Op op = make(Op::Text, l->textColor());
+        Op op = make(Op::Text, l->textColor(), l->font().size() * 0.5 + 2);
         op.text = l->text();
         op.font = l->font().newPangoDescription();
         op.lines = l->numberOfLines();
@@ -206,22 +369,21 @@ void collect(const ui::View& v, gfx::Rect clip, std::vector<Op>& ops) {
         if (sub) collect(*sub, clip, ops);
 }
 
-Bare& bare() {
-    static Bare b = [] {
-        Bare out;
-        const gfx::Rect all = ui::Screen::main().bounds();
-        collect(*screen().window, all, out.ops);
-        out.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(all.width() * kScale), int(all.height() * kScale));
-        out.cr = cairo_create(out.surface);
-        cairo_scale(out.cr, kScale, kScale);
-        out.pango = pango_cairo_create_context(out.cr);
-        pango_context_set_language(out.pango, pango_language_from_string("zh-cn"));
-        if (auto l = someLabel()) out.label = l->convertRectTo(l->bounds(), nullptr);
-        auto table = screen().list->listTableView();
-        out.scroll = table->convertRectTo(table->bounds(), nullptr);
-        return out;
-    }();
-    return b;
+Bare& bare(int which) {
+    Scene& s = scene(which);
+    if (s.bareMade) return s.bare;
+    s.bareMade = true;
+    Bare& out = s.bare;
+    const gfx::Rect all = ui::Screen::main().bounds();
+    collect(*s.window, all, out.ops);
+    out.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(all.width() * kScale), int(all.height() * kScale));
+    out.cr = cairo_create(out.surface);
+    cairo_scale(out.cr, kScale, kScale);
+    out.pango = pango_cairo_create_context(out.cr);
+    pango_context_set_language(out.pango, pango_language_from_string("zh-cn"));
+    if (auto l = someLabel(s)) out.label = l->convertRectTo(l->bounds(), nullptr);
+    out.scroll = s.table->convertRectTo(s.table->bounds(), nullptr);
+    return out;
 }
 
 void drawOp(Bare& b, const Op& op) {
@@ -258,14 +420,15 @@ void drawOp(Bare& b, const Op& op) {
     cairo_restore(cr);
 }
 
+// Only what can touch `area` is drawn, as a bare program that knows where things lie would.
 void drawBare(Bare& b, const gfx::Rect& area) {
     for (const auto& op : b.ops)
-        if (op.clip.intersects(area)) drawOp(b, op);
+        if (op.reach.intersects(area)) drawOp(b, op);
     cairo_surface_flush(b.surface);
 }
 
-void BM_WholeScreen_Bare(benchmark::State& state) {
-    Bare& b = bare();
+void wholeScreenBare(benchmark::State& state, int which) {
+    Bare& b = bare(which);
     const gfx::Rect all = ui::Screen::main().bounds();
     for (auto _ : state) {
         cairo_save(b.cr);
@@ -277,16 +440,8 @@ void BM_WholeScreen_Bare(benchmark::State& state) {
     state.counters["ops"] = double(b.ops.size());
 }
 
-// A new compositor for every frame: every picture is made again (the first frame).
-void BM_WholeScreen_Layers(benchmark::State& state) {
-    for (auto _ : state) {
-        ui::LayerCompositor compositor;
-        benchmark::DoNotOptimize(&compositor.composeScreen(NAN, kScale));
-    }
-}
-
-void BM_OneLabelChanged_Bare(benchmark::State& state) {
-    Bare& b = bare();
+void oneLabelBare(benchmark::State& state, int which) {
+    Bare& b = bare(which);
     for (auto _ : state) {
         cairo_save(b.cr);
         cairo_rectangle(b.cr, b.label.x(), b.label.y(), b.label.width(), b.label.height());
@@ -296,8 +451,8 @@ void BM_OneLabelChanged_Bare(benchmark::State& state) {
     }
 }
 
-void BM_ScrollFrame_Bare(benchmark::State& state) {
-    Bare& b = bare();
+void scrollBare(benchmark::State& state, int which) {
+    Bare& b = bare(which);
     const int dy = int(4 * kScale);
     unsigned char* data = cairo_image_surface_get_data(b.surface);
     const int stride = cairo_image_surface_get_stride(b.surface);
@@ -318,19 +473,26 @@ void BM_ScrollFrame_Bare(benchmark::State& state) {
     }
 }
 
-void BM_OneLabelChanged_Layers(benchmark::State& state) { oneLabel(state, true); }
-void BM_OneLabelChanged_Whole(benchmark::State& state) { oneLabel(state, false); }
-void BM_ScrollFrame_Layers(benchmark::State& state) { scrolling(state, true); }
-void BM_ScrollFrame_Whole(benchmark::State& state) { scrolling(state, false); }
+#define SCREEN_CASES(Name, which)                                                                               \
+    void BM_##Name##_WholeScreen_Layers(benchmark::State& s) { wholeScreen(s, which); }                        \
+    void BM_##Name##_WholeScreen_Bare(benchmark::State& s) { wholeScreenBare(s, which); }                      \
+    void BM_##Name##_OneLabelChanged_Layers(benchmark::State& s) { oneLabel(s, which, true); }                 \
+    void BM_##Name##_OneLabelChanged_Whole(benchmark::State& s) { oneLabel(s, which, false); }                 \
+    void BM_##Name##_OneLabelChanged_Bare(benchmark::State& s) { oneLabelBare(s, which); }                     \
+    void BM_##Name##_ScrollFrame_Layers(benchmark::State& s) { scrolling(s, which, true); }                    \
+    void BM_##Name##_ScrollFrame_Whole(benchmark::State& s) { scrolling(s, which, false); }                    \
+    void BM_##Name##_ScrollFrame_Bare(benchmark::State& s) { scrollBare(s, which); }                           \
+    BENCHMARK(BM_##Name##_WholeScreen_Layers)->Unit(benchmark::kMillisecond);                                   \
+    BENCHMARK(BM_##Name##_WholeScreen_Bare)->Unit(benchmark::kMillisecond);                                     \
+    BENCHMARK(BM_##Name##_OneLabelChanged_Layers)->Unit(benchmark::kMillisecond);                               \
+    BENCHMARK(BM_##Name##_OneLabelChanged_Whole)->Unit(benchmark::kMillisecond);                                \
+    BENCHMARK(BM_##Name##_OneLabelChanged_Bare)->Unit(benchmark::kMillisecond);                                 \
+    BENCHMARK(BM_##Name##_ScrollFrame_Layers)->Unit(benchmark::kMillisecond);                                   \
+    BENCHMARK(BM_##Name##_ScrollFrame_Whole)->Unit(benchmark::kMillisecond);                                    \
+    BENCHMARK(BM_##Name##_ScrollFrame_Bare)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_WholeScreen_Layers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeScreen_Bare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneLabelChanged_Bare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollFrame_Bare)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneLabelChanged_Layers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OneLabelChanged_Whole)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollFrame_Layers)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScrollFrame_Whole)->Unit(benchmark::kMillisecond);
+SCREEN_CASES(List, 0)
+SCREEN_CASES(Chat, 1)
 
 }  // namespace
 
@@ -338,22 +500,33 @@ int main(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* kind : {"OneLabelChanged", "ScrollFrame"}) {
-        const double layers = reporter.nanos(std::string("BM_") + kind + "_Layers");
-        const double whole = reporter.nanos(std::string("BM_") + kind + "_Whole");
-        if (layers > 0 && whole > 0)
-            std::printf("%-16s layers %.3f ms per frame, whole redraw %.3f ms (%.1fx less)\n", kind, layers / 1e6,
-                        whole / 1e6, whole / layers);
-    }
     struct Aim {
         const char* kind;
         double most;
     };
-    for (const Aim& aim : {Aim{"WholeScreen", 2}, Aim{"OneLabelChanged", 3}, Aim{"ScrollFrame", 2}})
-        reporter.printRatio(std::string("list ") + aim.kind, "app / bare (aim <= " + std::to_string(int(aim.most)) + "x)",
-                            std::string("BM_") + aim.kind + "_Layers", std::string("BM_") + aim.kind + "_Bare");
+    for (const char* name : {"List", "Chat"}) {
+        const std::string pre = std::string("BM_") + name + "_";
+        for (const char* kind : {"OneLabelChanged", "ScrollFrame"}) {
+            const double layers = reporter.nanos(pre + kind + "_Layers");
+            const double whole = reporter.nanos(pre + kind + "_Whole");
+            if (layers > 0 && whole > 0)
+                std::printf("%s %-16s layers %.3f ms per frame, whole redraw %.3f ms (%.1fx less)\n", name, kind,
+                            layers / 1e6, whole / 1e6, whole / layers);
+        }
+    }
+    for (const char* name : {"List", "Chat"})
+        for (const Aim& aim : {Aim{"WholeScreen", 2}, Aim{"OneLabelChanged", 3}, Aim{"ScrollFrame", 2}})
+            reporter.printRatio(std::string(name) + " " + aim.kind,
+                                "app / bare (aim <= " + std::to_string(int(aim.most)) + "x)",
+                                std::string("BM_") + name + "_" + aim.kind + "_Layers",
+                                std::string("BM_") + name + "_" + aim.kind + "_Bare");
     benchmark::Shutdown();
-    screen().window.reset();
+    gShown = nullptr;
+    for (Scene* s : {&listScene(), &chatScene()}) {
+        s->compositor.reset();
+        s->window.reset();
+        s->controller.reset();
+    }
     ui::resetForTesting();
     KLDatabaseManager::closeUserTableDatabase();
     std::error_code ec;
