@@ -492,9 +492,17 @@ TEST_F(CaptureRealClockTest, HeldRecordingHasPictureAndSoundTogetherAtFifteenFra
     ASSERT_GT(video.frames, 0);
     // Picture and sound start and end together (the encoder's priming aside; the picture's
     // last frame lasts one frame interval past the last sound heard with it).
+    // ThreadSanitizer slows every frame's encoding several times over, so the writer drops
+    // the last frames it cannot take in time: there the rate and the picture's end say
+    // nothing about the pipeline, only the start and the absence of races do.
+#if defined(__SANITIZE_THREAD__)
+    const double minRate = 3.0, endTolerance = 0.5;
+#else
+    const double minRate = 15.0, endTolerance = 0.1;
+#endif
     EXPECT_NEAR(video.start, audio.start, 0.1);
-    EXPECT_NEAR(video.start + video.duration, audio.start + audio.duration, 0.1);
-    EXPECT_GE(double(video.frames) / video.duration, 15.0)
+    EXPECT_NEAR(video.start + video.duration, audio.start + audio.duration, endTolerance);
+    EXPECT_GE(double(video.frames) / video.duration, minRate)
         << video.frames << " frames in " << video.duration << " s; the camera made "
         << c->captureSession()->deliveredFrameCount() << " and dropped " << c->captureSession()->droppedFrameCount()
         << ", the writer dropped " << (writer ? writer->droppedVideoFrameCount() : -1);
