@@ -11,6 +11,7 @@
 #include "KLNoticeMessageItem.h"
 #include "KLUdpNetwork.h"
 #include "MessageTestSupport.h"
+#include "foundation/Clock.h"
 #include "foundation/Logger.h"
 #include "kits/KLStringHelpers.h"
 
@@ -79,6 +80,9 @@ protected:
         auto& calls = KLFaceTimeManager::sharedManager();
         calls.hideQuickEntryViewWithRecordId(calls.quickEntryRecordId());
         calls.setFacetimeDisplaying(false);
+        // Let a banner's slide-out end: until it does, its window and the banner keep each
+        // other, as any popup on screen does.
+        fnd::Clock::advance(1.0);
         fnd::RunLoop::main().runUntilIdle();
         KLDatabaseManager::closeUserTableDatabase();
         KLAccountManager::sharedAccountManager().clearAccountInfo();
