@@ -29,6 +29,9 @@ void KLNoNetworkTipView::setupViews() {
     label->setFont(gfx::Font::systemFont(14));
     label->setTextColor(UIColor::redPointColor());
     label->setText(KLLocalizedString("当前网络不可用，请检查你的网络设置"));
+    // The English and Thai texts are longer than the banner is wide: they wrap to a second
+    // line, which the banner's height holds.
+    label->setNumberOfLines(2);
     addSubview(label);
     tipLabel_ = label;
     ui::Layout::make(label, [&](ui::ConstraintMaker& m) {

@@ -10,6 +10,7 @@
 #include "KLChatListDBHelper.h"
 #include "KLControllerPushHelper.h"
 #include "KLMessageDBHelper.h"
+#include "kits/KLLocalizedHelper.h"
 #include "KLMessageListController.h"
 #include "KLNetworkReachabilityManager.h"
 #include "KLNoNetworkTipView.h"
@@ -291,6 +292,26 @@ TEST_F(ChatListControllerTest, BubbleDraggedOffAVoiceConversationLeavesItUnplaye
     advance(5);
     EXPECT_TRUE(handlers->readIds(msgtest::kUid).empty());
     EXPECT_FALSE(KLMessageDBHelper::selectMessageWithGuid(std::string("g-voice"))->isRead());
+}
+
+// The English and Thai texts are longer than the banner is wide: they show whole on two
+// lines inside it; the Chinese text keeps its one line.
+TEST_F(ChatListControllerTest, TheBannersTextShowsWholeInEveryLanguage) {
+    for (int64_t type : {0, 1, 2}) {
+        KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(type, nullptr);
+        auto list = showList();
+        list->displayNoNetworkHeader();
+        ASSERT_TRUE(list->tipView()) << type;
+        list->view()->layoutIfNeeded();
+        auto label = list->tipView()->tipLabel();
+        EXPECT_FALSE(label->layoutInBounds().isTruncated()) << type;
+        EXPECT_LE(label->layoutInBounds().size().height, label->bounds().height() + 1) << type;
+        EXPECT_GE(label->frame().y(), 0.0) << type;
+        EXPECT_LE(label->frame().maxY(), list->tipView()->bounds().height()) << type;
+        EXPECT_LE(label->frame().maxX(), list->tipView()->bounds().width() - 15 + 0.5) << type;
+        if (type == 0) EXPECT_EQ(label->layoutInBounds().lines().size(), 1u);
+    }
+    KLLocalizedHelper::shared().setCurrentLanguageTypeCallback(0, nullptr);
 }
 
 TEST_F(ChatListControllerTest, BannerFollowsReachabilityAndTheIMClient) {
