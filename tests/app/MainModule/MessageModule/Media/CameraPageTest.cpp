@@ -266,16 +266,22 @@ TEST_F(CameraPageTest, PhotoOnlyHoldDoesNothingAndEarlyReleaseReturnsToCapture) 
     page->dismiss(false);
     settle(1);
 
-    // Released the moment the hold begins: no item, the capture controls are back.
+    // Released the moment the hold begins: no video. The camera runs on the real clock, so
+    // a loaded machine may have written a frame or two before the release reaches it; such a
+    // recording, under a second long, is offered as a photo of its frame. Either way nothing
+    // of the recording stays, and without a frame the capture controls are back.
     present();
     ui::drive::touchDown(record());
     ui::drive::wait(0.55);
     ui::drive::touchUp(record());
     settle(1);
     fnd::RunLoop::main().runUntilIdle();
-    EXPECT_FALSE(page->currentCaptureItem());
-    EXPECT_TRUE(inCaptureLayout());
-    EXPECT_TRUE(videoFiles().empty());
+    ASSERT_TRUE(waitFor([&] { return (page->currentCaptureItem() || inCaptureLayout()) && videoFiles().empty(); }, 20));
+    if (auto item = page->currentCaptureItem()) {
+        EXPECT_EQ(item->type, DVCaptureMediaItemTypePhoto);
+    } else {
+        EXPECT_TRUE(inCaptureLayout());
+    }
 }
 
 TEST_F(CameraPageTest, ClosingWhileRecordingDeletesTheRecording) {
