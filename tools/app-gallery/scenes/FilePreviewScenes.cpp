@@ -14,6 +14,7 @@
 #include "KLNavigationController.h"
 #include "SignInFixture.h"
 #include "foundation/AppHome.h"
+#include "GalleryClip.h"
 #include "foundation/RunLoop.h"
 #include "media/AssetWriter.h"
 #include "media/AssetWriterInput.h"
@@ -82,25 +83,7 @@ std::string galleryPdf() {
 
 // Three seconds of a sunrise over a hill.
 std::string galleryClip() {
-    const std::string path = fnd::AppHome::tmp() + "/gallery-preview-clip.mp4";
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return path;
-    auto writer = media::AssetWriter::make(path, media::kFileTypeMPEG4);
-    if (!writer) return "";
-    const int w = 320, h = 180;
-    media::VideoSettings vs;
-    vs.width = w;
-    vs.height = h;
-    vs.averageBitRate = 600000;
-    vs.expectedSourceFrameRate = 30;
-    vs.maxKeyFrameInterval = 30;
-    vs.profileLevel = media::kVideoProfileLevelH264BaselineAutoLevel;
-    auto video = media::AssetWriterInput::makeVideo(vs);
-    writer->addInput(video);
-    writer->startWriting();
-    writer->startSessionAtSourceTime({0, 600});
-    for (int i = 0; i < 90; ++i) {
-        std::vector<uint8_t> px(size_t(w) * h * 4);
+    return gallery::galleryClipFile(fnd::AppHome::tmp() + "/gallery-preview-clip.mp4", 320, 180, [](int i, int w, int h, uint8_t* px) {
         const double sunY = h * (0.7 - 0.4 * i / 90.0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -112,13 +95,7 @@ std::string galleryClip() {
                 p[2] = hill ? 60 : sun ? 255 : uint8_t(120 + 100 * double(y) / h);
                 p[3] = 255;
             }
-        video->appendSampleBuffer(
-            media::SampleBuffer::makeVideo(w, h, std::move(px), w * 4, media::MediaTime::fromSeconds(i / 30.0)));
-    }
-    bool done = false;
-    writer->finishWriting([&] { done = true; });
-    fnd::RunLoop::main().runUntil([&] { return done; }, 20);
-    return writer->status() == media::AssetWriterStatus::Completed ? path : "";
+    });
 }
 
 APP_GALLERY_SCENE("file-preview-pdf", [](SceneContext& ctx) { showPreview(ctx, "2026年第四季度口译排班表.pdf", galleryPdf()); });

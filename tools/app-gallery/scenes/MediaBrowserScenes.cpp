@@ -18,6 +18,7 @@
 #include "UIColor+Theme.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "GalleryClip.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Canvas.h"
 #include "graphics/Surface.h"
@@ -107,25 +108,7 @@ APP_GALLERY_SCENE("browser-opening-end", [](SceneContext& ctx) { opening(ctx, 0.
 
 // Three seconds of a landscape clip: a boat crossing a lake.
 std::string galleryVideo() {
-    const std::string path = fnd::AppHome::tmp() + "/gallery-browser-clip.mp4";
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec)) return path;
-    auto writer = media::AssetWriter::make(path, media::kFileTypeMPEG4);
-    if (!writer) return "";
-    const int w = 320, h = 240;
-    media::VideoSettings vs;
-    vs.width = w;
-    vs.height = h;
-    vs.averageBitRate = 600000;
-    vs.expectedSourceFrameRate = 30;
-    vs.maxKeyFrameInterval = 30;
-    vs.profileLevel = media::kVideoProfileLevelH264BaselineAutoLevel;
-    auto video = media::AssetWriterInput::makeVideo(vs);
-    writer->addInput(video);
-    writer->startWriting();
-    writer->startSessionAtSourceTime({0, 600});
-    for (int i = 0; i < 90; ++i) {
-        std::vector<uint8_t> px(size_t(w) * h * 4);
+    return gallery::galleryClipFile(fnd::AppHome::tmp() + "/gallery-browser-clip.mp4", 320, 240, [](int i, int w, int h, uint8_t* px) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 uint8_t* p = &px[(size_t(y) * w + x) * 4];
@@ -137,12 +120,7 @@ std::string galleryVideo() {
                 p[2] = boat ? 200 : (water ? 40 : 130);
                 p[3] = 255;
             }
-        video->appendSampleBuffer(media::SampleBuffer::makeVideo(w, h, std::move(px), w * 4, media::MediaTime::fromSeconds(i / 30.0)));
-    }
-    std::atomic<bool> done{false};
-    writer->finishWriting([&] { done = true; });
-    fnd::RunLoop::main().runUntil([&] { return done.load(); }, 20);
-    return writer->status() == media::AssetWriterStatus::Completed ? path : "";
+    });
 }
 
 // The page as the chat opens it: in the browser, pushed over the conversation.
