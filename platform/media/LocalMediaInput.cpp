@@ -9,6 +9,8 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include "media/FfmpegLibrary.h"
+
 namespace media {
 
 namespace {

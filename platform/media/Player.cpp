@@ -17,6 +17,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "media/FfmpegLibrary.h"
+
 namespace media {
 
 namespace {
