@@ -13,7 +13,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "media/FfmpegLibrary.h"
+#include "media/FfmpegFunctions.h"
 
 namespace media {
 

@@ -11,7 +11,7 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
-#include "media/FfmpegLibrary.h"
+#include "media/FfmpegFunctions.h"
 
 namespace media {
 

@@ -48,6 +48,8 @@ const Libraries& libraries() {
             if (!l.handles[i]) {
                 const char* why = dlerror();
                 l.error = std::string("cannot load FFmpeg: ") + (why ? why : kLibraries[i]);
+                // Said on the console too: a tool without the app's log outputs has only that.
+                std::fprintf(stderr, "media: %s\n", l.error.c_str());
                 fnd::Logger::shared().log(fnd::LogLevel::Error, "media: " + l.error);
                 // Half a set is no use; what did load stays loaded (cheap, and never unloaded
                 // elsewhere either).
@@ -64,6 +66,8 @@ const Libraries& libraries() {
 bool load() { return libraries().error.empty(); }
 
 const std::string& loadError() { return libraries().error; }
+
+std::vector<std::string> libraryNames() { return {kLibraries.begin(), kLibraries.end()}; }
 
 void* symbol(const char* name) {
     const Libraries& l = libraries();

@@ -9,7 +9,7 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
-#include "media/FfmpegLibrary.h"
+#include "media/FfmpegFunctions.h"
 
 namespace media {
 

@@ -8,7 +8,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "media/FfmpegLibrary.h"
+#include "media/FfmpegFunctions.h"
 
 namespace media {
 

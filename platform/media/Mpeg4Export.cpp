@@ -12,7 +12,7 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include "media/FfmpegLibrary.h"
+#include "media/FfmpegFunctions.h"
 
 namespace media {
 

@@ -17,7 +17,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include "media/FfmpegLibrary.h"
+#include "media/FfmpegFunctions.h"
 
 namespace media {
 
