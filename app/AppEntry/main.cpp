@@ -39,6 +39,7 @@
 #include "imlink/ConfigApi.h"
 #include "media/AudioOutput.h"
 #include "media/Microphone.h"
+#include "net/ReachabilityMonitor.h"
 #include "foundation/Clock.h"
 #include "kits/GeoFixture.h"
 #include "kits/KLPhotoKit.h"
@@ -152,39 +153,48 @@ std::optional<fnd::Json> readPayload(const std::string& path) {
 }
 
 // Signed in: the first screen has settled once the IM link has signed in too (or given up).
+// The outcome is kept: asked again (a tapped push waits for it, then the screenshot), it is
+// not waited for a second time, as its notification has gone by.
 void waitForSignIn() {
-    bool linked = false;
+    static bool linked = false;  // main thread only
+    if (linked) return;
     auto& center = fnd::NotificationCenter::defaultCenter();
     auto ok = center.addObserver(KLUserDidUDPLoginSuccessNotification, [&](const fnd::Notification&) { linked = true; });
     auto out = center.addObserver(KLUserDidExistForReqErrorNotification, [&](const fnd::Notification&) { linked = true; });
     fnd::RunLoop::main().runUntil([&] { return linked || !KLAccountManager::currentAccount(); }, 8.0);
 }
 
-// The screen has settled once nothing already under way would change it (nothing moves, no
-// queued or background work, no image download, no delayed call due within kSoon: the
-// start-up's own short delays, the launch guide's), the request channel waits for no
-// reply, and for two frames no main-queue task ran and no view asked to be laid out or
-// drawn again (work that a socket thread has yet to post). Bounded, so that something
-// that keeps moving (a spinner) still gives its picture. `ready` is the start-up's own
-// work beside the main thread (the embedded service's fixtures).
-void settle(const std::atomic<bool>& ready) {
+// The screen has settled once nothing already under way would change it: nothing moves, no
+// queued or background work, no image download, no delayed call due within kSoon (the
+// start-up's own short delays, the launch guide's), the request channel waits for no reply,
+// the network monitor's first report has been handed on, and `ready` (the start-up's own
+// work beside the main thread: the embedded service's fixtures) is done. That is all there
+// is while no one has signed in: the IM link opens only to sign in or to send a request,
+// and those requests are counted. Signed in (now, or at launch: a sign-out may still be on
+// its way back), the link can deliver a push or a state change that nothing here announces
+// before it is read, so the screen must also stay quiet for two frames (no main-queue task
+// ran, no view asked to be laid out or drawn again). Bounded, so that something that keeps
+// moving (a spinner) still gives its picture.
+void settle(const std::atomic<bool>& ready, bool signedInAtLaunch) {
     using SteadyClock = std::chrono::steady_clock;
     constexpr double kSoon = 0.15;
     constexpr auto kQuiet = std::chrono::milliseconds(34);
     constexpr double kLongest = 3.0;
     waitForSignIn();
+    const auto reachability = net::ReachabilityMonitor::shared();
     uint64_t tasks = fnd::mainQueueTasksRun(), generation = ui::ScreenUpdates::generation();
     auto quietSince = SteadyClock::now();
     fnd::RunLoop::main().runUntil([&] {
         const auto now = SteadyClock::now();
         const uint64_t t = fnd::mainQueueTasksRun(), g = ui::ScreenUpdates::generation();
-        if (t != tasks || g != generation || !ready || !ui::ScreenUpdates::nothingPending(kSoon) ||
-            KLUdpNetwork::shared().pendingTaskCount() > 0) {
+        if (t != tasks || g != generation || !ready || !reachability->hasHandedOnAReport() ||
+            !ui::ScreenUpdates::nothingPending(kSoon) || KLUdpNetwork::shared().pendingTaskCount() > 0) {
             tasks = t;
             generation = g;
             quietSince = now;
             return false;
         }
+        if (!signedInAtLaunch && !KLAccountManager::currentAccount()) return true;
         return now - quietSince >= kQuiet;
     }, kLongest);
     ui::ViewController::finishRunningTransitions();
@@ -290,7 +300,12 @@ int main(int argc, char** argv) {
     }
 
     // The photo album a phone would have: a few generated photos, the newest taken just now.
-    KLPhotoLibrary::shared().addGeneratedSamplePhotos(fnd::AppHome::root() + "/Library/SamplePhotos", fnd::Clock::now());
+    // A fresh home writes them first (six JPEGs), which no first screen shows: made beside
+    // the start-up, joined before the program ends. The album is filled long before anyone
+    // could open the picker.
+    std::thread samplePhotos([folder = fnd::AppHome::root() + "/Library/SamplePhotos", now = fnd::Clock::now()] {
+        KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, now);
+    });
 
     // Real pages in the web views; without a display and Xvfb they stay blank stand-ins.
     ui::web::installWebKitEngine({{KLLocalizedHelper::shared().currentLanguage()},
@@ -305,6 +320,7 @@ int main(int argc, char** argv) {
         fnd::RunLoop::main().stop();
     });
     app.launch(delegate);
+    const bool signedInAtLaunch = KLAccountManager::currentAccount() != nullptr;
 
     // A tap on a notification while signed out is held until the interpreter has signed in
     // and the IM link is up, then delivered as if tapped then.
@@ -319,7 +335,7 @@ int main(int argc, char** argv) {
     }
 
     if (headless) {
-        settle(fixturesReady);
+        settle(fixturesReady, signedInAtLaunch);
         if (!opt.screenshot.empty()) {
             ui::WebView::settleAll(10.0);
             // Written for speed: the caller waits for the file, not for its size.
@@ -341,6 +357,7 @@ int main(int argc, char** argv) {
     // Refusing the privacy consent has already terminated the app through the delegate.
     app.finishRun();
     app.setDelegate(nullptr);
+    samplePhotos.join();
     if (fixtures.joinable()) fixtures.join();
     if (service) service->stop();
     return status;
