@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -167,14 +168,14 @@ void waitForSignIn() {
 // The screen has settled once nothing already under way would change it: nothing moves, no
 // queued or background work, no image download, no delayed call due within kSoon (the
 // start-up's own short delays, the launch guide's), the request channel waits for no reply,
-// the network monitor's first report has been handed on, and `ready` (the start-up's own
-// work beside the main thread: the embedded service's fixtures) is done. That is all there
-// is while no one has signed in: the IM link opens only to sign in or to send a request,
-// and those requests are counted. Signed in (now, or at launch: a sign-out may still be on
-// its way back), the link can deliver a push or a state change that nothing here announces
-// before it is read, so the screen must also stay quiet for two frames (no main-queue task
-// ran, no view asked to be laid out or drawn again). Bounded, so that something that keeps
-// moving (a spinner) still gives its picture.
+// and the network monitor's first report has been handed on. That is all there is while no
+// one has signed in: the IM link then brings nothing unasked (no push, no state report:
+// those answer a sign-in or sign-out), only replies to requests, which are counted. Signed in (now, or at launch: a sign-out may still be on its way
+// back), the link can deliver a push or a state change that nothing here announces before
+// it is read: then `ready` (the embedded service's fixture conversation, pushed to a
+// signed-in interpreter once made) must be done too, and the screen must also stay quiet
+// for two frames (no main-queue task ran, no view asked to be laid out or drawn again).
+// Bounded, so that something that keeps moving (a spinner) still gives its picture.
 void settle(const std::atomic<bool>& ready, bool signedInAtLaunch) {
     using SteadyClock = std::chrono::steady_clock;
     constexpr double kSoon = 0.15;
@@ -187,14 +188,16 @@ void settle(const std::atomic<bool>& ready, bool signedInAtLaunch) {
     fnd::RunLoop::main().runUntil([&] {
         const auto now = SteadyClock::now();
         const uint64_t t = fnd::mainQueueTasksRun(), g = ui::ScreenUpdates::generation();
-        if (t != tasks || g != generation || !ready || !reachability->hasHandedOnAReport() ||
-            !ui::ScreenUpdates::nothingPending(kSoon) || KLUdpNetwork::shared().pendingTaskCount() > 0) {
+        const bool linkClosed = !signedInAtLaunch && !KLAccountManager::currentAccount();
+        const bool idle = (ready || linkClosed) && reachability->hasHandedOnAReport() &&
+                          ui::ScreenUpdates::nothingPending(kSoon) && KLUdpNetwork::shared().pendingTaskCount() == 0;
+        if (idle && linkClosed) return true;
+        if (t != tasks || g != generation || !idle) {
             tasks = t;
             generation = g;
             quietSince = now;
             return false;
         }
-        if (!signedInAtLaunch && !KLAccountManager::currentAccount()) return true;
         return now - quietSince >= kQuiet;
     }, kLongest);
     ui::ViewController::finishRunningTransitions();
@@ -248,39 +251,42 @@ int main(int argc, char** argv) {
     std::unique_ptr<svc::LocalService> service;
     std::unique_ptr<svc::MessageHandlers> messages;
     std::unique_ptr<svc::CallHandlers> calls;
-    // A fresh home's fixture conversation takes a while to make (pictures, a voice clip, a
-    // video): made beside the app's start-up, joined before the service stops. The service
-    // locks what it keeps, and stores or pushes it whenever it is ready.
-    std::thread fixtures;
+    // The embedded service comes up on a thread of its own, beside the app's start-up, as a
+    // remote service would: the IM link waits for its address (the one step of the way to a
+    // signed-in page that needs it), the service's pages and map pictures are pointed at it
+    // before the link may connect, and the program joins the thread before its run loop
+    // serves anything. Then, on the same thread, a fresh home's fixture conversation
+    // (pictures, a voice clip, a video), which takes a while; the service locks what it
+    // keeps, and stores or pushes it whenever it is ready.
+    std::thread serviceThread;
+    std::promise<std::string> serviceStarted;  // "" once up, else why not
     std::atomic<bool> fixturesReady{true};
     if (opt.service.empty()) {
-        svc::LocalService::Options serviceOptions;
-        serviceOptions.dataDir = fnd::AppHome::root() + "/service";
-        service = std::make_unique<svc::LocalService>(serviceOptions);
-        if (!service->start()) {
-            const std::string& why = service->dataError();
-            std::fprintf(stderr, "vesparin: cannot start the local service%s%s\n", why.empty() ? "" : ": ",
-                         why.c_str());
-            return 1;
-        }
-        messages = std::make_unique<svc::MessageHandlers>(*service);
-        calls = std::make_unique<svc::CallHandlers>(*service, *messages);
-        svc::registerSendHandlers(*service, messages->sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
-        // The conversation with every kind of message, stored by the app at sign-in.
+        im::ConfigApi::setServiceUrlPending();
         fixturesReady = false;
-        fixtures = std::thread([&service, &messages, &fixturesReady] {
+        serviceThread = std::thread([&, dataDir = fnd::AppHome::root() + "/service"] {
+            svc::LocalService::Options serviceOptions;
+            serviceOptions.dataDir = dataDir;
+            service = std::make_unique<svc::LocalService>(serviceOptions);
+            if (!service->start()) {
+                const std::string why = service->dataError();
+                im::ConfigApi::setServiceUrl("");
+                serviceStarted.set_value(why.empty() ? "cannot listen" : why);
+                fixturesReady = true;
+                return;
+            }
+            messages = std::make_unique<svc::MessageHandlers>(*service);
+            calls = std::make_unique<svc::CallHandlers>(*service, *messages);
+            svc::registerSendHandlers(*service, messages->sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
+            // The service's own pages (agreement, privacy, ...) come from the embedded service.
+            KLInterfaceConfig::shared().setHostUrl(service->httpBase());
+            DVMessageOfMapCell::setStaticMapHost(service->httpBase());
+            im::ConfigApi::setServiceUrl(service->imUrl());
+            serviceStarted.set_value("");
+            // The conversation with every kind of message, stored by the app at sign-in.
             svc::keepChatAllTypes(*service, *messages);
             fixturesReady = true;
         });
-        im::ConfigApi::setServiceUrl(service->imUrl());
-        // The service's own pages (agreement, privacy, ...) come from the embedded service.
-        KLInterfaceConfig::shared().setHostUrl(service->httpBase());
-        DVMessageOfMapCell::setStaticMapHost(service->httpBase());
-        std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(), service->httpBase().c_str(),
-                    service->controlToken().c_str());
-        for (auto& u : service->users())
-            std::printf("user:  uid %llu  mobile %s\n", static_cast<unsigned long long>(u.uid), u.mobile.c_str());
-        std::fflush(stdout);
     } else {
         auto url = imUrlFor(opt.service);
         if (!url) {
@@ -321,44 +327,62 @@ int main(int argc, char** argv) {
     });
     app.launch(delegate);
     const bool signedInAtLaunch = KLAccountManager::currentAccount() != nullptr;
-
-    // A tap on a notification while signed out is held until the interpreter has signed in
-    // and the IM link is up, then delivered as if tapped then.
-    fnd::ObserverToken pushAfterSignIn;
-    if (push && !KLAccountManager::currentAccount()) {
-        pushAfterSignIn = deliverPushTapAfterSignIn(*push);
-    } else if (push) {
-        waitForSignIn();
-        fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
-        ui::ViewController::finishRunningTransitions();
-        ui::UserNotificationCenter::current().deliverTap({"vesparin-push", *push});
+    bool serviceUp = true;
+    if (serviceThread.joinable()) {
+        const std::string why = serviceStarted.get_future().get();
+        serviceUp = why.empty();
+        if (!serviceUp) {
+            std::fprintf(stderr, "vesparin: cannot start the local service: %s\n", why.c_str());
+            status = 1;
+        } else {
+            std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(),
+                        service->httpBase().c_str(), service->controlToken().c_str());
+            for (auto& u : service->users())
+                std::printf("user:  uid %llu  mobile %s\n", static_cast<unsigned long long>(u.uid), u.mobile.c_str());
+            std::fflush(stdout);
+        }
     }
 
-    if (headless) {
-        settle(fixturesReady, signedInAtLaunch);
-        if (!opt.screenshot.empty()) {
-            ui::WebView::settleAll(10.0);
-            // Written for speed: the caller waits for the file, not for its size.
-            auto image = gfx::snapshotScreenImage(NAN, 2.0);
-            if (!image || !gfx::writePngFast(image->surface(), opt.screenshot)) {
-                std::fprintf(stderr, "vesparin: cannot write %s\n", opt.screenshot.c_str());
-                status = 1;
+    // Without its service the app does not run: it ends at once, with the reason said.
+    if (serviceUp) {
+        // A tap on a notification while signed out is held until the interpreter has signed in
+        // and the IM link is up, then delivered as if tapped then.
+        fnd::ObserverToken pushAfterSignIn;
+        if (push && !KLAccountManager::currentAccount()) {
+            pushAfterSignIn = deliverPushTapAfterSignIn(*push);
+        } else if (push) {
+            waitForSignIn();
+            fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
+            ui::ViewController::finishRunningTransitions();
+            ui::UserNotificationCenter::current().deliverTap({"vesparin-push", *push});
+        }
+
+        if (headless) {
+            settle(fixturesReady, signedInAtLaunch);
+            if (!opt.screenshot.empty()) {
+                ui::WebView::settleAll(10.0);
+                // Written for speed: the caller waits for the file, not for its size.
+                auto image = gfx::snapshotScreenImage(NAN, 2.0);
+                if (!image || !gfx::writePngFast(image->surface(), opt.screenshot)) {
+                    std::fprintf(stderr, "vesparin: cannot write %s\n", opt.screenshot.c_str());
+                    status = 1;
+                }
+            } else {
+                fnd::RunLoop::main().run();
             }
         } else {
-            fnd::RunLoop::main().run();
+            host::SdlWindowHostOptions hostOptions;
+            hostOptions.scale = opt.scale;
+            media::AudioOutput::install(host::makeSdlAudioOutput());
+            status = host::runSdlWindowHost(hostOptions);
+            media::AudioOutput::install(nullptr);
         }
-    } else {
-        host::SdlWindowHostOptions hostOptions;
-        hostOptions.scale = opt.scale;
-        media::AudioOutput::install(host::makeSdlAudioOutput());
-        status = host::runSdlWindowHost(hostOptions);
-        media::AudioOutput::install(nullptr);
     }
     // Refusing the privacy consent has already terminated the app through the delegate.
     app.finishRun();
     app.setDelegate(nullptr);
     samplePhotos.join();
-    if (fixtures.joinable()) fixtures.join();
+    if (serviceThread.joinable()) serviceThread.join();
     if (service) service->stop();
     return status;
 }
