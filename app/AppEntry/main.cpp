@@ -7,6 +7,9 @@
 // Without --service it starts the local stand-in service embedded on a free loopback port
 // (the one of the last run when it is free), with its fixture users; the service keeps its
 // users, sessions, conversations and files in <home>/service, so a relaunch stays signed in.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -153,6 +156,12 @@ std::optional<fnd::Json> readPayload(const std::string& path) {
     return j;
 }
 
+// Work that no first screen waits for (a fresh home's sample photos and fixture
+// conversation: encoders busy for a good part of a second) must not take the processor from
+// the start-up: the calling thread and the threads it starts from now on run at the lowest
+// priority.
+void yieldToTheStartUp() { (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19); }
+
 // Signed in: the first screen has settled once the IM link has signed in too (or given up).
 // The outcome is kept: asked again (a tapped push waits for it, then the screenshot), it is
 // not waited for a second time, as its notification has gone by.
@@ -284,6 +293,7 @@ int main(int argc, char** argv) {
             im::ConfigApi::setServiceUrl(service->imUrl());
             serviceStarted.set_value("");
             // The conversation with every kind of message, stored by the app at sign-in.
+            yieldToTheStartUp();
             svc::keepChatAllTypes(*service, *messages);
             fixturesReady = true;
         });
@@ -310,6 +320,7 @@ int main(int argc, char** argv) {
     // the start-up, joined before the program ends. The album is filled long before anyone
     // could open the picker.
     std::thread samplePhotos([folder = fnd::AppHome::root() + "/Library/SamplePhotos", now = fnd::Clock::now()] {
+        yieldToTheStartUp();
         KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, now);
     });
 
