@@ -36,8 +36,6 @@
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
-#include "graphics/Image.h"
-#include "graphics/PngFile.h"
 #include "host/SdlAudioOutput.h"
 #include "host/SdlWindowHost.h"
 #include "imlink/ConfigApi.h"
@@ -373,8 +371,7 @@ int main(int argc, char** argv) {
             if (!opt.screenshot.empty()) {
                 ui::WebView::settleAll(10.0);
                 // Written for speed: the caller waits for the file, not for its size.
-                auto image = gfx::snapshotScreenImage(NAN, 2.0);
-                if (!image || !gfx::writePngFast(image->surface(), opt.screenshot)) {
+                if (!gfx::snapshotScreenFast(opt.screenshot, NAN, 2.0)) {
                     std::fprintf(stderr, "vesparin: cannot write %s\n", opt.screenshot.c_str());
                     status = 1;
                 }
