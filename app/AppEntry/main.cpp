@@ -177,12 +177,13 @@ void waitForSignIn() {
 // start-up's own short delays, the launch guide's), the request channel waits for no reply,
 // and the network monitor's first report has been handed on. That is all there is while no
 // one has signed in: the IM link then brings nothing unasked (no push, no state report:
-// those answer a sign-in or sign-out), only replies to requests, which are counted. Signed in (now, or at launch: a sign-out may still be on its way
-// back), the link can deliver a push or a state change that nothing here announces before
-// it is read: then `ready` (the embedded service's fixture conversation, pushed to a
-// signed-in interpreter once made) must be done too, and the screen must also stay quiet
-// for two frames (no main-queue task ran, no view asked to be laid out or drawn again).
-// Bounded, so that something that keeps moving (a spinner) still gives its picture.
+// those answer a sign-in or sign-out), only replies to requests, which are counted. Signed
+// in (now, or at launch: a sign-out may still be on its way back), the link can deliver a
+// push or a state change that nothing here announces before it is read: then `ready` (the
+// embedded service's fixture conversation, pushed to a signed-in interpreter once made)
+// must be done too, and the screen must also stay quiet for two frames (no main-queue task
+// ran, no view asked to be laid out or drawn again). Bounded, so that something that keeps
+// moving (a spinner) still gives its picture.
 void settle(const std::atomic<bool>& ready, bool signedInAtLaunch) {
     using SteadyClock = std::chrono::steady_clock;
     constexpr double kSoon = 0.15;
@@ -266,7 +267,8 @@ int main(int argc, char** argv) {
     // (pictures, a voice clip, a video), which takes a while; the service locks what it
     // keeps, and stores or pushes it whenever it is ready.
     std::thread serviceThread;
-    std::promise<std::string> serviceStarted;  // "" once up, else why not
+    std::promise<bool> serviceStarted;
+    std::string serviceError;  // why it did not start, when it says
     std::atomic<bool> fixturesReady{true};
     if (opt.service.empty()) {
         im::ConfigApi::setServiceUrlPending();
@@ -276,9 +278,9 @@ int main(int argc, char** argv) {
             serviceOptions.dataDir = dataDir;
             service = std::make_unique<svc::LocalService>(serviceOptions);
             if (!service->start()) {
-                const std::string why = service->dataError();
+                serviceError = service->dataError();
                 im::ConfigApi::setServiceUrl("");
-                serviceStarted.set_value(why.empty() ? "cannot listen" : why);
+                serviceStarted.set_value(false);
                 fixturesReady = true;
                 return;
             }
@@ -289,7 +291,7 @@ int main(int argc, char** argv) {
             KLInterfaceConfig::shared().setHostUrl(service->httpBase());
             DVMessageOfMapCell::setStaticMapHost(service->httpBase());
             im::ConfigApi::setServiceUrl(service->imUrl());
-            serviceStarted.set_value("");
+            serviceStarted.set_value(true);
             // The conversation with every kind of message, stored by the app at sign-in.
             yieldToTheStartUp();
             svc::keepChatAllTypes(*service, *messages);
@@ -338,10 +340,10 @@ int main(int argc, char** argv) {
     const bool signedInAtLaunch = KLAccountManager::currentAccount() != nullptr;
     bool serviceUp = true;
     if (serviceThread.joinable()) {
-        const std::string why = serviceStarted.get_future().get();
-        serviceUp = why.empty();
+        serviceUp = serviceStarted.get_future().get();
         if (!serviceUp) {
-            std::fprintf(stderr, "vesparin: cannot start the local service: %s\n", why.c_str());
+            std::fprintf(stderr, "vesparin: cannot start the local service%s%s\n", serviceError.empty() ? "" : ": ",
+                         serviceError.c_str());
             status = 1;
         } else {
             std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(),
