@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "graphics/Blur.h"
+#include "graphics/PngFile.h"
 #include "graphics/Surface.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -206,18 +208,29 @@ bool snapshot(const ui::View& view, const std::string& path, double time, double
     return img && img->writePng(path);
 }
 
-ImagePtr snapshotScreenImage(double time, double scale, SnapshotReport* report) {
+namespace {
+std::unique_ptr<Surface> drawScreen(double time, double scale, SnapshotReport* report) {
     if (std::isnan(time)) time = ui::mediaTime();
     if (scale <= 0) scale = ui::Screen::main().scale();
     ReportScope rs(report);
     gfx::Rect s = ui::Screen::main().bounds();
-    Surface surface(s.width(), s.height(), scale);
-    surface.canvas().fillRect(s, gfx::Color::black());
+    auto surface = std::make_unique<Surface>(s.width(), s.height(), scale);
+    surface->canvas().fillRect(s, gfx::Color::black());
     for (auto& w : ui::Application::shared().windows()) {
         w->layoutIfNeeded();
-        ui::renderView(*w, surface.canvas(), time);
+        ui::renderView(*w, surface->canvas(), time);
     }
-    return surface.makeImage();
+    return surface;
+}
+}  // namespace
+
+ImagePtr snapshotScreenImage(double time, double scale, SnapshotReport* report) {
+    return drawScreen(time, scale, report)->makeImage();
+}
+
+bool snapshotScreenFast(const std::string& path, double time, double scale) {
+    auto surface = drawScreen(time, scale, nullptr);
+    return writePngFast(surface->cairoSurface(), path);
 }
 
 bool snapshotScreen(const std::string& path, double time, double scale, SnapshotReport* report) {
