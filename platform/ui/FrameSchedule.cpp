@@ -40,7 +40,8 @@ void FrameSchedule::frameDrawn() {
     drawnGeneration_ = ScreenUpdates::generation();
     drawnMinute_ = minuteNow();
     lastFrame_ = mediaTime();
-    // Drawing may have laid views out and started what moves; the next turn looks again.
+    // Drawing may have laid views out and started what moves: the next turn looks again.
+    lookedTasks_ = ~uint64_t(0);
 }
 
 double FrameSchedule::secondsToWait() const {
