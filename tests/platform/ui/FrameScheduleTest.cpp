@@ -1,11 +1,16 @@
 // When the window host draws and how long it sleeps, on the virtual clock: an idle screen
 // wakes it only for the status bar's minute; a blinking caret (a repeating fade with holds
 // between its fades, as the sign-in page's code boxes have) gets frames during its fades
-// only, and each of those frames changes no pixel outside the caret.
+// only, and each of those frames changes no pixel outside the caret; text fields and text
+// views drawn from kept pictures look as the exact rendering draws them after each edit.
 #include <gtest/gtest.h>
+
+#include <cairo.h>
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -18,6 +23,7 @@
 #include "ui/Keyboard.h"
 #include "ui/Label.h"
 #include "ui/LayerCompositor.h"
+#include "ui/Snapshot.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
 
@@ -206,6 +212,72 @@ TEST_F(FrameScheduleTest, ACaretsFramesChangeOnlyItsPixels) {
         EXPECT_TRUE(within(fieldPixels) || within(pixels));
     }
     EXPECT_TRUE(fieldChanged);
+}
+
+// Pixels of the compositor's frame that differ from the exact rendering by more than one
+// step in a channel.
+int differingPixels(const gfx::Surface& frame) {
+    auto exact = gfx::snapshotScreenImage(NAN, 2);
+    cairo_surface_t* a = frame.cairoSurface();
+    cairo_surface_t* b = exact->surface();
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 32 && ra[x] != rb[x]; c += 8)
+                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                    ++differ;
+                    break;
+                }
+    }
+    return differ;
+}
+
+// Each edit that changes what a field or a text view draws shows in the next frame, though
+// their pictures are kept between frames.
+TEST_F(FrameScheduleTest, KeptTextInputsShowEveryEdit) {
+    auto field = std::make_shared<ui::TextField>(gfx::Rect{20, 120, 300, 40});
+    field->setBorderStyle(ui::TextBorderStyle::RoundedRect);
+    field->setPlaceholder("phone number");
+    page->addSubview(field);
+    auto text = std::make_shared<ui::TextView>(gfx::Rect{20, 300, 300, 80});
+    page->addSubview(text);
+    ui::LayerCompositor compositor;
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+
+    auto side = ui::View::make(gfx::Rect{0, 0, 60, 30});
+    side->setBackgroundColor(gfx::Color::rgb(200, 220, 250));
+    const std::pair<const char*, std::function<void()>> edits[] = {
+        {"focus: the caret", [&] { ASSERT_TRUE(field->becomeFirstResponder()); }},
+        {"typing", [&] { field->insertText("138 0000"); }},
+        {"the caret moved", [&] { field->setSelectedRange({2, 0}); }},
+        {"a selection", [&] { field->setSelectedRange({0, 3}); }},
+        {"secure entry", [&] { field->setSecureTextEntry(true); }},
+        {"a left view moves the text", [&] { field->setLeftView(side); field->setLeftViewMode(ui::TextFieldViewMode::Always); }},
+        {"the left view grows", [&] { side->setFrame({0, 0, 90, 30}); field->setNeedsLayout(); }},
+        {"a clear button while editing", [&] { field->setClearButtonMode(ui::TextFieldViewMode::WhileEditing); }},
+        {"the text view takes the focus", [&] { ASSERT_TRUE(text->becomeFirstResponder()); }},
+        {"composing", [&] { text->setMarkedText("ni"); }},
+        {"committed", [&] { text->insertText("你"); }},
+        {"typing look of an empty view", [&] {
+             text->setText("");
+             gfx::TextAttributes big;
+             big.font = gfx::Font::systemFont(30);
+             text->setTypingAttributes(big);
+         }},
+        {"not editable: no caret", [&] { text->setEditable(false); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        drain();
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    }
 }
 
 // The same loop on the real clock: an idle screen lets it sleep until the minute, a fade
