@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "graphics/Canvas.h"
 #include "graphics/Surface.h"
 #include "ui/Animation.h"
@@ -15,6 +16,8 @@
 #include "ui/Screen.h"
 #include "ui/ScrollView.h"
 #include "ui/Snapshot.h"
+#include "ui/StatusBar.h"
+#include "ui/TextInput.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -197,6 +200,8 @@ struct LayerCompositor::Impl {
     std::vector<const View*> drawn;  // this frame's views in drawing order
     std::vector<PixRect> damage;
     PixRect damageBounds, keyboard;
+    std::vector<PixRect> changed;  // the damage and where shifted pixels moved to
+    uint64_t barDigest = 0, keyboardDigest = 0;  // what the status bar and the keyboard showed
     int64_t pixelsDrawn = 0;
     size_t hidden = 0;
     const gfx::Canvas* frameCanvas = nullptr;
@@ -478,6 +483,12 @@ size_t LayerCompositor::picturesMadeLastFrame() const { return impl_->made; }
 size_t LayerCompositor::picturesKept() const { return impl_->pictures.size(); }
 int64_t LayerCompositor::pixelsDrawnLastFrame() const { return impl_->pixelsDrawn; }
 size_t LayerCompositor::viewsHiddenLastFrame() const { return impl_->hidden; }
+std::vector<gfx::Rect> LayerCompositor::changedPixelsLastFrame() const {
+    std::vector<gfx::Rect> out;
+    for (const auto& r : impl_->changed)
+        if (!r.empty()) out.push_back({double(r.x0), double(r.y0), double(r.x1 - r.x0), double(r.y1 - r.y0)});
+    return out;
+}
 
 const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     if (std::isnan(time)) time = mediaTime();
@@ -531,15 +542,39 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         if (it->second.frame + 1 == im.frameNumber && !it->second.wholly) im.damage.push_back(it->second.own);
         it = im.records.erase(it);
     }
-    // The window's own drawing over its views: the status bar (its clock turns) and the
-    // keyboard are drawn again in every frame.
+    // The window's own drawing over its views: the status bar and the keyboard are drawn
+    // again when what they show changed (the bar's minute or look; the keyboard's place,
+    // kind of keys, return key or composing text), and wherever a view beneath changed.
     const double barHeight = Screen::main().profile().statusBarHeight;
-    if (barHeight > 0) im.damage.push_back(outerPixels(root.m, {0, 0, screen.width(), barHeight}));
+    Digest bar;
+    const double wall = fnd::Clock::now();
+    bar.add(static_cast<int64_t>(std::floor(wall / 60))).add(fnd::Clock::utcOffsetAt(wall)).add(barHeight);
+    for (auto& w : windows) {
+        const bool drawn = StatusBar::isDrawnBy(*w);
+        const StatusBarAppearance a = drawn ? StatusBar::appearanceFor(*w) : StatusBarAppearance{true};
+        bar.add(w.get()).add(w->bounds()).add(a.hidden).add(a.style);
+    }
+    if (barHeight > 0 && (bar.h != im.barDigest || whole)) im.damage.push_back(outerPixels(root.m, {0, 0, screen.width(), barHeight}));
+    im.barDigest = bar.h;
     PixRect keyboard;
-    if (Keyboard::shared().isVisible()) keyboard = outerPixels(root.m, Keyboard::shared().frame());
-    im.damage.push_back(keyboard);
-    im.damage.push_back(im.keyboard);
+    Digest keys;
+    if (Keyboard::shared().isVisible()) {
+        keyboard = outerPixels(root.m, Keyboard::shared().frame());
+        keys.add(Keyboard::shared().activeResponder().get()).add(Application::shared().keyWindow().get());
+        if (const TextInput* in = Keyboard::shared().activeInput()) {
+            keys.add(in->keyboardType()).add(in->returnKeyType());
+            if (auto marked = in->markedRange()) {
+                const std::string text = in->textStorage().substringUtf8(*marked);
+                keys.bytes(text.data(), text.size());
+            }
+        }
+    }
+    if (!(keyboard == im.keyboard) || keys.h != im.keyboardDigest) {
+        im.damage.push_back(keyboard);
+        im.damage.push_back(im.keyboard);
+    }
     im.keyboard = keyboard;
+    im.keyboardDigest = keys.h;
     im.findHidden();
     // A change shows where the view was and where it is now, unless its drawing was, or
     // is, wholly under opaque views (whose own changes make damage of their own).
@@ -606,7 +641,9 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     // Overlapping pieces counted twice: never more than the frame.
     im.pixelsDrawn = std::min(im.pixelsDrawn, all.area());
 
+    im.changed = im.damage;
     if (!im.damage.empty()) {
+        for (const auto& s : im.shifts) im.changed.push_back(s.area.intersect(s.area.offset(s.dx, s.dy)));
         im.moveShiftedPixels(*f);
         canvas.save();
         cairo_t* cr = canvas.cairo();

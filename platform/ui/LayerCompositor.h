@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "graphics/Geometry.h"
 
@@ -52,6 +53,9 @@ public:
     // hidden under opaque views drawn later.
     int64_t pixelsDrawnLastFrame() const;
     size_t viewsHiddenLastFrame() const;
+    // The frame's device-pixel rectangles the last frame drew again or moved pixels in (a
+    // scroll); the rest holds what the frame before left: what a host hands on to its window.
+    std::vector<gfx::Rect> changedPixelsLastFrame() const;
 
     // Rendering's hook: lays down `view`'s content from its kept picture (making it first
     // when needed) while a compositor composes; false when it must be drawn directly.
