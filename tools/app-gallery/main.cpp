@@ -232,13 +232,21 @@ void warmUp() {
     }
 }
 
+// Threads already running when main begins. Only ThreadSanitizer's runtime has one: its
+// own, which it carries across a fork itself and which never ends, so it is not counted.
+std::set<std::string>& threadsBeforeMain() {
+    static std::set<std::string> ids;
+    return ids;
+}
+
 // The threads of this process other than the main one, by name.
 std::vector<std::string> otherThreads() {
     std::vector<std::string> names;
     std::error_code e;
     const std::string self = std::to_string(::getpid());
     for (std::filesystem::directory_iterator it("/proc/self/task", e), end; !e && it != end; it.increment(e)) {
-        if (it->path().filename() == self) continue;
+        const std::string id = it->path().filename().string();
+        if (id == self || threadsBeforeMain().count(id)) continue;
         std::ifstream comm(it->path() / "comm");
         std::string name;
         std::getline(comm, name);
@@ -298,6 +306,14 @@ std::optional<ui::DeviceProfile> profileNamed(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__SANITIZE_THREAD__)
+    {
+        std::error_code e;
+        const std::string self = std::to_string(::getpid());
+        for (std::filesystem::directory_iterator it("/proc/self/task", e), end; !e && it != end; it.increment(e))
+            if (it->path().filename() != self) threadsBeforeMain().insert(it->path().filename().string());
+    }
+#endif
     std::string out, only, profileName;
     // CI splits the scenes over several test processes, so no one of them runs for minutes.
     int shard = 0, shards = 1;
