@@ -21,6 +21,7 @@
 #include <vector>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "AppDelegate.h"
 #include "AppGallery.h"
@@ -232,9 +233,10 @@ void warmUp() {
     }
 }
 
-// Threads already running when main begins. Only ThreadSanitizer's runtime has one: its
-// own, which it carries across a fork itself and which never ends, so it is not counted.
-std::set<std::string>& threadsBeforeMain() {
+// ThreadSanitizer's runtime starts a thread of its own with the program's first thread. It
+// is handled by the runtime across a fork and never ends, so it is not counted: main makes
+// the runtime start it at once and notes it here.
+std::set<std::string>& sanitizerThreads() {
     static std::set<std::string> ids;
     return ids;
 }
@@ -246,7 +248,7 @@ std::vector<std::string> otherThreads() {
     const std::string self = std::to_string(::getpid());
     for (std::filesystem::directory_iterator it("/proc/self/task", e), end; !e && it != end; it.increment(e)) {
         const std::string id = it->path().filename().string();
-        if (id == self || threadsBeforeMain().count(id)) continue;
+        if (id == self || sanitizerThreads().count(id)) continue;
         std::ifstream comm(it->path() / "comm");
         std::string name;
         std::getline(comm, name);
@@ -308,10 +310,11 @@ std::optional<ui::DeviceProfile> profileNamed(const std::string& name) {
 int main(int argc, char** argv) {
 #if defined(__SANITIZE_THREAD__)
     {
+        std::thread([] {}).join();
         std::error_code e;
         const std::string self = std::to_string(::getpid());
         for (std::filesystem::directory_iterator it("/proc/self/task", e), end; !e && it != end; it.increment(e))
-            if (it->path().filename() != self) threadsBeforeMain().insert(it->path().filename().string());
+            if (it->path().filename() != self) sanitizerThreads().insert(it->path().filename().string());
     }
 #endif
     std::string out, only, profileName;
