@@ -3,8 +3,10 @@
 // statuses that leave the target alone, and TLS that is always verified.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <random>
 
 #include "platform/net/TlsTestServer.h"
@@ -203,6 +205,22 @@ TEST_F(DownloadTest, SecondDownloadToAPathInUseFailsAndTheFirstCompletes) {
     EXPECT_TRUE(first.success);
     EXPECT_FALSE(second.success);
     EXPECT_EQ(vs::readFile(path), content);
+}
+
+// The agent goes with the statics at exit while the shared workers that handled its results
+// live on. In a process of its own (started afresh), so that the exit is the agent's
+// end; ThreadSanitizer tells a table torn down unsynchronised with the worker that used it.
+TEST_F(DownloadTest, TheAgentsTablesGoAtExitOnlyAfterTheResultsItsWorkersHandled) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string url = service.putFile("exit.bin", "payload");
+            Result r;
+            download(url, target("exit.bin"), r);
+            if (!waitFor([&] { return r.called; }) || !r.success) _exit(3);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DownloadTest, InvalidCertificateFailsEvenWhenTheConfigAllowsIt) {
