@@ -171,7 +171,11 @@ TEST_F(AudioPlayControllerTest, TenHoursPlayAtOnceWithinBoundedMemory) {
     });
     ASSERT_TRUE(cost.finished);
     EXPECT_TRUE(cost.result) << "not playing, or not streamed";
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back to catch late uses (up to 256 MB): the
+    // child's growth is then the sanitizer's, not the player's.
     EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
+#endif
 #endif
 }
 
