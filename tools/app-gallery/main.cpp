@@ -21,6 +21,7 @@
 #include <vector>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "AppDelegate.h"
 #include "AppGallery.h"
@@ -232,13 +233,22 @@ void warmUp() {
     }
 }
 
+// ThreadSanitizer's runtime starts a thread of its own with the program's first thread. It
+// is handled by the runtime across a fork and never ends, so it is not counted: main makes
+// the runtime start it at once and notes it here.
+std::set<std::string>& sanitizerThreads() {
+    static std::set<std::string> ids;
+    return ids;
+}
+
 // The threads of this process other than the main one, by name.
 std::vector<std::string> otherThreads() {
     std::vector<std::string> names;
     std::error_code e;
     const std::string self = std::to_string(::getpid());
     for (std::filesystem::directory_iterator it("/proc/self/task", e), end; !e && it != end; it.increment(e)) {
-        if (it->path().filename() == self) continue;
+        const std::string id = it->path().filename().string();
+        if (id == self || sanitizerThreads().count(id)) continue;
         std::ifstream comm(it->path() / "comm");
         std::string name;
         std::getline(comm, name);
@@ -298,6 +308,15 @@ std::optional<ui::DeviceProfile> profileNamed(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__SANITIZE_THREAD__)
+    {
+        std::thread([] {}).join();
+        std::error_code e;
+        const std::string self = std::to_string(::getpid());
+        for (std::filesystem::directory_iterator it("/proc/self/task", e), end; !e && it != end; it.increment(e))
+            if (it->path().filename() != self) sanitizerThreads().insert(it->path().filename().string());
+    }
+#endif
     std::string out, only, profileName;
     // CI splits the scenes over several test processes, so no one of them runs for minutes.
     int shard = 0, shards = 1;

@@ -85,7 +85,13 @@ KLNetworkAgent::KLNetworkAgent()
       processingQueue_(std::make_shared<fnd::ConcurrentQueue>("com.kelvor.networkagent.processing")),
       session_(std::make_unique<net::Session>(processingQueue_)) {}
 
-KLNetworkAgent::~KLNetworkAgent() { session_.reset(); }
+KLNetworkAgent::~KLNetworkAgent() {
+    // The agent goes with the process's statics while the shared workers live on: results
+    // the stopped session already handed to the processing queue read and erase the tables,
+    // so they must have run before the tables go.
+    session_.reset();
+    processingQueue_->waitIdle();
+}
 
 // ---- building -----------------------------------------------------------------------
 

@@ -3,8 +3,10 @@
 // statuses that leave the target alone, and TLS that is always verified.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <random>
 
 #include "platform/net/TlsTestServer.h"
@@ -203,6 +205,29 @@ TEST_F(DownloadTest, SecondDownloadToAPathInUseFailsAndTheFirstCompletes) {
     EXPECT_TRUE(first.success);
     EXPECT_FALSE(second.success);
     EXPECT_EQ(vs::readFile(path), content);
+}
+
+// The agent goes with the statics at exit while the shared workers that handled its results
+// live on: a stopped download's result, handled by a worker that reports nothing back, must
+// be over before the tables go. In a process of its own (started afresh), so that the exit
+// is the agent's end; ThreadSanitizer tells tables torn down unsynchronised with that worker.
+TEST_F(DownloadTest, AStoppedDownloadsResultIsHandledBeforeTheAgentGoesAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string url = service.putFile("exit.bin", "payload");
+            const std::string path = net::parseUrl(url).path;
+            service.holdPath(path);
+            Result r;
+            auto request = download(url, target("exit.bin"), r);
+            if (!waitFor([&] { return service.heldRequests(path) == 1; })) _exit(3);
+            request->stop();
+            // Time for the worker to take the stopped result: nothing it does can be waited
+            // for without synchronising with it, which would hide the fault.
+            usleep(200000);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST_F(DownloadTest, InvalidCertificateFailsEvenWhenTheConfigAllowsIt) {

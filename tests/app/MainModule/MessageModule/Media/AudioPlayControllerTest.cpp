@@ -149,9 +149,7 @@ TEST_F(AudioPlayControllerTest, TheBackgroundPausesAndClosingStopsEverything) {
 TEST_F(AudioPlayControllerTest, TenHoursPlayAtOnceWithinBoundedMemory) {
     const std::string path = home() + "/tmp/ten-hours.aac";
     ASSERT_TRUE(vs::writeSilentAdts(path, 10 * 3600));
-    // Decoded whole, ten hours at 8 kHz are over a gigabyte of samples.
-    const auto cost = vs::costInChild([&] {
-        alarm(120);  // a child that hangs fails rather than holding the suite
+    auto playsStreamed = [&] {
         page = std::make_shared<KLAudioPlayController>();
         page->setAudio(itemAt(path));
         chat->navigationController()->present(page, false);
@@ -160,10 +158,25 @@ TEST_F(AudioPlayControllerTest, TenHoursPlayAtOnceWithinBoundedMemory) {
         const auto& player = page->audioPlayer();
         return player && player->isPlaying() && player->isStreaming() && output->openStreams() == 1 &&
                page->totalTimeLabel()->text() == "10小时";
+    };
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer ends a child forked from a threaded process at its first thread, and
+    // its shadow memory would swamp the figure: here the page only has to stream.
+    EXPECT_TRUE(playsStreamed()) << "not playing, or not streamed";
+#else
+    // Decoded whole, ten hours at 8 kHz are over a gigabyte of samples.
+    const auto cost = vs::costInChild([&] {
+        alarm(120);  // a child that hangs fails rather than holding the suite
+        return playsStreamed();
     });
     ASSERT_TRUE(cost.finished);
     EXPECT_TRUE(cost.result) << "not playing, or not streamed";
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back to catch late uses (up to 256 MB): the
+    // child's growth is then the sanitizer's, not the player's.
     EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
+#endif
+#endif
 }
 
 TEST_F(AudioPlayControllerTest, ClosingThePageWhileItsFileOpensPlaysNothing) {

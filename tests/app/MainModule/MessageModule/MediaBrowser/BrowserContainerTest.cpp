@@ -249,6 +249,12 @@ TEST_F(BrowserContainerTest, AnEmptyBrowserClosesItselfAndAnIndexPastTheEndIsCla
     EXPECT_FALSE(empty->currentPreviewCtl());
     push(empty);
     EXPECT_EQ(nav->topViewController(), chat);
+    // The pop runs the browser's own animation: until it ends, the navigation controller
+    // and the transition hold each other, so the test lets it end.
+    advance(1);
+    settle();
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_FALSE(empty->parent());
 }
 
 TEST_F(BrowserContainerTest, AMemoryWarningEmptiesOnlyTheCachesMemory) {
