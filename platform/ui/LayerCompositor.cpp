@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/Clock.h"
 #include "graphics/Canvas.h"
 #include "graphics/Surface.h"
 #include "ui/Animation.h"
@@ -14,6 +15,7 @@
 #include "ui/Keyboard.h"
 #include "ui/Screen.h"
 #include "ui/ScrollView.h"
+#include "ui/StatusBar.h"
 #include "ui/Snapshot.h"
 #include "ui/View.h"
 #include "ui/Window.h"
@@ -105,11 +107,14 @@ PixRect innerPixels(const cairo_matrix_t& m, const gfx::Rect& r) {
 
 struct Digest {
     uint64_t h = 1469598103934665603ull;
+    // Word by word: every view is digested in every frame.
     void bytes(const void* p, size_t n) {
         auto* c = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= c[i];
-            h *= 1099511628211ull;
+        for (size_t i = 0; i < n; i += 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, c + i, std::min<size_t>(8, n - i));
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
         }
     }
     template <class T>
@@ -128,6 +133,8 @@ struct Digest {
 
 template <class T>
 T presented(const View& v, const char* key, double time, T fallback) {
+    // Without animations the presentation is the model, which the caller passes.
+    if (!v.hasAnimations()) return fallback;
     auto p = v.presentationValue(key, time);
     if (p && p->is<T>()) return p->as<T>();
     return fallback;
@@ -197,6 +204,7 @@ struct LayerCompositor::Impl {
     std::vector<const View*> drawn;  // this frame's views in drawing order
     std::vector<PixRect> damage;
     PixRect damageBounds, keyboard;
+    uint64_t statusBars = 0;  // the look of the windows' status bars in the last frame
     int64_t pixelsDrawn = 0;
     size_t hidden = 0;
     const gfx::Canvas* frameCanvas = nullptr;
@@ -531,10 +539,13 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         if (it->second.frame + 1 == im.frameNumber && !it->second.wholly) im.damage.push_back(it->second.own);
         it = im.records.erase(it);
     }
-    // The window's own drawing over its views: the status bar (its clock turns) and the
-    // keyboard are drawn again in every frame.
+    // The window's own drawing over its views: the status bar when its look changed (its
+    // clock turned a minute), and the keyboard in every frame.
+    uint64_t bars = 0;
+    for (auto& w : windows) bars = bars * 1099511628211ull ^ StatusBar::lookDigest(*w, fnd::Clock::now());
     const double barHeight = Screen::main().profile().statusBarHeight;
-    if (barHeight > 0) im.damage.push_back(outerPixels(root.m, {0, 0, screen.width(), barHeight}));
+    if (barHeight > 0 && bars != im.statusBars) im.damage.push_back(outerPixels(root.m, {0, 0, screen.width(), barHeight}));
+    im.statusBars = bars;
     PixRect keyboard;
     if (Keyboard::shared().isVisible()) keyboard = outerPixels(root.m, Keyboard::shared().frame());
     im.damage.push_back(keyboard);
@@ -681,7 +692,17 @@ bool LayerCompositor::Impl::paint(const View& v, gfx::Canvas& canvas, const gfx:
             return false;
         }
         p.origin = {(px0 - fx) / s, (py0 - fy) / s};
-        p.surface = std::make_unique<gfx::Surface>((px1 - px0) / s, (py1 - py0) / s, s);
+        // A picture of the same size is drawn again in place, cleared first.
+        if (p.surface && p.surface->scale() == s && p.surface->width() == (px1 - px0) / s &&
+            p.surface->height() == (py1 - py0) / s) {
+            cairo_t* pc = p.surface->canvas().cairo();
+            cairo_save(pc);
+            cairo_set_operator(pc, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(pc);
+            cairo_restore(pc);
+        } else {
+            p.surface = std::make_unique<gfx::Surface>((px1 - px0) / s, (py1 - py0) / s, s);
+        }
         gfx::Canvas& c = p.surface->canvas();
         c.save();
         c.translate(-p.origin.x, -p.origin.y);

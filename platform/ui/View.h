@@ -232,6 +232,8 @@ public:
     void removeAnimation(const std::string& key);
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
+    // Whether any animation is attached (presentation values then differ from the model's).
+    bool hasAnimations() const { return !animations_.empty(); }
     // Layer timing: local time = (parent local time - beginTime) * speed + timeOffset.
     double speed() const { return speed_; }
     void setSpeed(double s) { speed_ = s; }

@@ -365,6 +365,16 @@ std::shared_ptr<ui::View> DVTTTAttributedLabel::hitTest(gfx::Point point, const 
 
 void DVTTTAttributedLabel::drawContent(gfx::Canvas& canvas, const gfx::Rect&) { drawTextInRect(canvas, bounds()); }
 
+gfx::Rect DVTTTAttributedLabel::drawnContentRect() const {
+    const gfx::Rect b = bounds();
+    if (!attributedText_ || attributedText_->empty()) return b;
+    // The text rectangle may reach below short bounds; glyphs and the rounded backgrounds of
+    // links reach a little past their lines.
+    const gfx::Rect r = b.unionWith(textRectForBoundsLimitedToNumberOfLines(b, numberOfLines()));
+    const double margin = std::ceil(std::max(font().size(), attributesFont().size()) * 0.5) + 4;
+    return r.inset({-margin, -margin, -margin, -margin});
+}
+
 void DVTTTAttributedLabel::drawTextInRect(gfx::Canvas& canvas, const gfx::Rect& rect) {
     const auto subviewsNow = subviews();
     for (const auto& v : subviewsNow) v->removeFromSuperview();

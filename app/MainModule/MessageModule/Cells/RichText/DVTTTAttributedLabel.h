@@ -123,6 +123,11 @@ public:
 
     // --- Drawing.
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Every change to what is drawn comes through the text, the links, the label's own
+    // settings or a touch on a link, and each marks the label for display; the settings
+    // kept as public fields are set when the cell is made, before any text.
+    bool keepsDrawnContent() const override { return true; }
+    gfx::Rect drawnContentRect() const override;
     void drawTextInRect(gfx::Canvas& canvas, const gfx::Rect& rect);
     // Runs after the text when isMLELabel: the layout of the text, the text rectangle.
     virtual void drawOtherForEndWithFrameInRect(const gfx::TextLayout& frame, const gfx::Rect& rect, gfx::Canvas& context);
