@@ -84,6 +84,14 @@ bool View::drawsNoContent() const {
     return c.classes.count(std::type_index(typeid(*this))) != 0;
 }
 
+namespace {
+std::atomic<uint64_t> gDrawingGeneration{1};
+}  // namespace
+
+uint64_t View::drawingGeneration() { return gDrawingGeneration.load(std::memory_order_relaxed); }
+
+void View::noteDrawingChange() { gDrawingGeneration.fetch_add(1, std::memory_order_relaxed); }
+
 void View::setNeedsDisplay() {
     needsDisplay_ = true;
     displaySerial_ = gDisplaySerial.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -96,6 +104,7 @@ View::View(gfx::Rect frame) {
 }
 
 View::~View() {
+    noteDrawingChange();
     for (auto& e : animations_) e.animation->stopped_ = true;
     for (auto& s : subviews_)
         if (s->superview_ == this) s->superview_ = nullptr;
@@ -214,6 +223,7 @@ Window* windowOf(View* v) { return v->windowPointer(); }
 void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
     fnd::assertMainThread("View::addSubview");
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
+    noteDrawingChange();
     auto keep = view;
     View* old = view->superview_;
     if (old == this) {
@@ -277,6 +287,7 @@ void View::bringSubviewToFront(const View* view) {
     auto v = *it;
     subviews_.erase(it);
     subviews_.push_back(v);
+    noteDrawingChange();
 }
 
 void View::sendSubviewToBack(const View* view) {
@@ -285,10 +296,12 @@ void View::sendSubviewToBack(const View* view) {
     auto v = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), v);
+    noteDrawingChange();
 }
 
 void View::exchangeSubviews(size_t i, size_t j) {
     if (i < subviews_.size() && j < subviews_.size()) std::swap(subviews_[i], subviews_[j]);
+    noteDrawingChange();
 }
 
 void View::detachFromSuperview(bool notify) {
@@ -312,6 +325,7 @@ void View::detachFromSuperview(bool notify) {
     auto& ss = sup->subviews_;
     ss.erase(std::remove(ss.begin(), ss.end(), self), ss.end());
     superview_ = nullptr;
+    noteDrawingChange();
     if (notify) {
         if (oldWindow) collectDidMoveToWindow(this);
         didMoveToSuperview();
@@ -333,7 +347,10 @@ std::shared_ptr<View> View::viewWithTag(int64_t tag) {
 
 // ---------------------------------------------------------------- appearance
 
-void View::setHidden(bool hidden) { hidden_ = hidden; }
+void View::setHidden(bool hidden) {
+    if (hidden != hidden_) noteDrawingChange();
+    hidden_ = hidden;
+}
 
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
@@ -589,7 +606,10 @@ gfx::Point View::convertPointFromScreen(gfx::Point p) const {
 
 // ---------------------------------------------------------------- animations
 
-void View::willChangeAnimatable(const char* keyPath) { AnimationSystem::record(*this, keyPath); }
+void View::willChangeAnimatable(const char* keyPath) {
+    noteDrawingChange();
+    AnimationSystem::record(*this, keyPath);
+}
 
 void View::addAnimation(const std::shared_ptr<PropertyAnimation>& animation, const std::string& key) {
     if (!animation) return;
@@ -600,6 +620,7 @@ void View::addAnimation(const std::shared_ptr<PropertyAnimation>& animation, con
     removeAnimation(k);
     copy->serial_ = AnimationSystem::nextSerial();
     animations_.push_back({k, copy});
+    noteDrawingChange();
     AnimationSystem::scheduleEnd(*this, k, copy);
 }
 
@@ -614,12 +635,14 @@ void View::removeAnimation(const std::string& key) {
     if (it == animations_.end()) return;
     auto anim = it->animation;
     animations_.erase(it);
+    noteDrawingChange();
     anim->stop(false);
 }
 
 void View::removeAllAnimations() {
     auto all = std::move(animations_);
     animations_.clear();
+    noteDrawingChange();
     for (auto& e : all) e.animation->stop(false);
 }
 

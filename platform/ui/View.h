@@ -100,19 +100,19 @@ public:
     std::optional<gfx::Color> tintColor() const;  // inherited from the superview when unset
     void setTintColor(std::optional<gfx::Color> color) { tintColor_ = color; }
     bool clipsToBounds() const { return clipsToBounds_; }
-    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; noteDrawingChange(); }
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; noteDrawingChange(); }
     unsigned maskedCorners() const { return maskedCorners_; }
-    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners; }
+    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners; noteDrawingChange(); }
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double width) { borderWidth_ = width; }
+    void setBorderWidth(double width) { borderWidth_ = width; noteDrawingChange(); }
     gfx::Color borderColor() const { return borderColor_; }
-    void setBorderColor(gfx::Color color) { borderColor_ = color; }
+    void setBorderColor(gfx::Color color) { borderColor_ = color; noteDrawingChange(); }
     // Drawing of this view is masked by the alpha of `mask` drawn in this view's
     // coordinates (a shape view makes a shape mask).
     const std::shared_ptr<View>& maskView() const { return mask_; }
-    void setMaskView(std::shared_ptr<View> mask) { mask_ = std::move(mask); }
+    void setMaskView(std::shared_ptr<View> mask) { mask_ = std::move(mask); noteDrawingChange(); }
     struct Shadow {
         gfx::Color color = gfx::Color::black();
         double opacity = 0;
@@ -120,7 +120,7 @@ public:
         double radius = 3;
     };
     const Shadow& shadow() const { return shadow_; }
-    void setShadow(const Shadow& s) { shadow_ = s; }
+    void setShadow(const Shadow& s) { shadow_ = s; noteDrawingChange(); }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
     bool isOpaque() const { return opaque_; }
@@ -196,6 +196,11 @@ public:
     // (and on the bounds), so that a picture of it may be kept between frames. Default:
     // no, since a subclass that draws may not say when it changes.
     virtual bool keepsDrawnContent() const { return false; }
+    // Moves on with every change of any view's place, look (but its content), order or
+    // animations, and of the tree itself: while it stays the same, only content can have
+    // changed (see displaySerial). Setters that a compositor reads call noteDrawingChange.
+    static uint64_t drawingGeneration();
+    static void noteDrawingChange();
     // Where drawContent paints, in bounds coordinates, for a view that keeps its content
     // (asked when the picture is made again). Default: the bounds.
     virtual gfx::Rect drawnContentRect() const { return bounds(); }
@@ -236,11 +241,11 @@ public:
     bool hasAnimations() const { return !animations_.empty(); }
     // Layer timing: local time = (parent local time - beginTime) * speed + timeOffset.
     double speed() const { return speed_; }
-    void setSpeed(double s) { speed_ = s; }
+    void setSpeed(double s) { speed_ = s; noteDrawingChange(); }
     double timeOffset() const { return timeOffset_; }
-    void setTimeOffset(double t) { timeOffset_ = t; }
+    void setTimeOffset(double t) { timeOffset_ = t; noteDrawingChange(); }
     double layerBeginTime() const { return layerBeginTime_; }
-    void setLayerBeginTime(double t) { layerBeginTime_ = t; }
+    void setLayerBeginTime(double t) { layerBeginTime_ = t; noteDrawingChange(); }
     double localTime(double mediaTime) const;
     double localTimeNow() const;
 

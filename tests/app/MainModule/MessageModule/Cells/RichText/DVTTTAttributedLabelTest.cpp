@@ -49,7 +49,7 @@ TEST_F(DVTTTAttributedLabelTest, FittingSizeByNumberOfLines) {
     auto twoLines = label16(text, {0, 0, 100, 10}, 2);
     EXPECT_EQ(twoLines->sizeThatFits({100, 0}).height, std::ceil(2 * L));
 
-    twoLines->textInsets = {1, 2, 3, 4};
+    twoLines->setTextInsets({1, 2, 3, 4});
     EXPECT_EQ(twoLines->sizeThatFits({100, 0}).height, std::ceil(2 * L) + 4);
     EXPECT_EQ(label16("", {0, 0, 100, 10})->sizeThatFits({100, 0}), gfx::Size(0, 0));
 }
@@ -60,9 +60,9 @@ TEST_F(DVTTTAttributedLabelTest, TextRectIsAtLeastTwoLinesAndAlignedVertically) 
     gfx::Rect r = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
     EXPECT_EQ(r.height(), 60);
     EXPECT_EQ(r.y(), std::floor((60 - std::ceil(L)) / 2)) << "centred";
-    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Top;
+    label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Top);
     EXPECT_EQ(label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0).y(), 0);
-    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Bottom;
+    label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Bottom);
     EXPECT_EQ(label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0).y(), 60 - std::ceil(L));
 
     auto shortLabel = label16("short", {0, 0, 200, 21});
@@ -72,10 +72,10 @@ TEST_F(DVTTTAttributedLabelTest, TextRectIsAtLeastTwoLinesAndAlignedVertically) 
 
 TEST_F(DVTTTAttributedLabelTest, CharacterIndexAtLineEdges) {
     auto label = label16("abc\ndefgh", {0, 0, 200, 0});
-    label->lineSpacing = 10;
+    label->setLineSpacing(10);
     label->setText("abc\ndefgh");  // the spacing is a label attribute: set the text again
     label->setFrame({0, 0, 200, label->sizeThatFits({200, 0}).height});
-    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Top;
+    label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Top);
     const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
     const auto layoutPtr = label->layoutForDrawing(textRect);
     const gfx::TextLayout& layout = *layoutPtr;
@@ -135,7 +135,7 @@ TEST_F(DVTTTAttributedLabelTest, LinksAddAttributesAndTheLastAddedWins) {
 
 TEST_F(DVTTTAttributedLabelTest, ExtendedTouchAreaFindsTheNearestLinkWithinFifteenPoints) {
     auto label = label16("go here or there now", {0, 0, 300, 60});
-    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Top;
+    label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Top);
     auto here = label->addLinkToURL("https://here", {3, 4});
     auto there = label->addLinkToURL("https://there", {11, 5});
     const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
@@ -213,7 +213,7 @@ TEST_F(DVTTTAttributedLabelTest, TruncationOneLineUsesTheModeSeveralLinesCutAtTh
 
 TEST_F(DVTTTAttributedLabelTest, ActiveLinkBackgroundIsGrownByTheInset) {
     auto label = richtext::chatLabel("www.example.com", 200);
-    label->linkBackgroundEdgeInset = {-3, -1, -3, -1};
+    label->setLinkBackgroundEdgeInset({-3, -1, -3, -1});
     label->setBackgroundColor(gfx::Color::white());
     auto root = std::make_shared<ui::ViewController>();
     showWindow(root);
@@ -281,11 +281,11 @@ TEST_F(DVTTTAttributedLabelTest, DimmedTintSwapsLinkAttributes) {
     label->setTintAdjustmentMode(DVTintAdjustmentMode::Dimmed);
     const auto& dimmed = label->attributedText()->attributesAt(6);
     EXPECT_EQ(dimmed.underline, false);
-    EXPECT_EQ(dimmed.foregroundColor, label->inactiveLinkAttributes->foregroundColor);
+    EXPECT_EQ(dimmed.foregroundColor, label->inactiveLinkAttributes()->foregroundColor);
     EXPECT_EQ(label->links().size(), 1u) << "links survive";
     label->setTintAdjustmentMode(DVTintAdjustmentMode::Normal);
     EXPECT_EQ(label->attributedText()->attributesAt(6).underline, true);
-    EXPECT_EQ(label->attributedText()->attributesAt(6).foregroundColor, label->linkAttributes->foregroundColor);
+    EXPECT_EQ(label->attributedText()->attributesAt(6).foregroundColor, label->linkAttributes()->foregroundColor);
 }
 
 TEST_F(DVTTTAttributedLabelTest, AccessibilityElementsPerLinkThenTheLabel) {
