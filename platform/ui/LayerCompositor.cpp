@@ -187,6 +187,17 @@ struct LayerCompositor::Impl {
         bool flat = false;  // one opaque colour over `opaque` and nothing else of its own
         PixRect scrollArea;  // a clipping view's pixels wholly inside its clip
         double mx = 0, my = 0;  // where its bounds coordinates' origin lands
+        // What a frame in which no view moved or changed its look needs (see quickSurvey):
+        // the content serial drawn, its look's digest without place or content, where its
+        // bounds' origin lands, its matrix, its ancestors' clip, its bounds, a shadow's
+        // room, and its overlay's digest.
+        uint64_t serial = 0, look = 0;
+        double ox = 0, oy = 0, margin = 0;
+        cairo_matrix_t m{};
+        PixRect clip;
+        gfx::Rect b;
+        std::optional<uint64_t> overlay;
+        bool noContent = false;
     };
     // Scrolls whose content moved by whole pixels this frame: the pixels of `area` move by
     // (dx, dy) before anything is drawn. `order`..`last`: the scroll view's subtree.
@@ -199,9 +210,18 @@ struct LayerCompositor::Impl {
         std::vector<PixRect> redrawn;
     };
     std::vector<Shift> shifts;
+    std::vector<size_t> quickChanged;
     std::vector<const View*> lastDrawn;
     std::unordered_map<const View*, Record> records;
     std::vector<const View*> drawn;  // this frame's views in drawing order
+    std::vector<Record*> drawnRecords;  // their records, in the same order
+    // The drawing generation and the windows of the last survey; whether a view there
+    // changes by itself (an animation, a shadow or mask over its subviews, scroll
+    // indicators showing), which every frame must survey; and a class found to draw no
+    // content after the survey (its record is then out of date).
+    uint64_t surveyedGeneration = 0;
+    std::vector<const View*> surveyedWindows;
+    bool surveyAgain = true;
     std::vector<PixRect> damage;
     PixRect damageBounds, keyboard;
     uint64_t statusBars = 0;  // the look of the windows' status bars in the last frame
@@ -221,6 +241,9 @@ struct LayerCompositor::Impl {
         int sx = 0, sy = 0;
     };
     void survey(const View& v, const Walk& parent, double time);
+    bool quickSurvey(double time);
+    void surveyAll(const std::vector<std::shared_ptr<Window>>& windows, gfx::Canvas& canvas, const PixRect& all,
+                   double time, uint64_t generation, std::vector<const View*> windowList);
     void startShift(size_t index, const PixRect& area, const PixRect& clip, double dx, double dy, Walk& inner);
     void moveShiftedPixels(gfx::Surface& frame) const;
     static const gfx::Rect& drawnContentRect(const View& v, Record& r) {
@@ -267,6 +290,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     const double bw = presented<double>(v, "borderWidth", time, v.borderWidth());
     const auto& sh = v.shadow();
     auto overlay = v.overlayDigest(time);
+    const std::optional<uint64_t> overlayAsked = overlay;
     // A scroll view's indicators move and fade with time: while they show, they are drawn
     // again where they are and where they were, rather than the whole scroll view.
     PixRect bars[2];
@@ -286,6 +310,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     if (auto p = pictures.find(&v); p != pictures.end()) p->second.usedInFrame = frameNumber;
 
     Record& r = records[&v];  // stays put while the subviews add theirs
+    drawnRecords.push_back(&r);
     gfx::Rect extent = b;
     for (const gfx::Rect& rect : {v.bounds(), drawnContentRect(v, r)})
         if (rect.width() > 0 && rect.height() > 0)
@@ -340,6 +365,18 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     r.contentSignature = contentNow;
     r.changing = changing;
     r.changesByItself = changesByItself;
+    if (changesByItself || !r.bars[0].empty() || !r.bars[1].empty() || !r.barsWere[0].empty() || !r.barsWere[1].empty())
+        surveyAgain = true;
+    r.serial = v.displaySerial();
+    r.look = d.h;
+    r.ox = ox;
+    r.oy = oy;
+    r.margin = margin;
+    r.m = w.m;
+    r.clip = parent.clip;
+    r.b = b;
+    r.overlay = overlayAsked;
+    r.noContent = noContent;
     r.ownHidden = r.subtreeHidden = r.wholly = false;
     r.empty = bg.isClear() && noContent && sh.opacity <= 0 && !border && overlay.value_or(1) == 0;
     r.opaque = {};
@@ -383,6 +420,48 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     r.last = drawn.size() - 1;
     r.subtree = subtree;
     if (inner.shift != parent.shift) shifts[inner.shift].last = r.last;
+}
+
+// A frame in which no view moved, changed its look or its place in the tree (the drawing
+// generation stayed) and none changes by itself: the last survey stands but for the
+// views whose content changed (their serial moved) and those that cannot say when they
+// change. False, with nothing changed, when one of those now draws elsewhere, keeps its
+// content differently, or an overlay changed: the whole tree is surveyed then.
+bool LayerCompositor::Impl::quickSurvey(double time) {
+    if (drawnRecords.size() != drawn.size()) return false;
+    quickChanged.clear();
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const View& v = *drawn[i];
+        Record& r = *drawnRecords[i];
+        if (r.frame + 1 != frameNumber || v.overlayDigest(time) != r.overlay) return false;
+        if (v.displaySerial() == r.serial && !r.changing) continue;
+        const bool noContent = v.drawsNoContent();
+        if (noContent != r.noContent || !(v.keepsDrawnContent() || noContent) != r.changing) return false;
+        gfx::Rect extent = r.b;
+        for (const gfx::Rect& rect : {v.bounds(), drawnContentRect(v, r)})
+            if (rect.width() > 0 && rect.height() > 0)
+                extent = extent.width() > 0 && extent.height() > 0 ? extent.unionWith(rect) : rect;
+        if (r.margin > 0) extent = extent.inset({-r.margin, -r.margin, -r.margin, -r.margin});
+        if (!(outerPixels(r.m, extent) == r.key)) return false;
+        quickChanged.push_back(i);
+    }
+    for (Record* r : drawnRecords) {
+        r->frame = frameNumber;
+        r->changed = false;
+        r->wasSeen = true;
+        r->wasWhollyHidden = r->wholly;
+        r->was = r->own;
+    }
+    for (size_t i : quickChanged) {
+        Record& r = *drawnRecords[i];
+        r.changed = true;
+        r.serial = drawn[i]->displaySerial();
+        Digest content;
+        content.h = r.look;
+        content.add(r.b.minX()).add(r.b.minY()).add(r.serial).add(quantized(r.ox)).add(quantized(r.oy));
+        r.contentSignature = content.h;
+    }
+    return true;
 }
 
 // A clipping view that draws nothing itself, whose clip stayed where it was while its
@@ -475,6 +554,47 @@ void LayerCompositor::Impl::findHidden() {
     }
 }
 
+void LayerCompositor::Impl::surveyAll(const std::vector<std::shared_ptr<Window>>& windows, gfx::Canvas& canvas,
+                                      const PixRect& all, double time, uint64_t generation,
+                                      std::vector<const View*> windowList) {
+    hidden = 0;
+    surveyAgain = false;
+    surveyedGeneration = generation;
+    surveyedWindows = std::move(windowList);
+    std::swap(lastDrawn, drawn);
+    drawn.clear();
+    drawnRecords.clear();
+    Walk root;
+    cairo_get_matrix(canvas.cairo(), &root.m);
+    root.clip = root.innerClip = all;
+    for (auto& w : windows) survey(*w, root, time);
+    // Drawing order matters between views that did not change otherwise: one that moved
+    // past another changed its place among them (a changed view is drawn again where it
+    // was and where it is, over and under whatever lies there).
+    size_t rank = 0;
+    for (const View* v : lastDrawn)
+        if (auto it = records.find(v); it != records.end() && it->second.frame == frameNumber &&
+                                          it->second.wasSeen && !it->second.changed)
+            it->second.rank = rank++;
+    rank = 0;
+    for (Record* rp : drawnRecords) {
+        auto& r = *rp;
+        if (!r.wasSeen || r.changed) continue;
+        if (r.rank != rank) r.changed = true;
+        ++rank;
+    }
+    for (auto it = records.begin(); it != records.end();) {
+        if (it->second.frame == frameNumber) {
+            ++it;
+            continue;
+        }
+        // Gone since the last frame (or hidden): what it drew is damage.
+        if (it->second.frame + 1 == frameNumber && !it->second.wholly) damage.push_back(it->second.own);
+        it = records.erase(it);
+    }
+    findHidden();
+}
+
 namespace {
 LayerCompositor::Impl* gActive = nullptr;
 }  // namespace
@@ -500,9 +620,6 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     }
     ++im.frameNumber;
     im.made = 0;
-    im.hidden = 0;
-    std::swap(im.lastDrawn, im.drawn);
-    im.drawn.clear();
     im.damage.clear();
     im.shifts.clear();
     gfx::Canvas& canvas = f->canvas();
@@ -511,34 +628,14 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     // What changed since the last frame.
     const auto& windows = Application::shared().windows();
     for (auto& w : windows) w->layoutIfNeeded();
+    const uint64_t generation = View::drawingGeneration();
+    std::vector<const View*> windowList;
+    for (auto& w : windows) windowList.push_back(w.get());
+    const bool quick = !whole && !im.surveyAgain && im.frameNumber > 1 && generation == im.surveyedGeneration &&
+                       windowList == im.surveyedWindows && im.quickSurvey(time);
+    if (!quick) im.surveyAll(windows, canvas, all, time, generation, std::move(windowList));
     Impl::Walk root;
     cairo_get_matrix(canvas.cairo(), &root.m);
-    root.clip = root.innerClip = all;
-    for (auto& w : windows) im.survey(*w, root, time);
-    // Drawing order matters between views that did not change otherwise: one that moved
-    // past another changed its place among them (a changed view is drawn again where it
-    // was and where it is, over and under whatever lies there).
-    size_t rank = 0;
-    for (const View* v : im.lastDrawn)
-        if (auto it = im.records.find(v); it != im.records.end() && it->second.frame == im.frameNumber &&
-                                          it->second.wasSeen && !it->second.changed)
-            it->second.rank = rank++;
-    rank = 0;
-    for (const View* v : im.drawn) {
-        auto& r = im.records[v];
-        if (!r.wasSeen || r.changed) continue;
-        if (r.rank != rank) r.changed = true;
-        ++rank;
-    }
-    for (auto it = im.records.begin(); it != im.records.end();) {
-        if (it->second.frame == im.frameNumber) {
-            ++it;
-            continue;
-        }
-        // Gone since the last frame (or hidden): what it drew is damage.
-        if (it->second.frame + 1 == im.frameNumber && !it->second.wholly) im.damage.push_back(it->second.own);
-        it = im.records.erase(it);
-    }
     // The window's own drawing over its views: the status bar when its look changed (its
     // clock turned a minute), and the keyboard in every frame.
     uint64_t bars = 0;
@@ -551,11 +648,10 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     im.damage.push_back(keyboard);
     im.damage.push_back(im.keyboard);
     im.keyboard = keyboard;
-    im.findHidden();
     // A change shows where the view was and where it is now, unless its drawing was, or
     // is, wholly under opaque views (whose own changes make damage of their own).
-    for (const View* v : im.drawn) {
-        const auto& r = im.records[v];
+    for (const Impl::Record* rp : im.drawnRecords) {
+        const auto& r = *rp;
         for (const PixRect* bars : {r.bars, r.barsWere}) im.damage.insert(im.damage.end(), bars, bars + 2);
         if (!r.changed) continue;
         if (r.wasSeen && !r.wasWhollyHidden) im.damage.push_back(r.was);
@@ -644,12 +740,16 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         for (auto& w : windows) renderView(*w, canvas, time);
         canvas.restore();
         // A class met for the first time is known after drawing to draw no content.
-        for (const View* v : im.drawn) {
-            auto& r = im.records[v];
-            if (r.changing && !r.changesByItself && v->drawsNoContent()) r.changing = false;
+        for (size_t i = 0; i < im.drawn.size(); ++i) {
+            auto& r = *im.drawnRecords[i];
+            if (r.changing && !r.changesByItself && im.drawn[i]->drawsNoContent()) {
+                r.changing = false;
+                im.surveyAgain = true;
+            }
         }
     }
-    std::erase_if(im.pictures, [n = im.frameNumber](const auto& e) { return e.second.usedInFrame != n; });
+    // A frame that surveyed nothing saw no view go.
+    if (!quick) std::erase_if(im.pictures, [n = im.frameNumber](const auto& e) { return e.second.usedInFrame != n; });
     return *f;
 }
 

@@ -257,3 +257,118 @@ TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
         else EXPECT_GT(compositor.pixelsDrawnLastFrame(), list) << step.name;
     }
 }
+
+// Changes a compositor must see although nothing moved, or that each frame walks past: each
+// step is followed by a frame checked against drawing everything, so a picture kept past
+// its change, or a change of look that makes no damage, shows as differing pixels.
+TEST_F(LayerCompositorTest, EveryKindOfChangeShowsInTheNextFrame) {
+    auto box = std::make_shared<ui::View>(gfx::Rect{40, 620, 120, 60});
+    box->setBackgroundColor(gfx::Color::rgb(230, 240, 250));
+    content->addSubview(box);
+    auto caption = std::make_shared<ui::Label>(gfx::Rect{10, 10, 100, 40});
+    caption->setText("标题 Caption");
+    box->addSubview(caption);
+    auto frames = std::vector<gfx::ImagePtr>{gfx::Image::solidColor(gfx::Color::rgb(250, 0, 0), {64, 64}),
+                                             gfx::Image::solidColor(gfx::Color::rgb(0, 200, 0), {64, 64})};
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}},
+        // The same size: the kept picture is drawn again in place.
+        {"picture of the same size", [&] { picture->setImage(gfx::Image::solidColor(gfx::Color::rgb(90, 0, 160), {64, 64})); }},
+        {"highlighted picture", [&] {
+             picture->setHighlightedImage(gfx::Image::solidColor(gfx::Color::rgb(255, 220, 0), {64, 64}));
+             picture->setHighlighted(true);
+         }},
+        {"frames animate", [&] {
+             picture->setAnimationImages(frames);
+             picture->setAnimationDuration(1);
+             picture->startAnimating();
+         }},
+        {"a frame later", [] { fnd::Clock::advance(0.5); }},
+        {"stopped", [&] { picture->stopAnimating(); }},
+        {"label colour", [&] { caption->setTextColor(gfx::Color::rgb(200, 0, 90)); }},
+        {"label alignment", [&] { caption->setTextAlignment(gfx::TextAlignment::Right); }},
+        {"label shadow", [&] { caption->setShadowColor(gfx::Color::rgb(0, 0, 255)); }},
+        {"label font", [&] { caption->setFont(gfx::Font::boldSystemFont(15)); }},
+        {"border", [&] { box->setBorderWidth(3); }},
+        {"border colour", [&] { box->setBorderColor(gfx::Color::rgb(255, 0, 0)); }},
+        {"corners", [&] { box->setCornerRadius(12); }},
+        {"fewer corners", [&] { box->setMaskedCorners(ui::CornerTopLeft); }},
+        {"clips", [&] { caption->setFrame({60, 30, 100, 40}); box->setClipsToBounds(true); }},
+        {"shadow", [&] {
+             ui::View::Shadow s;
+             s.opacity = 0.5;
+             s.radius = 4;
+             box->setShadow(s);
+         }},
+        {"no shadow", [&] { box->setShadow({}); }},
+        {"moved", [&] { box->setFrame({30, 600, 140, 70}); }},
+        {"hidden", [&] { box->setHidden(true); }},
+        {"changed while hidden", [&] { caption->setText("藏 Hidden"); }},
+        {"shown", [&] { box->setHidden(false); }},
+        {"scrolled", [&] { table->setContentOffset({0, 40}, false); }},
+        {"a row's text", [&] { table->visibleCells().at(2)->textLabel()->setText("改了 changed"); }},
+        {"removed and gone", [&] {
+             box->removeFromSuperview();
+             box.reset();
+             caption.reset();
+         }},
+    };
+    compositor.composeScreen(NAN, 2);
+    for (const auto& step : steps) {
+        step.change();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+    }
+}
+
+// What changes what a view draws marks it: its content serial, or the drawing generation
+// for its place and look. A compositor that misses either shows an old picture.
+TEST_F(LayerCompositorTest, ChangesToWhatIsDrawnMarkTheView) {
+    auto image = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::white(), {8, 8}));
+    const auto frames = std::vector<gfx::ImagePtr>{gfx::Image::solidColor(gfx::Color::black(), {8, 8})};
+    const std::vector<std::pair<const char*, std::function<void()>>> content = {
+        {"image", [&] { image->setImage(gfx::Image::solidColor(gfx::Color::black(), {8, 8})); }},
+        {"highlighted", [&] { image->setHighlighted(true); }},
+        {"animation images", [&] { image->setAnimationImages(frames); }},
+        {"start", [&] { image->startAnimating(); }},
+        {"stop", [&] { image->stopAnimating(); }},
+        {"content mode", [&] { image->setContentMode(ui::ContentMode::Center); }},
+        {"resized", [&] { image->setFrame({0, 0, 20, 20}); }},
+    };
+    for (const auto& [name, change] : content) {
+        const uint64_t serial = image->displaySerial();
+        change();
+        EXPECT_NE(image->displaySerial(), serial) << name;
+    }
+    auto view = std::make_shared<ui::View>(gfx::Rect{0, 0, 10, 10});
+    auto child = std::make_shared<ui::View>(gfx::Rect{0, 0, 5, 5});
+    const std::vector<std::pair<const char*, std::function<void()>>> look = {
+        {"added", [&] { view->addSubview(child); }},
+        {"moved", [&] { child->setFrame({1, 1, 5, 5}); }},
+        {"centre", [&] { child->setCenter({3, 3}); }},
+        {"transform", [&] { child->setTransform(ui::Transform::scale(2, 2)); }},
+        {"hidden", [&] { child->setHidden(true); }},
+        {"alpha", [&] { child->setAlpha(0.5); }},
+        {"background", [&] { child->setBackgroundColor(gfx::Color::white()); }},
+        {"clips", [&] { child->setClipsToBounds(true); }},
+        {"corner radius", [&] { child->setCornerRadius(2); }},
+        {"corners", [&] { child->setMaskedCorners(ui::CornerTopLeft); }},
+        {"border width", [&] { child->setBorderWidth(1); }},
+        {"border colour", [&] { child->setBorderColor(gfx::Color::white()); }},
+        {"shadow", [&] { child->setShadow({}); }},
+        {"mask", [&] { child->setMaskView(std::make_shared<ui::View>()); }},
+        {"speed", [&] { child->setSpeed(0); }},
+        {"to the back", [&] { view->sendSubviewToBack(child.get()); }},
+        {"removed", [&] { child->removeFromSuperview(); }},
+        {"gone", [&] { child.reset(); }},
+    };
+    for (const auto& [name, change] : look) {
+        const uint64_t generation = ui::View::drawingGeneration();
+        change();
+        EXPECT_NE(ui::View::drawingGeneration(), generation) << name;
+    }
+}

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cairo.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "graphics/Surface.h"
+#include "ui/LayerCompositor.h"
 #include "ui/TouchDriver.h"
 #include "DVTTTAttributedLabel.h"
 #include "RichTextTestSupport.h"
@@ -335,6 +341,65 @@ TEST_F(DVTTTAttributedLabelTest, StrikeOutsAreDrawn) {
     EXPECT_GT(c.b, 0.9);
     EXPECT_LT(c.r, 0.7);
     EXPECT_EQ(image->pixelAt(static_cast<int>(run.width / 2), y + 4), gfx::Color::white());
+}
+
+
+// Pixels more than one step apart in a channel (-1 when the sizes differ).
+int pixelsApart(const gfx::ImagePtr& a, const gfx::ImagePtr& b) {
+    cairo_surface_t* sa = a->surface();
+    cairo_surface_t* sb = b->surface();
+    const int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
+    if (w != cairo_image_surface_get_width(sb) || h != cairo_image_surface_get_height(sb)) return -1;
+    int apart = 0;
+    for (int y = 0; y < h; ++y) {
+        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa));
+        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 32 && ra[x] != rb[x]; c += 8)
+                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                    ++apart;
+                    break;
+                }
+    }
+    return apart;
+}
+
+// The label keeps its drawn picture between frames: each setting it draws with must mark it
+// for display, so that the window's compositor draws it again rather than the old picture.
+TEST_F(DVTTTAttributedLabelTest, DrawingSettingsMarkTheLabelForDisplay) {
+    auto label = label16("Call 138 1234 5678 or see https://example.com", {20, 200, 300, 80}, 0);
+    label->setIsMLELabel(true);
+    auto root = std::make_shared<ui::ViewController>();
+    showWindow(root);
+    root->view()->setBackgroundColor(gfx::Color::white());
+    root->view()->addSubview(label);
+    label->addLinkToURL("https://example.com", {26, 19});
+    window_->layoutIfNeeded();
+    gfx::TextAttributes green;
+    green.foregroundColor = gfx::Color::rgb(0, 160, 0);
+    gfx::TextAttributes filled;
+    filled.custom[kTTTBackgroundFillColorAttributeName] = gfx::Color::rgb(255, 230, 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> settings = {
+        {"insets", [&] { label->setTextInsets({10, 20, 0, 0}); }},
+        {"alignment", [&] { label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Bottom); }},
+        {"line spacing", [&] { label->setLineSpacing(8); }},
+        {"link background inset", [&] { label->setLinkBackgroundEdgeInset({-3, -1, -3, -1}); }},
+        {"link attributes", [&] { label->setLinkAttributes(green); }},
+        {"active link attributes", [&] { label->setActiveLinkAttributes(filled); }},
+        {"inactive link attributes", [&] { label->setInactiveLinkAttributes(green); }},
+        {"kern", [&] { label->setKern(1); }},
+        {"truncation token", [&] { label->setTruncationTokenString(std::string("…more")); }},
+    };
+    ui::LayerCompositor compositor;
+    compositor.composeScreen(NAN, 2);
+    for (const auto& [name, change] : settings) {
+        const uint64_t serial = label->displaySerial();
+        change();
+        EXPECT_NE(label->displaySerial(), serial) << name;
+        window_->layoutIfNeeded();
+        const gfx::Surface& frame = compositor.composeScreen(NAN, 2);
+        EXPECT_EQ(pixelsApart(frame.makeImage(), gfx::snapshotScreenImage(NAN, 2)), 0) << name;
+    }
 }
 
 }  // namespace
