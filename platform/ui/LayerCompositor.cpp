@@ -158,6 +158,15 @@ struct LayerCompositor::Impl {
     uint64_t frameNumber = 0;
     size_t made = 0;
 
+    struct Walk {
+        cairo_matrix_t m;
+        PixRect clip;       // device pixels drawing may reach (the clips of the ancestors)
+        PixRect innerClip;  // device pixels wholly inside those clips
+        double alpha = 1;
+        bool masked = false;
+        size_t shift = kNoShift;  // the moving scroll drawn around, and how far its content moved
+        int sx = 0, sy = 0;
+    };
     // What each view drawn in a frame looked like, to find what changed in the next.
     struct Record {
         uint64_t frame = 0;
@@ -187,17 +196,14 @@ struct LayerCompositor::Impl {
         bool flat = false;  // one opaque colour over `opaque` and nothing else of its own
         PixRect scrollArea;  // a clipping view's pixels wholly inside its clip
         double mx = 0, my = 0;  // where its bounds coordinates' origin lands
-        // What a frame in which no view moved or changed its look needs (see quickSurvey):
-        // the content serial drawn, its look's digest without place or content, where its
-        // bounds' origin lands, its matrix, its ancestors' clip, its bounds, a shadow's
-        // room, and its overlay's digest.
-        uint64_t serial = 0, look = 0;
-        double ox = 0, oy = 0, margin = 0;
-        cairo_matrix_t m{};
-        PixRect clip;
-        gfx::Rect b;
+        // What a frame needs to take the record again when the view reports no change
+        // (see reuse): the content serial drawn, its overlay's digest, whether it was seen
+        // to draw no content, and the walk its subviews were surveyed with.
+        uint64_t serial = 0;
         std::optional<uint64_t> overlay;
         bool noContent = false;
+        bool hasInner = false;
+        Walk inner;
     };
     // Scrolls whose content moved by whole pixels this frame: the pixels of `area` move by
     // (dx, dy) before anything is drawn. `order`..`last`: the scroll view's subtree.
@@ -210,40 +216,33 @@ struct LayerCompositor::Impl {
         std::vector<PixRect> redrawn;
     };
     std::vector<Shift> shifts;
-    std::vector<size_t> quickChanged;
     std::vector<const View*> lastDrawn;
+    std::vector<Record*> lastDrawnRecords;
     std::unordered_map<const View*, Record> records;
     std::vector<const View*> drawn;  // this frame's views in drawing order
     std::vector<Record*> drawnRecords;  // their records, in the same order
-    // The drawing generation and the windows of the last survey; whether a view there
+    // The drawing epoch taken at the last frame and its windows; whether a view there
     // changes by itself (an animation, a shadow or mask over its subviews, scroll
-    // indicators showing), which every frame must survey; and a class found to draw no
-    // content after the survey (its record is then out of date).
-    uint64_t surveyedGeneration = 0;
+    // indicators showing) or was found to draw no content after it was surveyed: the next
+    // frame surveys every view then, rather than taking the records of views that report
+    // no change.
+    uint64_t lastEpoch = 0;
     std::vector<const View*> surveyedWindows;
     bool surveyAgain = true;
     std::vector<PixRect> damage;
     PixRect damageBounds, keyboard;
     uint64_t statusBars = 0;  // the look of the windows' status bars in the last frame
     int64_t pixelsDrawn = 0;
-    size_t hidden = 0;
+    size_t hidden = 0, surveyed = 0;
     const gfx::Canvas* frameCanvas = nullptr;
 
     bool paint(const View& v, gfx::Canvas& canvas, const gfx::Rect& b, double time);
 
-    struct Walk {
-        cairo_matrix_t m;
-        PixRect clip;       // device pixels drawing may reach (the clips of the ancestors)
-        PixRect innerClip;  // device pixels wholly inside those clips
-        double alpha = 1;
-        bool masked = false;
-        size_t shift = kNoShift;  // the moving scroll drawn around, and how far its content moved
-        int sx = 0, sy = 0;
-    };
     void survey(const View& v, const Walk& parent, double time);
-    bool quickSurvey(double time);
+    void reuse(const View& v, const Walk& parent, double time);
+    void takeSlice(Record& r, double time);
     void surveyAll(const std::vector<std::shared_ptr<Window>>& windows, gfx::Canvas& canvas, const PixRect& all,
-                   double time, uint64_t generation, std::vector<const View*> windowList);
+                   double time, uint64_t epoch, bool reusing, std::vector<const View*> windowList);
     void startShift(size_t index, const PixRect& area, const PixRect& clip, double dx, double dy, Walk& inner);
     void moveShiftedPixels(gfx::Surface& frame) const;
     static const gfx::Rect& drawnContentRect(const View& v, Record& r) {
@@ -307,6 +306,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
 
     const size_t index = drawn.size();
     drawn.push_back(&v);
+    ++surveyed;
     if (auto p = pictures.find(&v); p != pictures.end()) p->second.usedInFrame = frameNumber;
 
     Record& r = records[&v];  // stays put while the subviews add theirs
@@ -368,13 +368,6 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     if (changesByItself || !r.bars[0].empty() || !r.bars[1].empty() || !r.barsWere[0].empty() || !r.barsWere[1].empty())
         surveyAgain = true;
     r.serial = v.displaySerial();
-    r.look = d.h;
-    r.ox = ox;
-    r.oy = oy;
-    r.margin = margin;
-    r.m = w.m;
-    r.clip = parent.clip;
-    r.b = b;
     r.overlay = overlayAsked;
     r.noContent = noContent;
     r.ownHidden = r.subtreeHidden = r.wholly = false;
@@ -402,6 +395,11 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     }
     r.mx = w.m.x0;
     r.my = w.m.y0;
+    // Taken again by a frame that reuses this record: no scroll moves under it then.
+    r.hasInner = true;
+    r.inner = inner;
+    r.inner.shift = kNoShift;
+    r.inner.sx = r.inner.sy = 0;
     PixRect subtree = own;
     for (const auto& sub : v.subviews()) {
         const size_t before = drawn.size();
@@ -422,46 +420,75 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     if (inner.shift != parent.shift) shifts[inner.shift].last = r.last;
 }
 
-// A frame in which no view moved, changed its look or its place in the tree (the drawing
-// generation stayed) and none changes by itself: the last survey stands but for the
-// views whose content changed (their serial moved) and those that cannot say when they
-// change. False, with nothing changed, when one of those now draws elsewhere, keeps its
-// content differently, or an overlay changed: the whole tree is surveyed then.
-bool LayerCompositor::Impl::quickSurvey(double time) {
-    if (drawnRecords.size() != drawn.size()) return false;
-    quickChanged.clear();
-    for (size_t i = 0; i < drawn.size(); ++i) {
-        const View& v = *drawn[i];
-        Record& r = *drawnRecords[i];
-        if (r.frame + 1 != frameNumber || v.overlayDigest(time) != r.overlay) return false;
-        if (v.displaySerial() == r.serial && !r.changing) continue;
-        const bool noContent = v.drawsNoContent();
-        if (noContent != r.noContent || !(v.keepsDrawnContent() || noContent) != r.changing) return false;
-        gfx::Rect extent = r.b;
-        for (const gfx::Rect& rect : {v.bounds(), drawnContentRect(v, r)})
-            if (rect.width() > 0 && rect.height() > 0)
-                extent = extent.width() > 0 && extent.height() > 0 ? extent.unionWith(rect) : rect;
-        if (r.margin > 0) extent = extent.inset({-r.margin, -r.margin, -r.margin, -r.margin});
-        if (!(outerPixels(r.m, extent) == r.key)) return false;
-        quickChanged.push_back(i);
+// A view that reports no change of its own look (its stamp is not later than the last
+// frame's epoch) under a parent whose record was taken again: its record stands, and only
+// what changed below it is surveyed again. A view whose whole subtree reports nothing takes
+// the last frame's records of the subtree as they are.
+void LayerCompositor::Impl::reuse(const View& v, const Walk& parent, double time) {
+    if (v.isHidden() || v.alpha() < 0.01) return;
+    auto it = records.find(&v);
+    if (it == records.end() || it->second.frame + 1 != frameNumber || v.lookStamp() > lastEpoch || !it->second.hasInner ||
+        it->second.order >= lastDrawn.size() || lastDrawn[it->second.order] != &v) {
+        survey(v, parent, time);
+        return;
     }
-    for (Record* r : drawnRecords) {
-        r->frame = frameNumber;
-        r->changed = false;
-        r->wasSeen = true;
-        r->wasWhollyHidden = r->wholly;
-        r->was = r->own;
+    Record& r = it->second;
+    if (v.subtreeStamp() <= lastEpoch) {
+        takeSlice(r, time);
+        return;
     }
-    for (size_t i : quickChanged) {
-        Record& r = *drawnRecords[i];
-        r.changed = true;
-        r.serial = drawn[i]->displaySerial();
-        Digest content;
-        content.h = r.look;
-        content.add(r.b.minX()).add(r.b.minY()).add(r.serial).add(quantized(r.ox)).add(quantized(r.oy));
-        r.contentSignature = content.h;
+    // Its content changed, or it cannot say: surveyed with its subtree.
+    if (v.displaySerial() != r.serial || r.changing || v.overlayDigest(time) != r.overlay) {
+        survey(v, parent, time);
+        return;
     }
-    return true;
+    const size_t index = drawn.size();
+    drawn.push_back(&v);
+    drawnRecords.push_back(&r);
+    r.frame = frameNumber;
+    r.changed = false;
+    r.wasSeen = true;
+    r.wasWhollyHidden = r.wholly;
+    r.was = r.own;
+    r.barsWere[0] = r.barsWere[1] = PixRect{};
+    r.order = index;
+    r.ownHidden = r.subtreeHidden = r.wholly = false;
+    PixRect subtree = r.own;
+    for (const auto& sub : v.subviews()) {
+        const size_t before = drawn.size();
+        reuse(*sub, r.inner, time);
+        for (size_t i = before; i < drawn.size(); ++i) subtree = subtree.unite(drawnRecords[i]->own);
+    }
+    r.last = drawn.size() - 1;
+    r.subtree = subtree;
+}
+
+// The last frame's records of a subtree in which nothing reported a change: each moves to
+// its place in this frame's order. A view among them whose overlay changed, or that could
+// not say when it changes and now can, is drawn again now and the next frame surveys all.
+void LayerCompositor::Impl::takeSlice(Record& r, double time) {
+    const size_t first = r.order, last = r.last;
+    const ptrdiff_t delta = ptrdiff_t(drawn.size()) - ptrdiff_t(first);
+    for (size_t k = first; k <= last && k < lastDrawn.size(); ++k) {
+        const View* v = lastDrawn[k];
+        Record& q = *lastDrawnRecords[k];
+        q.changed = q.changing;
+        if (v->overlayDigest(time) != q.overlay ||
+            (q.changing && (v->keepsDrawnContent() || v->drawsNoContent()))) {
+            q.changed = true;
+            surveyAgain = true;
+        }
+        q.frame = frameNumber;
+        q.wasSeen = true;
+        q.wasWhollyHidden = q.wholly;
+        q.was = q.own;
+        q.barsWere[0] = q.barsWere[1] = PixRect{};
+        q.order = size_t(ptrdiff_t(q.order) + delta);
+        q.last = size_t(ptrdiff_t(q.last) + delta);
+        q.ownHidden = q.subtreeHidden = q.wholly = false;
+        drawn.push_back(v);
+        drawnRecords.push_back(&q);
+    }
 }
 
 // A clipping view that draws nothing itself, whose clip stayed where it was while its
@@ -555,27 +582,29 @@ void LayerCompositor::Impl::findHidden() {
 }
 
 void LayerCompositor::Impl::surveyAll(const std::vector<std::shared_ptr<Window>>& windows, gfx::Canvas& canvas,
-                                      const PixRect& all, double time, uint64_t generation,
+                                      const PixRect& all, double time, uint64_t epoch, bool reusing,
                                       std::vector<const View*> windowList) {
     hidden = 0;
+    surveyed = 0;
     surveyAgain = false;
-    surveyedGeneration = generation;
     surveyedWindows = std::move(windowList);
     std::swap(lastDrawn, drawn);
+    std::swap(lastDrawnRecords, drawnRecords);
     drawn.clear();
     drawnRecords.clear();
     Walk root;
     cairo_get_matrix(canvas.cairo(), &root.m);
     root.clip = root.innerClip = all;
-    for (auto& w : windows) survey(*w, root, time);
+    for (auto& w : windows) {
+        if (reusing) reuse(*w, root, time);
+        else survey(*w, root, time);
+    }
     // Drawing order matters between views that did not change otherwise: one that moved
     // past another changed its place among them (a changed view is drawn again where it
     // was and where it is, over and under whatever lies there).
     size_t rank = 0;
-    for (const View* v : lastDrawn)
-        if (auto it = records.find(v); it != records.end() && it->second.frame == frameNumber &&
-                                          it->second.wasSeen && !it->second.changed)
-            it->second.rank = rank++;
+    for (Record* rp : lastDrawnRecords)
+        if (rp->frame == frameNumber && rp->wasSeen && !rp->changed) rp->rank = rank++;
     rank = 0;
     for (Record* rp : drawnRecords) {
         auto& r = *rp;
@@ -590,9 +619,11 @@ void LayerCompositor::Impl::surveyAll(const std::vector<std::shared_ptr<Window>>
         }
         // Gone since the last frame (or hidden): what it drew is damage.
         if (it->second.frame + 1 == frameNumber && !it->second.wholly) damage.push_back(it->second.own);
+        pictures.erase(it->first);
         it = records.erase(it);
     }
     findHidden();
+    lastEpoch = epoch;
 }
 
 namespace {
@@ -606,6 +637,7 @@ size_t LayerCompositor::picturesMadeLastFrame() const { return impl_->made; }
 size_t LayerCompositor::picturesKept() const { return impl_->pictures.size(); }
 int64_t LayerCompositor::pixelsDrawnLastFrame() const { return impl_->pixelsDrawn; }
 size_t LayerCompositor::viewsHiddenLastFrame() const { return impl_->hidden; }
+size_t LayerCompositor::viewsSurveyedLastFrame() const { return impl_->surveyed; }
 
 const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     if (std::isnan(time)) time = mediaTime();
@@ -628,12 +660,12 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     // What changed since the last frame.
     const auto& windows = Application::shared().windows();
     for (auto& w : windows) w->layoutIfNeeded();
-    const uint64_t generation = View::drawingGeneration();
+    // Changes made from here on (while drawing) carry later stamps: the next frame's.
+    const uint64_t epoch = View::advanceDrawingEpoch();
     std::vector<const View*> windowList;
     for (auto& w : windows) windowList.push_back(w.get());
-    const bool quick = !whole && !im.surveyAgain && im.frameNumber > 1 && generation == im.surveyedGeneration &&
-                       windowList == im.surveyedWindows && im.quickSurvey(time);
-    if (!quick) im.surveyAll(windows, canvas, all, time, generation, std::move(windowList));
+    const bool reusing = !whole && !im.surveyAgain && im.frameNumber > 1 && windowList == im.surveyedWindows;
+    im.surveyAll(windows, canvas, all, time, epoch, reusing, std::move(windowList));
     Impl::Walk root;
     cairo_get_matrix(canvas.cairo(), &root.m);
     // The window's own drawing over its views: the status bar when its look changed (its
@@ -748,8 +780,9 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
             }
         }
     }
-    // A frame that surveyed nothing saw no view go.
-    if (!quick) std::erase_if(im.pictures, [n = im.frameNumber](const auto& e) { return e.second.usedInFrame != n; });
+    // Pictures of views gone went with their records; a frame that surveyed every view
+    // also lets go of those no longer used.
+    if (!reusing) std::erase_if(im.pictures, [n = im.frameNumber](const auto& e) { return e.second.usedInFrame != n; });
     return *f;
 }
 

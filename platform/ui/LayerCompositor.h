@@ -52,6 +52,9 @@ public:
     // hidden under opaque views drawn later.
     int64_t pixelsDrawnLastFrame() const;
     size_t viewsHiddenLastFrame() const;
+    // Views the last frame looked at again (the others reported no change and kept their
+    // records from the frame before).
+    size_t viewsSurveyedLastFrame() const;
 
     // Rendering's hook: lays down `view`'s content from its kept picture (making it first
     // when needed) while a compositor composes; false when it must be drawn directly.

@@ -85,26 +85,36 @@ bool View::drawsNoContent() const {
 }
 
 namespace {
-std::atomic<uint64_t> gDrawingGeneration{1};
+std::atomic<uint64_t> gDrawingEpoch{1};
 }  // namespace
 
-uint64_t View::drawingGeneration() { return gDrawingGeneration.load(std::memory_order_relaxed); }
+uint64_t View::advanceDrawingEpoch() { return gDrawingEpoch.fetch_add(1, std::memory_order_relaxed); }
 
-void View::noteDrawingChange() { gDrawingGeneration.fetch_add(1, std::memory_order_relaxed); }
+void View::noteSubtreeChange() {
+    const uint64_t e = gDrawingEpoch.load(std::memory_order_relaxed);
+    // An ancestor already stamped in this epoch has its own ancestors stamped too.
+    for (View* v = this; v && v->subtreeStamp_ < e; v = v->superview_) v->subtreeStamp_ = e;
+}
+
+void View::noteDrawingChange() {
+    lookStamp_ = gDrawingEpoch.load(std::memory_order_relaxed);
+    noteSubtreeChange();
+}
 
 void View::setNeedsDisplay() {
     needsDisplay_ = true;
     displaySerial_ = gDisplaySerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    noteSubtreeChange();
 }
 
 View::View(gfx::Rect frame) {
     displaySerial_ = gDisplaySerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    lookStamp_ = subtreeStamp_ = gDrawingEpoch.load(std::memory_order_relaxed);
     center_ = {frame.midX(), frame.midY()};
     bounds_ = {0, 0, frame.width(), frame.height()};
 }
 
 View::~View() {
-    noteDrawingChange();
     for (auto& e : animations_) e.animation->stopped_ = true;
     for (auto& s : subviews_)
         if (s->superview_ == this) s->superview_ = nullptr;
@@ -245,6 +255,7 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
         old->willRemoveSubview(view.get());
         auto& ss = old->subviews_;
         ss.erase(std::remove(ss.begin(), ss.end(), view), ss.end());
+        old->noteDrawingChange();
     }
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<long>(index), view);
@@ -325,7 +336,7 @@ void View::detachFromSuperview(bool notify) {
     auto& ss = sup->subviews_;
     ss.erase(std::remove(ss.begin(), ss.end(), self), ss.end());
     superview_ = nullptr;
-    noteDrawingChange();
+    sup->noteDrawingChange();
     if (notify) {
         if (oldWindow) collectDidMoveToWindow(this);
         didMoveToSuperview();

@@ -196,11 +196,17 @@ public:
     // (and on the bounds), so that a picture of it may be kept between frames. Default:
     // no, since a subclass that draws may not say when it changes.
     virtual bool keepsDrawnContent() const { return false; }
-    // Moves on with every change of any view's place, look (but its content), order or
-    // animations, and of the tree itself: while it stays the same, only content can have
-    // changed (see displaySerial). Setters that a compositor reads call noteDrawingChange.
-    static uint64_t drawingGeneration();
-    static void noteDrawingChange();
+    // Changes reported up the tree, for a compositor that looks again only at what changed.
+    // A change of the view's place, look (but its content), animations or subviews' order
+    // stamps it with the current drawing epoch, and every change in its subtree (content
+    // included) stamps the subtree; each setter a compositor reads calls noteDrawingChange.
+    // A compositor moves the epoch on when it takes a frame: what carries a later stamp
+    // than its last frame's epoch changed since.
+    uint64_t lookStamp() const { return lookStamp_; }
+    uint64_t subtreeStamp() const { return subtreeStamp_; }
+    void noteDrawingChange();
+    // The epoch now, moving it on (a compositor, main thread).
+    static uint64_t advanceDrawingEpoch();
     // Where drawContent paints, in bounds coordinates, for a view that keeps its content
     // (asked when the picture is made again). Default: the bounds.
     virtual gfx::Rect drawnContentRect() const { return bounds(); }
@@ -304,6 +310,8 @@ private:
     bool needsLayout_ = true;
     bool needsDisplay_ = true;
     uint64_t displaySerial_ = 0;
+    uint64_t lookStamp_ = 0, subtreeStamp_ = 0;
+    void noteSubtreeChange();
     bool inLayout_ = false;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::vector<std::shared_ptr<Constraint>> constraints_;

@@ -164,10 +164,11 @@ TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
     compositor.composeScreen(NAN, 2);
     EXPECT_LE(compositor.pixelsDrawnLastFrame(), int64_t(375 * 2) * (44 * 2 + 2));
 
-    // One label: a small part of the screen.
+    // One label: a small part of the screen, and no other view looked at again.
     title->setText("通知 Notices");
     EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_LT(compositor.pixelsDrawnLastFrame(), whole / 8);
+    EXPECT_EQ(compositor.viewsSurveyedLastFrame(), 1u);
 
     // Two overlapping views that change order, then one hidden, one removed, a colour.
     auto a = std::make_shared<ui::View>(gfx::Rect{40, 650, 120, 80});
@@ -325,8 +326,9 @@ TEST_F(LayerCompositorTest, EveryKindOfChangeShowsInTheNextFrame) {
     }
 }
 
-// What changes what a view draws marks it: its content serial, or the drawing generation
-// for its place and look. A compositor that misses either shows an old picture.
+// What changes what a view draws marks it: its content serial, or its look's stamp for its
+// place and look, and the stamps of the subtrees above it. A compositor that misses either
+// shows an old picture.
 TEST_F(LayerCompositorTest, ChangesToWhatIsDrawnMarkTheView) {
     auto image = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::white(), {8, 8}));
     const auto frames = std::vector<gfx::ImagePtr>{gfx::Image::solidColor(gfx::Color::black(), {8, 8})};
@@ -339,36 +341,45 @@ TEST_F(LayerCompositorTest, ChangesToWhatIsDrawnMarkTheView) {
         {"content mode", [&] { image->setContentMode(ui::ContentMode::Center); }},
         {"resized", [&] { image->setFrame({0, 0, 20, 20}); }},
     };
+    auto holder = std::make_shared<ui::View>();
+    holder->addSubview(image);
     for (const auto& [name, change] : content) {
-        const uint64_t serial = image->displaySerial();
+        const uint64_t serial = image->displaySerial(), epoch = ui::View::advanceDrawingEpoch();
         change();
         EXPECT_NE(image->displaySerial(), serial) << name;
+        EXPECT_GT(holder->subtreeStamp(), epoch) << name;
     }
     auto view = std::make_shared<ui::View>(gfx::Rect{0, 0, 10, 10});
     auto child = std::make_shared<ui::View>(gfx::Rect{0, 0, 5, 5});
-    const std::vector<std::pair<const char*, std::function<void()>>> look = {
-        {"added", [&] { view->addSubview(child); }},
-        {"moved", [&] { child->setFrame({1, 1, 5, 5}); }},
-        {"centre", [&] { child->setCenter({3, 3}); }},
-        {"transform", [&] { child->setTransform(ui::Transform::scale(2, 2)); }},
-        {"hidden", [&] { child->setHidden(true); }},
-        {"alpha", [&] { child->setAlpha(0.5); }},
-        {"background", [&] { child->setBackgroundColor(gfx::Color::white()); }},
-        {"clips", [&] { child->setClipsToBounds(true); }},
-        {"corner radius", [&] { child->setCornerRadius(2); }},
-        {"corners", [&] { child->setMaskedCorners(ui::CornerTopLeft); }},
-        {"border width", [&] { child->setBorderWidth(1); }},
-        {"border colour", [&] { child->setBorderColor(gfx::Color::white()); }},
-        {"shadow", [&] { child->setShadow({}); }},
-        {"mask", [&] { child->setMaskView(std::make_shared<ui::View>()); }},
-        {"speed", [&] { child->setSpeed(0); }},
-        {"to the back", [&] { view->sendSubviewToBack(child.get()); }},
-        {"removed", [&] { child->removeFromSuperview(); }},
-        {"gone", [&] { child.reset(); }},
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        bool ofParent;  // the parent's order of subviews changed, not the view
     };
-    for (const auto& [name, change] : look) {
-        const uint64_t generation = ui::View::drawingGeneration();
-        change();
-        EXPECT_NE(ui::View::drawingGeneration(), generation) << name;
+    const std::vector<Change> look = {
+        {"added", [&] { view->addSubview(child); }, true},
+        {"moved", [&] { child->setFrame({1, 1, 5, 5}); }, false},
+        {"centre", [&] { child->setCenter({3, 3}); }, false},
+        {"transform", [&] { child->setTransform(ui::Transform::scale(2, 2)); }, false},
+        {"hidden", [&] { child->setHidden(true); }, false},
+        {"alpha", [&] { child->setAlpha(0.5); }, false},
+        {"background", [&] { child->setBackgroundColor(gfx::Color::white()); }, false},
+        {"clips", [&] { child->setClipsToBounds(true); }, false},
+        {"corner radius", [&] { child->setCornerRadius(2); }, false},
+        {"corners", [&] { child->setMaskedCorners(ui::CornerTopLeft); }, false},
+        {"border width", [&] { child->setBorderWidth(1); }, false},
+        {"border colour", [&] { child->setBorderColor(gfx::Color::white()); }, false},
+        {"shadow", [&] { child->setShadow({}); }, false},
+        {"mask", [&] { child->setMaskView(std::make_shared<ui::View>()); }, false},
+        {"speed", [&] { child->setSpeed(0); }, false},
+        {"to the back", [&] { view->sendSubviewToBack(child.get()); }, true},
+        {"removed", [&] { child->removeFromSuperview(); }, true},
+    };
+    // Stamped after the epoch moved on, with the parent's subtree.
+    for (const auto& c : look) {
+        const uint64_t epoch = ui::View::advanceDrawingEpoch();
+        c.change();
+        EXPECT_GT((c.ofParent ? view : child)->lookStamp(), epoch) << c.name;
+        EXPECT_GT(view->subtreeStamp(), epoch) << c.name;
     }
 }
