@@ -299,6 +299,10 @@ void oneLabel(benchmark::State& state, int which, bool layers) {
         if (emoji) emoji->setText(t);
         else label->setText(t);
     };
+    // The scroll indicators of a scroll case run before have faded, as they do a second
+    // after a scroll (the bench's clock is virtual and stands still otherwise).
+    fnd::Clock::advance(5);
+    fnd::RunLoop::main().drain();
     s.compositor->composeScreen(NAN, kScale);
     int64_t pixels = 0;
     int n = 0;

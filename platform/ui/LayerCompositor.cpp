@@ -690,6 +690,18 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         if (!r.wholly) im.damage.push_back(r.own);
     }
     if (whole) im.shifts.clear();
+    for (auto& s : im.shifts) {
+        // An opaque view drawn over the moving area across its whole width at its top or
+        // bottom (a bar that stayed where it was): what lies beneath it shows nowhere, so
+        // those pixels do not move, and the bar need not be drawn again.
+        for (const Impl::Record* rp : im.drawnRecords) {
+            const auto& r = *rp;
+            const PixRect& o = r.opaque;
+            if (r.order <= s.last || o.empty() || r.changed || o.x0 > s.area.x0 || o.x1 < s.area.x1) continue;
+            if (o.y0 <= s.area.y0 && o.y1 > s.area.y0) s.area.y0 = std::min(o.y1, s.area.y1);
+            if (o.y1 >= s.area.y1 && o.y0 < s.area.y1) s.area.y1 = std::max(o.y0, s.area.y0);
+        }
+    }
     for (const auto& s : im.shifts) {
         // Views drawn over the moving area, outside the scroll view (a bar over a list, a
         // border around it): their pixels moved too, and where they lie must show them.

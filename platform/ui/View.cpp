@@ -272,6 +272,7 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
     view->didMoveToSuperview();
     didAddSubview(view.get());
     view->needsLayout_ = true;
+    markSubtreeNeedsLayout();
     view->scheduleLayoutPass();
     setNeedsLayout();
 }
@@ -461,7 +462,13 @@ void View::setNeedsLayout() {
     if (inLayout_) return;
     ScreenUpdates::setNeedsRedraw();
     needsLayout_ = true;
+    if (superview_) superview_->markSubtreeNeedsLayout();
     scheduleLayoutPass();
+}
+
+void View::markSubtreeNeedsLayout() {
+    // An ancestor already marked has its own ancestors marked (or is walking down to it).
+    for (View* v = this; v && !v->subtreeNeedsLayout_; v = v->superview_) v->subtreeNeedsLayout_ = true;
 }
 
 void View::scheduleLayoutPass() {
@@ -471,6 +478,9 @@ void View::scheduleLayoutPass() {
 void View::layoutIfNeeded() {
     fnd::assertMainThread("View::layoutIfNeeded");
     if (inLayout_) return;
+    // Nothing marked here or below: nothing to walk.
+    if (!needsLayout_ && !subtreeNeedsLayout_) return;
+    subtreeNeedsLayout_ = false;
     auto self = weak_from_this().lock();
     if (needsLayout_) {
         needsLayout_ = false;
@@ -483,6 +493,9 @@ void View::layoutIfNeeded() {
     }
     auto subs = subviews_;
     for (auto& s : subs) s->layoutIfNeeded();
+    // Marks made while walking, below a subview already laid out, wait for the next pass.
+    subtreeNeedsLayout_ = std::any_of(subviews_.begin(), subviews_.end(),
+                                      [](const auto& s) { return s->needsLayout_ || s->subtreeNeedsLayout_; });
 }
 
 gfx::Size View::sizeThatFits(gfx::Size) const { return bounds_.size; }

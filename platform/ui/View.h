@@ -308,6 +308,8 @@ private:
     bool exclusiveTouch_ = false;
     bool coversKeyboard_ = false;
     bool needsLayout_ = true;
+    bool subtreeNeedsLayout_ = true;  // a view below needs layout
+    void markSubtreeNeedsLayout();
     bool needsDisplay_ = true;
     uint64_t displaySerial_ = 0;
     uint64_t lookStamp_ = 0, subtreeStamp_ = 0;

@@ -232,6 +232,12 @@ TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
         {"up", [] {}, 36, true},
         {"a bar over the list", [&] { content->addSubview(bar); }, 60, true},
         {"the bar moves", [&] { bar->setFrame({0, 540, 375, 60}); }, 72, true},
+        // Opaque across the list's foot: the pixels beneath it stay, the bar is not drawn again.
+        {"an opaque bar", [&] { bar->setBackgroundColor(gfx::Color::rgb(20, 20, 20)); }, 76, true},
+        {"under the opaque bar", [] {}, 80, true},
+        {"up under it", [] {}, 64, true},
+        {"the opaque bar moves", [&] { bar->setFrame({0, 560, 375, 60}); }, 72, true},
+        {"translucent again", [&] { bar->setBackgroundColor(gfx::Color::rgb(20, 20, 20).withAlpha(0.4)); }, 76, true},
         {"a row's text", [&] { table->visibleCells().at(3)->textLabel()->setText("改了 changed"); }, 84, true},
         {"clear, over a flat view", [&] { table->setBackgroundColor(gfx::Color::clear()); }, 84, false},
         {"over a flat view, moved", [] {}, 100, true},
