@@ -231,6 +231,7 @@ struct LayerCompositor::Impl {
     bool surveyAgain = true;
     std::vector<PixRect> damage;
     PixRect damageBounds, keyboard;
+    PixRect statusBar;  // where the windows' status bar lies this frame
     uint64_t statusBars = 0;  // the look of the windows' status bars in the last frame
     int64_t pixelsDrawn = 0;
     size_t hidden = 0, surveyed = 0;
@@ -673,7 +674,8 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     uint64_t bars = 0;
     for (auto& w : windows) bars = bars * 1099511628211ull ^ StatusBar::lookDigest(*w, fnd::Clock::now());
     const double barHeight = Screen::main().profile().statusBarHeight;
-    if (barHeight > 0 && bars != im.statusBars) im.damage.push_back(outerPixels(root.m, {0, 0, screen.width(), barHeight}));
+    im.statusBar = barHeight > 0 ? outerPixels(root.m, {0, 0, screen.width(), barHeight}) : PixRect{};
+    if (barHeight > 0 && bars != im.statusBars) im.damage.push_back(im.statusBar);
     im.statusBars = bars;
     PixRect keyboard;
     if (Keyboard::shared().isVisible()) keyboard = outerPixels(root.m, Keyboard::shared().frame());
@@ -802,6 +804,10 @@ bool LayerCompositor::skipsSubtree(const View& view, const gfx::Canvas& canvas) 
     if (!gActive || gActive->frameCanvas != &canvas) return false;
     const auto* r = gActive->current(view);
     return r && (r->subtreeHidden || !gActive->inDamage(r->subtree));
+}
+
+bool LayerCompositor::skipsStatusBar(const gfx::Canvas& canvas) {
+    return gActive && gActive->frameCanvas == &canvas && !gActive->inDamage(gActive->statusBar);
 }
 
 bool LayerCompositor::skipsOwnDrawing(const View& view, const gfx::Canvas& canvas) {

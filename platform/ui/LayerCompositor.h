@@ -67,6 +67,9 @@ public:
     // when its own background and content cannot (they need not be drawn).
     static bool skipsSubtree(const View& view, const gfx::Canvas& canvas);
     static bool skipsOwnDrawing(const View& view, const gfx::Canvas& canvas);
+    // And true when the status bar cannot show in this frame's damage (laying its clock out
+    // costs more than the rest of a small frame).
+    static bool skipsStatusBar(const gfx::Canvas& canvas);
 
     struct Impl;  // the kept pictures (LayerCompositor.cpp)
 

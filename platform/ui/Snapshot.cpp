@@ -68,7 +68,7 @@ void drawWindowChrome(const Window& window, gfx::Canvas& canvas) {
     // beneath; the status bar is over everything.
     if (gKeyboardDrawnIn != &window && keyboardIsOver(window)) drawKeyboard(window, canvas);
     gKeyboardDrawnIn = nullptr;
-    StatusBar::draw(window, canvas);
+    if (!LayerCompositor::skipsStatusBar(canvas)) StatusBar::draw(window, canvas);
 }
 
 void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
