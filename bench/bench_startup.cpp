@@ -1,14 +1,17 @@
-// Start-up to the first frame of the sign-in page, in-process: the app delegate's whole
-// launch (window, logger, channels, edition, observers, push registration, crash-loop
-// check, the sign-in page as root) and the first snapshot of the screen; beside it the UI
-// layer alone drawing an empty window of the same size. Prints the ratio and the absolute
-// time of start-up. Also the whole program: `vesparin --headless --screenshot` of the
-// sign-in page in a fresh home and in a used one (its own local service included), from
-// start to exit, with the median and the worst of every run (aim: under 0.5 s); with
-// VS_BENCH_BASELINE naming another build of the program, that one interleaved beside it.
+// Start-up to the first frame: `vesparin --headless --screenshot` of the sign-in page (in a
+// home used before, with the launch guide seen) and of the launch guide (a fresh home: a
+// first launch), timed from spawn to the picture's file written and to exit, beside the bare
+// program (bench/bare-first-frame: linking only what the first screen needs, drawing a
+// comparable frame) run the same way, interleaved. Prints the medians and ranges of every
+// run and the ratios app / bare. With VS_BENCH_BASELINE naming another build of the program,
+// that one runs beside them too (a before and after). Also the app delegate's launch to the
+// first snapshot in-process, as an absolute time.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/syscall.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,7 +39,6 @@
 #include "ui/Screen.h"
 #include "ui/Snapshot.h"
 #include "ui/Testing.h"
-#include "ui/Window.h"
 
 namespace {
 
@@ -71,59 +73,18 @@ void BM_StartupToSignInFrame(benchmark::State& state) {
     }
 }
 
-void BM_EmptyWindowFrame(benchmark::State& state) {
-    prepareHome();
-    for (auto _ : state) {
-        auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
-        window->setBackgroundColor(gfx::Color::white());
-        window->makeKeyAndVisible();
-        auto frame = gfx::snapshotScreenImage(NAN, 2.0);
-        benchmark::DoNotOptimize(frame);
-        state.PauseTiming();
-        window->setHidden(true);
-        window.reset();
-        ui::resetForTesting();
-        state.ResumeTiming();
-    }
-}
-
 extern "C" char** environ;
 
-// The app program beside this benchmark's folder (build/<preset>/vesparin).
-std::string programPath() {
+std::filesystem::path buildFolder() {
     std::error_code ec;
-    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return (self.parent_path().parent_path() / "vesparin").string();
+    return std::filesystem::read_symlink("/proc/self/exe", ec).parent_path().parent_path();
 }
 
-// Every single run of the program, by home (fresh, used): the aim holds for the worst run
-// too, which the medians of repetitions hide.
-std::map<std::string, std::vector<double>>& programRuns() {
-    static std::map<std::string, std::vector<double>> runs;
-    return runs;
-}
+// The app program beside this benchmark's folder (build/<preset>/vesparin).
+std::string programPath() { return (buildFolder() / "vesparin").string(); }
 
-// Runs `vesparin --headless --screenshot png --home home`; seconds from spawn to exit, or a
-// negative value when it failed.
-double runProgram(const std::string& program, const std::string& home, const std::string& png) {
-    std::vector<std::string> args{program, "--headless", "--screenshot", png, "--home", home};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    int status = 0;
-    const bool ok = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0 &&
-                    waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    if (!ok || ::access(png.c_str(), R_OK) != 0) return -1;
-    return seconds;
-}
+// The bare program: links only what the first screen needs, draws a comparable frame.
+std::string barePath() { return (buildFolder() / "bench" / "bare-first-frame").string(); }
 
 // Another build of the program to time beside this one, interleaved with it (for a before
 // and after on a busy machine): VS_BENCH_BASELINE=/path/to/vesparin. Copied into this
@@ -133,79 +94,189 @@ std::string baselinePath() {
     return given ? given : "";
 }
 
-// First argument 0: a fresh home at every run (first launch: the service creates its data,
-// the launch guide comes up); 1: one home that an untimed run used before. Second argument
-// 1: the baseline program instead of this build's.
-void BM_HeadlessScreenshotProgram(benchmark::State& state) {
-    const bool baseline = state.range(1) == 1;
-    const std::string program = baseline ? baselinePath() : programPath();
-    if (::access(program.c_str(), X_OK) != 0) return state.SkipWithError("vesparin not built");
+struct RunTimes {
+    double firstFrame = -1;  // spawn to the screenshot's file closed
+    double whole = -1;       // spawn to exit
+};
+
+// Runs `program args... --screenshot png` with its output discarded. The first frame is
+// the moment the picture's file is closed after writing (inotify), so that what the program
+// does after it (stopping its service, freeing) is timed apart. Negative times: it failed.
+RunTimes runProgram(const std::string& program, std::vector<std::string> args, const std::string& png) {
+    RunTimes times;
+    const std::filesystem::path shot(png);
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, shot.parent_path().c_str(), IN_CLOSE_WRITE) < 0) {
+        if (watch >= 0) ::close(watch);
+        return times;
+    }
+    args.insert(args.begin(), program);
+    args.insert(args.end(), {"--screenshot", png});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!spawned) {
+        ::close(watch);
+        return times;
+    }
+    const int exited = int(syscall(SYS_pidfd_open, pid, 0));
+    double firstFrame = -1;
+    bool done = exited < 0;
+    while (!done) {
+        pollfd fds[2] = {{watch, POLLIN, 0}, {exited, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) break;
+        if (fds[0].revents & POLLIN) {
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len && shot.filename() == event->name && firstFrame < 0) firstFrame = since();
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        if (fds[1].revents & POLLIN) done = true;
+    }
+    int status = 0;
+    const bool ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const double whole = since();
+    if (exited >= 0) ::close(exited);
+    ::close(watch);
+    if (!ok || firstFrame < 0 || ::access(png.c_str(), R_OK) != 0) return times;
+    return {firstFrame, whole};
+}
+
+enum Side { kApp = 0, kBare = 1, kBaseline = 2 };
+enum Screen { kSignIn = 0, kGuide = 1 };
+
+const char* sideName(int side) { return side == kApp ? "app" : side == kBare ? "bare" : "baseline app"; }
+
+// Every single run, by screen and side: the first frames and the whole runs.
+struct Runs {
+    std::vector<double> firstFrames, wholes;
+};
+std::map<std::pair<int, int>, Runs>& programRuns() {
+    static std::map<std::pair<int, int>, Runs> runs;
+    return runs;
+}
+
+// The sign-in page comes first in a home whose launch guide was seen: the app's user
+// defaults say so before its first run.
+bool markGuideSeen(const std::string& home) {
+    std::error_code ec;
+    std::filesystem::create_directories(home + "/Library/Preferences", ec);
+    FILE* f = std::fopen((home + "/Library/Preferences/defaults.json").c_str(), "w");
+    if (!f) return false;
+    std::fputs("{\"KLUserDefaultsOfLaunchGuideDisplayed\":true}", f);
+    return std::fclose(f) == 0;
+}
+
+// First argument: the screen (0 the sign-in page, in one home that an untimed run used
+// before; 1 the launch guide, in a fresh home at every run: a first launch, whose
+// embedded service also makes its fixtures). Second: the side (0 this build's app, 1 the
+// bare program, 2 the baseline app). Timed to the first frame written.
+void BM_FirstFrameProgram(benchmark::State& state) {
+    const int screen = int(state.range(0)), side = int(state.range(1));
+    const std::string program = side == kApp ? programPath() : side == kBare ? barePath() : baselinePath();
+    if (::access(program.c_str(), X_OK) != 0) return state.SkipWithError((program + " not built").c_str());
     char pattern[] = "/tmp/vs-bench-shot-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!made) return state.SkipWithError("no temporary folder");
     const std::string root = made;
-    const bool used = state.range(0) == 1;
-    auto& runs = programRuns()[std::string(baseline ? "baseline, " : "") + (used ? "used home" : "fresh home")];
-    if (used && runProgram(program, root + "/home", root + "/warm.png") < 0) {
-        state.SkipWithError("vesparin failed");
+    auto& runs = programRuns()[{screen, side}];
+    std::vector<std::string> extra;
+    if (side == kBare && screen == kGuide) extra.push_back("--guide");
+    auto homeArgs = [&](const std::string& home) {
+        std::vector<std::string> args{"--home", home};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (side != kBare) args.push_back("--headless");
+        return args;
+    };
+    if (screen == kSignIn &&
+        (!markGuideSeen(root + "/home") || runProgram(program, homeArgs(root + "/home"), root + "/warm.png").whole < 0)) {
+        state.SkipWithError("the untimed first run failed");
     }
     int run = 0;
     for (auto _ : state) {
-        const std::string home = used ? root + "/home" : root + "/home" + std::to_string(run);
+        const std::string home = screen == kSignIn ? root + "/home" : root + "/home" + std::to_string(run);
         const std::string png = root + "/shot" + std::to_string(run) + ".png";
         ++run;
-        const double seconds = runProgram(program, home, png);
-        if (seconds < 0) {
-            state.SkipWithError("vesparin failed");
+        const RunTimes t = runProgram(program, homeArgs(home), png);
+        if (t.firstFrame < 0) {
+            state.SkipWithError((program + " failed").c_str());
             break;
         }
-        runs.push_back(seconds);
-        state.SetIterationTime(seconds);
+        runs.firstFrames.push_back(t.firstFrame);
+        runs.wholes.push_back(t.whole);
+        state.SetIterationTime(t.firstFrame);
     }
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
 }
 
-void printProgramRuns() {
-    for (auto& [home, runs] : programRuns()) {
-        if (runs.empty()) continue;
-        std::sort(runs.begin(), runs.end());
-        const size_t n = runs.size();
-        const double median = n % 2 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
-        std::printf("%-24s vesparin --headless --screenshot, %s: median %.0f ms, best %.0f ms, worst %.0f ms (%zu runs)\n",
-                    "program", home.c_str(), median * 1e3, runs.front() * 1e3, runs.back() * 1e3, n);
-    }
+struct Summary {
+    double median = 0, best = 0, worst = 0;
+    size_t n = 0;
+};
+Summary summarize(std::vector<double> v) {
+    if (v.empty()) return {};
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back(), n};
 }
 
-void printProgramRatios(const bench::RatioReporter& reporter) {
-    for (const char* home : {"0", "1"}) {
-        const std::string self = std::string("BM_HeadlessScreenshotProgram/") + home + "/0";
-        const std::string base = std::string("BM_HeadlessScreenshotProgram/") + home + "/1";
-        reporter.printRatio("program", std::string(home[0] == '0' ? "fresh" : "used") + " home, this build vs baseline",
-                            self, base);
+// The medians over every single run (the repetitions' medians hide the worst run), first
+// frame and whole run, and the ratios of the app (and the baseline) to the bare program.
+void printProgramRuns() {
+    const char* screens[] = {"sign-in", "launch guide"};
+    for (int screen : {kSignIn, kGuide}) {
+        std::map<int, Summary> first, whole;
+        for (int side : {kApp, kBare, kBaseline}) {
+            auto it = programRuns().find({screen, side});
+            if (it == programRuns().end() || it->second.firstFrames.empty()) continue;
+            first[side] = summarize(it->second.firstFrames);
+            whole[side] = summarize(it->second.wholes);
+            std::printf("%-24s %s, %s: first frame median %.0f ms (%.0f-%.0f), whole run median %.0f ms (%.0f-%.0f), %zu runs\n",
+                        "program", screens[screen], sideName(side), first[side].median * 1e3, first[side].best * 1e3,
+                        first[side].worst * 1e3, whole[side].median * 1e3, whole[side].best * 1e3,
+                        whole[side].worst * 1e3, first[side].n);
+        }
+        if (!first.count(kBare)) continue;
+        for (int side : {kApp, kBaseline}) {
+            if (!first.count(side)) continue;
+            std::printf("%-24s %s, first frame %s / bare = %.2fx (aim: <= 1.5x); whole run = %.2fx\n", "start-up",
+                        screens[screen], sideName(side), first[side].median / first[kBare].median,
+                        whole[side].median / whole[kBare].median);
+        }
     }
 }
 
 }  // namespace
 
 BENCHMARK(BM_StartupToSignInFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyWindowFrame)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
-    benchmark::RegisterBenchmark("BM_HeadlessScreenshotProgram", BM_HeadlessScreenshotProgram)
-        ->ArgsProduct({{0, 1}, baselinePath().empty() ? std::vector<int64_t>{0} : std::vector<int64_t>{0, 1}})
+    std::vector<int64_t> sides{kApp, kBare};
+    if (!baselinePath().empty()) sides.push_back(kBaseline);
+    benchmark::RegisterBenchmark("BM_FirstFrameProgram", BM_FirstFrameProgram)
+        ->ArgsProduct({{kSignIn, kGuide}, sides})
         ->Iterations(2)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("start-up", "to sign-in frame vs empty window frame", "BM_StartupToSignInFrame",
-                        "BM_EmptyWindowFrame");
     const double ns = reporter.nanos("BM_StartupToSignInFrame");
-    if (ns > 0) std::printf("%-24s absolute = %.2f ms\n", "start-up", ns / 1e6);
+    if (ns > 0) std::printf("%-24s in-process, launch to the sign-in frame = %.2f ms\n", "start-up", ns / 1e6);
     printProgramRuns();
-    printProgramRatios(reporter);
     KLLoggerManager::stopServer();
     benchmark::Shutdown();
     return 0;

@@ -7,11 +7,15 @@
 // Without --service it starts the local stand-in service embedded on a free loopback port
 // (the one of the last run when it is free), with its fixture users; the service keeps its
 // users, sessions, conversations and files in <home>/service, so a relaunch stays signed in.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -32,13 +36,12 @@
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
-#include "graphics/Image.h"
-#include "graphics/PngFile.h"
 #include "host/SdlAudioOutput.h"
 #include "host/SdlWindowHost.h"
 #include "imlink/ConfigApi.h"
 #include "media/AudioOutput.h"
 #include "media/Microphone.h"
+#include "net/ReachabilityMonitor.h"
 #include "foundation/Clock.h"
 #include "kits/GeoFixture.h"
 #include "kits/KLPhotoKit.h"
@@ -151,35 +154,53 @@ std::optional<fnd::Json> readPayload(const std::string& path) {
     return j;
 }
 
+// Work that no first screen waits for (a fresh home's sample photos and fixture
+// conversation: encoders busy for a good part of a second) must not take the processor from
+// the start-up: the calling thread and the threads it starts from now on run at the lowest
+// priority.
+void yieldToTheStartUp() { (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19); }
+
 // Signed in: the first screen has settled once the IM link has signed in too (or given up).
+// The outcome is kept: asked again (a tapped push waits for it, then the screenshot), it is
+// not waited for a second time, as its notification has gone by.
 void waitForSignIn() {
-    bool linked = false;
+    static bool linked = false;  // main thread only
+    if (linked) return;
     auto& center = fnd::NotificationCenter::defaultCenter();
     auto ok = center.addObserver(KLUserDidUDPLoginSuccessNotification, [&](const fnd::Notification&) { linked = true; });
     auto out = center.addObserver(KLUserDidExistForReqErrorNotification, [&](const fnd::Notification&) { linked = true; });
     fnd::RunLoop::main().runUntil([&] { return linked || !KLAccountManager::currentAccount(); }, 8.0);
 }
 
-// The screen has settled once nothing already under way would change it (nothing moves, no
-// queued or background work, no image download, no delayed call due within kSoon: the
-// start-up's own short delays, the launch guide's), the request channel waits for no
-// reply, and for two frames no main-queue task ran and no view asked to be laid out or
-// drawn again (work that a socket thread has yet to post). Bounded, so that something
-// that keeps moving (a spinner) still gives its picture. `ready` is the start-up's own
-// work beside the main thread (the embedded service's fixtures).
-void settle(const std::atomic<bool>& ready) {
+// The screen has settled once nothing already under way would change it: nothing moves, no
+// queued or background work, no image download, no delayed call due within kSoon (the
+// start-up's own short delays, the launch guide's), the request channel waits for no reply,
+// and the network monitor's first report has been handed on. That is all there is while no
+// one has signed in: the IM link then brings nothing unasked (no push, no state report:
+// those answer a sign-in or sign-out), only replies to requests, which are counted. Signed
+// in (now, or at launch: a sign-out may still be on its way back), the link can deliver a
+// push or a state change that nothing here announces before it is read: then `ready` (the
+// embedded service's fixture conversation, pushed to a signed-in interpreter once made)
+// must be done too, and the screen must also stay quiet for two frames (no main-queue task
+// ran, no view asked to be laid out or drawn again). Bounded, so that something that keeps
+// moving (a spinner) still gives its picture.
+void settle(const std::atomic<bool>& ready, bool signedInAtLaunch) {
     using SteadyClock = std::chrono::steady_clock;
     constexpr double kSoon = 0.15;
     constexpr auto kQuiet = std::chrono::milliseconds(34);
     constexpr double kLongest = 3.0;
     waitForSignIn();
+    const auto reachability = net::ReachabilityMonitor::shared();
     uint64_t tasks = fnd::mainQueueTasksRun(), generation = ui::ScreenUpdates::generation();
     auto quietSince = SteadyClock::now();
     fnd::RunLoop::main().runUntil([&] {
         const auto now = SteadyClock::now();
         const uint64_t t = fnd::mainQueueTasksRun(), g = ui::ScreenUpdates::generation();
-        if (t != tasks || g != generation || !ready || !ui::ScreenUpdates::nothingPending(kSoon) ||
-            KLUdpNetwork::shared().pendingTaskCount() > 0) {
+        const bool linkClosed = !signedInAtLaunch && !KLAccountManager::currentAccount();
+        const bool idle = (ready || linkClosed) && reachability->hasHandedOnAReport() &&
+                          ui::ScreenUpdates::nothingPending(kSoon) && KLUdpNetwork::shared().pendingTaskCount() == 0;
+        if (idle && linkClosed) return true;
+        if (t != tasks || g != generation || !idle) {
             tasks = t;
             generation = g;
             quietSince = now;
@@ -238,39 +259,44 @@ int main(int argc, char** argv) {
     std::unique_ptr<svc::LocalService> service;
     std::unique_ptr<svc::MessageHandlers> messages;
     std::unique_ptr<svc::CallHandlers> calls;
-    // A fresh home's fixture conversation takes a while to make (pictures, a voice clip, a
-    // video): made beside the app's start-up, joined before the service stops. The service
-    // locks what it keeps, and stores or pushes it whenever it is ready.
-    std::thread fixtures;
+    // The embedded service comes up on a thread of its own, beside the app's start-up, as a
+    // remote service would: the IM link waits for its address (the one step of the way to a
+    // signed-in page that needs it), the service's pages and map pictures are pointed at it
+    // before the link may connect, and the program joins the thread before its run loop
+    // serves anything. Then, on the same thread, a fresh home's fixture conversation
+    // (pictures, a voice clip, a video), which takes a while; the service locks what it
+    // keeps, and stores or pushes it whenever it is ready.
+    std::thread serviceThread;
+    std::promise<bool> serviceStarted;
+    std::string serviceError;  // why it did not start, when it says
     std::atomic<bool> fixturesReady{true};
     if (opt.service.empty()) {
-        svc::LocalService::Options serviceOptions;
-        serviceOptions.dataDir = fnd::AppHome::root() + "/service";
-        service = std::make_unique<svc::LocalService>(serviceOptions);
-        if (!service->start()) {
-            const std::string& why = service->dataError();
-            std::fprintf(stderr, "vesparin: cannot start the local service%s%s\n", why.empty() ? "" : ": ",
-                         why.c_str());
-            return 1;
-        }
-        messages = std::make_unique<svc::MessageHandlers>(*service);
-        calls = std::make_unique<svc::CallHandlers>(*service, *messages);
-        svc::registerSendHandlers(*service, messages->sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
-        // The conversation with every kind of message, stored by the app at sign-in.
+        im::ConfigApi::setServiceUrlPending();
         fixturesReady = false;
-        fixtures = std::thread([&service, &messages, &fixturesReady] {
+        serviceThread = std::thread([&, dataDir = fnd::AppHome::root() + "/service"] {
+            svc::LocalService::Options serviceOptions;
+            serviceOptions.dataDir = dataDir;
+            service = std::make_unique<svc::LocalService>(serviceOptions);
+            if (!service->start()) {
+                serviceError = service->dataError();
+                im::ConfigApi::setServiceUrl("");
+                serviceStarted.set_value(false);
+                fixturesReady = true;
+                return;
+            }
+            messages = std::make_unique<svc::MessageHandlers>(*service);
+            calls = std::make_unique<svc::CallHandlers>(*service, *messages);
+            svc::registerSendHandlers(*service, messages->sentKeeper(std::stoull(svc::AccountHandlers::kServiceGid)));
+            // The service's own pages (agreement, privacy, ...) come from the embedded service.
+            KLInterfaceConfig::shared().setHostUrl(service->httpBase());
+            DVMessageOfMapCell::setStaticMapHost(service->httpBase());
+            im::ConfigApi::setServiceUrl(service->imUrl());
+            serviceStarted.set_value(true);
+            // The conversation with every kind of message, stored by the app at sign-in.
+            yieldToTheStartUp();
             svc::keepChatAllTypes(*service, *messages);
             fixturesReady = true;
         });
-        im::ConfigApi::setServiceUrl(service->imUrl());
-        // The service's own pages (agreement, privacy, ...) come from the embedded service.
-        KLInterfaceConfig::shared().setHostUrl(service->httpBase());
-        DVMessageOfMapCell::setStaticMapHost(service->httpBase());
-        std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(), service->httpBase().c_str(),
-                    service->controlToken().c_str());
-        for (auto& u : service->users())
-            std::printf("user:  uid %llu  mobile %s\n", static_cast<unsigned long long>(u.uid), u.mobile.c_str());
-        std::fflush(stdout);
     } else {
         auto url = imUrlFor(opt.service);
         if (!url) {
@@ -290,7 +316,13 @@ int main(int argc, char** argv) {
     }
 
     // The photo album a phone would have: a few generated photos, the newest taken just now.
-    KLPhotoLibrary::shared().addGeneratedSamplePhotos(fnd::AppHome::root() + "/Library/SamplePhotos", fnd::Clock::now());
+    // A fresh home writes them first (six JPEGs), which no first screen shows: made beside
+    // the start-up, joined before the program ends. The album is filled long before anyone
+    // could open the picker.
+    std::thread samplePhotos([folder = fnd::AppHome::root() + "/Library/SamplePhotos", now = fnd::Clock::now()] {
+        yieldToTheStartUp();
+        KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, now);
+    });
 
     // Real pages in the web views; without a display and Xvfb they stay blank stand-ins.
     ui::web::installWebKitEngine({{KLLocalizedHelper::shared().currentLanguage()},
@@ -305,43 +337,62 @@ int main(int argc, char** argv) {
         fnd::RunLoop::main().stop();
     });
     app.launch(delegate);
-
-    // A tap on a notification while signed out is held until the interpreter has signed in
-    // and the IM link is up, then delivered as if tapped then.
-    fnd::ObserverToken pushAfterSignIn;
-    if (push && !KLAccountManager::currentAccount()) {
-        pushAfterSignIn = deliverPushTapAfterSignIn(*push);
-    } else if (push) {
-        waitForSignIn();
-        fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
-        ui::ViewController::finishRunningTransitions();
-        ui::UserNotificationCenter::current().deliverTap({"vesparin-push", *push});
+    const bool signedInAtLaunch = KLAccountManager::currentAccount() != nullptr;
+    bool serviceUp = true;
+    if (serviceThread.joinable()) {
+        serviceUp = serviceStarted.get_future().get();
+        if (!serviceUp) {
+            std::fprintf(stderr, "vesparin: cannot start the local service%s%s\n", serviceError.empty() ? "" : ": ",
+                         serviceError.c_str());
+            status = 1;
+        } else {
+            std::printf("local service: %s (control: %s/control/, token %s)\n", service->imUrl().c_str(),
+                        service->httpBase().c_str(), service->controlToken().c_str());
+            for (auto& u : service->users())
+                std::printf("user:  uid %llu  mobile %s\n", static_cast<unsigned long long>(u.uid), u.mobile.c_str());
+            std::fflush(stdout);
+        }
     }
 
-    if (headless) {
-        settle(fixturesReady);
-        if (!opt.screenshot.empty()) {
-            ui::WebView::settleAll(10.0);
-            // Written for speed: the caller waits for the file, not for its size.
-            auto image = gfx::snapshotScreenImage(NAN, 2.0);
-            if (!image || !gfx::writePngFast(image->surface(), opt.screenshot)) {
-                std::fprintf(stderr, "vesparin: cannot write %s\n", opt.screenshot.c_str());
-                status = 1;
+    // Without its service the app does not run: it ends at once, with the reason said.
+    if (serviceUp) {
+        // A tap on a notification while signed out is held until the interpreter has signed in
+        // and the IM link is up, then delivered as if tapped then.
+        fnd::ObserverToken pushAfterSignIn;
+        if (push && !KLAccountManager::currentAccount()) {
+            pushAfterSignIn = deliverPushTapAfterSignIn(*push);
+        } else if (push) {
+            waitForSignIn();
+            fnd::RunLoop::main().runUntil([] { return false; }, 0.5);
+            ui::ViewController::finishRunningTransitions();
+            ui::UserNotificationCenter::current().deliverTap({"vesparin-push", *push});
+        }
+
+        if (headless) {
+            settle(fixturesReady, signedInAtLaunch);
+            if (!opt.screenshot.empty()) {
+                ui::WebView::settleAll(10.0);
+                // Written for speed: the caller waits for the file, not for its size.
+                if (!gfx::snapshotScreenFast(opt.screenshot, NAN, 2.0)) {
+                    std::fprintf(stderr, "vesparin: cannot write %s\n", opt.screenshot.c_str());
+                    status = 1;
+                }
+            } else {
+                fnd::RunLoop::main().run();
             }
         } else {
-            fnd::RunLoop::main().run();
+            host::SdlWindowHostOptions hostOptions;
+            hostOptions.scale = opt.scale;
+            media::AudioOutput::install(host::makeSdlAudioOutput());
+            status = host::runSdlWindowHost(hostOptions);
+            media::AudioOutput::install(nullptr);
         }
-    } else {
-        host::SdlWindowHostOptions hostOptions;
-        hostOptions.scale = opt.scale;
-        media::AudioOutput::install(host::makeSdlAudioOutput());
-        status = host::runSdlWindowHost(hostOptions);
-        media::AudioOutput::install(nullptr);
     }
     // Refusing the privacy consent has already terminated the app through the delegate.
     app.finishRun();
     app.setDelegate(nullptr);
-    if (fixtures.joinable()) fixtures.join();
+    samplePhotos.join();
+    if (serviceThread.joinable()) serviceThread.join();
     if (service) service->stop();
     return status;
 }

@@ -63,6 +63,7 @@ void DDCodeSplitInputView::setCursorHieght(double h) {
 
 void DDCodeSplitInputView::setCursorWidth(double w) {
     cursorWidth_ = w;
+    setNeedsDisplay();  // the placeholder stands beside the cursor
     gfx::Rect f = cursorIV_->frame();
     cursorIV_->setFrame(gfx::Rect(f.x(), f.y(), w, f.height()));
     cursorIV_->setCornerRadius(w / 2);

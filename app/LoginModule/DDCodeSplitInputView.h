@@ -58,7 +58,7 @@ public:
     gfx::Color bottomLineColor() const { return bottomLineColor_; }
     void setBottomLineColor(gfx::Color c) { bottomLineColor_ = c; setNeedsDisplay(); }
     bool showCursor() const { return showCursor_; }
-    void setShowCursor(bool show) { showCursor_ = show; setNeedsLayout(); }
+    void setShowCursor(bool show) { showCursor_ = show; setNeedsLayout(); setNeedsDisplay(); }
     double cursorHieght() const { return cursorHeight_; }
     void setCursorHieght(double h);
     double cursorWidth() const { return cursorWidth_; }
@@ -90,6 +90,9 @@ public:
 
     void layoutSubviews() override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Every setter of what it draws marks it: a picture of the lines, digits and placeholder
+    // is kept, and the blinking cursor's frames draw the cursor alone.
+    bool keepsDrawnContent() const override { return true; }
 
     // ui::TextFieldDelegate
     bool textFieldShouldChangeCharacters(ui::TextField& field, gfx::TextRange range,

@@ -18,15 +18,13 @@ void* symbol(const char* name);
 
 #define VS_SDL_FUNCTIONS(X) \
     X(SDL_CloseAudioDevice) \
-    X(SDL_CreateRenderer) \
-    X(SDL_CreateTexture) \
+    X(SDL_ConvertPixels) \
     X(SDL_CreateWindow) \
-    X(SDL_DestroyRenderer) \
-    X(SDL_DestroyTexture) \
     X(SDL_DestroyWindow) \
     X(SDL_GetDisplayUsableBounds) \
     X(SDL_GetError) \
     X(SDL_GetMouseState) \
+    X(SDL_GetWindowSurface) \
     X(SDL_Init) \
     X(SDL_InitSubSystem) \
     X(SDL_OpenAudioDevice) \
@@ -36,13 +34,11 @@ void* symbol(const char* name);
     X(SDL_Quit) \
     X(SDL_QuitSubSystem) \
     X(SDL_RegisterEvents) \
-    X(SDL_RenderClear) \
-    X(SDL_RenderCopy) \
-    X(SDL_RenderPresent) \
     X(SDL_SetHint) \
     X(SDL_StartTextInput) \
     X(SDL_StopTextInput) \
-    X(SDL_UpdateTexture) \
+    X(SDL_UpdateWindowSurface) \
+    X(SDL_UpdateWindowSurfaceRects) \
     X(SDL_WaitEventTimeout) \
 
 namespace host::sdllib {
@@ -56,15 +52,13 @@ VS_SDL_FUNCTIONS(VS_SDL_POINTER)
 }  // namespace host::sdllib
 
 #define SDL_CloseAudioDevice (::host::sdllib::SDL_CloseAudioDevice_fn())
-#define SDL_CreateRenderer (::host::sdllib::SDL_CreateRenderer_fn())
-#define SDL_CreateTexture (::host::sdllib::SDL_CreateTexture_fn())
+#define SDL_ConvertPixels (::host::sdllib::SDL_ConvertPixels_fn())
 #define SDL_CreateWindow (::host::sdllib::SDL_CreateWindow_fn())
-#define SDL_DestroyRenderer (::host::sdllib::SDL_DestroyRenderer_fn())
-#define SDL_DestroyTexture (::host::sdllib::SDL_DestroyTexture_fn())
 #define SDL_DestroyWindow (::host::sdllib::SDL_DestroyWindow_fn())
 #define SDL_GetDisplayUsableBounds (::host::sdllib::SDL_GetDisplayUsableBounds_fn())
 #define SDL_GetError (::host::sdllib::SDL_GetError_fn())
 #define SDL_GetMouseState (::host::sdllib::SDL_GetMouseState_fn())
+#define SDL_GetWindowSurface (::host::sdllib::SDL_GetWindowSurface_fn())
 #define SDL_Init (::host::sdllib::SDL_Init_fn())
 #define SDL_InitSubSystem (::host::sdllib::SDL_InitSubSystem_fn())
 #define SDL_OpenAudioDevice (::host::sdllib::SDL_OpenAudioDevice_fn())
@@ -74,11 +68,9 @@ VS_SDL_FUNCTIONS(VS_SDL_POINTER)
 #define SDL_Quit (::host::sdllib::SDL_Quit_fn())
 #define SDL_QuitSubSystem (::host::sdllib::SDL_QuitSubSystem_fn())
 #define SDL_RegisterEvents (::host::sdllib::SDL_RegisterEvents_fn())
-#define SDL_RenderClear (::host::sdllib::SDL_RenderClear_fn())
-#define SDL_RenderCopy (::host::sdllib::SDL_RenderCopy_fn())
-#define SDL_RenderPresent (::host::sdllib::SDL_RenderPresent_fn())
 #define SDL_SetHint (::host::sdllib::SDL_SetHint_fn())
 #define SDL_StartTextInput (::host::sdllib::SDL_StartTextInput_fn())
 #define SDL_StopTextInput (::host::sdllib::SDL_StopTextInput_fn())
-#define SDL_UpdateTexture (::host::sdllib::SDL_UpdateTexture_fn())
+#define SDL_UpdateWindowSurface (::host::sdllib::SDL_UpdateWindowSurface_fn())
+#define SDL_UpdateWindowSurfaceRects (::host::sdllib::SDL_UpdateWindowSurfaceRects_fn())
 #define SDL_WaitEventTimeout (::host::sdllib::SDL_WaitEventTimeout_fn())

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -14,15 +13,14 @@
 
 #include "host/SdlLibrary.h"
 
-#include "foundation/Clock.h"
 #include "foundation/MainQueueActivity.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Image.h"
 #include "graphics/Surface.h"
 #include "ui/Application.h"
+#include "ui/FrameSchedule.h"
 #include "ui/LayerCompositor.h"
 #include "ui/Screen.h"
-#include "ui/ScreenUpdates.h"
 #include "ui/ScrollView.h"
 #include "ui/Snapshot.h"
 #include "ui/TextInput.h"
@@ -35,9 +33,7 @@ namespace {
 
 std::atomic<bool> gStop{false};
 constexpr uint64_t kMouseTouchId = 1;
-// A frame's time while something moves (60 a second), and the longest sleep while a
-// script's onTurn waits for its next turn.
-constexpr double kFrameSeconds = 1.0 / 60;
+// The longest sleep while a script's onTurn waits for its next turn.
 constexpr double kScriptedTurnSeconds = 0.012;
 constexpr double kSmallestScale = 0.5;
 constexpr int kDecorationAllowance = 40;
@@ -159,14 +155,13 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
     const int pw = static_cast<int>(std::ceil(size.width * scale - 1e-9));
     const int ph = static_cast<int>(std::ceil(size.height * scale - 1e-9));
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture =
-        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, pw, ph) : nullptr;
-    const Uint32 wakeType = texture ? SDL_RegisterEvents(1) : Uint32(-1);
-    if (!texture || wakeType == Uint32(-1)) {
+    // The window's own pixels: a frame's changed rectangles are copied in and only they are
+    // handed to the window system (a caret's blink moves a few hundred pixels, not the
+    // whole window).
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    const Uint32 wakeType = surface ? SDL_RegisterEvents(1) : Uint32(-1);
+    if (!surface || wakeType == Uint32(-1)) {
         std::fprintf(stderr, "vesparin: no window: %s\n", SDL_GetError());
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
         return 1;
@@ -176,23 +171,10 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
     gWakeType = wakeType;
     fnd::setMainQueueWaker(&wakeHost);
 
-    std::vector<uint8_t> shown;   // the pixels on screen, to draw only what changed
     ui::LayerCompositor compositor;
-    bool pressed = false;
+    ui::FrameSchedule schedule;
+    bool pressed = false, input = false, exposed = false, surfaceNew = true, shownOnce = false;
     auto toPoints = [&](int x, int y) { return gfx::Point{x / scale, y / scale}; };
-    // The screen is drawn again only when it may have changed: input arrived, the main
-    // queue ran something (posted work, timers), a view asked to be laid out or redrawn,
-    // something on screen moves by itself, or the status bar's minute turned.
-    uint64_t drawnTasks = 0, drawnGeneration = 0;
-    long drawnMinute = 0;
-    bool dirty = true, exposed = false;
-    // Nothing starts to move without code running: the view tree is walked for moving
-    // content only after work ran, or while something was moving at the last look.
-    uint64_t lookedTasks = ~uint64_t(0), lookedGeneration = ~uint64_t(0);
-    bool moving = false;
-    using SteadyClock = std::chrono::steady_clock;
-    SteadyClock::time_point lastFrame{};
-    auto minuteNow = [] { return static_cast<long>(std::floor(fnd::Clock::now() / 60)); };
 
     auto handle = [&](const SDL_Event& e) {
         if (e.type == wakeType) {
@@ -201,10 +183,9 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         }
         // Input is handed to the app at once (not through the main queue): it marks the
         // screen itself. A mouse moving with no button down changes nothing.
-        const bool input = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
-                           (e.type == SDL_MOUSEMOTION && pressed) || e.type == SDL_MOUSEWHEEL ||
-                           e.type == SDL_TEXTINPUT || e.type == SDL_TEXTEDITING || e.type == SDL_KEYDOWN;
-        if (input) dirty = true;
+        input = input || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+                (e.type == SDL_MOUSEMOTION && pressed) || e.type == SDL_MOUSEWHEEL || e.type == SDL_TEXTINPUT ||
+                e.type == SDL_TEXTEDITING || e.type == SDL_KEYDOWN;
         switch (e.type) {
         case SDL_QUIT: gStop = true; break;
         case SDL_WINDOWEVENT: {
@@ -212,6 +193,8 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 exposed = true;
+            // A new size gives the window new pixels, which start empty.
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) surfaceNew = true;
             // The window's focus and visibility are the phone's app switching: the app hears
             // that it went to the background and became active again.
             auto& app = ui::Application::shared();
@@ -280,80 +263,91 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         }
     };
 
+    std::vector<SDL_Rect> sent;
     while (!gStop) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) handle(e);
+        if (surfaceNew) {
+            surface = SDL_GetWindowSurface(window);
+            if (!surface) {
+                std::fprintf(stderr, "vesparin: the window lost its pixels: %s\n", SDL_GetError());
+                break;
+            }
+        }
         if (options.onTurn) options.onTurn();
         // The app's own work that is ready now: the main queue, with the timers and replies
         // other threads posted to it. Bounded, so that work that keeps queueing more cannot
         // hold input and frames back.
-        fnd::RunLoop::main().runUntil([] { return gStop.load() || fnd::mainQueueTasksPending() == 0; }, kFrameSeconds);
-        const uint64_t tasks = fnd::mainQueueTasksRun(), generation = ui::ScreenUpdates::generation();
-        if (moving || dirty || tasks != lookedTasks || generation != lookedGeneration) {
-            moving = ui::ScreenUpdates::somethingMoves();
-            lookedTasks = tasks;
-            lookedGeneration = generation;
-        }
-        dirty = dirty || moving || tasks != drawnTasks || generation != drawnGeneration || minuteNow() != drawnMinute;
-        if (!dirty && exposed && !shown.empty()) {
-            // The texture still holds the last frame: hand it over again.
-            SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-            SDL_RenderPresent(renderer);
-            exposed = false;
-        }
-        if (dirty && !gStop) {
-            dirty = false;
-            lastFrame = SteadyClock::now();
+        fnd::RunLoop::main().runUntil([] { return gStop.load() || fnd::mainQueueTasksPending() == 0; },
+                                      ui::FrameSchedule::kFrameSeconds);
+        const bool due = schedule.frameDue(input || surfaceNew);
+        input = false;
+        if (due && !gStop) {
             // Views keep their drawn content between frames: only what changed is drawn again.
             const gfx::Surface& frame = compositor.composeScreen(NAN, scale);
-            // What drawing itself set off (a layout pass) is in this frame already.
-            drawnTasks = fnd::mainQueueTasksRun();
-            drawnGeneration = ui::ScreenUpdates::generation();
-            drawnMinute = minuteNow();
+            schedule.frameDrawn();
             cairo_surface_t* s = frame.cairoSurface();
             cairo_surface_flush(s);
             const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
             const int stride = cairo_image_surface_get_stride(s);
             const uint8_t* data = cairo_image_surface_get_data(s);
-            if (data && w == pw && h == ph) {
-                const size_t bytes = static_cast<size_t>(stride) * h;
-                const bool same = shown.size() == bytes && std::memcmp(shown.data(), data, bytes) == 0;
-                if (!same || exposed) {
-                    exposed = false;
-                    if (!same) {
-                        shown.assign(data, data + bytes);
-                        SDL_UpdateTexture(texture, nullptr, data, stride);
+            if (data && w == pw && h == ph && surface->w >= w && surface->h >= h) {
+                // The frame's pixels are Cairo's ARGB32, which X11's usual 32-bit visuals
+                // take as they are.
+                const bool direct = surface->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                                    surface->format->format == SDL_PIXELFORMAT_RGB888;
+                auto* pixels = static_cast<uint8_t*>(surface->pixels);
+                std::vector<gfx::Rect> changed = compositor.changedPixelsLastFrame();
+                if (surfaceNew) changed.assign(1, gfx::Rect(0, 0, w, h));
+                sent.clear();
+                for (const gfx::Rect& c : changed) {
+                    SDL_Rect r{int(c.x()), int(c.y()), int(c.width()), int(c.height())};
+                    if (r.w <= 0 || r.h <= 0) continue;
+                    const size_t rowBytes = size_t(r.w) * 4;
+                    bool differs = !direct || surfaceNew;
+                    for (int y = r.y; y < r.y + r.h; ++y) {
+                        const uint8_t* from = data + size_t(y) * stride + size_t(r.x) * 4;
+                        uint8_t* to = pixels + size_t(y) * surface->pitch + size_t(r.x) * 4;
+                        if (!direct || std::memcmp(to, from, rowBytes) == 0) continue;
+                        std::memcpy(to, from, rowBytes);
+                        differs = true;
                     }
-                    SDL_RenderClear(renderer);
-                    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-                    SDL_RenderPresent(renderer);
-                    if (!same && options.onFrame) options.onFrame(shown.data(), w, h, stride);
+                    if (!direct)
+                        SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, data + size_t(r.y) * stride + size_t(r.x) * 4,
+                                          stride, surface->format->format,
+                                          pixels + size_t(r.y) * surface->pitch + size_t(r.x) * surface->format->BytesPerPixel,
+                                          surface->pitch);
+                    if (differs) sent.push_back(r);
                 }
+                surfaceNew = false;
+                if (exposed) {
+                    exposed = false;
+                    SDL_UpdateWindowSurface(window);
+                } else if (!sent.empty()) {
+                    SDL_UpdateWindowSurfaceRects(window, sent.data(), int(sent.size()));
+                }
+                if ((!sent.empty() || !shownOnce) && options.onFrame) options.onFrame(data, w, h, stride);
+                shownOnce = true;
             }
+        }
+        if (!due && exposed && shownOnce) {
+            // The window's pixels still hold the last frame: hand them over again.
+            SDL_UpdateWindowSurface(window);
+            exposed = false;
         }
         if (gStop) break;
         // Asleep until something happens: an event of the window, work posted to the main
-        // queue (a timer's task, a reply: the waker ends the wait), the next frame of what
+        // queue (a timer's task, a reply: the waker ends the wait), the next change of what
         // moves, or the status bar's next minute. Timers need no deadline of their own: each
         // one's task is posted when it fires.
-        double wait = 60 - std::fmod(fnd::Clock::now(), 60) + 0.001;
-        if (moving) {
-            // A GIF's frames change at their own pace: the loop wakes for each, not 60 times
-            // a second; what changes continuously gets the next frame's time.
-            const double since = std::chrono::duration<double>(SteadyClock::now() - lastFrame).count();
-            wait = std::min(wait, std::max(kFrameSeconds - since, ui::ScreenUpdates::secondsUntilNextChange() + 0.001));
-        }
+        double wait = schedule.secondsToWait();
         if (options.onTurn) wait = std::min(wait, kScriptedTurnSeconds);
-        if (fnd::mainQueueTasksPending() > 0 || dirty) wait = 0;
         const int ms = static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000));
         if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) handle(e);
     }
     fnd::setMainQueueWaker(nullptr);
     gWakeType = 0;
     SDL_StopTextInput();
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;

@@ -1,6 +1,7 @@
 #include "imlink/ConfigApi.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 
@@ -14,6 +15,8 @@ struct Settings {
     uint64_t uid = 0;
     std::string serviceUrl;
     bool serviceUrlSet = false;
+    bool serviceUrlPending = false;
+    std::condition_variable serviceUrlCame;
     ConfigApi::Tuning tuning;
     // Read for every request: kept apart so that it is read without the lock.
     std::atomic<double> requestTimeout{ConfigApi::Tuning{}.requestTimeout};
@@ -56,14 +59,25 @@ std::string ConfigApi::cookie() { return read(settings().cookie); }
 
 void ConfigApi::setServiceUrl(const std::string& url) {
     Settings& s = settings();
+    {
+        std::lock_guard<std::mutex> lk(s.m);
+        s.serviceUrl = url;
+        s.serviceUrlSet = true;
+        s.serviceUrlPending = false;
+    }
+    s.serviceUrlCame.notify_all();
+}
+
+void ConfigApi::setServiceUrlPending() {
+    Settings& s = settings();
     std::lock_guard<std::mutex> lk(s.m);
-    s.serviceUrl = url;
-    s.serviceUrlSet = true;
+    s.serviceUrlPending = true;
 }
 
 namespace {
-// With the settings' lock held.
-const std::string& serviceUrlLocked(Settings& s) {
+// With the settings' lock held (released while the address is awaited).
+const std::string& serviceUrlLocked(Settings& s, std::unique_lock<std::mutex>& lk) {
+    s.serviceUrlCame.wait(lk, [&s] { return !s.serviceUrlPending; });
     if (!s.serviceUrlSet) {
         const char* env = std::getenv("VESPARIN_SERVICE_URL");
         s.serviceUrl = env && *env ? env : "ws://127.0.0.1:8686/im";
@@ -75,14 +89,14 @@ const std::string& serviceUrlLocked(Settings& s) {
 
 std::string ConfigApi::serviceUrl() {
     Settings& s = settings();
-    std::lock_guard<std::mutex> lk(s.m);
-    return serviceUrlLocked(s);
+    std::unique_lock<std::mutex> lk(s.m);
+    return serviceUrlLocked(s, lk);
 }
 
 bool ConfigApi::serviceUrlIs(const std::string& url) {
     Settings& s = settings();
-    std::lock_guard<std::mutex> lk(s.m);
-    return serviceUrlLocked(s) == url;
+    std::unique_lock<std::mutex> lk(s.m);
+    return serviceUrlLocked(s, lk) == url;
 }
 
 std::string ConfigApi::fileHostBase() {

@@ -4,7 +4,8 @@
 // session cookie; the library sends them with its traffic (on connect, and again before
 // the next frame whenever one of them changed).
 //
-// Every call is thread-safe and returns at once.
+// Every call is thread-safe and returns at once, except that reading the service's address
+// waits while it is announced as coming (setServiceUrlPending).
 #include <cstdint>
 #include <string>
 
@@ -34,6 +35,10 @@ public:
     // A change takes effect on the next connection; a live link moves to the new place the
     // next time it is used (request, login, keep-alive).
     static void setServiceUrl(const std::string& url);
+    // The address is coming: a service that starts beside the app. Until the next
+    // setServiceUrl, serviceUrl(), serviceUrlIs() and fileHostBase() wait for it, so the
+    // link connects once the service listens, never to the default address.
+    static void setServiceUrlPending();
     static std::string serviceUrl();
     // serviceUrl() == url, without copying the address (asked for every request).
     static bool serviceUrlIs(const std::string& url);

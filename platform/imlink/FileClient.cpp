@@ -10,12 +10,12 @@
 #include <mutex>
 #include <thread>
 
-#include <curl/curl.h>
 #include <nlohmann/json.hpp>
 
 #include "imlink/ConfigApi.h"
 #include "imlink/Link.h"
 #include "foundation/Json.h"
+#include "net/CurlFunctions.h"
 
 namespace im {
 
@@ -166,6 +166,7 @@ Outcome runUpload(Upload& up, const std::string& path, const FileClient::Progres
     const std::string base = ConfigApi::fileHostBase();
     if (base.empty()) return {kFileConnectFailed, {}};
 
+    if (!net::curllib::load()) return {kFileConnectFailed, {}};
     static std::once_flag curlInit;
     std::call_once(curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 

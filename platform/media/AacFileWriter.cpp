@@ -12,6 +12,8 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -29,6 +31,10 @@ Error AacFileWriter::failure(const std::string& what, int code) const {
 }
 
 bool AacFileWriter::open(const std::string& path, int sampleRate, int bitRate, Error* error) {
+    if (!ffmpeglib::load()) {
+        if (error) *error = Error{kMediaErrorDomain, ErrorCode::Unsupported, ffmpeglib::loadError()};
+        return false;
+    }
     // The encoder's statistics on every close are noise in the app's output.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
@@ -168,9 +174,10 @@ bool AacFileWriter::close(Error* error) {
 }
 
 void AacFileWriter::abandon() {
-    av_packet_free(&packet_);
-    av_frame_free(&frame_);
-    avcodec_free_context(&codec_);
+    // Also run by a writer that never opened, where FFmpeg may not be loaded.
+    if (packet_) av_packet_free(&packet_);
+    if (frame_) av_frame_free(&frame_);
+    if (codec_) avcodec_free_context(&codec_);
     if (format_) {
         if (format_->pb) avio_closep(&format_->pb);
         avformat_free_context(format_);

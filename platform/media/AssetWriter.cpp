@@ -13,6 +13,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace fs = std::filesystem;
@@ -47,6 +49,7 @@ std::shared_ptr<AssetWriter> AssetWriter::make(const std::string& path, const st
         return nullptr;
     };
     if (fileType != kFileTypeMPEG4) return refuse("Only MPEG-4 files can be written.");
+    if (!ffmpeglib::load()) return refuse(ffmpeglib::loadError());
     std::error_code ec;
     fs::path p(path);
     if (path.empty() || fs::exists(p, ec)) return refuse("The file already exists: " + path);

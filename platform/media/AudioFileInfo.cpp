@@ -11,6 +11,8 @@ extern "C" {
 #include <libavutil/avutil.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -50,7 +52,7 @@ double countAdtsSeconds(AVFormatContext* ctx, int streamIndex, double stopAfter)
 double audioFileSeconds(const std::string& filepath) { return audioFileSeconds(filepath, HUGE_VAL); }
 
 double audioFileSeconds(const std::string& filepath, double stopAfter) {
-    if (filepath.empty()) return -1;
+    if (filepath.empty() || !ffmpeglib::load()) return -1;
     InputCloser in;
     if (openLocalInput(&in.ctx, filepath) < 0) return -1;
     if (avformat_find_stream_info(in.ctx, nullptr) < 0) return -1;

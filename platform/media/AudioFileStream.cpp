@@ -18,6 +18,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 // What the output's thread and the worker share: a ring of decoded mono samples.
@@ -237,6 +239,7 @@ std::shared_ptr<AudioFileStream> AudioFileStream::open(const std::string& path, 
         if (error) *error = Error{kMediaErrorDomain, ErrorCode::SourceUnreadable, "Cannot play " + path + ": " + why};
         return nullptr;
     };
+    if (!ffmpeglib::load()) return fail(ffmpeglib::loadError());
     Input in;
     if (path.empty() || !in.open(path)) return fail("not a sound file");
     const AVCodecParameters* par = in.fmt->streams[in.stream]->codecpar;

@@ -15,6 +15,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -202,6 +204,10 @@ std::unique_ptr<CameraSource> makeCameraSource(const std::string& cameraName, in
         return nullptr;
     }
     if (videoFile.empty()) return std::make_unique<PatternSource>(cameraName, width, height);
+    if (!ffmpeglib::load()) {
+        if (error) *error = {kMediaErrorDomain, ErrorCode::SourceUnreadable, ffmpeglib::loadError()};
+        return nullptr;
+    }
     auto source = std::make_unique<FileSource>(width, height);
     if (!source->open(videoFile, error)) return nullptr;
     return source;

@@ -14,11 +14,16 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media::baseline {
 
-void quietCodecLogs() { av_log_set_level(AV_LOG_ERROR); }
+void quietCodecLogs() {
+    if (ffmpeglib::load()) av_log_set_level(AV_LOG_ERROR);
+}
 
 size_t encodeAacMono(const std::vector<float>& samples, int sampleRate) {
+    if (!ffmpeglib::load()) return 0;
     const AVCodec* codec = avcodec_find_encoder_by_name("aac");
     AVCodecContext* c = avcodec_alloc_context3(codec);
     c->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -56,6 +61,7 @@ size_t encodeAacMono(const std::vector<float>& samples, int sampleRate) {
 }
 
 bool decodeToMonoWav16k(const std::string& in, const std::string& out) {
+    if (!ffmpeglib::load()) return false;
     AVFormatContext* fmt = nullptr;
     if (openLocalInput(&fmt, in) < 0) return false;
     avformat_find_stream_info(fmt, nullptr);
@@ -104,6 +110,7 @@ bool decodeToMonoWav16k(const std::string& in, const std::string& out) {
 
 size_t encodeX264Square(const std::vector<std::vector<uint8_t>>& pictures, int frames, int srcW, int srcH, int side,
                         int64_t bitRate) {
+    if (!ffmpeglib::load()) return 0;
     const AVCodec* codec = avcodec_find_encoder_by_name("libx264");
     AVCodecContext* c = avcodec_alloc_context3(codec);
     c->width = c->height = side;

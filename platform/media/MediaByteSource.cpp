@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -55,7 +57,7 @@ struct SourceFormat::IO {
 };
 
 std::unique_ptr<SourceFormat> SourceFormat::open(std::shared_ptr<MediaByteSource> source, bool wait) {
-    if (!source) return nullptr;
+    if (!source || !ffmpeglib::load()) return nullptr;
     std::unique_ptr<SourceFormat> format(new SourceFormat());
     format->io_ = std::make_unique<IO>();
     format->io_->source = std::move(source);

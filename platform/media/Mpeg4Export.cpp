@@ -12,6 +12,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -45,6 +47,7 @@ Error exportMpeg4(const std::string& sourcePath, const std::string& outputPath, 
         return failure(ErrorCode::CannotCreateFile, "The output file already exists.");
     if (!std::filesystem::is_regular_file(sourcePath, ec))
         return failure(ErrorCode::SourceUnreadable, "The source file cannot be read.");
+    if (!ffmpeglib::load()) return failure(ErrorCode::Unsupported, ffmpeglib::loadError());
 
     InputFile in;
     if (openLocalInput(&in.ctx, sourcePath) < 0 ||

@@ -14,6 +14,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -148,10 +150,16 @@ bool checkRequest(int rate, int channels, const std::string& what, Error* error)
     return false;
 }
 
+bool checkDecoders(const std::string& what, Error* error) {
+    if (ffmpeglib::load()) return true;
+    if (error) *error = decodeError(what, ffmpeglib::loadError());
+    return false;
+}
+
 }  // namespace
 
 bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate, int channels, Error* error) {
-    if (!checkRequest(sampleRate, channels, path, error)) return false;
+    if (!checkRequest(sampleRate, channels, path, error) || !checkDecoders(path, error)) return false;
     AVFormatContext* fmt = nullptr;
     std::string why;
     bool ok = !path.empty() && openLocalInput(&fmt, path) >= 0;
@@ -165,6 +173,7 @@ bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate, int
 }
 
 bool decodeAudioFileWithin(const std::string& path, double maxSeconds, PcmAudio& out, Error* error) {
+    if (!checkDecoders(path, error)) return false;
     AVFormatContext* fmt = nullptr;
     std::string why;
     bool ok = !path.empty() && openLocalInput(&fmt, path) >= 0;
@@ -179,7 +188,7 @@ bool decodeAudioFileWithin(const std::string& path, double maxSeconds, PcmAudio&
 
 bool decodeAudioBytes(const std::vector<uint8_t>& bytes, PcmAudio& out, int sampleRate, int channels,
                       Error* error) {
-    if (!checkRequest(sampleRate, channels, "data", error)) return false;
+    if (!checkRequest(sampleRate, channels, "data", error) || !checkDecoders("data", error)) return false;
     if (bytes.empty()) {
         if (error) *error = decodeError("data", "no bytes");
         return false;

@@ -17,6 +17,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {

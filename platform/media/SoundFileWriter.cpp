@@ -10,6 +10,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -63,6 +65,7 @@ bool writeSoundFile(const std::string& path, const std::vector<float>& samples, 
     } else {
         return fail(error, "unknown sound format: " + ext);
     }
+    if (!ffmpeglib::load()) return fail(error, ffmpeglib::loadError());
     const AVCodec* encoder = avcodec_find_encoder(codecId);
     if (!encoder) return fail(error, "no encoder for " + ext);
 

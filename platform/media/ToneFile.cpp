@@ -10,9 +10,12 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 bool writeAacToneFile(const std::string& path, double seconds, const char* format, int sampleRate, int channels) {
+    if (!ffmpeglib::load()) return false;
     AVFormatContext* oc = nullptr;
     if (avformat_alloc_output_context2(&oc, nullptr, format, path.c_str()) < 0 || !oc) return false;
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);

@@ -5,6 +5,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 #include "foundation/Queue.h"
 #include "media/LocalMediaInput.h"
 
@@ -13,6 +15,8 @@ namespace media {
 std::shared_ptr<UrlAsset> UrlAsset::make(const std::string& path) {
     auto asset = std::shared_ptr<UrlAsset>(new UrlAsset());
     asset->path_ = path;
+    // Without FFmpeg: an asset with no tracks, not playable, as for an unreadable file.
+    if (!ffmpeglib::load()) return asset;
     AVFormatContext* format = nullptr;
     if (openLocalInput(&format, path) < 0) return asset;
     if (avformat_find_stream_info(format, nullptr) >= 0) {

@@ -15,6 +15,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -95,6 +97,7 @@ StillFrame rotate(const StillFrame& in, int turns) {
 }  // namespace
 
 std::optional<StillFrame> stillFrameOfVideo(const std::string& path, double seconds, bool applyTransform) {
+    if (!ffmpeglib::load()) return std::nullopt;
     Input input;
     if (openLocalInput(&input.ctx, path) < 0) return std::nullopt;
     if (avformat_find_stream_info(input.ctx, nullptr) < 0) return std::nullopt;
@@ -215,6 +218,7 @@ VideoFrameReader::VideoFrameReader(std::unique_ptr<Impl> impl) : impl_(std::move
 VideoFrameReader::~VideoFrameReader() = default;
 
 std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path, bool applyTransform) {
+    if (!ffmpeglib::load()) return nullptr;
     auto impl = std::make_unique<Impl>();
     if (openLocalInput(&impl->input.ctx, path) < 0) return nullptr;
     if (avformat_find_stream_info(impl->input.ctx, nullptr) < 0) return nullptr;
@@ -222,6 +226,8 @@ std::unique_ptr<VideoFrameReader> VideoFrameReader::open(const std::string& path
 }
 
 std::unique_ptr<VideoFrameReader> VideoFrameReader::open(std::shared_ptr<MediaByteSource> source, bool applyTransform) {
+    // Its frame and packet are FFmpeg's own, made with it.
+    if (!ffmpeglib::load()) return nullptr;
     auto impl = std::make_unique<Impl>();
     impl->source = SourceFormat::open(std::move(source), false);
     if (!impl->source) return nullptr;

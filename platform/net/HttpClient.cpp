@@ -1,6 +1,5 @@
 #include "net/HttpClient.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <future>
@@ -16,6 +16,7 @@
 
 #include "foundation/Json.h"
 #include "foundation/Queue.h"
+#include "net/CurlFunctions.h"
 
 namespace net {
 
@@ -265,6 +266,9 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
     std::shared_ptr<fnd::DispatchQueue> queue;
 
     std::mutex mu;
+    // Without libcurl the transfer thread waits here for its commands (with it, in
+    // curl_multi_poll).
+    std::condition_variable woken;
     std::vector<std::function<void()>> commands;
     bool stopping = false;
     bool exited = false;
@@ -274,6 +278,7 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
     bool insidePerform = false;
 
     explicit SessionImpl(std::shared_ptr<fnd::DispatchQueue> q) : queue(std::move(q)) {
+        if (!curllib::load()) return;
         globalInit();
         multi = curl_multi_init();
     }
@@ -292,7 +297,7 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
             std::lock_guard<std::mutex> lock(mu);
             stopping = true;
         }
-        curl_multi_wakeup(multi);
+        wake();
         if (thread.joinable()) thread.join();
     }
 
@@ -308,7 +313,16 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
             f();  // the thread is gone: nothing runs any more, the command only tidies up
             return;
         }
-        curl_multi_wakeup(multi);
+        wake();
+    }
+
+    void wake() {
+        if (multi) {
+            curl_multi_wakeup(multi);
+        } else {
+            std::lock_guard<std::mutex> lock(mu);
+            woken.notify_all();
+        }
     }
 
     void runSync(const std::function<void()>& f) {
@@ -336,6 +350,12 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
             }
             for (auto& c : cmds) c();
             if (stop) break;
+            if (!multi) {
+                // No transfers can run (start() fails each task): only commands to wait for.
+                std::unique_lock<std::mutex> lock(mu);
+                woken.wait(lock, [&] { return stopping || !commands.empty(); });
+                continue;
+            }
 
             int stillRunning = 0;
             insidePerform = true;
@@ -381,6 +401,11 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
         if (task->state_ != Task::State::Suspended || t.started) return;
         t.started = true;
         const HttpRequest& req = task->request_;
+        if (!multi) {
+            const std::string& why = curllib::loadError();
+            completeEarly(task, makeError(ErrorCode::Unknown, why.empty() ? "cannot start the transfer" : why));
+            return;
+        }
 
         if (task->kind_ == Task::Kind::Download && !openPartial(t)) {
             completeEarly(task, makeError(ErrorCode::CannotCreateFile,

@@ -63,6 +63,7 @@ void ReachabilityMonitor::report(int status) {
     }
     // Called outside the lock so that the block may replace itself.
     if (block) block(status);
+    handedOn_.store(true);
 }
 
 int statusForInterfaces(const std::vector<InterfaceInfo>& interfaces) {

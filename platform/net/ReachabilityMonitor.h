@@ -40,6 +40,9 @@ public:
     void setReachabilityStatusChangeBlock(StatusChangeBlock block);
     // The last status reported (kReachabilityUnknown before the first).
     int status() const { return status_.load(); }
+    // True once the first report has returned from the status-change block: whatever the
+    // block hands on (a notification posted to the main queue) is then already queued.
+    bool hasHandedOnAReport() const { return handedOn_.load(); }
 
 protected:
     // Records the status and calls the block on the calling thread.
@@ -49,6 +52,7 @@ private:
     mutable std::mutex blockMutex_;
     StatusChangeBlock block_;
     std::atomic<int> status_{kReachabilityUnknown};
+    std::atomic<bool> handedOn_{false};
 };
 
 // One interface as the watcher sees it.

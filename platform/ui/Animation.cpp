@@ -169,6 +169,69 @@ std::optional<AnimValue> PropertyAnimation::valueAt(double localTime) const {
     return valueAtProgress(phase / duration);
 }
 
+double PropertyAnimation::secondsUntilChange(double localTime) const {
+    // A captured animation shows what its fraction says, set by a gesture's code.
+    if (scrub) return 0;
+    const double t = localTime - beginTime;
+    if (t < 0) return -t;
+    const double total = activeDuration();
+    if (duration <= 0 || t >= total) return INFINITY;
+    const double remaining = total - t;
+    if (values.size() <= 1) return remaining;
+    const double period = duration * (autoreverses ? 2 : 1);
+    const double phase = std::fmod(t, period);
+    const bool back = autoreverses && phase > duration;
+    const double f = (back ? period - phase : phase) / duration;
+    const double g = applyCurve(curve, f);
+    const size_t n = values.size();
+    std::vector<double> times = keyTimes;
+    if (times.size() != n) {
+        times.resize(n);
+        for (size_t i = 0; i < n; ++i) times[i] = static_cast<double>(i) / static_cast<double>(n - 1);
+    }
+    // The stretch of key values the progress is in, in the way it moves, and where it ends
+    // (in curve progress; -1 and 2 stand for the ends of the cycle).
+    double end;
+    if (!back) {
+        if (g < times.front()) {
+            end = times.front();
+        } else if (g >= times.back()) {
+            end = 2;
+        } else {
+            size_t i = 1;
+            while (times[i] <= g) ++i;
+            if (!(values[i - 1] == values[i])) return 0;
+            while (i + 1 < n && values[i + 1] == values[i]) ++i;
+            end = i + 1 == n ? 2 : times[i];
+        }
+    } else {
+        if (g > times.back()) {
+            end = times.back();
+        } else if (g <= times.front()) {
+            end = -1;
+        } else {
+            size_t i = n - 1;
+            while (times[i - 1] >= g) --i;
+            if (!(values[i - 1] == values[i])) return 0;
+            --i;
+            while (i > 0 && values[i - 1] == values[i]) --i;
+            end = i == 0 ? -1 : times[i];
+        }
+    }
+    // Back from curve progress to time: the curves rise steadily, so halving finds it.
+    double fb = end > 1 ? 1 : end < 0 ? 0 : end;
+    if (end >= 0 && end <= 1 && curve != AnimationCurve::Linear) {
+        double lo = 0, hi = 1;
+        for (int k = 0; k < 40; ++k) {
+            const double mid = (lo + hi) / 2;
+            (applyCurve(curve, mid) < end ? lo : hi) = mid;
+        }
+        fb = back ? lo : hi;
+    }
+    const double seconds = (back ? f - fb : fb - f) * duration;
+    return std::min(std::max(seconds, 0.0), remaining);
+}
+
 // ---------------------------------------------------------------- transactions
 
 namespace {

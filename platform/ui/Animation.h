@@ -76,6 +76,10 @@ public:
     std::optional<AnimValue> valueAt(double localTime) const;
     // Value at progress f (0..1) of one cycle, after the curve.
     AnimValue valueAtProgress(double f) const;
+    // Seconds of the view's local time from `localTime` until the value in effect next
+    // changes: 0 while it changes continuously, the rest of a stretch between two equal key
+    // values (a blink's hold), infinity once it has ended. A host sleeps that long.
+    double secondsUntilChange(double localTime) const;
 
     // Interactive transitions show captured animations at a fraction instead of a time.
     std::optional<double> scrub;

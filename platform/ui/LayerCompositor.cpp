@@ -17,6 +17,8 @@
 #include "ui/ScrollView.h"
 #include "ui/StatusBar.h"
 #include "ui/Snapshot.h"
+#include "ui/StatusBar.h"
+#include "ui/TextInput.h"
 #include "ui/View.h"
 #include "ui/Window.h"
 
@@ -231,8 +233,8 @@ struct LayerCompositor::Impl {
     bool surveyAgain = true;
     std::vector<PixRect> damage;
     PixRect damageBounds, keyboard;
-    PixRect statusBar;  // where the windows' status bar lies this frame
-    uint64_t statusBars = 0;  // the look of the windows' status bars in the last frame
+    std::vector<PixRect> changed;  // the damage and where shifted pixels moved to
+    uint64_t barDigest = 0, keyboardDigest = 0;  // what the status bar and the keyboard showed
     int64_t pixelsDrawn = 0;
     size_t hidden = 0, surveyed = 0;
     const gfx::Canvas* frameCanvas = nullptr;
@@ -639,6 +641,12 @@ size_t LayerCompositor::picturesKept() const { return impl_->pictures.size(); }
 int64_t LayerCompositor::pixelsDrawnLastFrame() const { return impl_->pixelsDrawn; }
 size_t LayerCompositor::viewsHiddenLastFrame() const { return impl_->hidden; }
 size_t LayerCompositor::viewsSurveyedLastFrame() const { return impl_->surveyed; }
+std::vector<gfx::Rect> LayerCompositor::changedPixelsLastFrame() const {
+    std::vector<gfx::Rect> out;
+    for (const auto& r : impl_->changed)
+        if (!r.empty()) out.push_back({double(r.x0), double(r.y0), double(r.x1 - r.x0), double(r.y1 - r.y0)});
+    return out;
+}
 
 const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     if (std::isnan(time)) time = mediaTime();
@@ -669,19 +677,39 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     im.surveyAll(windows, canvas, all, time, epoch, reusing, std::move(windowList));
     Impl::Walk root;
     cairo_get_matrix(canvas.cairo(), &root.m);
-    // The window's own drawing over its views: the status bar when its look changed (its
-    // clock turned a minute), and the keyboard in every frame.
-    uint64_t bars = 0;
-    for (auto& w : windows) bars = bars * 1099511628211ull ^ StatusBar::lookDigest(*w, fnd::Clock::now());
+    // The window's own drawing over its views: the status bar and the keyboard are drawn
+    // again when what they show changed (the bar's minute or look; the keyboard's place,
+    // kind of keys, return key or composing text), and wherever a view beneath changed.
     const double barHeight = Screen::main().profile().statusBarHeight;
-    im.statusBar = barHeight > 0 ? outerPixels(root.m, {0, 0, screen.width(), barHeight}) : PixRect{};
-    if (barHeight > 0 && bars != im.statusBars) im.damage.push_back(im.statusBar);
-    im.statusBars = bars;
+    Digest bar;
+    const double wall = fnd::Clock::now();
+    bar.add(static_cast<int64_t>(std::floor(wall / 60))).add(fnd::Clock::utcOffsetAt(wall)).add(barHeight);
+    for (auto& w : windows) {
+        const bool drawn = StatusBar::isDrawnBy(*w);
+        const StatusBarAppearance a = drawn ? StatusBar::appearanceFor(*w) : StatusBarAppearance{true};
+        bar.add(w.get()).add(w->bounds()).add(a.hidden).add(a.style);
+    }
+    if (barHeight > 0 && (bar.h != im.barDigest || whole)) im.damage.push_back(outerPixels(root.m, {0, 0, screen.width(), barHeight}));
+    im.barDigest = bar.h;
     PixRect keyboard;
-    if (Keyboard::shared().isVisible()) keyboard = outerPixels(root.m, Keyboard::shared().frame());
-    im.damage.push_back(keyboard);
-    im.damage.push_back(im.keyboard);
+    Digest keys;
+    if (Keyboard::shared().isVisible()) {
+        keyboard = outerPixels(root.m, Keyboard::shared().frame());
+        keys.add(Keyboard::shared().activeResponder().get()).add(Application::shared().keyWindow().get());
+        if (const TextInput* in = Keyboard::shared().activeInput()) {
+            keys.add(in->keyboardType()).add(in->returnKeyType());
+            if (auto marked = in->markedRange()) {
+                const std::string text = in->textStorage().substringUtf8(*marked);
+                keys.bytes(text.data(), text.size());
+            }
+        }
+    }
+    if (!(keyboard == im.keyboard) || keys.h != im.keyboardDigest) {
+        im.damage.push_back(keyboard);
+        im.damage.push_back(im.keyboard);
+    }
     im.keyboard = keyboard;
+    im.keyboardDigest = keys.h;
     // A change shows where the view was and where it is now, unless its drawing was, or
     // is, wholly under opaque views (whose own changes make damage of their own).
     for (const Impl::Record* rp : im.drawnRecords) {
@@ -759,7 +787,9 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     // Overlapping pieces counted twice: never more than the frame.
     im.pixelsDrawn = std::min(im.pixelsDrawn, all.area());
 
+    im.changed = im.damage;
     if (!im.damage.empty()) {
+        for (const auto& s : im.shifts) im.changed.push_back(s.area.intersect(s.area.offset(s.dx, s.dy)));
         im.moveShiftedPixels(*f);
         canvas.save();
         cairo_t* cr = canvas.cairo();
@@ -804,10 +834,6 @@ bool LayerCompositor::skipsSubtree(const View& view, const gfx::Canvas& canvas) 
     if (!gActive || gActive->frameCanvas != &canvas) return false;
     const auto* r = gActive->current(view);
     return r && (r->subtreeHidden || !gActive->inDamage(r->subtree));
-}
-
-bool LayerCompositor::skipsStatusBar(const gfx::Canvas& canvas) {
-    return gActive && gActive->frameCanvas == &canvas && !gActive->inDamage(gActive->statusBar);
 }
 
 bool LayerCompositor::skipsOwnDrawing(const View& view, const gfx::Canvas& canvas) {

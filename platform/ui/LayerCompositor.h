@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "graphics/Geometry.h"
 
@@ -58,6 +59,9 @@ public:
     // Views the last frame looked at again (the others reported no change and kept their
     // records from the frame before).
     size_t viewsSurveyedLastFrame() const;
+    // The frame's device-pixel rectangles the last frame drew again or moved pixels in (a
+    // scroll); the rest holds what the frame before left: what a host hands on to its window.
+    std::vector<gfx::Rect> changedPixelsLastFrame() const;
 
     // Rendering's hook: lays down `view`'s content from its kept picture (making it first
     // when needed) while a compositor composes; false when it must be drawn directly.
@@ -67,9 +71,6 @@ public:
     // when its own background and content cannot (they need not be drawn).
     static bool skipsSubtree(const View& view, const gfx::Canvas& canvas);
     static bool skipsOwnDrawing(const View& view, const gfx::Canvas& canvas);
-    // And true when the status bar cannot show in this frame's damage (laying its clock out
-    // costs more than the rest of a small frame).
-    static bool skipsStatusBar(const gfx::Canvas& canvas);
 
     struct Impl;  // the kept pictures (LayerCompositor.cpp)
 

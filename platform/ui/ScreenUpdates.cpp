@@ -62,14 +62,38 @@ bool movesBelow(const View& v, double now) {
     return false;
 }
 
-// Like movesBelow, with how soon: 0 for continuous change, a GIF's next frame.
+// Seconds until the view's property animations show something else: 0 while one changes
+// continuously, the rest of a hold (a blinking caret between its fades).
+double nextAnimationChange(const View& v, double now) {
+    const auto keys = v.animationKeys();
+    if (keys.empty()) return INFINITY;
+    const double local = v.localTime(now);
+    const double rate = v.localTime(now + 1) - local;
+    if (rate == 0) return INFINITY;  // paused
+    double next = INFINITY;
+    for (const auto& key : keys) {
+        auto a = v.animationForKey(key);
+        if (!a || AnimationSystem::isStopped(*a)) continue;
+        if (rate < 0) return 0;
+        next = std::min(next, a->secondsUntilChange(local) / rate);
+        if (next <= 0) return 0;
+    }
+    return next;
+}
+
+// Like movesBelow, with how soon: 0 for continuous change, a GIF's next frame, the end of
+// an animation's hold.
 double nextChangeBelow(const View& v, double now) {
     if (v.isHidden()) return INFINITY;
-    double next = INFINITY;
-    if (auto image = dynamic_cast<const ImageView*>(&v); image && !image->isAnimating() && !animates(v, now)) {
-        next = image->secondsUntilNextGifFrame(now);
-    } else if (changesWithTime(v, now)) {
-        return 0;
+    double next = nextAnimationChange(v, now);
+    if (next <= 0) return 0;
+    if (auto image = dynamic_cast<const ImageView*>(&v)) {
+        if (image->isAnimating()) return 0;
+        next = std::min(next, image->secondsUntilNextGifFrame(now));
+    } else if (auto spinner = dynamic_cast<const ActivityIndicatorView*>(&v)) {
+        if (spinner->isAnimating()) return 0;
+    } else if (auto scroll = dynamic_cast<const ScrollView*>(&v)) {
+        if (scroll->scrollIndicatorsChangeAt(now)) return 0;
     }
     for (const auto& s : v.subviews()) {
         if (!s) continue;

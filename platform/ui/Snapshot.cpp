@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "graphics/Blur.h"
+#include "graphics/PngFile.h"
 #include "graphics/Surface.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
@@ -56,10 +58,20 @@ bool keyboardIsOver(const Window& window) {
     return window.isKeyWindow();
 }
 
+// Whether drawing inside `r` can change a pixel: a frame drawn again only where it changed
+// is clipped to that, and the keyboard's keys and the status bar's texts cost their
+// layout even where the clip then throws them away.
+bool clipReaches(gfx::Canvas& canvas, const gfx::Rect& r) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(canvas.cairo(), &x0, &y0, &x1, &y1);
+    return r.minX() < x1 && x0 < r.maxX() && r.minY() < y1 && y0 < r.maxY();
+}
+
 void drawKeyboard(const Window& window, gfx::Canvas& canvas) {
     gfx::Rect kb = Keyboard::shared().frame();
     gfx::Point origin = window.convertPointFromScreen(kb.origin);
-    Keyboard::shared().draw(canvas, {origin.x, origin.y, kb.width(), kb.height()});
+    const gfx::Rect at{origin.x, origin.y, kb.width(), kb.height()};
+    if (clipReaches(canvas, at)) Keyboard::shared().draw(canvas, at);
 }
 }  // namespace
 
@@ -68,7 +80,9 @@ void drawWindowChrome(const Window& window, gfx::Canvas& canvas) {
     // beneath; the status bar is over everything.
     if (gKeyboardDrawnIn != &window && keyboardIsOver(window)) drawKeyboard(window, canvas);
     gKeyboardDrawnIn = nullptr;
-    if (!LayerCompositor::skipsStatusBar(canvas)) StatusBar::draw(window, canvas);
+    const gfx::Rect b = window.bounds();
+    const double bar = Screen::main().profile().statusBarHeight;
+    if (bar <= 0 || clipReaches(canvas, {b.x(), b.y(), b.width(), bar})) StatusBar::draw(window, canvas);
 }
 
 void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
@@ -208,18 +222,29 @@ bool snapshot(const ui::View& view, const std::string& path, double time, double
     return img && img->writePng(path);
 }
 
-ImagePtr snapshotScreenImage(double time, double scale, SnapshotReport* report) {
+namespace {
+std::unique_ptr<Surface> drawScreen(double time, double scale, SnapshotReport* report) {
     if (std::isnan(time)) time = ui::mediaTime();
     if (scale <= 0) scale = ui::Screen::main().scale();
     ReportScope rs(report);
     gfx::Rect s = ui::Screen::main().bounds();
-    Surface surface(s.width(), s.height(), scale);
-    surface.canvas().fillRect(s, gfx::Color::black());
+    auto surface = std::make_unique<Surface>(s.width(), s.height(), scale);
+    surface->canvas().fillRect(s, gfx::Color::black());
     for (auto& w : ui::Application::shared().windows()) {
         w->layoutIfNeeded();
-        ui::renderView(*w, surface.canvas(), time);
+        ui::renderView(*w, surface->canvas(), time);
     }
-    return surface.makeImage();
+    return surface;
+}
+}  // namespace
+
+ImagePtr snapshotScreenImage(double time, double scale, SnapshotReport* report) {
+    return drawScreen(time, scale, report)->makeImage();
+}
+
+bool snapshotScreenFast(const std::string& path, double time, double scale) {
+    auto surface = drawScreen(time, scale, nullptr);
+    return writePngFast(surface->cairoSurface(), path);
 }
 
 bool snapshotScreen(const std::string& path, double time, double scale, SnapshotReport* report) {

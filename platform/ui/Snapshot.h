@@ -32,6 +32,9 @@ bool snapshot(const ui::View& view, const std::string& path, double time = NAN, 
 // Every visible window, back to front, as the screen shows them.
 ImagePtr snapshotScreenImage(double time = NAN, double scale = 0, SnapshotReport* report = nullptr);
 bool snapshotScreen(const std::string& path, double time = NAN, double scale = 0, SnapshotReport* report = nullptr);
+// The same picture written with writePngFast, straight from the pixels drawn (no copy): for
+// a screenshot wanted at once. False, with no file left, when it cannot be written.
+bool snapshotScreenFast(const std::string& path, double time = NAN, double scale = 0);
 
 }  // namespace gfx
 

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 
 #include "foundation/Clock.h"
 #include "graphics/TextLayout.h"
@@ -58,28 +57,6 @@ void StatusBar::draw(const Window& window, gfx::Canvas& canvas) {
     canvas.translate(b.x(), b.y());
     drawBar(canvas, Screen::main().profile(), a.style, fnd::Clock::now());
     canvas.restore();
-}
-
-namespace {
-long localMinuteOfDay(double unixTime) {
-    long local = static_cast<long>(std::floor(unixTime)) + fnd::Clock::utcOffsetAt(unixTime);
-    return ((local / 60) % 1440 + 1440) % 1440;
-}
-}  // namespace
-
-uint64_t StatusBar::lookDigest(const Window& window, double unixTime) {
-    if (window.isHidden() || !isDrawnBy(window)) return 0;
-    const StatusBarAppearance a = appearanceFor(window);
-    if (a.hidden) return 1;
-    const gfx::Rect f = window.frame();
-    const DeviceProfile& p = Screen::main().profile();
-    uint64_t h = 1469598103934665603ull;
-    for (double v : {f.x(), f.y(), f.width(), f.height(), p.size.width, p.statusBarHeight,
-                     double(static_cast<int>(a.style)), double(localMinuteOfDay(unixTime))}) {
-        h ^= std::hash<double>{}(v);
-        h *= 1099511628211ull;
-    }
-    return h;
 }
 
 namespace {
@@ -140,7 +117,8 @@ void StatusBar::drawBar(gfx::Canvas& canvas, const DeviceProfile& profile, Statu
     double height = profile.statusBarHeight, width = profile.size.width;
     if (height <= 0) return;
     // Local wall time, hours without a leading zero as the phone shows it.
-    const long minutes = localMinuteOfDay(unixTime);
+    long local = static_cast<long>(std::floor(unixTime)) + fnd::Clock::utcOffsetAt(unixTime);
+    long minutes = ((local / 60) % 1440 + 1440) % 1440;
     char clock[16];
     std::snprintf(clock, sizeof clock, "%ld:%02ld", minutes / 60, minutes % 60);
     if (height >= 40) {

@@ -4,7 +4,6 @@
 // as the deciding controller prefers, or nothing when it prefers it hidden. The deciding
 // controller is the window's root, followed into a full-screen (or capturing) presentation,
 // the top page of a navigation stack and the selected tab.
-#include <cstdint>
 #include <memory>
 
 #include "graphics/Canvas.h"
@@ -30,9 +29,6 @@ public:
     static bool isDrawnBy(const Window& window);
     // Draws the bar in the window's coordinates (nothing when hidden).
     static void draw(const Window& window, gfx::Canvas& canvas);
-    // A digest of everything draw() shows for the window at `unixTime` (whether it is drawn,
-    // its style, where, the clock's minute): equal digests, equal bars.
-    static uint64_t lookDigest(const Window& window, double unixTime);
     // The bar itself in `style` for `profile`, its top-left at (0, 0); `unixTime` gives the clock.
     static void drawBar(gfx::Canvas& canvas, const DeviceProfile& profile, StatusBarStyle style, double unixTime);
 };

@@ -82,6 +82,7 @@ void TextField::setLeftView(std::shared_ptr<View> view) {
     leftView_ = std::move(view);
     if (leftView_) addSubview(leftView_);
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 void TextField::setRightView(std::shared_ptr<View> view) {
@@ -89,6 +90,13 @@ void TextField::setRightView(std::shared_ptr<View> view) {
     rightView_ = std::move(view);
     if (rightView_) addSubview(rightView_);
     setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TextField::setSecureTextEntry(bool secure) {
+    if (secure == isSecureTextEntry()) return;
+    TextInput::setSecureTextEntry(secure);
+    setNeedsDisplay();
 }
 
 bool TextField::viewShown(TextFieldViewMode mode, const std::shared_ptr<View>& view) const {
@@ -133,6 +141,8 @@ gfx::Rect TextField::textRect() const {
 
 void TextField::layoutSubviews() {
     Control::layoutSubviews();
+    // A side view that changed its width moves the text.
+    if (textRect() != drawnTextRect_) setNeedsDisplay();
     gfx::Rect b = bounds();
     if (leftView_) {
         leftView_->setHidden(!viewShown(leftViewMode_, leftView_));
@@ -356,6 +366,7 @@ void TextField::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     case TextBorderStyle::None: break;
     }
     gfx::Rect r = textRect();
+    drawnTextRect_ = r;
     canvas.save();
     canvas.clipToRect(r);
     if (storage_.empty()) {

@@ -81,11 +81,11 @@ public:
     const std::shared_ptr<View>& leftView() const { return leftView_; }
     void setLeftView(std::shared_ptr<View> view);
     TextFieldViewMode leftViewMode() const { return leftViewMode_; }
-    void setLeftViewMode(TextFieldViewMode mode) { leftViewMode_ = mode; setNeedsLayout(); }
+    void setLeftViewMode(TextFieldViewMode mode) { leftViewMode_ = mode; setNeedsLayout(); setNeedsDisplay(); }
     const std::shared_ptr<View>& rightView() const { return rightView_; }
     void setRightView(std::shared_ptr<View> view);
     TextFieldViewMode rightViewMode() const { return rightViewMode_; }
-    void setRightViewMode(TextFieldViewMode mode) { rightViewMode_ = mode; setNeedsLayout(); }
+    void setRightViewMode(TextFieldViewMode mode) { rightViewMode_ = mode; setNeedsLayout(); setNeedsDisplay(); }
     bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
     void setClearsOnBeginEditing(bool c) { clearsOnBeginEditing_ = c; }
     bool isEditing() const { return editing_; }
@@ -109,6 +109,12 @@ public:
     gfx::Size sizeThatFits(gfx::Size size) const override;
     void layoutSubviews() override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Every change of what the field draws (text, selection, focus, look, the side views'
+    // room) marks it, so a picture of it is kept between frames: the caret's frames and a
+    // neighbour's change do not lay its text out again. A subclass that draws more and
+    // cannot say when it changes answers false.
+    bool keepsDrawnContent() const override { return true; }
+    void setSecureTextEntry(bool secure) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void willMoveToWindow(Window* newWindow) override;
 
@@ -143,6 +149,7 @@ private:
     TextFieldViewMode leftViewMode_ = TextFieldViewMode::Never, rightViewMode_ = TextFieldViewMode::Never;
     bool clearsOnBeginEditing_ = false;
     bool editing_ = false;
+    gfx::Rect drawnTextRect_;  // where the last drawing put the text
 };
 
 using TextFieldPtr = std::shared_ptr<TextField>;

@@ -100,6 +100,7 @@ void TextView::setTextAlignment(gfx::TextAlignment alignment) {
 void TextView::setEditable(bool editable) {
     if (!editable && editing_) resignFirstResponder();
     editable_ = editable;
+    setNeedsDisplay();
 }
 
 void TextView::setTextContainerInset(gfx::EdgeInsets inset) {

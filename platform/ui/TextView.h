@@ -98,7 +98,10 @@ public:
     // What the next typed text looks like: set ones last until the selection moves, else
     // the attributes before the caret (links left out), else the view's defaults.
     gfx::TextAttributes typingAttributes() const { return textInputTypingAttributes(); }
-    void setTypingAttributes(std::optional<gfx::TextAttributes> attributes) { typingOverride_ = std::move(attributes); }
+    void setTypingAttributes(std::optional<gfx::TextAttributes> attributes) {
+        typingOverride_ = std::move(attributes);
+        setNeedsDisplay();  // the empty line's caret takes its height
+    }
 
     // The view shown in the box of the attachments named `name` (an animated face); null
     // removes it. Attachments with an image draw it themselves.
@@ -135,6 +138,10 @@ public:
     gfx::Size intrinsicContentSize() const override;
     gfx::Size intrinsicContentSizeForWidth(double width) const override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Every change of what the view draws (text, selection, focus, editability, the typing
+    // look) marks it, so a picture of it is kept between frames. A subclass that draws
+    // more and cannot say when it changes answers false.
+    bool keepsDrawnContent() const override { return true; }
     void willMoveToWindow(Window* newWindow) override;
     void didMoveToWindow() override;
 

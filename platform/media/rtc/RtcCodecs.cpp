@@ -10,6 +10,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "media/FfmpegFunctions.h"
+
 namespace media {
 
 namespace {
@@ -55,7 +57,7 @@ struct RtcVideoEncoder::Impl {
 };
 
 std::unique_ptr<RtcVideoEncoder> RtcVideoEncoder::make(int width, int height, int fps) {
-    if (width <= 0 || height <= 0 || width % 2 || height % 2 || fps <= 0) return nullptr;
+    if (width <= 0 || height <= 0 || width % 2 || height % 2 || fps <= 0 || !ffmpeglib::load()) return nullptr;
     const AVCodec* codec = avcodec_find_encoder_by_name("libvpx");
     if (!codec) return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -117,6 +119,7 @@ struct RtcVideoDecoder::Impl {
 };
 
 std::unique_ptr<RtcVideoDecoder> RtcVideoDecoder::make() {
+    if (!ffmpeglib::load()) return nullptr;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_VP8);
     if (!codec) return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -174,6 +177,7 @@ struct RtcAudioEncoder::Impl {
 };
 
 std::unique_ptr<RtcAudioEncoder> RtcAudioEncoder::make() {
+    if (!ffmpeglib::load()) return nullptr;
     const AVCodec* codec = avcodec_find_encoder_by_name("libopus");
     if (!codec) return nullptr;
     auto impl = std::make_unique<Impl>();
@@ -220,6 +224,7 @@ struct RtcAudioDecoder::Impl {
 };
 
 std::unique_ptr<RtcAudioDecoder> RtcAudioDecoder::make() {
+    if (!ffmpeglib::load()) return nullptr;
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_OPUS);
     if (!codec) return nullptr;
     auto impl = std::make_unique<Impl>();

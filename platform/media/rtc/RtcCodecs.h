@@ -16,7 +16,7 @@ inline constexpr int kRtcAudioFrame = 960;  // 20 ms
 
 class RtcVideoEncoder {
 public:
-    // Null when libvpx is missing or the size is odd or not positive.
+    // Null when FFmpeg or libvpx is missing or the size is odd or not positive.
     static std::unique_ptr<RtcVideoEncoder> make(int width, int height, int fps);
     ~RtcVideoEncoder();
     // One BGRA picture of the encoder's size; the packet ("" when the encoder held it back).

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,30 @@ TEST_F(VesparinProgram, ARelaunchStaysSignedInAgainstTheEmbeddedService) {
     EXPECT_NEAR(avatar.r, 0xe8 / 255.0, 0.03);
     EXPECT_NEAR(avatar.g, 0x9a / 255.0, 0.03);
     EXPECT_NEAR(avatar.b, 0x5b / 255.0, 0.03);
+}
+
+// What the sign-in page does not use is loaded when first used, not at start-up: the
+// dynamic loader's own record of every library the program loads, whether it was linked
+// or opened later, names none of the media, PDF, HTTP, web, window or speech libraries
+// (the codecs come with FFmpeg). The first run makes the embedded service's fixtures
+// (encoded with FFmpeg, in the service) and is not the one looked at.
+TEST_F(VesparinProgram, StartsUpToTheSignInPageWithoutTheLibrariesItDoesNotUse) {
+    setGuideSeen();
+    ASSERT_NE(shot(), nullptr);
+    const std::string trace = dir_ + "/loaded";
+    ASSERT_EQ(run({"--headless", "--screenshot", dir_ + "/traced.png"}, "LD_DEBUG=files LD_DEBUG_OUTPUT=" + quoted(trace)), 0)
+        << vs::readFile(dir_ + "/err");
+    std::string loaded;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        if (entry.path().filename().string().rfind("loaded.", 0) == 0) loaded += vs::readFile(entry.path().string());
+    std::set<std::string> files;
+    const std::regex file(R"(file=(\S+) )");
+    for (auto it = std::sregex_iterator(loaded.begin(), loaded.end(), file); it != std::sregex_iterator(); ++it)
+        files.insert((*it)[1]);
+    ASSERT_TRUE(files.count("libsqlite3.so.0")) << loaded.substr(0, 2000);
+    const std::regex unused(R"(^lib(av(codec|format|util|device|filter)|sw(scale|resample)|x264|x265|vpx|opus|speex|)"
+                            R"(poppler|curl|SDL2|webkit2gtk|javascriptcoregtk|gtk-3|pocketsphinx|sphinxbase)[.-])");
+    for (const auto& f : files) EXPECT_FALSE(std::regex_search(f, unused)) << f << " is loaded at start-up";
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The window host under Xvfb: the window fits the screen it opens on and a scripted click
 // on the launch guide's button (SDL mouse events, as a person's click arrives, in window
 // pixels) closes it; digits typed into the sign-in code boxes show in the window as the
-// exact rendering draws them; the window's focus reaches the app's life-cycle.
+// exact rendering draws them; the window's focus reaches the app's life-cycle; idle, the
+// host sleeps and draws nothing, and work posted from another thread wakes it.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -11,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <cairo.h>
@@ -23,6 +27,7 @@
 #include "KLLoginAccountController.h"
 #include "KLNavigationController.h"
 #include "foundation/NotificationCenter.h"
+#include "foundation/Queue.h"
 #include "graphics/Image.h"
 #include "ui/Snapshot.h"
 #include "ui/Window.h"
@@ -33,6 +38,7 @@
 #include "ui/Alert.h"
 #include "ui/Application.h"
 #include "ui/IntroductionView.h"
+#include "ui/ViewController.h"
 #include "ui/Screen.h"
 #include "ui/Testing.h"
 #include "ui/UserNotificationCenter.h"
@@ -278,6 +284,59 @@ TEST_F(WindowHostXvfb, TypedCodeDigitsShowAndFocusReachesTheApp) {
     EXPECT_GT(ink, 20);  // the digits are there, not only white
     t1.remove();
     t2.remove();
+}
+
+// On the real clock: a still page draws no frame while nothing changes, and work another
+// thread posts (a reply read from a socket) runs and shows without waiting for a poll.
+// Tolerances are those of a loaded machine: what is checked is that the wait ends on the
+// post, not how fast the machine is.
+TEST_F(WindowHostXvfb, SleepsWhileIdleAndWakesForPostedWork) {
+    ui::Screen::main().setProfile(ui::DeviceProfile::tall());
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    auto page = window->rootViewController()->view();
+    page->setBackgroundColor(gfx::Color::white());
+    ui::Application::shared().becomeActive();
+
+    using Steady = std::chrono::steady_clock;
+    std::atomic<int> frames{0};
+    std::atomic<bool> ran{false}, redFrame{false};
+    Steady::time_point posted, done;
+    int idleFrames = -1;
+    host::SdlWindowHostOptions options;
+    options.scale = 1;
+    options.onFrame = [&](const uint8_t* argb, int, int, int stride) {
+        ++frames;
+        const uint8_t* p = argb + size_t(400) * stride + 100 * 4;
+        if (p[2] > 200 && p[1] < 60 && p[0] < 60) redFrame = true;
+    };
+    std::thread driver([&] {
+        auto until = [](auto done, double seconds) {
+            const auto end = Steady::now() + std::chrono::duration<double>(seconds);
+            while (!done() && Steady::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        };
+        until([&] { return frames.load() > 0; }, 30);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window mapped and shown
+        const int before = frames;
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        idleFrames = frames - before;
+        posted = Steady::now();
+        fnd::mainQueue().async([&] {
+            done = Steady::now();
+            ran = true;
+            page->setBackgroundColor(gfx::Color::rgb(230, 20, 20));
+        });
+        until([&] { return redFrame.load(); }, 10);
+        host::stopSdlWindowHost();
+    });
+    EXPECT_EQ(host::runSdlWindowHost(options), 0);
+    driver.join();
+    ASSERT_TRUE(ran);
+    // The status bar's minute may turn once in the idle time.
+    EXPECT_LE(idleFrames, 1);
+    EXPECT_LT(std::chrono::duration<double>(done - posted).count(), 0.5);
+    EXPECT_TRUE(redFrame);
 }
 
 }  // namespace

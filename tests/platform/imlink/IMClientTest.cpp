@@ -337,6 +337,26 @@ TEST_F(ImLinkTest, LogLinesCarryNoSecrets) {
     }
 }
 
+// A service that starts beside the app: a sign-in asked for while its address is still
+// coming waits for that address, and never goes to the one set before.
+TEST_F(ImLinkTest, ASignInWaitsForAServiceAddressThatIsComing) {
+    im::ConfigApi::setServiceUrlPending();
+    const svc::User u = service.users().front();
+    im::ConfigApi::setUid(u.uid);
+    im::ConfigApi::setCookie("session_id=" + u.session);
+    imClient->login(loginJson(u, u.session));
+    svc::LocalService later;
+    later.addUser(u);
+    const bool started = later.start();
+    im::ConfigApi::setServiceUrl(started ? later.imUrl() : service.imUrl());  // never left waiting
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(waitFor([&] { return rec->stateCount(im::kNetStatSignedIn) == 1; }));
+    EXPECT_TRUE(later.isSignedIn(u.uid));
+    EXPECT_TRUE(service.logins().empty());
+    imClient.reset();
+    reqClient.reset();
+}
+
 TEST_F(ImLinkTest, ANewServiceAddressIsUsedByTheLiveLink) {
     signIn();
     svc::LocalService other;

@@ -1,6 +1,7 @@
 // The audio output side: decoding a whole file or its bytes, the player on the virtual clock
 // and what the null output hears, system sounds, and AAC to WAV conversion.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "kits/AudioSession.h"
 #include "media/AacToWav.h"
 #include "media/AudioPlayer.h"
+#include "media/FfmpegLibrary.h"
 #include "media/NullAudioOutput.h"
 #include "media/SystemSound.h"
 #include "support/TestSupport.h"
@@ -237,6 +239,26 @@ TEST_F(AudioPlaybackTest, Aac2wavProgramExitsNonZeroWithoutOutputOnFailure) {
         EXPECT_NE(std::system((tool + " " + bad + " " + out + " 2>/dev/null").c_str()), 0) << bad;
         EXPECT_FALSE(std::filesystem::exists(out)) << bad;
     }
+}
+
+// FFmpeg is loaded with the first conversion: where it cannot be (here a library of the
+// set that is not one), the conversion fails as for an unreadable file and says why,
+// instead of the program stopping.
+TEST_F(AudioPlaybackTest, Aac2wavWithoutFfmpegFailsAndSaysWhy) {
+    const std::string tool = std::string(VS_BINARY_DIR) + "/aac2wav";
+    const std::string in = home() + "/tmp/in.aac", out = home() + "/tmp/out.wav", libs = home() + "/tmp/libs";
+    ASSERT_TRUE(vs::writeAacFile(in, 1.0));
+    std::filesystem::create_directories(libs);
+    const auto names = media::ffmpeglib::libraryNames();
+    ASSERT_FALSE(names.empty());
+    ASSERT_TRUE(vs::writeFile(libs + "/" + names.back(), "not a library"));
+    const int status = std::system(("LD_LIBRARY_PATH=" + libs + " " + tool + " " + in + " " + out + " 2>" + home() +
+                                    "/tmp/err").c_str());
+    const std::string err = vs::readFile(home() + "/tmp/err");
+    ASSERT_TRUE(WIFEXITED(status)) << err;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("cannot load FFmpeg"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

@@ -159,3 +159,26 @@ TEST_F(Drawing, SnapshotsAtATimeAndTheGlyphReport) {
     EXPECT_TRUE(gfx::snapshot(*root, path));
     EXPECT_NE(gfx::Image::fromFile(path), nullptr);
 }
+
+// The fast screen file holds the very pixels of the screen's picture (a window over the
+// black screen, with a translucent view), and leaves no file when it cannot be written.
+TEST_F(Drawing, FastScreenFileHoldsTheScreensPicture) {
+    auto controller = std::make_shared<ViewController>();
+    auto window = showWindow(controller);
+    auto half = View::make(gfx::Rect{10, 60, 100, 40});
+    half->setBackgroundColor(kBlue);
+    half->setAlpha(0.5);
+    controller->view()->addSubview(half);
+    const std::string dir = vs::tempDir("ui-shot");
+    ASSERT_TRUE(gfx::snapshotScreenFast(dir + "/screen.png", NAN, 2));
+    auto written = gfx::Image::fromFile(dir + "/screen.png");
+    auto drawn = gfx::snapshotScreenImage(NAN, 2);
+    ASSERT_NE(written, nullptr);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(written->pixelWidth(), drawn->pixelWidth());
+    ASSERT_EQ(written->pixelHeight(), drawn->pixelHeight());
+    for (int y = 0; y < drawn->pixelHeight(); y += 7)
+        for (int x = 0; x < drawn->pixelWidth(); x += 7)
+            ASSERT_TRUE(near(written->pixelAt(x, y), drawn->pixelAt(x, y), 0.005)) << x << "," << y;
+    EXPECT_FALSE(gfx::snapshotScreenFast(dir + "/no/such/folder/screen.png", NAN, 2));
+}

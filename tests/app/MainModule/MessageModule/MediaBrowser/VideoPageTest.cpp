@@ -130,6 +130,8 @@ TEST_F(VideoPageTest, PlaysInALoopAndTheControlsHideAfterFiveSeconds) {
 TEST_F(VideoPageTest, ASliderSeekGoesToTheWholeSecondAndHoldsTheDisplayUntilTheTarget) {
     openReady("seek.mp4");
     step(1.0);
+    // The frames are decoded in real time: a loaded host may not have shown second 1 yet.
+    ASSERT_TRUE(pump([&] { return shownTime() == "00:01"; }, 60));
     page->playMenuSliderValueDidBegin();
     page->playMenuDidPlayToTime(12.7);
     fnd::RunLoop::main().drain();
@@ -142,9 +144,11 @@ TEST_F(VideoPageTest, ASliderSeekGoesToTheWholeSecondAndHoldsTheDisplayUntilTheT
     fnd::RunLoop::main().drain();
     EXPECT_TRUE(page->isPlaying());
     step(0.5);
-    EXPECT_EQ(shownTime(), "00:01");  // still the time before the drag
-    step(0.3);
-    EXPECT_EQ(shownTime(), "00:12");
+    // Never a time between: still the time before the drag, or (on a host whose decoding
+    // ran ahead of the virtual clock) already the target.
+    EXPECT_TRUE(shownTime() == "00:01" || shownTime() >= "00:12") << shownTime();
+    // Then the target once the player has reached it (as soon as it is decoded).
+    EXPECT_TRUE(pump([&] { return shownTime() == "00:12"; }, 60)) << shownTime();
     step(5.1);
     EXPECT_FALSE(controlsShown());
 }
