@@ -102,7 +102,18 @@ struct Scene {
     std::unique_ptr<ui::LayerCompositor> compositor;
     Bare bare;
     bool bareMade = false;
+    double startY = 0;  // the table's offset as the screen opened
 };
+
+// The screen as it opened, its scroll indicators faded (the clock is virtual): the whole
+// screen and one-label cases, on either side, draw the same views and change the same
+// label whatever case ran before.
+void backToStart(Scene& s) {
+    s.table->setContentOffset({0, s.startY}, false);
+    s.window->layoutIfNeeded();
+    fnd::Clock::advance(5);
+    fnd::RunLoop::main().drain();
+}
 
 void setUpHome() {
     static bool done = [] {
@@ -181,6 +192,7 @@ Scene& listScene() {
         list->initData();
         out.window->layoutIfNeeded();
         out.table = list->listTableView();
+        out.startY = out.table->contentOffset().y;
         out.compositor = std::make_unique<ui::LayerCompositor>();
         return out;
     }();
@@ -229,6 +241,7 @@ Scene& chatScene() {
             std::fprintf(stderr, "table frame %.0f %.0f %.0f %.0f offset %.0f in window %d\n", out.table->frame().x(),
                          out.table->frame().y(), out.table->frame().width(), out.table->frame().height(),
                          out.table->contentOffset().y, out.table->window() != nullptr);
+        out.startY = out.table->contentOffset().y;
         out.compositor = std::make_unique<ui::LayerCompositor>();
         return out;
     }();
@@ -273,6 +286,7 @@ void markAll(ui::View& v) {
 
 void wholeScreen(benchmark::State& state, int which) {
     Scene& s = scene(which);
+    backToStart(s);
     auto root = s.window->rootViewController()->view();
     const auto colour = root->backgroundColor();
     s.compositor->composeScreen(NAN, kScale);
@@ -290,6 +304,7 @@ void wholeScreen(benchmark::State& state, int which) {
 
 void oneLabel(benchmark::State& state, int which, bool layers) {
     Scene& s = scene(which);
+    backToStart(s);
     auto label = someLabel(s);
     if (!label) return state.SkipWithError("no label");
     const std::string text = label->text();
@@ -374,6 +389,7 @@ Bare& bare(int which) {
     if (s.bareMade) return s.bare;
     s.bareMade = true;
     Bare& out = s.bare;
+    backToStart(s);
     const gfx::Rect all = ui::Screen::main().bounds();
     collect(*s.window, all, out.ops);
     out.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(all.width() * kScale), int(all.height() * kScale));

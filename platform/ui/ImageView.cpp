@@ -29,18 +29,25 @@ void ImageView::setHighlightedImage(gfx::ImagePtr image) {
     setNeedsDisplay();
 }
 
+// Starting, stopping and the frames change what is drawn, and whether it can be kept.
 void ImageView::setAnimationImages(std::vector<gfx::ImagePtr> images) {
     animationImages_ = std::move(images);
     if (animationImages_.empty()) animating_ = false;
+    setNeedsDisplay();
 }
 
 void ImageView::startAnimating() {
     if (animationImages_.empty()) return;
     animating_ = true;
     animationStart_ = mediaTime();
+    setNeedsDisplay();
 }
 
-void ImageView::stopAnimating() { animating_ = false; }
+void ImageView::stopAnimating() {
+    if (!animating_) return;
+    animating_ = false;
+    setNeedsDisplay();
+}
 
 double ImageView::cycleDuration() const {
     if (animationDuration_ > 0) return animationDuration_;

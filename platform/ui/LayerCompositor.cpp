@@ -15,6 +15,7 @@
 #include "ui/Keyboard.h"
 #include "ui/Screen.h"
 #include "ui/ScrollView.h"
+#include "ui/StatusBar.h"
 #include "ui/Snapshot.h"
 #include "ui/StatusBar.h"
 #include "ui/TextInput.h"
@@ -108,11 +109,14 @@ PixRect innerPixels(const cairo_matrix_t& m, const gfx::Rect& r) {
 
 struct Digest {
     uint64_t h = 1469598103934665603ull;
+    // Word by word: every view is digested in every frame.
     void bytes(const void* p, size_t n) {
         auto* c = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            h ^= c[i];
-            h *= 1099511628211ull;
+        for (size_t i = 0; i < n; i += 8) {
+            uint64_t w = 0;
+            std::memcpy(&w, c + i, std::min<size_t>(8, n - i));
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
         }
     }
     template <class T>
@@ -131,6 +135,8 @@ struct Digest {
 
 template <class T>
 T presented(const View& v, const char* key, double time, T fallback) {
+    // Without animations the presentation is the model, which the caller passes.
+    if (!v.hasAnimations()) return fallback;
     auto p = v.presentationValue(key, time);
     if (p && p->is<T>()) return p->as<T>();
     return fallback;
@@ -154,6 +160,15 @@ struct LayerCompositor::Impl {
     uint64_t frameNumber = 0;
     size_t made = 0;
 
+    struct Walk {
+        cairo_matrix_t m;
+        PixRect clip;       // device pixels drawing may reach (the clips of the ancestors)
+        PixRect innerClip;  // device pixels wholly inside those clips
+        double alpha = 1;
+        bool masked = false;
+        size_t shift = kNoShift;  // the moving scroll drawn around, and how far its content moved
+        int sx = 0, sy = 0;
+    };
     // What each view drawn in a frame looked like, to find what changed in the next.
     struct Record {
         uint64_t frame = 0;
@@ -183,6 +198,14 @@ struct LayerCompositor::Impl {
         bool flat = false;  // one opaque colour over `opaque` and nothing else of its own
         PixRect scrollArea;  // a clipping view's pixels wholly inside its clip
         double mx = 0, my = 0;  // where its bounds coordinates' origin lands
+        // What a frame needs to take the record again when the view reports no change
+        // (see reuse): the content serial drawn, its overlay's digest, whether it was seen
+        // to draw no content, and the walk its subviews were surveyed with.
+        uint64_t serial = 0;
+        std::optional<uint64_t> overlay;
+        bool noContent = false;
+        bool hasInner = false;
+        Walk inner;
     };
     // Scrolls whose content moved by whole pixels this frame: the pixels of `area` move by
     // (dx, dy) before anything is drawn. `order`..`last`: the scroll view's subtree.
@@ -196,28 +219,33 @@ struct LayerCompositor::Impl {
     };
     std::vector<Shift> shifts;
     std::vector<const View*> lastDrawn;
+    std::vector<Record*> lastDrawnRecords;
     std::unordered_map<const View*, Record> records;
     std::vector<const View*> drawn;  // this frame's views in drawing order
+    std::vector<Record*> drawnRecords;  // their records, in the same order
+    // The drawing epoch taken at the last frame and its windows; whether a view there
+    // changes by itself (an animation, a shadow or mask over its subviews, scroll
+    // indicators showing) or was found to draw no content after it was surveyed: the next
+    // frame surveys every view then, rather than taking the records of views that report
+    // no change.
+    uint64_t lastEpoch = 0;
+    std::vector<const View*> surveyedWindows;
+    bool surveyAgain = true;
     std::vector<PixRect> damage;
     PixRect damageBounds, keyboard;
     std::vector<PixRect> changed;  // the damage and where shifted pixels moved to
     uint64_t barDigest = 0, keyboardDigest = 0;  // what the status bar and the keyboard showed
     int64_t pixelsDrawn = 0;
-    size_t hidden = 0;
+    size_t hidden = 0, surveyed = 0;
     const gfx::Canvas* frameCanvas = nullptr;
 
     bool paint(const View& v, gfx::Canvas& canvas, const gfx::Rect& b, double time);
 
-    struct Walk {
-        cairo_matrix_t m;
-        PixRect clip;       // device pixels drawing may reach (the clips of the ancestors)
-        PixRect innerClip;  // device pixels wholly inside those clips
-        double alpha = 1;
-        bool masked = false;
-        size_t shift = kNoShift;  // the moving scroll drawn around, and how far its content moved
-        int sx = 0, sy = 0;
-    };
     void survey(const View& v, const Walk& parent, double time);
+    void reuse(const View& v, const Walk& parent, double time);
+    void takeSlice(Record& r, double time);
+    void surveyAll(const std::vector<std::shared_ptr<Window>>& windows, gfx::Canvas& canvas, const PixRect& all,
+                   double time, uint64_t epoch, bool reusing, std::vector<const View*> windowList);
     void startShift(size_t index, const PixRect& area, const PixRect& clip, double dx, double dy, Walk& inner);
     void moveShiftedPixels(gfx::Surface& frame) const;
     static const gfx::Rect& drawnContentRect(const View& v, Record& r) {
@@ -264,6 +292,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     const double bw = presented<double>(v, "borderWidth", time, v.borderWidth());
     const auto& sh = v.shadow();
     auto overlay = v.overlayDigest(time);
+    const std::optional<uint64_t> overlayAsked = overlay;
     // A scroll view's indicators move and fade with time: while they show, they are drawn
     // again where they are and where they were, rather than the whole scroll view.
     PixRect bars[2];
@@ -280,9 +309,11 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
 
     const size_t index = drawn.size();
     drawn.push_back(&v);
+    ++surveyed;
     if (auto p = pictures.find(&v); p != pictures.end()) p->second.usedInFrame = frameNumber;
 
     Record& r = records[&v];  // stays put while the subviews add theirs
+    drawnRecords.push_back(&r);
     gfx::Rect extent = b;
     for (const gfx::Rect& rect : {v.bounds(), drawnContentRect(v, r)})
         if (rect.width() > 0 && rect.height() > 0)
@@ -337,6 +368,11 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     r.contentSignature = contentNow;
     r.changing = changing;
     r.changesByItself = changesByItself;
+    if (changesByItself || !r.bars[0].empty() || !r.bars[1].empty() || !r.barsWere[0].empty() || !r.barsWere[1].empty())
+        surveyAgain = true;
+    r.serial = v.displaySerial();
+    r.overlay = overlayAsked;
+    r.noContent = noContent;
     r.ownHidden = r.subtreeHidden = r.wholly = false;
     r.empty = bg.isClear() && noContent && sh.opacity <= 0 && !border && overlay.value_or(1) == 0;
     r.opaque = {};
@@ -362,6 +398,11 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     }
     r.mx = w.m.x0;
     r.my = w.m.y0;
+    // Taken again by a frame that reuses this record: no scroll moves under it then.
+    r.hasInner = true;
+    r.inner = inner;
+    r.inner.shift = kNoShift;
+    r.inner.sx = r.inner.sy = 0;
     PixRect subtree = own;
     for (const auto& sub : v.subviews()) {
         const size_t before = drawn.size();
@@ -380,6 +421,77 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     r.last = drawn.size() - 1;
     r.subtree = subtree;
     if (inner.shift != parent.shift) shifts[inner.shift].last = r.last;
+}
+
+// A view that reports no change of its own look (its stamp is not later than the last
+// frame's epoch) under a parent whose record was taken again: its record stands, and only
+// what changed below it is surveyed again. A view whose whole subtree reports nothing takes
+// the last frame's records of the subtree as they are.
+void LayerCompositor::Impl::reuse(const View& v, const Walk& parent, double time) {
+    if (v.isHidden() || v.alpha() < 0.01) return;
+    auto it = records.find(&v);
+    if (it == records.end() || it->second.frame + 1 != frameNumber || v.lookStamp() > lastEpoch || !it->second.hasInner ||
+        it->second.order >= lastDrawn.size() || lastDrawn[it->second.order] != &v) {
+        survey(v, parent, time);
+        return;
+    }
+    Record& r = it->second;
+    if (v.subtreeStamp() <= lastEpoch) {
+        takeSlice(r, time);
+        return;
+    }
+    // Its content changed, or it cannot say: surveyed with its subtree.
+    if (v.displaySerial() != r.serial || r.changing || v.overlayDigest(time) != r.overlay) {
+        survey(v, parent, time);
+        return;
+    }
+    const size_t index = drawn.size();
+    drawn.push_back(&v);
+    drawnRecords.push_back(&r);
+    r.frame = frameNumber;
+    r.changed = false;
+    r.wasSeen = true;
+    r.wasWhollyHidden = r.wholly;
+    r.was = r.own;
+    r.barsWere[0] = r.barsWere[1] = PixRect{};
+    r.order = index;
+    r.ownHidden = r.subtreeHidden = r.wholly = false;
+    PixRect subtree = r.own;
+    for (const auto& sub : v.subviews()) {
+        const size_t before = drawn.size();
+        reuse(*sub, r.inner, time);
+        for (size_t i = before; i < drawn.size(); ++i) subtree = subtree.unite(drawnRecords[i]->own);
+    }
+    r.last = drawn.size() - 1;
+    r.subtree = subtree;
+}
+
+// The last frame's records of a subtree in which nothing reported a change: each moves to
+// its place in this frame's order. A view among them whose overlay changed, or that could
+// not say when it changes and now can, is drawn again now and the next frame surveys all.
+void LayerCompositor::Impl::takeSlice(Record& r, double time) {
+    const size_t first = r.order, last = r.last;
+    const ptrdiff_t delta = ptrdiff_t(drawn.size()) - ptrdiff_t(first);
+    for (size_t k = first; k <= last && k < lastDrawn.size(); ++k) {
+        const View* v = lastDrawn[k];
+        Record& q = *lastDrawnRecords[k];
+        q.changed = q.changing;
+        if (v->overlayDigest(time) != q.overlay ||
+            (q.changing && (v->keepsDrawnContent() || v->drawsNoContent()))) {
+            q.changed = true;
+            surveyAgain = true;
+        }
+        q.frame = frameNumber;
+        q.wasSeen = true;
+        q.wasWhollyHidden = q.wholly;
+        q.was = q.own;
+        q.barsWere[0] = q.barsWere[1] = PixRect{};
+        q.order = size_t(ptrdiff_t(q.order) + delta);
+        q.last = size_t(ptrdiff_t(q.last) + delta);
+        q.ownHidden = q.subtreeHidden = q.wholly = false;
+        drawn.push_back(v);
+        drawnRecords.push_back(&q);
+    }
 }
 
 // A clipping view that draws nothing itself, whose clip stayed where it was while its
@@ -472,6 +584,51 @@ void LayerCompositor::Impl::findHidden() {
     }
 }
 
+void LayerCompositor::Impl::surveyAll(const std::vector<std::shared_ptr<Window>>& windows, gfx::Canvas& canvas,
+                                      const PixRect& all, double time, uint64_t epoch, bool reusing,
+                                      std::vector<const View*> windowList) {
+    hidden = 0;
+    surveyed = 0;
+    surveyAgain = false;
+    surveyedWindows = std::move(windowList);
+    std::swap(lastDrawn, drawn);
+    std::swap(lastDrawnRecords, drawnRecords);
+    drawn.clear();
+    drawnRecords.clear();
+    Walk root;
+    cairo_get_matrix(canvas.cairo(), &root.m);
+    root.clip = root.innerClip = all;
+    for (auto& w : windows) {
+        if (reusing) reuse(*w, root, time);
+        else survey(*w, root, time);
+    }
+    // Drawing order matters between views that did not change otherwise: one that moved
+    // past another changed its place among them (a changed view is drawn again where it
+    // was and where it is, over and under whatever lies there).
+    size_t rank = 0;
+    for (Record* rp : lastDrawnRecords)
+        if (rp->frame == frameNumber && rp->wasSeen && !rp->changed) rp->rank = rank++;
+    rank = 0;
+    for (Record* rp : drawnRecords) {
+        auto& r = *rp;
+        if (!r.wasSeen || r.changed) continue;
+        if (r.rank != rank) r.changed = true;
+        ++rank;
+    }
+    for (auto it = records.begin(); it != records.end();) {
+        if (it->second.frame == frameNumber) {
+            ++it;
+            continue;
+        }
+        // Gone since the last frame (or hidden): what it drew is damage.
+        if (it->second.frame + 1 == frameNumber && !it->second.wholly) damage.push_back(it->second.own);
+        pictures.erase(it->first);
+        it = records.erase(it);
+    }
+    findHidden();
+    lastEpoch = epoch;
+}
+
 namespace {
 LayerCompositor::Impl* gActive = nullptr;
 }  // namespace
@@ -483,6 +640,7 @@ size_t LayerCompositor::picturesMadeLastFrame() const { return impl_->made; }
 size_t LayerCompositor::picturesKept() const { return impl_->pictures.size(); }
 int64_t LayerCompositor::pixelsDrawnLastFrame() const { return impl_->pixelsDrawn; }
 size_t LayerCompositor::viewsHiddenLastFrame() const { return impl_->hidden; }
+size_t LayerCompositor::viewsSurveyedLastFrame() const { return impl_->surveyed; }
 std::vector<gfx::Rect> LayerCompositor::changedPixelsLastFrame() const {
     std::vector<gfx::Rect> out;
     for (const auto& r : impl_->changed)
@@ -503,9 +661,6 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     }
     ++im.frameNumber;
     im.made = 0;
-    im.hidden = 0;
-    std::swap(im.lastDrawn, im.drawn);
-    im.drawn.clear();
     im.damage.clear();
     im.shifts.clear();
     gfx::Canvas& canvas = f->canvas();
@@ -514,34 +669,14 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     // What changed since the last frame.
     const auto& windows = Application::shared().windows();
     for (auto& w : windows) w->layoutIfNeeded();
+    // Changes made from here on (while drawing) carry later stamps: the next frame's.
+    const uint64_t epoch = View::advanceDrawingEpoch();
+    std::vector<const View*> windowList;
+    for (auto& w : windows) windowList.push_back(w.get());
+    const bool reusing = !whole && !im.surveyAgain && im.frameNumber > 1 && windowList == im.surveyedWindows;
+    im.surveyAll(windows, canvas, all, time, epoch, reusing, std::move(windowList));
     Impl::Walk root;
     cairo_get_matrix(canvas.cairo(), &root.m);
-    root.clip = root.innerClip = all;
-    for (auto& w : windows) im.survey(*w, root, time);
-    // Drawing order matters between views that did not change otherwise: one that moved
-    // past another changed its place among them (a changed view is drawn again where it
-    // was and where it is, over and under whatever lies there).
-    size_t rank = 0;
-    for (const View* v : im.lastDrawn)
-        if (auto it = im.records.find(v); it != im.records.end() && it->second.frame == im.frameNumber &&
-                                          it->second.wasSeen && !it->second.changed)
-            it->second.rank = rank++;
-    rank = 0;
-    for (const View* v : im.drawn) {
-        auto& r = im.records[v];
-        if (!r.wasSeen || r.changed) continue;
-        if (r.rank != rank) r.changed = true;
-        ++rank;
-    }
-    for (auto it = im.records.begin(); it != im.records.end();) {
-        if (it->second.frame == im.frameNumber) {
-            ++it;
-            continue;
-        }
-        // Gone since the last frame (or hidden): what it drew is damage.
-        if (it->second.frame + 1 == im.frameNumber && !it->second.wholly) im.damage.push_back(it->second.own);
-        it = im.records.erase(it);
-    }
     // The window's own drawing over its views: the status bar and the keyboard are drawn
     // again when what they show changed (the bar's minute or look; the keyboard's place,
     // kind of keys, return key or composing text), and wherever a view beneath changed.
@@ -575,17 +710,28 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     }
     im.keyboard = keyboard;
     im.keyboardDigest = keys.h;
-    im.findHidden();
     // A change shows where the view was and where it is now, unless its drawing was, or
     // is, wholly under opaque views (whose own changes make damage of their own).
-    for (const View* v : im.drawn) {
-        const auto& r = im.records[v];
+    for (const Impl::Record* rp : im.drawnRecords) {
+        const auto& r = *rp;
         for (const PixRect* bars : {r.bars, r.barsWere}) im.damage.insert(im.damage.end(), bars, bars + 2);
         if (!r.changed) continue;
         if (r.wasSeen && !r.wasWhollyHidden) im.damage.push_back(r.was);
         if (!r.wholly) im.damage.push_back(r.own);
     }
     if (whole) im.shifts.clear();
+    for (auto& s : im.shifts) {
+        // An opaque view drawn over the moving area across its whole width at its top or
+        // bottom (a bar that stayed where it was): what lies beneath it shows nowhere, so
+        // those pixels do not move, and the bar need not be drawn again.
+        for (const Impl::Record* rp : im.drawnRecords) {
+            const auto& r = *rp;
+            const PixRect& o = r.opaque;
+            if (r.order <= s.last || o.empty() || r.changed || o.x0 > s.area.x0 || o.x1 < s.area.x1) continue;
+            if (o.y0 <= s.area.y0 && o.y1 > s.area.y0) s.area.y0 = std::min(o.y1, s.area.y1);
+            if (o.y1 >= s.area.y1 && o.y0 < s.area.y1) s.area.y1 = std::max(o.y0, s.area.y0);
+        }
+    }
     for (const auto& s : im.shifts) {
         // Views drawn over the moving area, outside the scroll view (a bar over a list, a
         // border around it): their pixels moved too, and where they lie must show them.
@@ -670,12 +816,17 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         for (auto& w : windows) renderView(*w, canvas, time);
         canvas.restore();
         // A class met for the first time is known after drawing to draw no content.
-        for (const View* v : im.drawn) {
-            auto& r = im.records[v];
-            if (r.changing && !r.changesByItself && v->drawsNoContent()) r.changing = false;
+        for (size_t i = 0; i < im.drawn.size(); ++i) {
+            auto& r = *im.drawnRecords[i];
+            if (r.changing && !r.changesByItself && im.drawn[i]->drawsNoContent()) {
+                r.changing = false;
+                im.surveyAgain = true;
+            }
         }
     }
-    std::erase_if(im.pictures, [n = im.frameNumber](const auto& e) { return e.second.usedInFrame != n; });
+    // Pictures of views gone went with their records; a frame that surveyed every view
+    // also lets go of those no longer used.
+    if (!reusing) std::erase_if(im.pictures, [n = im.frameNumber](const auto& e) { return e.second.usedInFrame != n; });
     return *f;
 }
 
@@ -718,7 +869,17 @@ bool LayerCompositor::Impl::paint(const View& v, gfx::Canvas& canvas, const gfx:
             return false;
         }
         p.origin = {(px0 - fx) / s, (py0 - fy) / s};
-        p.surface = std::make_unique<gfx::Surface>((px1 - px0) / s, (py1 - py0) / s, s);
+        // A picture of the same size is drawn again in place, cleared first.
+        if (p.surface && p.surface->scale() == s && p.surface->width() == (px1 - px0) / s &&
+            p.surface->height() == (py1 - py0) / s) {
+            cairo_t* pc = p.surface->canvas().cairo();
+            cairo_save(pc);
+            cairo_set_operator(pc, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(pc);
+            cairo_restore(pc);
+        } else {
+            p.surface = std::make_unique<gfx::Surface>((px1 - px0) / s, (py1 - py0) / s, s);
+        }
         gfx::Canvas& c = p.surface->canvas();
         c.save();
         c.translate(-p.origin.x, -p.origin.y);

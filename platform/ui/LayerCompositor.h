@@ -7,14 +7,17 @@
 // changes (View::keepsDrawnContent false), content under a running animation and content
 // under a rotation or a scale other than the frame's are drawn every frame, as before.
 // A frame is drawn again only where it changed (its damage): each frame first walks the
-// tree and compares every view's place on screen, appearance, order and content serial
-// with the last frame's; the views that differ, appeared or went away, the views that
-// cannot say when they change, the status bar and the keyboard make the damage, and the
+// subtrees that report a change (View::subtreeStamp later than the last frame's epoch;
+// the others keep the last frame's records) and compares their views' place on screen,
+// appearance, order and content serial with the last frame's; the views that differ,
+// appeared or went away, the views that cannot say when they change, the status bar when
+// its look changed and the keyboard make the damage, and the
 // frame is drawn again clipped to it over the last one. Views wholly outside it are not
 // visited, and a view's background and content wholly under an opaque view drawn later
 // are not drawn at all. A scroll view that draws nothing itself and whose content moved by
 // whole device pixels over one colour moves the frame's pixels inside its clip instead:
-// only the strip it uncovers, what changed and what lies over it are drawn again.
+// only the strip it uncovers, what changed and what lies over it are drawn again (the
+// pixels under an opaque bar across its top or bottom stay where they are).
 //
 // Main thread only. gfx::snapshotScreenImage stays the exact, uncached rendering; the two
 // agree pixel for pixel, but for a rounding step where a view's glyphs overlap each other
@@ -53,6 +56,9 @@ public:
     // hidden under opaque views drawn later.
     int64_t pixelsDrawnLastFrame() const;
     size_t viewsHiddenLastFrame() const;
+    // Views the last frame looked at again (the others reported no change and kept their
+    // records from the frame before).
+    size_t viewsSurveyedLastFrame() const;
     // The frame's device-pixel rectangles the last frame drew again or moved pixels in (a
     // scroll); the rest holds what the frame before left: what a host hands on to its window.
     std::vector<gfx::Rect> changedPixelsLastFrame() const;

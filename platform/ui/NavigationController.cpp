@@ -1,5 +1,7 @@
 #include "ui/NavigationController.h"
 
+#include <typeinfo>
+
 #include <algorithm>
 
 #include "foundation/Logger.h"
@@ -271,17 +273,27 @@ void NavigationBar::layoutSubviews() {
     setTintColor(look_.tintColor);
     if (dirty_) rebuild();
     placeItems();
+    const auto now = colours();
+    if (drawnColours_ != now) {
+        drawnColours_ = now;
+        setNeedsDisplay();
+    }
 }
+
+std::pair<gfx::Color, gfx::Color> NavigationBar::colours() const {
+    gfx::Color bg = look_.barTintColor.value_or(look_.backgroundColor.value_or(gfx::Color::white(0.97)));
+    if (look_.translucent && bg.a >= 1) bg = bg.withAlpha(0.94);
+    const gfx::Color line = look_.hairlineHidden ? gfx::Color::clear() : look_.hairlineColor.value_or(gfx::Color::white(0, 0.3));
+    return {bg, line};
+}
+
+bool NavigationBar::keepsDrawnContent() const { return typeid(*this) == typeid(NavigationBar); }
 
 void NavigationBar::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     gfx::Rect b = bounds();
-    gfx::Color bg = look_.barTintColor.value_or(look_.backgroundColor.value_or(gfx::Color::white(0.97)));
-    if (look_.translucent && bg.a >= 1) bg = bg.withAlpha(0.94);
+    const auto [bg, line] = colours();
     canvas.fillRect(b, bg);
-    if (!look_.hairlineHidden) {
-        gfx::Color line = look_.hairlineColor.value_or(gfx::Color::white(0, 0.3));
-        canvas.fillRect({b.x(), b.maxY() - 0.5, b.width(), 0.5}, line);
-    }
+    if (!line.isClear()) canvas.fillRect({b.x(), b.maxY() - 0.5, b.width(), 0.5}, line);
 }
 
 // ---------------------------------------------------------------- controller

@@ -84,12 +84,18 @@ public:
 
     void layoutSubviews() override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // The look changes only through setLook and mutableLook, which lay the bar out again,
+    // and the layout marks it for display when its colours changed.
+    bool keepsDrawnContent() const override;
     // Height below the status bar.
     static constexpr double kBarHeight = 44;
 
 private:
     void rebuild();
     void placeItems();
+    // The bar's fill and its hairline (clear when hidden), as drawn.
+    std::pair<gfx::Color, gfx::Color> colours() const;
+    std::optional<std::pair<gfx::Color, gfx::Color>> drawnColours_;
     void updateBackButton(double maxWidth);
     NavigationBarLook look_;
     bool dirty_ = true;  // items changed since the views were made

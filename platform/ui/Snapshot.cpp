@@ -26,6 +26,8 @@ gfx::SnapshotReport* gReport = nullptr;
 
 template <class T>
 T presented(const View& v, const char* key, double time, T fallback) {
+    // Without animations the presentation is the model, which the caller passes.
+    if (!v.hasAnimations()) return fallback;
     auto p = v.presentationValue(key, time);
     if (p && p->is<T>()) return p->as<T>();
     return fallback;

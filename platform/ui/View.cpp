@@ -84,13 +84,32 @@ bool View::drawsNoContent() const {
     return c.classes.count(std::type_index(typeid(*this))) != 0;
 }
 
+namespace {
+std::atomic<uint64_t> gDrawingEpoch{1};
+}  // namespace
+
+uint64_t View::advanceDrawingEpoch() { return gDrawingEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+void View::noteSubtreeChange() {
+    const uint64_t e = gDrawingEpoch.load(std::memory_order_relaxed);
+    // An ancestor already stamped in this epoch has its own ancestors stamped too.
+    for (View* v = this; v && v->subtreeStamp_ < e; v = v->superview_) v->subtreeStamp_ = e;
+}
+
+void View::noteDrawingChange() {
+    lookStamp_ = gDrawingEpoch.load(std::memory_order_relaxed);
+    noteSubtreeChange();
+}
+
 void View::setNeedsDisplay() {
     needsDisplay_ = true;
     displaySerial_ = gDisplaySerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    noteSubtreeChange();
 }
 
 View::View(gfx::Rect frame) {
     displaySerial_ = gDisplaySerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    lookStamp_ = subtreeStamp_ = gDrawingEpoch.load(std::memory_order_relaxed);
     center_ = {frame.midX(), frame.midY()};
     bounds_ = {0, 0, frame.width(), frame.height()};
 }
@@ -214,6 +233,7 @@ Window* windowOf(View* v) { return v->windowPointer(); }
 void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
     fnd::assertMainThread("View::addSubview");
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
+    noteDrawingChange();
     auto keep = view;
     View* old = view->superview_;
     if (old == this) {
@@ -235,6 +255,7 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
         old->willRemoveSubview(view.get());
         auto& ss = old->subviews_;
         ss.erase(std::remove(ss.begin(), ss.end(), view), ss.end());
+        old->noteDrawingChange();
     }
     index = std::min(index, subviews_.size());
     subviews_.insert(subviews_.begin() + static_cast<long>(index), view);
@@ -251,6 +272,7 @@ void View::attachSubview(const std::shared_ptr<View>& view, size_t index) {
     view->didMoveToSuperview();
     didAddSubview(view.get());
     view->needsLayout_ = true;
+    markSubtreeNeedsLayout();
     view->scheduleLayoutPass();
     setNeedsLayout();
 }
@@ -277,6 +299,7 @@ void View::bringSubviewToFront(const View* view) {
     auto v = *it;
     subviews_.erase(it);
     subviews_.push_back(v);
+    noteDrawingChange();
 }
 
 void View::sendSubviewToBack(const View* view) {
@@ -285,10 +308,12 @@ void View::sendSubviewToBack(const View* view) {
     auto v = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), v);
+    noteDrawingChange();
 }
 
 void View::exchangeSubviews(size_t i, size_t j) {
     if (i < subviews_.size() && j < subviews_.size()) std::swap(subviews_[i], subviews_[j]);
+    noteDrawingChange();
 }
 
 void View::detachFromSuperview(bool notify) {
@@ -312,6 +337,7 @@ void View::detachFromSuperview(bool notify) {
     auto& ss = sup->subviews_;
     ss.erase(std::remove(ss.begin(), ss.end(), self), ss.end());
     superview_ = nullptr;
+    sup->noteDrawingChange();
     if (notify) {
         if (oldWindow) collectDidMoveToWindow(this);
         didMoveToSuperview();
@@ -333,7 +359,10 @@ std::shared_ptr<View> View::viewWithTag(int64_t tag) {
 
 // ---------------------------------------------------------------- appearance
 
-void View::setHidden(bool hidden) { hidden_ = hidden; }
+void View::setHidden(bool hidden) {
+    if (hidden != hidden_) noteDrawingChange();
+    hidden_ = hidden;
+}
 
 void View::setAlpha(double alpha) {
     alpha = std::clamp(alpha, 0.0, 1.0);
@@ -433,7 +462,13 @@ void View::setNeedsLayout() {
     if (inLayout_) return;
     ScreenUpdates::setNeedsRedraw();
     needsLayout_ = true;
+    if (superview_) superview_->markSubtreeNeedsLayout();
     scheduleLayoutPass();
+}
+
+void View::markSubtreeNeedsLayout() {
+    // An ancestor already marked has its own ancestors marked (or is walking down to it).
+    for (View* v = this; v && !v->subtreeNeedsLayout_; v = v->superview_) v->subtreeNeedsLayout_ = true;
 }
 
 void View::scheduleLayoutPass() {
@@ -443,6 +478,9 @@ void View::scheduleLayoutPass() {
 void View::layoutIfNeeded() {
     fnd::assertMainThread("View::layoutIfNeeded");
     if (inLayout_) return;
+    // Nothing marked here or below: nothing to walk.
+    if (!needsLayout_ && !subtreeNeedsLayout_) return;
+    subtreeNeedsLayout_ = false;
     auto self = weak_from_this().lock();
     if (needsLayout_) {
         needsLayout_ = false;
@@ -455,6 +493,9 @@ void View::layoutIfNeeded() {
     }
     auto subs = subviews_;
     for (auto& s : subs) s->layoutIfNeeded();
+    // Marks made while walking, below a subview already laid out, wait for the next pass.
+    subtreeNeedsLayout_ = std::any_of(subviews_.begin(), subviews_.end(),
+                                      [](const auto& s) { return s->needsLayout_ || s->subtreeNeedsLayout_; });
 }
 
 gfx::Size View::sizeThatFits(gfx::Size) const { return bounds_.size; }
@@ -589,7 +630,10 @@ gfx::Point View::convertPointFromScreen(gfx::Point p) const {
 
 // ---------------------------------------------------------------- animations
 
-void View::willChangeAnimatable(const char* keyPath) { AnimationSystem::record(*this, keyPath); }
+void View::willChangeAnimatable(const char* keyPath) {
+    noteDrawingChange();
+    AnimationSystem::record(*this, keyPath);
+}
 
 void View::addAnimation(const std::shared_ptr<PropertyAnimation>& animation, const std::string& key) {
     if (!animation) return;
@@ -600,6 +644,7 @@ void View::addAnimation(const std::shared_ptr<PropertyAnimation>& animation, con
     removeAnimation(k);
     copy->serial_ = AnimationSystem::nextSerial();
     animations_.push_back({k, copy});
+    noteDrawingChange();
     AnimationSystem::scheduleEnd(*this, k, copy);
 }
 
@@ -614,12 +659,14 @@ void View::removeAnimation(const std::string& key) {
     if (it == animations_.end()) return;
     auto anim = it->animation;
     animations_.erase(it);
+    noteDrawingChange();
     anim->stop(false);
 }
 
 void View::removeAllAnimations() {
     auto all = std::move(animations_);
     animations_.clear();
+    noteDrawingChange();
     for (auto& e : all) e.animation->stop(false);
 }
 

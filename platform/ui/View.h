@@ -100,19 +100,19 @@ public:
     std::optional<gfx::Color> tintColor() const;  // inherited from the superview when unset
     void setTintColor(std::optional<gfx::Color> color) { tintColor_ = color; }
     bool clipsToBounds() const { return clipsToBounds_; }
-    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; noteDrawingChange(); }
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double radius) { cornerRadius_ = radius; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; noteDrawingChange(); }
     unsigned maskedCorners() const { return maskedCorners_; }
-    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners; }
+    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners; noteDrawingChange(); }
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double width) { borderWidth_ = width; }
+    void setBorderWidth(double width) { borderWidth_ = width; noteDrawingChange(); }
     gfx::Color borderColor() const { return borderColor_; }
-    void setBorderColor(gfx::Color color) { borderColor_ = color; }
+    void setBorderColor(gfx::Color color) { borderColor_ = color; noteDrawingChange(); }
     // Drawing of this view is masked by the alpha of `mask` drawn in this view's
     // coordinates (a shape view makes a shape mask).
     const std::shared_ptr<View>& maskView() const { return mask_; }
-    void setMaskView(std::shared_ptr<View> mask) { mask_ = std::move(mask); }
+    void setMaskView(std::shared_ptr<View> mask) { mask_ = std::move(mask); noteDrawingChange(); }
     struct Shadow {
         gfx::Color color = gfx::Color::black();
         double opacity = 0;
@@ -120,7 +120,7 @@ public:
         double radius = 3;
     };
     const Shadow& shadow() const { return shadow_; }
-    void setShadow(const Shadow& s) { shadow_ = s; }
+    void setShadow(const Shadow& s) { shadow_ = s; noteDrawingChange(); }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; setNeedsDisplay(); }
     bool isOpaque() const { return opaque_; }
@@ -196,6 +196,17 @@ public:
     // (and on the bounds), so that a picture of it may be kept between frames. Default:
     // no, since a subclass that draws may not say when it changes.
     virtual bool keepsDrawnContent() const { return false; }
+    // Changes reported up the tree, for a compositor that looks again only at what changed.
+    // A change of the view's place, look (but its content), animations or subviews' order
+    // stamps it with the current drawing epoch, and every change in its subtree (content
+    // included) stamps the subtree; each setter a compositor reads calls noteDrawingChange.
+    // A compositor moves the epoch on when it takes a frame: what carries a later stamp
+    // than its last frame's epoch changed since.
+    uint64_t lookStamp() const { return lookStamp_; }
+    uint64_t subtreeStamp() const { return subtreeStamp_; }
+    void noteDrawingChange();
+    // The epoch now, moving it on (a compositor, main thread).
+    static uint64_t advanceDrawingEpoch();
     // Where drawContent paints, in bounds coordinates, for a view that keeps its content
     // (asked when the picture is made again). Default: the bounds.
     virtual gfx::Rect drawnContentRect() const { return bounds(); }
@@ -232,13 +243,15 @@ public:
     void removeAnimation(const std::string& key);
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
+    // Whether any animation is attached (presentation values then differ from the model's).
+    bool hasAnimations() const { return !animations_.empty(); }
     // Layer timing: local time = (parent local time - beginTime) * speed + timeOffset.
     double speed() const { return speed_; }
-    void setSpeed(double s) { speed_ = s; }
+    void setSpeed(double s) { speed_ = s; noteDrawingChange(); }
     double timeOffset() const { return timeOffset_; }
-    void setTimeOffset(double t) { timeOffset_ = t; }
+    void setTimeOffset(double t) { timeOffset_ = t; noteDrawingChange(); }
     double layerBeginTime() const { return layerBeginTime_; }
-    void setLayerBeginTime(double t) { layerBeginTime_ = t; }
+    void setLayerBeginTime(double t) { layerBeginTime_ = t; noteDrawingChange(); }
     double localTime(double mediaTime) const;
     double localTimeNow() const;
 
@@ -295,8 +308,12 @@ private:
     bool exclusiveTouch_ = false;
     bool coversKeyboard_ = false;
     bool needsLayout_ = true;
+    bool subtreeNeedsLayout_ = true;  // a view below needs layout
+    void markSubtreeNeedsLayout();
     bool needsDisplay_ = true;
     uint64_t displaySerial_ = 0;
+    uint64_t lookStamp_ = 0, subtreeStamp_ = 0;
+    void noteSubtreeChange();
     bool inLayout_ = false;
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::vector<std::shared_ptr<Constraint>> constraints_;

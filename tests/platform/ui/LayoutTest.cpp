@@ -2,6 +2,8 @@
 // constraints, update in place, priorities and clamps.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiTest.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -151,4 +153,48 @@ TEST_F(LayoutHelper, UpdateInPlacePrioritiesAndClamps) {
     EXPECT_EQ(label->frame().height(), label->intrinsicContentSize().height);
     EXPECT_EQ(pushed->frame().x(), 20);
     EXPECT_EQ(half->frame(), (gfx::Rect{75, 290, 150, 10}));
+}
+
+// A layout pass walks down only to views marked for layout; a mark made while the pass
+// walks, below a view it already laid out, is taken by the next pass rather than lost.
+TEST_F(LayoutHelper, ThePassReachesMarkedViewsAndKeepsLateMarksForTheNext) {
+    struct Counting : View {
+        int laidOut = 0;
+        std::function<void()> during;
+        void layoutSubviews() override {
+            ++laidOut;
+            if (during) during();
+            View::layoutSubviews();
+        }
+    };
+    auto root = std::make_shared<Counting>(), a = std::make_shared<Counting>(), b = std::make_shared<Counting>(),
+         deep = std::make_shared<Counting>();
+    root->addSubview(a);
+    root->addSubview(b);
+    a->addSubview(deep);
+    root->layoutIfNeeded();
+    for (auto* v : {root.get(), a.get(), b.get(), deep.get()}) EXPECT_EQ(v->laidOut, 1);
+
+    deep->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(deep->laidOut, 2);
+    EXPECT_EQ(root->laidOut + a->laidOut + b->laidOut, 3) << "only the marked view";
+
+    // b, laid out after a, marks deep (under a, already walked): the next pass lays it out.
+    b->during = [&] { deep->setFrame({0, 0, 10 + deep->laidOut, 10}); };
+    b->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(b->laidOut, 2);
+    EXPECT_EQ(deep->laidOut, 2);
+    b->during = nullptr;
+    root->layoutIfNeeded();
+    EXPECT_EQ(deep->laidOut, 3);
+
+    // A subtree added whole is laid out with the next pass.
+    auto added = std::make_shared<Counting>(), inner = std::make_shared<Counting>();
+    added->addSubview(inner);
+    deep->addSubview(added);
+    root->layoutIfNeeded();
+    EXPECT_EQ(added->laidOut, 1);
+    EXPECT_EQ(inner->laidOut, 1);
 }

@@ -164,10 +164,11 @@ TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
     compositor.composeScreen(NAN, 2);
     EXPECT_LE(compositor.pixelsDrawnLastFrame(), int64_t(375 * 2) * (44 * 2 + 2));
 
-    // One label: a small part of the screen.
+    // One label: a small part of the screen, and no other view looked at again.
     title->setText("通知 Notices");
     EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_LT(compositor.pixelsDrawnLastFrame(), whole / 8);
+    EXPECT_EQ(compositor.viewsSurveyedLastFrame(), 1u);
 
     // Two overlapping views that change order, then one hidden, one removed, a colour.
     auto a = std::make_shared<ui::View>(gfx::Rect{40, 650, 120, 80});
@@ -231,6 +232,12 @@ TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
         {"up", [] {}, 36, true},
         {"a bar over the list", [&] { content->addSubview(bar); }, 60, true},
         {"the bar moves", [&] { bar->setFrame({0, 540, 375, 60}); }, 72, true},
+        // Opaque across the list's foot: the pixels beneath it stay, the bar is not drawn again.
+        {"an opaque bar", [&] { bar->setBackgroundColor(gfx::Color::rgb(20, 20, 20)); }, 76, true},
+        {"under the opaque bar", [] {}, 80, true},
+        {"up under it", [] {}, 64, true},
+        {"the opaque bar moves", [&] { bar->setFrame({0, 560, 375, 60}); }, 72, true},
+        {"translucent again", [&] { bar->setBackgroundColor(gfx::Color::rgb(20, 20, 20).withAlpha(0.4)); }, 76, true},
         {"a row's text", [&] { table->visibleCells().at(3)->textLabel()->setText("改了 changed"); }, 84, true},
         {"clear, over a flat view", [&] { table->setBackgroundColor(gfx::Color::clear()); }, 84, false},
         {"over a flat view, moved", [] {}, 100, true},
@@ -255,5 +262,130 @@ TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
         EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
         if (step.moves) EXPECT_LT(compositor.pixelsDrawnLastFrame(), list / 2) << step.name;
         else EXPECT_GT(compositor.pixelsDrawnLastFrame(), list) << step.name;
+    }
+}
+
+// Changes a compositor must see although nothing moved, or that each frame walks past: each
+// step is followed by a frame checked against drawing everything, so a picture kept past
+// its change, or a change of look that makes no damage, shows as differing pixels.
+TEST_F(LayerCompositorTest, EveryKindOfChangeShowsInTheNextFrame) {
+    auto box = std::make_shared<ui::View>(gfx::Rect{40, 620, 120, 60});
+    box->setBackgroundColor(gfx::Color::rgb(230, 240, 250));
+    content->addSubview(box);
+    auto caption = std::make_shared<ui::Label>(gfx::Rect{10, 10, 100, 40});
+    caption->setText("标题 Caption");
+    box->addSubview(caption);
+    auto frames = std::vector<gfx::ImagePtr>{gfx::Image::solidColor(gfx::Color::rgb(250, 0, 0), {64, 64}),
+                                             gfx::Image::solidColor(gfx::Color::rgb(0, 200, 0), {64, 64})};
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"nothing", [] {}},
+        // The same size: the kept picture is drawn again in place.
+        {"picture of the same size", [&] { picture->setImage(gfx::Image::solidColor(gfx::Color::rgb(90, 0, 160), {64, 64})); }},
+        {"highlighted picture", [&] {
+             picture->setHighlightedImage(gfx::Image::solidColor(gfx::Color::rgb(255, 220, 0), {64, 64}));
+             picture->setHighlighted(true);
+         }},
+        {"frames animate", [&] {
+             picture->setAnimationImages(frames);
+             picture->setAnimationDuration(1);
+             picture->startAnimating();
+         }},
+        {"a frame later", [] { fnd::Clock::advance(0.5); }},
+        {"stopped", [&] { picture->stopAnimating(); }},
+        {"label colour", [&] { caption->setTextColor(gfx::Color::rgb(200, 0, 90)); }},
+        {"label alignment", [&] { caption->setTextAlignment(gfx::TextAlignment::Right); }},
+        {"label shadow", [&] { caption->setShadowColor(gfx::Color::rgb(0, 0, 255)); }},
+        {"label font", [&] { caption->setFont(gfx::Font::boldSystemFont(15)); }},
+        {"border", [&] { box->setBorderWidth(3); }},
+        {"border colour", [&] { box->setBorderColor(gfx::Color::rgb(255, 0, 0)); }},
+        {"corners", [&] { box->setCornerRadius(12); }},
+        {"fewer corners", [&] { box->setMaskedCorners(ui::CornerTopLeft); }},
+        {"clips", [&] { caption->setFrame({60, 30, 100, 40}); box->setClipsToBounds(true); }},
+        {"shadow", [&] {
+             ui::View::Shadow s;
+             s.opacity = 0.5;
+             s.radius = 4;
+             box->setShadow(s);
+         }},
+        {"no shadow", [&] { box->setShadow({}); }},
+        {"moved", [&] { box->setFrame({30, 600, 140, 70}); }},
+        {"hidden", [&] { box->setHidden(true); }},
+        {"changed while hidden", [&] { caption->setText("藏 Hidden"); }},
+        {"shown", [&] { box->setHidden(false); }},
+        {"scrolled", [&] { table->setContentOffset({0, 40}, false); }},
+        {"a row's text", [&] { table->visibleCells().at(2)->textLabel()->setText("改了 changed"); }},
+        {"removed and gone", [&] {
+             box->removeFromSuperview();
+             box.reset();
+             caption.reset();
+         }},
+    };
+    compositor.composeScreen(NAN, 2);
+    for (const auto& step : steps) {
+        step.change();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+    }
+}
+
+// What changes what a view draws marks it: its content serial, or its look's stamp for its
+// place and look, and the stamps of the subtrees above it. A compositor that misses either
+// shows an old picture.
+TEST_F(LayerCompositorTest, ChangesToWhatIsDrawnMarkTheView) {
+    auto image = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::white(), {8, 8}));
+    const auto frames = std::vector<gfx::ImagePtr>{gfx::Image::solidColor(gfx::Color::black(), {8, 8})};
+    const std::vector<std::pair<const char*, std::function<void()>>> content = {
+        {"image", [&] { image->setImage(gfx::Image::solidColor(gfx::Color::black(), {8, 8})); }},
+        {"highlighted", [&] { image->setHighlighted(true); }},
+        {"animation images", [&] { image->setAnimationImages(frames); }},
+        {"start", [&] { image->startAnimating(); }},
+        {"stop", [&] { image->stopAnimating(); }},
+        {"content mode", [&] { image->setContentMode(ui::ContentMode::Center); }},
+        {"resized", [&] { image->setFrame({0, 0, 20, 20}); }},
+    };
+    auto holder = std::make_shared<ui::View>();
+    holder->addSubview(image);
+    for (const auto& [name, change] : content) {
+        const uint64_t serial = image->displaySerial(), epoch = ui::View::advanceDrawingEpoch();
+        change();
+        EXPECT_NE(image->displaySerial(), serial) << name;
+        EXPECT_GT(holder->subtreeStamp(), epoch) << name;
+    }
+    auto view = std::make_shared<ui::View>(gfx::Rect{0, 0, 10, 10});
+    auto child = std::make_shared<ui::View>(gfx::Rect{0, 0, 5, 5});
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+        bool ofParent;  // the parent's order of subviews changed, not the view
+    };
+    const std::vector<Change> look = {
+        {"added", [&] { view->addSubview(child); }, true},
+        {"moved", [&] { child->setFrame({1, 1, 5, 5}); }, false},
+        {"centre", [&] { child->setCenter({3, 3}); }, false},
+        {"transform", [&] { child->setTransform(ui::Transform::scale(2, 2)); }, false},
+        {"hidden", [&] { child->setHidden(true); }, false},
+        {"alpha", [&] { child->setAlpha(0.5); }, false},
+        {"background", [&] { child->setBackgroundColor(gfx::Color::white()); }, false},
+        {"clips", [&] { child->setClipsToBounds(true); }, false},
+        {"corner radius", [&] { child->setCornerRadius(2); }, false},
+        {"corners", [&] { child->setMaskedCorners(ui::CornerTopLeft); }, false},
+        {"border width", [&] { child->setBorderWidth(1); }, false},
+        {"border colour", [&] { child->setBorderColor(gfx::Color::white()); }, false},
+        {"shadow", [&] { child->setShadow({}); }, false},
+        {"mask", [&] { child->setMaskView(std::make_shared<ui::View>()); }, false},
+        {"speed", [&] { child->setSpeed(0); }, false},
+        {"to the back", [&] { view->sendSubviewToBack(child.get()); }, true},
+        {"removed", [&] { child->removeFromSuperview(); }, true},
+    };
+    // Stamped after the epoch moved on, with the parent's subtree.
+    for (const auto& c : look) {
+        const uint64_t epoch = ui::View::advanceDrawingEpoch();
+        c.change();
+        EXPECT_GT((c.ofParent ? view : child)->lookStamp(), epoch) << c.name;
+        EXPECT_GT(view->subtreeStamp(), epoch) << c.name;
     }
 }

@@ -28,6 +28,7 @@
 #include "kits/KLFileManagerHelper.h"
 #include "service/LocalService.h"
 #include "ui/Application.h"
+#include "ui/ImageCache.h"
 #include "ui/ViewController.h"
 
 using appgallery::SceneContext;
@@ -165,6 +166,14 @@ APP_GALLERY_SCENE("chat-history", [](SceneContext& ctx) {
     }
     chat->messageTableView()->setContentOffset({0, chat->messageTableView()->minimumContentOffset().y});
     ctx.window->layoutIfNeeded();
+    // The interpreter's own avatar comes over HTTP on the loader's thread, which no virtual
+    // time waits for: without this the picture is taken with or without it, by chance.
+    if (auto account = KLAccountManager::currentAccount(); account && account->avatarUrl() && !account->avatarUrl()->empty()) {
+        const std::string url = *account->avatarUrl();
+        fnd::RunLoop::main().runUntil([&] { return ui::ImageCache::shared().imageFromMemory(url) != nullptr; }, 10.0);
+        settle();
+        ctx.window->layoutIfNeeded();
+    }
     // The link is this scene's: it ends here, not at the program's exit.
     if (signInHere) {
         KLIMClientManager::shared().logout();

@@ -27,10 +27,10 @@ template <class T = MLEmojiLabel>
 std::shared_ptr<T> contentLabel(double fontSize) {
     auto label = MLEmojiLabel::create<T>();
     label->setFont(gfx::Font::systemFont(fontSize));
-    label->isMLELabel = true;
+    label->setIsMLELabel(true);
     label->isNotLongPG = true;
     label->origin_y = 4;
-    label->linkBackgroundEdgeInset = {-3, -1, -3, -1};
+    label->setLinkBackgroundEdgeInset({-3, -1, -3, -1});
     label->linkColor = kLinkColor;
     return label;
 }

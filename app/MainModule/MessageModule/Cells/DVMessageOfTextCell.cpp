@@ -69,7 +69,7 @@ void DVMessageOfTextCell::configChateMessageCellMsgIndexPathChatTypeIsEditing(
         labelApplyMessageContent_->setTextColor(gfx::Color::black());
         inactive.foregroundColor = gfx::Color::rgb(0, 121, 254);
     }
-    labelMessageContent_->inactiveLinkAttributes = inactive;
+    labelMessageContent_->setInactiveLinkAttributes(inactive);
     // 4.
     auto& cache = KLChatCache::shared();
     const int32_t W = textMaxWidth(screenWidth());

@@ -6,13 +6,13 @@
 std::shared_ptr<MLEmojiLabel> DVMakeMessageTextLabel(double fontSize) {
     auto label = MLEmojiLabel::make();
     label->setIsNeedAtAndPoundSign(false);
-    label->isMLELabel = true;
+    label->setIsMLELabel(true);
     label->setFont(gfx::Font::systemFont(fontSize));
     label->setNumberOfLines(0);
     label->setLineBreakMode(gfx::LineBreakMode::CharWrap);
     label->isNotLongPG = true;
     label->origin_y = 4;
-    label->linkBackgroundEdgeInset = {-3, -1, -3, -1};
+    label->setLinkBackgroundEdgeInset({-3, -1, -3, -1});
     return label;
 }
 

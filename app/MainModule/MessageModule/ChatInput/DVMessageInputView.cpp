@@ -205,7 +205,7 @@ void DVMessageInputView::createUI() {
     reply.setCornerRadius(7);
     reply.setClipsToBounds(true);
     reply.setIsNeedAtAndPoundSign(false);
-    reply.isMLELabel = true;
+    reply.setIsMLELabel(true);
     reply.origin_y = 4;
     reply.setUserInteractionEnabled(true);
     std::weak_ptr<DVMessageInputView> weak = self;

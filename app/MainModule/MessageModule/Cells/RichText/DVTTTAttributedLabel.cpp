@@ -33,9 +33,9 @@ const T* customAs(const gfx::TextAttributes& a, const char* key) {
 DVTTTAttributedLabel::DVTTTAttributedLabel(gfx::Rect frame) : ui::Label(frame) {
     setUserInteractionEnabled(true);
     setMultipleTouchEnabled(false);
-    linkAttributes = underlined(true, kSystemBlue);
-    activeLinkAttributes = underlined(false, kSystemRed);
-    inactiveLinkAttributes = underlined(false, kSystemGray);
+    linkAttributes_ = underlined(true, kSystemBlue);
+    activeLinkAttributes_ = underlined(false, kSystemRed);
+    inactiveLinkAttributes_ = underlined(false, kSystemGray);
     longPress_ = std::make_shared<ui::LongPressGestureRecognizer>();
     longPress_->addTarget([this](ui::GestureRecognizer& r) { longPressGestureDidFire(r); });
     addGestureRecognizer(longPress_);
@@ -66,23 +66,23 @@ void DVTTTAttributedLabel::didMoveToWindow() {
 // ---- Text.
 
 gfx::Font DVTTTAttributedLabel::attributesFont() const {
-    return mFontSize >= 1 ? gfx::Font::systemFont(static_cast<double>(mFontSize)) : font();
+    return mFontSize_ >= 1 ? gfx::Font::systemFont(static_cast<double>(mFontSize_)) : font();
 }
 
 gfx::TextAttributes DVTTTAttributedLabel::labelAttributes() const {
     gfx::TextAttributes a;
     a.font = attributesFont();
     a.foregroundColor = textColor();
-    a.kern = kern;
+    a.kern = kern_;
     gfx::ParagraphStyle ps;
     ps.alignment = textAlignment();
-    ps.lineSpacing = lineSpacing;
+    ps.lineSpacing = lineSpacing_;
     // Line heights always follow the label's own font, also when mFontSize is set.
-    const double natural = font().lineHeight() * lineHeightMultiple;
-    ps.minimumLineHeight = minimumLineHeight > 0 ? minimumLineHeight : natural;
-    ps.maximumLineHeight = maximumLineHeight > 0 ? maximumLineHeight : natural;
-    ps.lineHeightMultiple = lineHeightMultiple;
-    ps.firstLineHeadIndent = firstLineIndent;
+    const double natural = font().lineHeight() * lineHeightMultiple_;
+    ps.minimumLineHeight = minimumLineHeight_ > 0 ? minimumLineHeight_ : natural;
+    ps.maximumLineHeight = maximumLineHeight_ > 0 ? maximumLineHeight_ : natural;
+    ps.lineHeightMultiple = lineHeightMultiple_;
+    ps.firstLineHeadIndent = firstLineIndent_;
     ps.lineBreakMode = numberOfLines() == 1 ? lineBreakMode() : gfx::LineBreakMode::WordWrap;
     a.paragraphStyle = ps;
     return a;
@@ -150,8 +150,8 @@ std::vector<DVTTTAttributedLabelLinkPtr> DVTTTAttributedLabel::addLinksWithTextC
     std::vector<DVTTTAttributedLabelLinkPtr> made;
     for (const auto& r : results) {
         made.push_back(std::make_shared<DVTTTAttributedLabelLink>(
-            attributes, attributes ? activeLinkAttributes : std::nullopt,
-            attributes ? inactiveLinkAttributes : std::nullopt, r));
+            attributes, attributes ? activeLinkAttributes_ : std::nullopt,
+            attributes ? inactiveLinkAttributes_ : std::nullopt, r));
     }
     addLinks(made);
     return made;
@@ -164,7 +164,7 @@ DVTTTAttributedLabelLinkPtr DVTTTAttributedLabel::addLinkWithTextCheckingResult(
 }
 
 DVTTTAttributedLabelLinkPtr DVTTTAttributedLabel::addLinkWithTextCheckingResult(const DVTextCheckingResult& result) {
-    return addLinkWithTextCheckingResult(result, linkAttributes);
+    return addLinkWithTextCheckingResult(result, linkAttributes_);
 }
 
 DVTTTAttributedLabelLinkPtr DVTTTAttributedLabel::addLinkToURL(const std::string& url, gfx::TextRange range) {
@@ -248,16 +248,16 @@ std::shared_ptr<const gfx::TextLayout> DVTTTAttributedLabel::layoutIn(const gfx:
     o.maxLines = maxLines;
     o.truncation = truncation;
     if (truncation != gfx::Truncation::None) {
-        if (attributedTruncationToken) {
-            o.truncationToken = *attributedTruncationToken;
-        } else if (truncationTokenString || truncationTokenStringAttributes) {
+        if (attributedTruncationToken_) {
+            o.truncationToken = *attributedTruncationToken_;
+        } else if (truncationTokenString_ || truncationTokenStringAttributes_) {
             gfx::TextAttributes a;
-            if (truncationTokenStringAttributes) {
-                a = *truncationTokenStringAttributes;
+            if (truncationTokenStringAttributes_) {
+                a = *truncationTokenStringAttributes_;
             } else if (!text.empty()) {
                 a = text.attributesAt(text.length() - 1);
             }
-            o.truncationToken = gfx::AttributedString(truncationTokenString.value_or("\u2026"), a);
+            o.truncationToken = gfx::AttributedString(truncationTokenString_.value_or("\u2026"), a);
         }
     }
     constexpr size_t kKept = 4;
@@ -280,7 +280,7 @@ std::shared_ptr<const gfx::TextLayout> DVTTTAttributedLabel::layoutForDrawing(co
 }
 
 gfx::Rect DVTTTAttributedLabel::textRectForBoundsLimitedToNumberOfLines(gfx::Rect bounds, int numberOfLines) const {
-    gfx::Rect rect = bounds.inset(textInsets);
+    gfx::Rect rect = bounds.inset(textInsets_);
     if (!attributedText_ || attributedText_->empty()) return rect;
     const double reducedHeight = rect.height();
     rect.size.height = std::max(font().lineHeight() * std::max(numberOfLines, 2), reducedHeight);
@@ -288,9 +288,9 @@ gfx::Rect DVTTTAttributedLabel::textRectForBoundsLimitedToNumberOfLines(gfx::Rec
         std::ceil(layoutIn(*attributedText_, rect.width(), rect.height(), numberOfLines, gfx::Truncation::None)->size().height);
     if (suggested < reducedHeight) {
         const double diff = reducedHeight - suggested;
-        if (verticalAlignment == TTTAttributedLabelVerticalAlignment::Center)
+        if (verticalAlignment_ == TTTAttributedLabelVerticalAlignment::Center)
             rect.origin.y += std::floor(diff / 2);
-        else if (verticalAlignment == TTTAttributedLabelVerticalAlignment::Bottom)
+        else if (verticalAlignment_ == TTTAttributedLabelVerticalAlignment::Bottom)
             rect.origin.y += diff;
     }
     return rect;
@@ -299,7 +299,7 @@ gfx::Rect DVTTTAttributedLabel::textRectForBoundsLimitedToNumberOfLines(gfx::Rec
 gfx::Size DVTTTAttributedLabel::sizeThatFits(gfx::Size size) const {
     if (!attributedText_ || attributedText_->empty()) return ui::Label::sizeThatFits(size);
     gfx::AttributedString text = *attributedText_;
-    if (attributedTruncationToken) text.append(*attributedTruncationToken);
+    if (attributedTruncationToken_) text.append(*attributedTruncationToken_);
     constexpr double kUnbounded = gfx::TextLayoutOptions::Unbounded;
     const int n = numberOfLines();
     gfx::Size measured;
@@ -317,8 +317,8 @@ gfx::Size DVTTTAttributedLabel::sizeThatFits(gfx::Size size) const {
             measured = layoutIn(head, size.width, kUnbounded, 0, gfx::Truncation::None)->size();
         }
     }
-    return {std::ceil(measured.width) + textInsets.left + textInsets.right,
-            std::ceil(measured.height) + textInsets.top + textInsets.bottom};
+    return {std::ceil(measured.width) + textInsets_.left + textInsets_.right,
+            std::ceil(measured.height) + textInsets_.top + textInsets_.bottom};
 }
 
 gfx::Size DVTTTAttributedLabel::intrinsicContentSize() const {
@@ -365,6 +365,16 @@ std::shared_ptr<ui::View> DVTTTAttributedLabel::hitTest(gfx::Point point, const 
 
 void DVTTTAttributedLabel::drawContent(gfx::Canvas& canvas, const gfx::Rect&) { drawTextInRect(canvas, bounds()); }
 
+gfx::Rect DVTTTAttributedLabel::drawnContentRect() const {
+    const gfx::Rect b = bounds();
+    if (!attributedText_ || attributedText_->empty()) return b;
+    // The text rectangle may reach below short bounds; glyphs and the rounded backgrounds of
+    // links reach a little past their lines.
+    const gfx::Rect r = b.unionWith(textRectForBoundsLimitedToNumberOfLines(b, numberOfLines()));
+    const double margin = std::ceil(std::max(font().size(), attributesFont().size()) * 0.5) + 4;
+    return r.inset({-margin, -margin, -margin, -margin});
+}
+
 void DVTTTAttributedLabel::drawTextInRect(gfx::Canvas& canvas, const gfx::Rect& rect) {
     const auto subviewsNow = subviews();
     for (const auto& v : subviewsNow) v->removeFromSuperview();
@@ -379,7 +389,7 @@ void DVTTTAttributedLabel::drawTextInRect(gfx::Canvas& canvas, const gfx::Rect& 
     drawBackgrounds(canvas, layout, textRect.origin);
     canvas.drawTextLayout(layout, textRect.origin);
     drawStrikeOuts(canvas, layout, textRect.origin);
-    if (isMLELabel) drawOtherForEndWithFrameInRect(layout, textRect, canvas);
+    if (isMLELabel_) drawOtherForEndWithFrameInRect(layout, textRect, canvas);
 }
 
 void DVTTTAttributedLabel::drawBackgrounds(gfx::Canvas& canvas, const gfx::TextLayout& layout, gfx::Point origin) const {
@@ -396,7 +406,7 @@ void DVTTTAttributedLabel::drawBackgrounds(gfx::Canvas& canvas, const gfx::TextL
             gfx::Rect box{origin.x + run.x - m.left, origin.y + line.baselineY - run.ascent - m.top,
                           std::min(run.width + m.left + m.right, line.width),
                           run.ascent + run.descent + m.top + m.bottom};
-            box = box.inset(linkBackgroundEdgeInset).inset({lw, lw, lw, lw});
+            box = box.inset(linkBackgroundEdgeInset_).inset({lw, lw, lw, lw});
             gfx::Path path;
             path.addRoundedRect(box, radius ? *radius : 0);
             if (fill) canvas.fillPath(path, *fill);
@@ -439,7 +449,7 @@ void DVTTTAttributedLabel::setActiveLink(const DVTTTAttributedLabelLinkPtr& link
     activeLink_ = link;
     if (link) {
         const std::optional<gfx::TextAttributes>& attrs =
-            link->activeAttributes() ? link->activeAttributes() : activeLinkAttributes;
+            link->activeAttributes() ? link->activeAttributes() : activeLinkAttributes_;
         if (attrs && !attrs->empty()) {
             if (!inactiveAttributedText_) inactiveAttributedText_ = attributedText_.value_or(gfx::AttributedString());
             gfx::AttributedString highlighted = *inactiveAttributedText_;
@@ -527,7 +537,7 @@ void DVTTTAttributedLabel::dispatchTap(const DVTTTAttributedLabelLinkPtr& link) 
             default: break;
         }
     }
-    if (isMLELabel && didSelectLinkWithTextCheckingResult(r)) return;
+    if (isMLELabel_ && didSelectLinkWithTextCheckingResult(r)) return;
     if (d) d->attributedLabelDidSelectLinkWithTextCheckingResult(*this, r);
 }
 
@@ -603,7 +613,7 @@ void DVTTTAttributedLabel::refreshTint() {
 }
 
 void DVTTTAttributedLabel::tintColorDidChange() {
-    if (!inactiveLinkAttributes || inactiveLinkAttributes->empty() || !attributedText_) return;
+    if (!inactiveLinkAttributes_ || inactiveLinkAttributes_->empty() || !attributedText_) return;
     const bool dimmed = tintDimmed_;
     gfx::AttributedString text = *attributedText_;
     for (const auto& link : linkModels_) {

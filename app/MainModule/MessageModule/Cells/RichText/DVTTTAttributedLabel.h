@@ -70,29 +70,47 @@ public:
 
     // --- Settings.
     std::weak_ptr<DVTTTAttributedLabelDelegate> delegate;
-    std::optional<gfx::TextAttributes> linkAttributes;
-    std::optional<gfx::TextAttributes> activeLinkAttributes;
-    std::optional<gfx::TextAttributes> inactiveLinkAttributes;
-    gfx::EdgeInsets linkBackgroundEdgeInset{0, -1, 0, -1};
     // A touch that hits no link takes the nearest link within 15 points of it.
     bool extendsLinkTouchArea = false;
-    double kern = 0;
-    double firstLineIndent = 0;
-    double lineSpacing = 0;
-    double minimumLineHeight = 0;
-    double maximumLineHeight = 0;
-    double lineHeightMultiple = 1.0;
-    gfx::EdgeInsets textInsets;
-    TTTAttributedLabelVerticalAlignment verticalAlignment = TTTAttributedLabelVerticalAlignment::Center;
-    std::optional<std::string> truncationTokenString;
-    std::optional<gfx::TextAttributes> truncationTokenStringAttributes;
-    std::optional<gfx::AttributedString> attributedTruncationToken;
-    bool isMLELabel = false;
     bool isNotLongPG = false;
-    int64_t mFontSize = 0;
+    // What the label draws with: each setter marks the label for display.
+    const std::optional<gfx::TextAttributes>& linkAttributes() const { return linkAttributes_; }
+    void setLinkAttributes(std::optional<gfx::TextAttributes> v) { linkAttributes_ = std::move(v); setNeedsDisplay(); }
+    const std::optional<gfx::TextAttributes>& activeLinkAttributes() const { return activeLinkAttributes_; }
+    void setActiveLinkAttributes(std::optional<gfx::TextAttributes> v) { activeLinkAttributes_ = std::move(v); setNeedsDisplay(); }
+    const std::optional<gfx::TextAttributes>& inactiveLinkAttributes() const { return inactiveLinkAttributes_; }
+    void setInactiveLinkAttributes(std::optional<gfx::TextAttributes> v) { inactiveLinkAttributes_ = std::move(v); setNeedsDisplay(); }
+    const gfx::EdgeInsets& linkBackgroundEdgeInset() const { return linkBackgroundEdgeInset_; }
+    void setLinkBackgroundEdgeInset(gfx::EdgeInsets v) { linkBackgroundEdgeInset_ = std::move(v); setNeedsDisplay(); }
+    double kern() const { return kern_; }
+    void setKern(double v) { kern_ = v; setNeedsDisplay(); }
+    double firstLineIndent() const { return firstLineIndent_; }
+    void setFirstLineIndent(double v) { firstLineIndent_ = v; setNeedsDisplay(); }
+    double lineSpacing() const { return lineSpacing_; }
+    void setLineSpacing(double v) { lineSpacing_ = v; setNeedsDisplay(); }
+    double minimumLineHeight() const { return minimumLineHeight_; }
+    void setMinimumLineHeight(double v) { minimumLineHeight_ = v; setNeedsDisplay(); }
+    double maximumLineHeight() const { return maximumLineHeight_; }
+    void setMaximumLineHeight(double v) { maximumLineHeight_ = v; setNeedsDisplay(); }
+    double lineHeightMultiple() const { return lineHeightMultiple_; }
+    void setLineHeightMultiple(double v) { lineHeightMultiple_ = v; setNeedsDisplay(); }
+    const gfx::EdgeInsets& textInsets() const { return textInsets_; }
+    void setTextInsets(gfx::EdgeInsets v) { textInsets_ = std::move(v); setNeedsDisplay(); }
+    TTTAttributedLabelVerticalAlignment verticalAlignment() const { return verticalAlignment_; }
+    void setVerticalAlignment(TTTAttributedLabelVerticalAlignment v) { verticalAlignment_ = v; setNeedsDisplay(); }
+    const std::optional<std::string>& truncationTokenString() const { return truncationTokenString_; }
+    void setTruncationTokenString(std::optional<std::string> v) { truncationTokenString_ = std::move(v); setNeedsDisplay(); }
+    const std::optional<gfx::TextAttributes>& truncationTokenStringAttributes() const { return truncationTokenStringAttributes_; }
+    void setTruncationTokenStringAttributes(std::optional<gfx::TextAttributes> v) { truncationTokenStringAttributes_ = std::move(v); setNeedsDisplay(); }
+    const std::optional<gfx::AttributedString>& attributedTruncationToken() const { return attributedTruncationToken_; }
+    void setAttributedTruncationToken(std::optional<gfx::AttributedString> v) { attributedTruncationToken_ = std::move(v); setNeedsDisplay(); }
+    bool isMLELabel() const { return isMLELabel_; }
+    void setIsMLELabel(bool v) { isMLELabel_ = v; setNeedsDisplay(); }
+    int64_t mFontSize() const { return mFontSize_; }
+    void setMFontSize(int64_t v) { mFontSize_ = v; setNeedsDisplay(); }
 
-    double leading() const { return lineSpacing; }
-    void setLeading(double v) { lineSpacing = v; }
+    double leading() const { return lineSpacing_; }
+    void setLeading(double v) { setLineSpacing(v); }
 
     const std::shared_ptr<ui::LongPressGestureRecognizer>& longPressGestureRecognizer() const { return longPress_; }
 
@@ -123,6 +141,10 @@ public:
 
     // --- Drawing.
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Every change to what is drawn comes through the text, the links, the label's own
+    // settings' setters or a touch on a link, and each marks the label for display.
+    bool keepsDrawnContent() const override { return true; }
+    gfx::Rect drawnContentRect() const override;
     void drawTextInRect(gfx::Canvas& canvas, const gfx::Rect& rect);
     // Runs after the text when isMLELabel: the layout of the text, the text rectangle.
     virtual void drawOtherForEndWithFrameInRect(const gfx::TextLayout& frame, const gfx::Rect& rect, gfx::Canvas& context);
@@ -172,6 +194,24 @@ protected:
     void baseSetAttributedTextResettingLinks(const std::optional<gfx::AttributedString>& text);
 
 private:
+    // Settings the drawing reads (set through their setters).
+    std::optional<gfx::TextAttributes> linkAttributes_;
+    std::optional<gfx::TextAttributes> activeLinkAttributes_;
+    std::optional<gfx::TextAttributes> inactiveLinkAttributes_;
+    gfx::EdgeInsets linkBackgroundEdgeInset_{0, -1, 0, -1};
+    double kern_ = 0;
+    double firstLineIndent_ = 0;
+    double lineSpacing_ = 0;
+    double minimumLineHeight_ = 0;
+    double maximumLineHeight_ = 0;
+    double lineHeightMultiple_ = 1.0;
+    gfx::EdgeInsets textInsets_;
+    TTTAttributedLabelVerticalAlignment verticalAlignment_ = TTTAttributedLabelVerticalAlignment::Center;
+    std::optional<std::string> truncationTokenString_;
+    std::optional<gfx::TextAttributes> truncationTokenStringAttributes_;
+    std::optional<gfx::AttributedString> attributedTruncationToken_;
+    bool isMLELabel_ = false;
+    int64_t mFontSize_ = 0;
     void longPressGestureDidFire(ui::GestureRecognizer& recognizer);
     gfx::Truncation truncationForLayout() const;
     // Layouts are kept per label (the last few, by text and geometry): drawing, hit tests

@@ -16,8 +16,8 @@ DVTTTAttributedLabelLink::DVTTTAttributedLabelLink(std::optional<gfx::TextAttrib
 
 std::shared_ptr<DVTTTAttributedLabelLink> DVTTTAttributedLabelLink::initWithAttributesFromLabel(
     const DVTTTAttributedLabel& label, DVTextCheckingResult result) {
-    return std::make_shared<DVTTTAttributedLabelLink>(label.linkAttributes, label.activeLinkAttributes,
-                                                      label.inactiveLinkAttributes, std::move(result));
+    return std::make_shared<DVTTTAttributedLabelLink>(label.linkAttributes(), label.activeLinkAttributes(),
+                                                      label.inactiveLinkAttributes(), std::move(result));
 }
 
 std::string DVTTTAttributedLabelLink::accessibilityValue() {

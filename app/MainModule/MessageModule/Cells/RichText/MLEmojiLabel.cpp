@@ -130,14 +130,14 @@ MLEmojiLabel::MLEmojiLabel(gfx::Rect frame) : DVTTTAttributedLabel(frame) {
     setTextColor(gfx::Color::black());
     setBackgroundColor(gfx::Color::clear());
     ui::Label::setLineBreakMode(gfx::LineBreakMode::CharWrap);
-    lineSpacing = 4.0;
+    setLineSpacing(4.0);
     gfx::TextAttributes link;
     link.underline = false;
     link.foregroundColor = kDefaultLinkColor;
-    linkAttributes = link;
+    setLinkAttributes(link);
     gfx::TextAttributes active = link;
     active.custom[kTTTBackgroundFillColorAttributeName] = gfx::Color::white(0.631, 1.0);
-    activeLinkAttributes = active;
+    setActiveLinkAttributes(active);
 }
 
 const MLEmojiFaceTable& MLEmojiLabel::emojiDictionary() {
@@ -222,7 +222,7 @@ void MLEmojiLabel::setEmojiText(const EmojiText& text) {
         gfx::TextAttributes link;
         link.underline = false;
         link.foregroundColor = linkColor.value_or(kDefaultLinkColor);
-        linkAttributes = link;
+        setLinkAttributes(link);
     }
     const auto subviewsNow = subviews();
     for (const auto& v : subviewsNow)
@@ -274,7 +274,7 @@ void MLEmojiLabel::detectLinks() {
                 range, std::string(kLinkPrefixes[kind]) + attributedText()->substringUtf8(range)));
         }
     }
-    if (!results.empty()) addLinksWithTextCheckingResults(results, linkAttributes);
+    if (!results.empty()) addLinksWithTextCheckingResults(results, linkAttributes());
 }
 
 gfx::AttributedString MLEmojiLabel::mutableAttributeStringWithEmojiText(const gfx::AttributedString& text) const {
@@ -331,7 +331,7 @@ gfx::Size MLEmojiLabel::sizeThatFits(gfx::Size size) const {
 }
 
 gfx::Size MLEmojiLabel::preferredSizeWithMaxWidth(double width) const {
-    return sizeThatFits({width - textInsets.left - textInsets.right, DBL_MAX});
+    return sizeThatFits({width - textInsets().left - textInsets().right, DBL_MAX});
 }
 
 // ---- Faces.

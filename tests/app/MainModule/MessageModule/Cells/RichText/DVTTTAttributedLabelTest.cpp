@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <cairo.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+#include "graphics/Surface.h"
+#include "ui/LayerCompositor.h"
 #include "ui/TouchDriver.h"
 #include "DVTTTAttributedLabel.h"
 #include "RichTextTestSupport.h"
@@ -49,7 +55,7 @@ TEST_F(DVTTTAttributedLabelTest, FittingSizeByNumberOfLines) {
     auto twoLines = label16(text, {0, 0, 100, 10}, 2);
     EXPECT_EQ(twoLines->sizeThatFits({100, 0}).height, std::ceil(2 * L));
 
-    twoLines->textInsets = {1, 2, 3, 4};
+    twoLines->setTextInsets({1, 2, 3, 4});
     EXPECT_EQ(twoLines->sizeThatFits({100, 0}).height, std::ceil(2 * L) + 4);
     EXPECT_EQ(label16("", {0, 0, 100, 10})->sizeThatFits({100, 0}), gfx::Size(0, 0));
 }
@@ -60,9 +66,9 @@ TEST_F(DVTTTAttributedLabelTest, TextRectIsAtLeastTwoLinesAndAlignedVertically) 
     gfx::Rect r = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
     EXPECT_EQ(r.height(), 60);
     EXPECT_EQ(r.y(), std::floor((60 - std::ceil(L)) / 2)) << "centred";
-    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Top;
+    label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Top);
     EXPECT_EQ(label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0).y(), 0);
-    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Bottom;
+    label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Bottom);
     EXPECT_EQ(label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0).y(), 60 - std::ceil(L));
 
     auto shortLabel = label16("short", {0, 0, 200, 21});
@@ -72,10 +78,10 @@ TEST_F(DVTTTAttributedLabelTest, TextRectIsAtLeastTwoLinesAndAlignedVertically) 
 
 TEST_F(DVTTTAttributedLabelTest, CharacterIndexAtLineEdges) {
     auto label = label16("abc\ndefgh", {0, 0, 200, 0});
-    label->lineSpacing = 10;
+    label->setLineSpacing(10);
     label->setText("abc\ndefgh");  // the spacing is a label attribute: set the text again
     label->setFrame({0, 0, 200, label->sizeThatFits({200, 0}).height});
-    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Top;
+    label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Top);
     const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
     const auto layoutPtr = label->layoutForDrawing(textRect);
     const gfx::TextLayout& layout = *layoutPtr;
@@ -135,7 +141,7 @@ TEST_F(DVTTTAttributedLabelTest, LinksAddAttributesAndTheLastAddedWins) {
 
 TEST_F(DVTTTAttributedLabelTest, ExtendedTouchAreaFindsTheNearestLinkWithinFifteenPoints) {
     auto label = label16("go here or there now", {0, 0, 300, 60});
-    label->verticalAlignment = TTTAttributedLabelVerticalAlignment::Top;
+    label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Top);
     auto here = label->addLinkToURL("https://here", {3, 4});
     auto there = label->addLinkToURL("https://there", {11, 5});
     const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
@@ -213,7 +219,7 @@ TEST_F(DVTTTAttributedLabelTest, TruncationOneLineUsesTheModeSeveralLinesCutAtTh
 
 TEST_F(DVTTTAttributedLabelTest, ActiveLinkBackgroundIsGrownByTheInset) {
     auto label = richtext::chatLabel("www.example.com", 200);
-    label->linkBackgroundEdgeInset = {-3, -1, -3, -1};
+    label->setLinkBackgroundEdgeInset({-3, -1, -3, -1});
     label->setBackgroundColor(gfx::Color::white());
     auto root = std::make_shared<ui::ViewController>();
     showWindow(root);
@@ -281,11 +287,11 @@ TEST_F(DVTTTAttributedLabelTest, DimmedTintSwapsLinkAttributes) {
     label->setTintAdjustmentMode(DVTintAdjustmentMode::Dimmed);
     const auto& dimmed = label->attributedText()->attributesAt(6);
     EXPECT_EQ(dimmed.underline, false);
-    EXPECT_EQ(dimmed.foregroundColor, label->inactiveLinkAttributes->foregroundColor);
+    EXPECT_EQ(dimmed.foregroundColor, label->inactiveLinkAttributes()->foregroundColor);
     EXPECT_EQ(label->links().size(), 1u) << "links survive";
     label->setTintAdjustmentMode(DVTintAdjustmentMode::Normal);
     EXPECT_EQ(label->attributedText()->attributesAt(6).underline, true);
-    EXPECT_EQ(label->attributedText()->attributesAt(6).foregroundColor, label->linkAttributes->foregroundColor);
+    EXPECT_EQ(label->attributedText()->attributesAt(6).foregroundColor, label->linkAttributes()->foregroundColor);
 }
 
 TEST_F(DVTTTAttributedLabelTest, AccessibilityElementsPerLinkThenTheLabel) {
@@ -335,6 +341,65 @@ TEST_F(DVTTTAttributedLabelTest, StrikeOutsAreDrawn) {
     EXPECT_GT(c.b, 0.9);
     EXPECT_LT(c.r, 0.7);
     EXPECT_EQ(image->pixelAt(static_cast<int>(run.width / 2), y + 4), gfx::Color::white());
+}
+
+
+// Pixels more than one step apart in a channel (-1 when the sizes differ).
+int pixelsApart(const gfx::ImagePtr& a, const gfx::ImagePtr& b) {
+    cairo_surface_t* sa = a->surface();
+    cairo_surface_t* sb = b->surface();
+    const int w = cairo_image_surface_get_width(sa), h = cairo_image_surface_get_height(sa);
+    if (w != cairo_image_surface_get_width(sb) || h != cairo_image_surface_get_height(sb)) return -1;
+    int apart = 0;
+    for (int y = 0; y < h; ++y) {
+        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa));
+        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 32 && ra[x] != rb[x]; c += 8)
+                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                    ++apart;
+                    break;
+                }
+    }
+    return apart;
+}
+
+// The label keeps its drawn picture between frames: each setting it draws with must mark it
+// for display, so that the window's compositor draws it again rather than the old picture.
+TEST_F(DVTTTAttributedLabelTest, DrawingSettingsMarkTheLabelForDisplay) {
+    auto label = label16("Call 138 1234 5678 or see https://example.com", {20, 200, 300, 80}, 0);
+    label->setIsMLELabel(true);
+    auto root = std::make_shared<ui::ViewController>();
+    showWindow(root);
+    root->view()->setBackgroundColor(gfx::Color::white());
+    root->view()->addSubview(label);
+    label->addLinkToURL("https://example.com", {26, 19});
+    window_->layoutIfNeeded();
+    gfx::TextAttributes green;
+    green.foregroundColor = gfx::Color::rgb(0, 160, 0);
+    gfx::TextAttributes filled;
+    filled.custom[kTTTBackgroundFillColorAttributeName] = gfx::Color::rgb(255, 230, 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> settings = {
+        {"insets", [&] { label->setTextInsets({10, 20, 0, 0}); }},
+        {"alignment", [&] { label->setVerticalAlignment(TTTAttributedLabelVerticalAlignment::Bottom); }},
+        {"line spacing", [&] { label->setLineSpacing(8); }},
+        {"link background inset", [&] { label->setLinkBackgroundEdgeInset({-3, -1, -3, -1}); }},
+        {"link attributes", [&] { label->setLinkAttributes(green); }},
+        {"active link attributes", [&] { label->setActiveLinkAttributes(filled); }},
+        {"inactive link attributes", [&] { label->setInactiveLinkAttributes(green); }},
+        {"kern", [&] { label->setKern(1); }},
+        {"truncation token", [&] { label->setTruncationTokenString(std::string("…more")); }},
+    };
+    ui::LayerCompositor compositor;
+    compositor.composeScreen(NAN, 2);
+    for (const auto& [name, change] : settings) {
+        const uint64_t serial = label->displaySerial();
+        change();
+        EXPECT_NE(label->displaySerial(), serial) << name;
+        window_->layoutIfNeeded();
+        const gfx::Surface& frame = compositor.composeScreen(NAN, 2);
+        EXPECT_EQ(pixelsApart(frame.makeImage(), gfx::snapshotScreenImage(NAN, 2)), 0) << name;
+    }
 }
 
 }  // namespace

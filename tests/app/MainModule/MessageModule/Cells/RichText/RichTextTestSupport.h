@@ -38,7 +38,7 @@ public:
 inline std::shared_ptr<MLEmojiLabel> chatLabel(const std::string& text, double width = 250) {
     auto label = MLEmojiLabel::make();
     label->setFont(gfx::Font::systemFont(16));
-    label->isMLELabel = true;
+    label->setIsMLELabel(true);
     label->isNotLongPG = true;
     label->setText(text);
     const gfx::Size size = label->preferredSizeWithMaxWidth(width);
