@@ -81,9 +81,13 @@ protected:
         ASSERT_TRUE(fnd::RunLoop::main().runUntil(
             [&] {
                 return page->mPlayer() && page->mPlayerItem() && page->mPlayerItem()->isPlaybackBufferFull() &&
-                       page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing;
+                       page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing &&
+                       !asset->loadingInProgress();
             },
             20));
+        // The asset's own download ends with a notification that starts playing: delivered
+        // now, it cannot land in the middle of a test's pause or drag.
+        fnd::RunLoop::main().drain();
     }
     // Virtual time in steps, with the real time the download needs in between.
     bool pump(const std::function<bool()>& done, double realSeconds) {
@@ -426,9 +430,13 @@ protected:
         ASSERT_TRUE(fnd::RunLoop::main().runUntil(
             [&] {
                 return page->mPlayer() && page->mPlayerItem() && page->mPlayerItem()->isPlaybackBufferFull() &&
-                       page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing;
+                       page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing &&
+                       !asset->loadingInProgress();
             },
             20));
+        // The asset's own download ends with a notification that starts playing: delivered
+        // now, it cannot land in the middle of a test's pause or drag.
+        fnd::RunLoop::main().drain();
     }
     // A drag toward the next page, held still and let go before the turn: it settles back.
     void abandonTurn() {
