@@ -421,3 +421,55 @@ TEST(TextLayoutTest, LongUnbrokenRunsStayBoundedAndWrapInsideTheWidth) {
         EXPECT_DOUBLE_EQ(layout.lines()[1].x, 0);
     }
 }
+
+// Such a run takes on each line as many whole characters as fit: the line's own width stays
+// inside the box, the next character would not, no line starts inside a cluster, and no
+// hyphen is drawn at a break (a line is exactly as wide as its characters laid out alone).
+// Below a height limit only the characters of the lines shown are handed to the engine.
+TEST(TextLayoutTest, ALongRunFillsEachLineWithWholeCharacters) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t unitsPerCluster;  // every cluster of the text is this long
+    } cases[] = {
+        {"Latin", std::string(3000, 'w'), 1},
+        {"narrow and wide", repeat("wil", 1000), 1},
+        {"Han", repeat("译", 1500), 1},
+        {"accented clusters", repeat("e\xCC\x81", 1500), 2},
+        {"emoji with skin tones", repeat("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 600), 4},
+    };
+    const double width = 222;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AttributedString text(c.text, plain(16));
+        TextLayout layout(text, width);
+        ASSERT_GT(layout.lines().size(), 10u);
+        expectLinesTileText(layout);
+        EXPECT_EQ(layout.lines().back().range.end(), text.length());
+        for (size_t i = 0; i < layout.lines().size(); ++i) {
+            const TextLine& line = layout.lines()[i];
+            EXPECT_EQ(line.range.location % c.unitsPerCluster, 0u) << "line " << i;
+            EXPECT_LE(line.width, width + 1e-6) << "line " << i;
+            const AttributedString own = text.substring(line.range);
+            EXPECT_NEAR(line.width, TextLayout::measure(own).width, 1e-6) << "line " << i;
+            if (i + 1 < layout.lines().size()) {
+                const AttributedString longer = text.substring({line.range.location, line.range.length + c.unitsPerCluster});
+                EXPECT_GT(TextLayout::measure(longer).width, width) << "line " << i << " could take one more";
+            }
+        }
+    }
+
+    uint64_t& units = TextLayout::unitsLaidOut();
+    const uint64_t before = units;
+    TextLayoutOptions o;
+    o.width = width;
+    o.height = 10 * kLine16;
+    TextLayout limited(AttributedString(std::string(60000, 'w'), plain(16)), o);
+    EXPECT_EQ(limited.lines().size(), 10u);
+    EXPECT_LE(units - before, 4000u);
+}
