@@ -70,7 +70,8 @@ TEST_F(DVMessageOfTextCellTest, OneLineIsCentredAWrappedTextIsLeftAligned) {
 }
 
 // A bubble lays out what it can show: the start of a long text, cut at a whole character,
-// with "…"; the whole text stays the message's (copy, the full-screen review).
+// in at most its lines, the last ending with "…"; the whole text stays the message's (copy,
+// the full-screen review).
 TEST_F(DVMessageOfTextCellTest, ALongTextShowsItsStart) {
     struct Row {
         const char* name;
@@ -88,8 +89,16 @@ TEST_F(DVMessageOfTextCellTest, ALongTextShowsItsStart) {
         SCOPED_TRACE(r.name);
         auto m = textMessage(r.content, false);
         auto cell = bind(m);
-        EXPECT_EQ(cell->labelMessageContent()->text(), r.shown);
+        const auto& label = *cell->labelMessageContent();
+        EXPECT_EQ(label.text(), r.shown);
         EXPECT_EQ(m->content(), r.content);
+        // The bubble draws the start in its lines, the last one cut with "…".
+        const auto layout = label.layoutForDrawing(label.textRectForBoundsLimitedToNumberOfLines(label.bounds(), 0));
+        ASSERT_EQ(layout->lines().size(), static_cast<size_t>(kDVBubbleTextMaxLines));
+        EXPECT_EQ(layout->lines().front().range.location, 0u);
+        EXPECT_TRUE(layout->lines().back().truncated);
+        // Its row fits the 640 points between the bars of an 812-point screen.
+        EXPECT_LE(celltest::textRowHeight(*m, 1), 640);
     }
 }
 
@@ -145,12 +154,15 @@ TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText)
             EXPECT_EQ(drawn.height, measured.height) << text;
             EXPECT_LE(drawn.width, frame.width()) << text;
             EXPECT_GE(frame.height(), measured.height) << text;
-            // And every character of it is drawn within the frame.
+            // And every character of it is drawn within the frame, up to the bubble's last
+            // line, which ends with "…" when the text goes on.
             const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
             const auto layout = label->layoutForDrawing(textRect);
             ASSERT_FALSE(layout->lines().empty());
-            EXPECT_EQ(layout->lines().back().range.end(), label->attributedText()->length()) << text;
-            EXPECT_FALSE(layout->isTruncated()) << text;
+            ASSERT_LE(layout->lines().size(), static_cast<size_t>(kDVBubbleTextMaxLines));
+            const bool goesOn = layout->lines().back().range.end() < label->attributedText()->length();
+            EXPECT_EQ(goesOn, layout->lines().size() == static_cast<size_t>(kDVBubbleTextMaxLines)) << text;
+            EXPECT_EQ(layout->lines().back().truncated, goesOn) << text;
         }
     }
 }
