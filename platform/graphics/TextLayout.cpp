@@ -28,8 +28,10 @@ bool isTrailingSpace(char16_t c) {
 constexpr size_t kUnitsPerLine = 512;
 // Runs without a break opportunity longer than this wrap at characters.
 constexpr size_t kMaxUnbrokenRun = 256;
-// Such a run is shaped for its widths this many UTF-16 units at a time.
+// Such a run is shaped for its widths this many UTF-16 units at a time at most; under a line
+// limit the first piece is this long, the next ones as long as the lines left need.
 constexpr size_t kCharWrapChunk = 256;
+constexpr size_t kCharWrapFirstPiece = 64;
 
 // The grapheme boundary at or before `index` (UTF-16), as the engine's cursor rules see it.
 size_t graphemeBoundaryAtOrBefore(const AttributedString& text, size_t index) {
@@ -444,11 +446,20 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         std::vector<double> advance;
         std::vector<char> cursor;
         size_t chunkStart = segStart, chunkEnd = segStart;
+        // Units the last line took: with a line limit, a piece is about as long as the lines
+        // left can take, so that little is shaped past the last line shown.
+        size_t lastLineUnits = 0;
         auto shapeFrom = [&](size_t from) {
+            size_t want = kCharWrapChunk;
+            if (options_.maxLines > 0) {
+                const size_t linesLeft = static_cast<size_t>(std::max(options_.maxLines - static_cast<int>(lines_.size()), 1));
+                want = lastLineUnits == 0 ? kCharWrapFirstPiece
+                                          : std::clamp((linesLeft + 1) * lastLineUnits, kCharWrapFirstPiece, kCharWrapChunk);
+            }
             size_t to = segEnd;
-            if (segEnd - from > kCharWrapChunk) {
-                to = graphemeBoundaryAtOrBefore(text_, from + kCharWrapChunk);
-                if (to <= from) to = from + kCharWrapChunk;
+            if (segEnd - from > want) {
+                to = graphemeBoundaryAtOrBefore(text_, from + want);
+                if (to <= from) to = from + want;
             }
             const AttributedString piece = text_.substring({from, to - from});
             ParagraphGeometry g;
@@ -544,6 +555,7 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             addLine(layout, pl, logical, local, lineStart, lastOfParagraph ? paraEnd : end, 0, local->text.length(),
                     indent + fromPango(logical.x), style, contentEnd);
             g_object_unref(layout);
+            lastLineUnits = end - lineStart;
             lineStart = end;
         }
     };
