@@ -23,6 +23,7 @@ struct NullDelegate : im::IMClientDelegate {
     void onOtherLogin(const std::string&) override {}
 };
 
+im::IMClient* gClient = nullptr;
 std::shared_ptr<im::detail::Link> gLink;
 
 }  // namespace
@@ -32,8 +33,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static auto delegate = std::make_shared<NullDelegate>();
     // The client is the link's sink for state, push and other-login frames; it never signs
     // in, so the link never tries to connect.
-    auto* client = new im::IMClient();
-    client->setDelegate(delegate);
+    gClient = new im::IMClient();
+    gClient->setDelegate(delegate);
     gLink = im::detail::Link::acquire();
     // The link's threads are still running when the fuzzer exits: leave without running
     // the static destructors they may be using.
