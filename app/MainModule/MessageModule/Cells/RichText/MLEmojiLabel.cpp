@@ -71,13 +71,33 @@ std::vector<Match> allMatches(const fnd::Regex* p, const std::u16string& text) {
 bool mayHaveLink(size_t kind, const std::u16string& text) {
     switch (kind) {
     case MLEmojiLinkKindURL: {
-        if (text.find(u"://") != std::u16string::npos) return true;
-        // "www", in any case, then any character, at least one more, and a "." after.
-        const size_t dot = text.rfind(u'.');
-        if (dot == std::u16string::npos) return false;
-        for (size_t i = 0; i + 5 <= dot; ++i) {
-            auto w = [&](size_t at) { return text[at] == u'w' || text[at] == u'W'; };
-            if (w(i) && w(i + 1) && w(i + 2)) return true;
+        // "http://", "https://" or "ftp://" (a scheme's last letter before "://").
+        for (size_t at = text.find(u"://"); at != std::u16string::npos; at = text.find(u"://", at + 1)) {
+            const char16_t c = at > 0 ? text[at - 1] : 0;
+            if (c == u'p' || c == u'P' || c == u's' || c == u'S' || c == 0x017F) return true;
+        }
+        // "www" in any case at s, any character, then a run of host characters from s + 4
+        // holding a "." at p >= s + 5 with two letters after it. Counted as host characters
+        // and letters here: ASCII ones and every other character (the pattern's case-blind
+        // sets take a few), so a text this rejects cannot match. A run of letters ending in
+        // ".1" cost the pattern engine a scan of the run from each of its letters.
+        auto isW = [&](size_t i) { return text[i] == u'w' || text[i] == u'W'; };
+        auto isLetter = [&](size_t i) {
+            const char16_t c = text[i];
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80;
+        };
+        auto isHost = [&](size_t i) {
+            const char16_t c = text[i];
+            return isLetter(i) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+        };
+        size_t runStart = 0;  // of the run of host characters up to the current one
+        size_t lastWww = std::u16string::npos;  // the last "www" at s <= p - 5
+        for (size_t p = 0; p < text.size(); ++p) {
+            if (!isHost(p)) runStart = p + 1;
+            if (p >= 5 && isW(p - 5) && isW(p - 4) && isW(p - 3)) lastWww = p - 5;
+            if (text[p] == u'.' && p + 2 < text.size() && isLetter(p + 1) && isLetter(p + 2) &&
+                lastWww != std::u16string::npos && lastWww + 4 >= runStart)
+                return true;
         }
         return false;
     }

@@ -72,6 +72,20 @@ TEST_F(MLEmojiLabelTest, LinkKindsAndCollisions) {
         {"full-width digits", "tel １３８-１２３４-５６７８", {{2, "１３８-１２３４-５６７８"}}},
         {"digits outside the basic plane", "tel 𝟏𝟑𝟖-𝟏𝟐𝟑𝟒-𝟓𝟔𝟕𝟖", {{2, "𝟏𝟑𝟖-𝟏𝟐𝟑𝟒-𝟓𝟔𝟕𝟖"}}},
         {"a long word", std::string(1000, 'w'), {}},
+        {"a long word before a dot and a digit", std::string(998, 'w') + ".1", {}},
+        {"the same before an address", std::string(900, 'w') + ".1 www.abc.com", {{0, "www.abc.com"}}},
+        {"www repeated", [] {
+             std::string s;
+             for (int i = 0; i < 249; ++i) s += "www.";
+             return s + "com";
+         }(), {{0, [] {
+             std::string s;
+             for (int i = 0; i < 249; ++i) s += "www.";
+             return s + "com";
+         }()}}},
+        {"a scheme in capitals", "see HTTPS://EXAMPLE.COM/A", {{0, "HTTPS://EXAMPLE.COM/A"}}},
+        {"ftp", "ftp://files.example.org/x", {{0, "ftp://files.example.org/x"}}},
+        {"www, a host of letters with a dot between, and more", "wwwa-b.x.de/p", {{0, "wwwa-b.x.de/p"}}},
         {"mentions and topics are text by default", "hi @小明 #话题#", {}},
         {"mentions and topics on request; the mention in an e-mail stays e-mail",
          "hi @小明 #话题# a@b.com",
@@ -126,6 +140,43 @@ TEST_F(MLEmojiLabelTest, PhoneNumbersAreFoundAsThePatternFindsThem) {
     auto label = MLEmojiLabel::make();
     label->setText(std::string(989, '1') + " 13812345678");
     EXPECT_EQ(linksOf(*label), (Links{{2, "13812345678"}}));
+}
+
+// Web addresses are searched for only in a text that may hold one: the quick look must
+// never skip a text the pattern finds an address in. Random texts over the characters the
+// pattern turns on (letters its case-blind sets take among them) give the same addresses as
+// the pattern itself (less those touching an earlier one, as every kind keeps them).
+TEST_F(MLEmojiLabelTest, TheQuickLookForAddressesMissesNone) {
+    const auto pattern = fnd::Regex::compile(MLEmojiLabel::linkPattern(MLEmojiLinkKindURL), true);
+    ASSERT_TRUE(pattern);
+    const char* alphabet[] = {"w", "w", "w", "W", ".", ".", "-", "a", "Z", "1", ":", "/", "/", "h", "t",
+                              "p", "s", "f", "ſ", "K", "é", "\n", " ", "co", "www.", "http", "://"};
+    constexpr size_t kLetters = sizeof(alphabet) / sizeof(alphabet[0]);
+    uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int found = 0;
+    for (int t = 0; t < 3000; ++t) {
+        std::string text;
+        const size_t length = 1 + next() % 24;
+        for (size_t i = 0; i < length; ++i) text += alphabet[next() % kLetters];
+        Links expected;
+        size_t lastEnd = 0;
+        bool any = false;
+        for (const auto& m : pattern->findAll(gfx::utf8ToUtf16(text))) {
+            if (any && m.start <= lastEnd) continue;
+            any = true;
+            lastEnd = m.end();
+            expected.push_back({0, gfx::utf16ToUtf8(gfx::utf8ToUtf16(text).substr(m.start, m.length))});
+        }
+        auto label = MLEmojiLabel::make();
+        label->setText(text);
+        Links urls;
+        for (const auto& l : linksOf(*label))
+            if (l.first == 0) urls.push_back(l);
+        ASSERT_EQ(urls, expected) << text;
+        found += !expected.empty();
+    }
+    EXPECT_GT(found, 100);  // the texts do hold addresses
 }
 
 TEST_F(MLEmojiLabelTest, LinksTakeTheLinkColourAndResetWithEachText) {
