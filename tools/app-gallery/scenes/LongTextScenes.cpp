@@ -3,9 +3,12 @@
 // with "…" on their one line), a normal row between them, and a text bubble holding a
 // 600-letter word, wrapped at characters inside the bubble's width. The "long-text-cut"
 // scene: the newest message is one 64 KB word and a long Chinese text is above it; each
-// bubble shows the start of its text in at most a screen's lines, the last ending in "…".
+// bubble shows the first 1,000 characters of its text, wrapped at characters, and "…". The
+// screen shows where the two meet: the Chinese bubble's end and the long word's start.
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AppGallery.h"
 #include "ui/ScrollView.h"
@@ -107,6 +110,7 @@ APP_GALLERY_SCENE("long-text-cut", [](SceneContext& ctx) {
     std::string chinese;
     for (int i = 0; i < 60; ++i) chinese += "今天下午三点在会议室见面，请准时到达。";
     double y = 12;
+    std::vector<double> rowHeights;
     for (const std::string& content : {chinese, std::string(64 * 1024, 'w')}) {
         auto m = std::make_shared<KLMessageItem>();
         m->setGuid("gallery-cut-" + std::to_string(content.size()));
@@ -123,10 +127,12 @@ APP_GALLERY_SCENE("long-text-cut", [](SceneContext& ctx) {
         cell->setFrame({0, y, width, rowHeight});
         root->addSubview(cell);
         y += rowHeight;
+        rowHeights.push_back(rowHeight);
     }
     root->setContentSize({width, y});
     root->layoutIfNeeded();
-    // The newest message's end, as the chat opens scrolled to it.
-    root->setContentOffset({0, std::max(0.0, y - root->bounds().height())});
+    // Where the rows meet, in the middle of the screen.
+    const double meet = y - rowHeights.back();
+    root->setContentOffset({0, std::clamp(meet - root->bounds().height() / 2, 0.0, y - root->bounds().height())});
     root->layoutIfNeeded();
 });

@@ -8,8 +8,8 @@ std::shared_ptr<MLEmojiLabel> DVMakeMessageTextLabel(double fontSize) {
     label->setIsNeedAtAndPoundSign(false);
     label->isMLELabel = true;
     label->setFont(gfx::Font::systemFont(fontSize));
-    label->setNumberOfLines(kDVBubbleTextMaxLines);
-    label->setLineBreakMode(gfx::LineBreakMode::TruncateTail);
+    label->setNumberOfLines(0);
+    label->setLineBreakMode(gfx::LineBreakMode::CharWrap);
     label->isNotLongPG = true;
     label->origin_y = 4;
     label->linkBackgroundEdgeInset = {-3, -1, -3, -1};

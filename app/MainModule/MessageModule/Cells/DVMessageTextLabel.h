@@ -12,22 +12,16 @@
 // The system font of the chat's text, in points.
 inline constexpr double kDVMessageTextFontSize = 16;
 
-// A label with the shared settings: the system font of `fontSize`, at most
-// kDVBubbleTextMaxLines lines, wrapped at characters and the last line cut with "…" when the
-// text goes on, faces shown and web, e-mail and phone links made (no @-mentions or #topics#),
-// the emoji label's drawing and tap hooks on, the long press left to the bubble, faces at y 4
-// when their own y is negative, pressed links boxed 3 points taller.
+// A label with the shared settings: the system font of `fontSize`, any number of lines,
+// wrapped at characters, faces shown and web, e-mail and phone links made (no @-mentions
+// or #topics#), the emoji label's drawing and tap hooks on, the long press left to the
+// bubble, faces at y 4 when their own y is negative, pressed links boxed 3 points taller.
 std::shared_ptr<MLEmojiLabel> DVMakeMessageTextLabel(double fontSize = kDVMessageTextFontSize);
 
-// What a bubble can show. Lines: a bubble is never taller than the chat's screen (26 lines of
-// the text's 23-point pitch, with the row's and the bubble's insets, fit the 640 points
-// between the bars of an 812-point screen); a text that needs more ends the last line with
-// "…". Only the shown lines are laid out, so a long text costs what those lines cost (a word
-// of one letter repeated breaks anywhere, some seventeen letters a line). Characters: a bubble
-// takes at most kDVBubbleTextMaxCharacters of a text (about what its lines hold of ordinary
-// text), which bounds what link detection and the size cache's keys see. The whole text is
-// laid out only where a page shows all of it (the full-screen text review).
-inline constexpr int kDVBubbleTextMaxLines = 26;
+// The most of a text a bubble lays out, in characters: some forty lines of the bubble, more
+// than a screen holds. A longer text shows its start and "…"; the whole text is laid out
+// only where a page shows all of it (the full-screen text review). A word with no break
+// opportunity wraps at characters, so the bubble's lines are those of at most this much text.
 inline constexpr size_t kDVBubbleTextMaxCharacters = 1000;
 
 // What a bubble shows of `text`: the text itself, or its first kDVBubbleTextMaxCharacters

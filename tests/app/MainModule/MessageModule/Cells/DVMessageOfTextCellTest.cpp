@@ -70,8 +70,8 @@ TEST_F(DVMessageOfTextCellTest, OneLineIsCentredAWrappedTextIsLeftAligned) {
 }
 
 // A bubble lays out what it can show: the start of a long text, cut at a whole character,
-// in at most its lines, the last ending with "…"; the whole text stays the message's (copy,
-// the full-screen review).
+// with "…", every line of it drawn; the whole text stays the message's (copy, the full-screen
+// review).
 TEST_F(DVMessageOfTextCellTest, ALongTextShowsItsStart) {
     struct Row {
         const char* name;
@@ -92,13 +92,12 @@ TEST_F(DVMessageOfTextCellTest, ALongTextShowsItsStart) {
         const auto& label = *cell->labelMessageContent();
         EXPECT_EQ(label.text(), r.shown);
         EXPECT_EQ(m->content(), r.content);
-        // The bubble draws the start in its lines, the last one cut with "…".
+        // The bubble draws that start whole, from its first character to the "…", uncut.
         const auto layout = label.layoutForDrawing(label.textRectForBoundsLimitedToNumberOfLines(label.bounds(), 0));
-        ASSERT_EQ(layout->lines().size(), static_cast<size_t>(kDVBubbleTextMaxLines));
+        ASSERT_GT(layout->lines().size(), 1u);
         EXPECT_EQ(layout->lines().front().range.location, 0u);
-        EXPECT_TRUE(layout->lines().back().truncated);
-        // Its row fits the 640 points between the bars of an 812-point screen.
-        EXPECT_LE(celltest::textRowHeight(*m, 1), 640);
+        EXPECT_EQ(layout->lines().back().range.end(), label.attributedText()->length());
+        EXPECT_FALSE(layout->isTruncated());
     }
 }
 
@@ -111,6 +110,11 @@ TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText)
         std::string content;
         bool mine;
         int64_t chatType;
+    };
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
     };
     const std::vector<Case> cases = {
         {"one short word", "OK", false, 1},
@@ -128,7 +132,7 @@ TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText)
         {"a 64 KB word", std::string(64 * 1024, 'w'), false, 1},
         {"a 65,536-character address", "https://example.com/" + std::string(65536 - 20, 'a'), true, 1},
         {"30,000 digits", std::string(30000, '7'), false, 1},
-        {"quoting a long text", quotedContent(std::string(5000, 'q'), std::string(5000, '文')), false, 2},
+        {"quoting a long text", quotedContent(std::string(5000, 'q'), repeat("文", 5000)), false, 2},
     };
     const int32_t W = DVMessageOfTextCell::textMaxWidth(375);
     auto& cache = KLChatCache::shared();
@@ -154,15 +158,12 @@ TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText)
             EXPECT_EQ(drawn.height, measured.height) << text;
             EXPECT_LE(drawn.width, frame.width()) << text;
             EXPECT_GE(frame.height(), measured.height) << text;
-            // And every character of it is drawn within the frame, up to the bubble's last
-            // line, which ends with "…" when the text goes on.
+            // And every character of it is drawn within the frame.
             const gfx::Rect textRect = label->textRectForBoundsLimitedToNumberOfLines(label->bounds(), 0);
             const auto layout = label->layoutForDrawing(textRect);
             ASSERT_FALSE(layout->lines().empty());
-            ASSERT_LE(layout->lines().size(), static_cast<size_t>(kDVBubbleTextMaxLines));
-            const bool goesOn = layout->lines().back().range.end() < label->attributedText()->length();
-            EXPECT_EQ(goesOn, layout->lines().size() == static_cast<size_t>(kDVBubbleTextMaxLines)) << text;
-            EXPECT_EQ(layout->lines().back().truncated, goesOn) << text;
+            EXPECT_EQ(layout->lines().back().range.end(), label->attributedText()->length()) << text;
+            EXPECT_FALSE(layout->isTruncated()) << text;
         }
     }
 }
