@@ -58,9 +58,13 @@ size_t graphemeBoundaryAtOrBefore(const AttributedString& text, size_t index) {
 }
 
 // The runs of [from, to) between line break opportunities that are longer than `longest`
-// UTF-16 units, in order.
-std::vector<std::pair<size_t, size_t>> unbrokenRuns(const AttributedString& text, size_t from, size_t to, size_t longest) {
+// UTF-16 units, in order. `cursor` gets, per UTF-16 unit of [from, to], whether a character
+// (a grapheme) starts there: 1, or 0 (inside a character, or a pair's second unit).
+std::vector<std::pair<size_t, size_t>> unbrokenRuns(const AttributedString& text, size_t from, size_t to, size_t longest,
+                                                   std::vector<char>& cursor) {
     std::vector<std::pair<size_t, size_t>> runs;
+    cursor.assign(to - from + 1, 0);
+    cursor[to - from] = 1;
     const std::string piece = text.substringUtf8({from, to - from});
     std::vector<PangoLogAttr> attrs(g_utf8_strlen(piece.c_str(), static_cast<gssize>(piece.size())) + 1);
     pango_get_log_attrs(piece.c_str(), static_cast<int>(piece.size()), -1, nullptr, attrs.data(),
@@ -72,6 +76,7 @@ std::vector<std::pair<size_t, size_t>> unbrokenRuns(const AttributedString& text
             if (pos - runStart > longest) runs.push_back({runStart, pos});
             runStart = pos;
         }
+        if (attrs[ci].is_cursor_position) cursor[pos - from] = 1;
         const gunichar c = g_utf8_get_char(p);
         pos += c >= 0x10000 ? 2 : 1;
         p = g_utf8_next_char(p);
@@ -378,6 +383,11 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         }
     }
 
+    // Where characters start in the paragraph being laid out, from paraCursorFrom on (filled
+    // when it has runs that wrap at characters).
+    std::vector<char> paraCursor;
+    size_t paraCursorFrom = 0;
+
     // Appends line `pl` of `layout`, whose text `local` maps to the original; its range starts
     // at `location` and ends at `rangeEnd`, [localStart, localEnd) being its characters in
     // `local`. False, with `stop` set, when the line limits end the layout before this line.
@@ -499,6 +509,46 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         };
         auto isBoundary = [&](size_t i) { return i >= chunkStart && i <= chunkEnd && cursor[i - chunkStart]; };
 
+        // A long run is mostly one character or a few repeated, so its lines mostly take as many
+        // characters as the line before: such a line is laid out alone straight away, and kept
+        // when it fits and the character after it would not (its width alone added). The run
+        // is then shaped about once instead of twice (for the widths, then line by line). After
+        // two misses the run goes the general way only.
+        int misses = 0;
+        std::vector<std::pair<AttributedString, double>> clusterWidths;  // a few, most recent last
+        auto clusterWidth = [&](size_t from, size_t to) {
+            AttributedString cluster = text_.substring({from, to - from});
+            for (const auto& [known, w] : clusterWidths)
+                if (known == cluster) return w;
+            ParagraphGeometry g;
+            PangoLayout* layout = makeLayout(cluster, noIndent, 0, false, &g);
+            int w = 0;
+            pango_layout_get_size(layout, &w, nullptr);
+            g_object_unref(layout);
+            if (clusterWidths.size() >= 8) clusterWidths.erase(clusterWidths.begin());
+            clusterWidths.emplace_back(std::move(cluster), fromPango(w));
+            return fromPango(w);
+        };
+        // The line [lineStart, lineStart + lastLineUnits) laid out alone when that is the
+        // line the greedy rule takes; null (nothing kept) when it is not, or not known to be.
+        auto tryAsLastLine = [&](size_t lineStart, double avail) -> PangoLayout* {
+            if (misses >= 2 || lastLineUnits == 0) return nullptr;
+            const size_t end = lineStart + lastLineUnits;
+            if (end >= segEnd || !paraCursor[end - paraCursorFrom]) return nullptr;
+            size_t next = end + 1;
+            while (next < segEnd && !paraCursor[next - paraCursorFrom]) ++next;
+            const AttributedString line = text_.substring({lineStart, end - lineStart});
+            ParagraphGeometry g;
+            PangoLayout* layout = makeLayout(line, noIndent, 0, false, &g);
+            PangoRectangle logical{};
+            pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &logical);
+            const double w = fromPango(logical.width);
+            if (w <= avail + 1e-6 && w + clusterWidth(end, next) > avail + 1e-6) return layout;
+            g_object_unref(layout);
+            ++misses;
+            return nullptr;
+        };
+
         size_t lineStart = segStart;
         while (lineStart < segEnd && !stop) {
             const bool firstOfParagraph = lineStart == paraStart;
@@ -507,6 +557,21 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             style.lineBreakMode = LineBreakMode::CharWrap;
             const double indent = style.firstLineHeadIndent;
             const double avail = std::max(options_.width - indent, 0.0);
+            if (PangoLayout* same = tryAsLastLine(lineStart, avail)) {
+                const size_t end = lineStart + lastLineUnits;
+                PangoLayoutLine* pl = pango_layout_get_line_readonly(same, 0);
+                PangoRectangle logical{};
+                pango_layout_line_get_extents(pl, nullptr, &logical);
+                auto local = std::make_shared<LocalText>();
+                local->text = text_.substring({lineStart, end - lineStart});
+                local->pieces.push_back({0, local->text.length(), lineStart, false});
+                const bool lastOfParagraph = end == segEnd && segEnd == contentEnd;
+                addLine(same, pl, logical, local, lineStart, lastOfParagraph ? paraEnd : end, 0, local->text.length(),
+                        indent + fromPango(logical.x), style, contentEnd);
+                g_object_unref(same);
+                lineStart = end;
+                continue;
+            }
             if (lineStart < chunkStart || lineStart >= chunkEnd) shapeFrom(lineStart);
             // The most whole characters from lineStart that fit; at least one.
             size_t end = lineStart, i = lineStart;
@@ -614,8 +679,10 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         // characters on lines of its own: the engine's word wrapping takes time that grows
         // with the square of such a run (a 20,000-letter word: seconds).
         std::vector<std::pair<size_t, size_t>> longRuns;
-        if (wrap && style.lineBreakMode == LineBreakMode::WordWrap && contentEnd - paraStart > kMaxUnbrokenRun)
-            longRuns = unbrokenRuns(text_, paraStart, contentEnd, kMaxUnbrokenRun);
+        if (wrap && style.lineBreakMode == LineBreakMode::WordWrap && contentEnd - paraStart > kMaxUnbrokenRun) {
+            longRuns = unbrokenRuns(text_, paraStart, contentEnd, kMaxUnbrokenRun, paraCursor);
+            paraCursorFrom = paraStart;
+        }
         size_t segStart = paraStart;
         for (const auto& [runStart, runEnd] : longRuns) {
             if (stop) break;

@@ -473,3 +473,49 @@ TEST(TextLayoutTest, ALongRunFillsEachLineWithWholeCharacters) {
     EXPECT_EQ(limited.lines().size(), 10u);
     EXPECT_LE(units - before, 4000u);
 }
+
+// Such a run is shaped about once, not once for the widths and again line by line, when its
+// lines hold alike characters (the first line indented or not); one whose lines differ goes
+// the general way, at about twice. Either way each line takes as many whole characters as fit.
+TEST(TextLayoutTest, ALongRunIsShapedAboutOnce) {
+    const double width = 222;
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        double firstIndent;
+        double maxUnitsPerUnit;  // handed to the engine, per UTF-16 unit of the text
+    } cases[] = {
+        {"one letter", std::string(4000, 'w'), 0, 1.2},
+        {"one letter, first line indented", std::string(4000, 'w'), 30, 1.2},
+        {"accented letters", repeat("e\xCC\x81", 2000), 0, 1.2},
+        {"letters of three widths", repeat("wil", 1000) + repeat("mij", 300), 0, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextAttributes a = plain(16);
+        ParagraphStyle ps;
+        ps.firstLineHeadIndent = c.firstIndent;
+        a.paragraphStyle = ps;
+        const AttributedString text(c.text, a);
+        uint64_t& units = TextLayout::unitsLaidOut();
+        const uint64_t before = units;
+        TextLayout layout(text, width);
+        EXPECT_LE(static_cast<double>(units - before), c.maxUnitsPerUnit * static_cast<double>(text.length()));
+        expectLinesTileText(layout);
+        EXPECT_EQ(layout.lines().back().range.end(), text.length());
+        for (size_t i = 0; i < layout.lines().size(); ++i) {
+            const TextLine& line = layout.lines()[i];
+            const double avail = width - (i == 0 ? c.firstIndent : 0);
+            EXPECT_LE(line.width, avail + 1e-6) << "line " << i;
+            if (i + 1 < layout.lines().size()) {
+                const AttributedString longer = text.substring({line.range.location, line.range.length + 1});
+                EXPECT_GT(TextLayout::measure(longer).width, avail) << "line " << i << " could take one more";
+            }
+        }
+    }
+}
