@@ -459,9 +459,9 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         // Units the last line took: with a line limit, a piece is about as long as the lines
         // left can take, so that little is shaped past the last line shown.
         size_t lastLineUnits = 0;
-        auto shapeFrom = [&](size_t from) {
+        auto shapeFrom = [&](size_t from, bool whole = false) {
             size_t want = kCharWrapChunk;
-            if (options_.maxLines > 0) {
+            if (options_.maxLines > 0 && !whole) {
                 const size_t linesLeft = static_cast<size_t>(std::max(options_.maxLines - static_cast<int>(lines_.size()), 1));
                 want = lastLineUnits == 0 ? kCharWrapFirstPiece
                                           : std::clamp((linesLeft + 1) * lastLineUnits, kCharWrapFirstPiece, kCharWrapChunk);
@@ -531,13 +531,13 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         };
         // The line [lineStart, lineStart + lastLineUnits) laid out alone when that is the
         // line the greedy rule takes; null (nothing kept) when it is not, or not known to be.
-        auto tryAsLastLine = [&](size_t lineStart, double avail) -> PangoLayout* {
+        auto tryAsLastLine = [&](size_t lineStart, double avail, AttributedString& line) -> PangoLayout* {
             if (misses >= 2 || lastLineUnits == 0) return nullptr;
             const size_t end = lineStart + lastLineUnits;
             if (end >= segEnd || !paraCursor[end - paraCursorFrom]) return nullptr;
             size_t next = end + 1;
             while (next < segEnd && !paraCursor[next - paraCursorFrom]) ++next;
-            const AttributedString line = text_.substring({lineStart, end - lineStart});
+            line = text_.substring({lineStart, end - lineStart});
             ParagraphGeometry g;
             PangoLayout* layout = makeLayout(line, noIndent, 0, false, &g);
             PangoRectangle logical{};
@@ -557,13 +557,14 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             style.lineBreakMode = LineBreakMode::CharWrap;
             const double indent = style.firstLineHeadIndent;
             const double avail = std::max(options_.width - indent, 0.0);
-            if (PangoLayout* same = tryAsLastLine(lineStart, avail)) {
+            AttributedString sameText;
+            if (PangoLayout* same = tryAsLastLine(lineStart, avail, sameText)) {
                 const size_t end = lineStart + lastLineUnits;
                 PangoLayoutLine* pl = pango_layout_get_line_readonly(same, 0);
                 PangoRectangle logical{};
                 pango_layout_line_get_extents(pl, nullptr, &logical);
                 auto local = std::make_shared<LocalText>();
-                local->text = text_.substring({lineStart, end - lineStart});
+                local->text = std::move(sameText);
                 local->pieces.push_back({0, local->text.length(), lineStart, false});
                 const bool lastOfParagraph = end == segEnd && segEnd == contentEnd;
                 addLine(same, pl, logical, local, lineStart, lastOfParagraph ? paraEnd : end, 0, local->text.length(),
@@ -576,6 +577,7 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             // The most whole characters from lineStart that fit; at least one.
             size_t end = lineStart, i = lineStart;
             double x = 0;
+            bool whole = false;  // shaped from lineStart as far as a piece goes
             for (;;) {
                 if (i > lineStart && isBoundary(i)) {
                     if (x > avail + 1e-6) break;
@@ -583,8 +585,12 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
                 }
                 if (i == segEnd) break;
                 if (i == chunkEnd) {
-                    if (chunkStart == lineStart) break;  // a piece's worth of characters without width
-                    shapeFrom(lineStart);
+                    // A short first piece under a line limit can hold less than the line: the
+                    // line is shaped again as far as a piece goes. A piece's worth of
+                    // characters without width ends the line.
+                    if (chunkStart == lineStart && whole) break;
+                    whole = chunkStart == lineStart;
+                    shapeFrom(lineStart, whole);
                     i = end = lineStart;
                     x = 0;
                     continue;

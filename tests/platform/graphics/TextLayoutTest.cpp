@@ -519,3 +519,32 @@ TEST(TextLayoutTest, ALongRunIsShapedAboutOnce) {
         }
     }
 }
+
+// Under a line limit such a run's lines are the first lines of the run laid out without one,
+// however many characters a line takes (a narrow letter in a wide box: about a hundred).
+TEST(TextLayoutTest, UnderALineLimitALongRunHasTheUnlimitedLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        double width;
+    } cases[] = {
+        {"narrow letters, wide box", std::string(2000, 'i'), 375},
+        {"wide letters", std::string(2000, 'w'), 222},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AttributedString text(c.text, plain(16));
+        const TextLayout full(text, c.width);
+        for (int maxLines : {1, 3, 26}) {
+            TextLayoutOptions o;
+            o.width = c.width;
+            o.maxLines = maxLines;
+            const TextLayout limited(text, o);
+            ASSERT_EQ(limited.lines().size(), std::min(full.lines().size(), static_cast<size_t>(maxLines)));
+            for (size_t i = 0; i < limited.lines().size(); ++i) {
+                EXPECT_EQ(limited.lines()[i].range.location, full.lines()[i].range.location) << maxLines << " line " << i;
+                EXPECT_EQ(limited.lines()[i].range.length, full.lines()[i].range.length) << maxLines << " line " << i;
+            }
+        }
+    }
+}
