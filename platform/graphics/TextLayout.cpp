@@ -28,6 +28,10 @@ bool isTrailingSpace(char16_t c) {
 constexpr size_t kUnitsPerLine = 512;
 // Runs without a break opportunity longer than this wrap at characters.
 constexpr size_t kMaxUnbrokenRun = 256;
+// Such a run is shaped for its widths this many UTF-16 units at a time at most; under a line
+// limit the first piece is this long, the next ones as long as the lines left need.
+constexpr size_t kCharWrapChunk = 256;
+constexpr size_t kCharWrapFirstPiece = 64;
 
 // The grapheme boundary at or before `index` (UTF-16), as the engine's cursor rules see it.
 size_t graphemeBoundaryAtOrBefore(const AttributedString& text, size_t index) {
@@ -54,9 +58,13 @@ size_t graphemeBoundaryAtOrBefore(const AttributedString& text, size_t index) {
 }
 
 // The runs of [from, to) between line break opportunities that are longer than `longest`
-// UTF-16 units, in order.
-std::vector<std::pair<size_t, size_t>> unbrokenRuns(const AttributedString& text, size_t from, size_t to, size_t longest) {
+// UTF-16 units, in order. `cursor` gets, per UTF-16 unit of [from, to], whether a character
+// (a grapheme) starts there: 1, or 0 (inside a character, or a pair's second unit).
+std::vector<std::pair<size_t, size_t>> unbrokenRuns(const AttributedString& text, size_t from, size_t to, size_t longest,
+                                                   std::vector<char>& cursor) {
     std::vector<std::pair<size_t, size_t>> runs;
+    cursor.assign(to - from + 1, 0);
+    cursor[to - from] = 1;
     const std::string piece = text.substringUtf8({from, to - from});
     std::vector<PangoLogAttr> attrs(g_utf8_strlen(piece.c_str(), static_cast<gssize>(piece.size())) + 1);
     pango_get_log_attrs(piece.c_str(), static_cast<int>(piece.size()), -1, nullptr, attrs.data(),
@@ -68,6 +76,7 @@ std::vector<std::pair<size_t, size_t>> unbrokenRuns(const AttributedString& text
             if (pos - runStart > longest) runs.push_back({runStart, pos});
             runStart = pos;
         }
+        if (attrs[ci].is_cursor_position) cursor[pos - from] = 1;
         const gunichar c = g_utf8_get_char(p);
         pos += c >= 0x10000 ? 2 : 1;
         p = g_utf8_next_char(p);
@@ -374,14 +383,265 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         }
     }
 
+    // Where characters start in the paragraph being laid out, from paraCursorFrom on (filled
+    // when it has runs that wrap at characters).
+    std::vector<char> paraCursor;
+    size_t paraCursorFrom = 0;
+
+    // Appends line `pl` of `layout`, whose text `local` maps to the original; its range starts
+    // at `location` and ends at `rangeEnd`, [localStart, localEnd) being its characters in
+    // `local`. False, with `stop` set, when the line limits end the layout before this line.
+    auto addLine = [&](PangoLayout* layout, PangoLayoutLine* pl, const PangoRectangle& logical,
+                       const std::shared_ptr<LocalText>& local, size_t location, size_t rangeEnd, size_t localStart,
+                       size_t localEnd, double lineX, const ParagraphStyle& style, size_t contentEnd) {
+        TextLine line;
+        line.range.location = location;
+        line.range.length = rangeEnd - location;
+        double natA = 0, natD = 0;
+        describeLine(pl, *local, lineX, line, natA, natD);
+        if (line.runs.empty()) {
+            // An empty paragraph: the metrics of its terminator's font (or the text before it).
+            size_t at = contentEnd < n ? contentEnd : (contentEnd > 0 ? contentEnd - 1 : 0);
+            Font f = text_.attributesAt(at).effectiveFont();
+            natA = f.ascent();
+            natD = f.descent();
+        }
+        line.width = fromPango(logical.width);
+        // Trailing white space, measured back from the line's end.
+        size_t ws = localEnd;
+        while (ws > localStart && isTrailingSpace(local->text.characterAt(ws - 1))) --ws;
+        if (ws < localEnd) {
+            int xpos = 0;
+            pango_layout_line_index_to_x(pl, static_cast<int>(local->text.utf8Offset(ws)), FALSE, &xpos);
+            line.trailingWhitespaceWidth = std::max(0.0, line.width - fromPango(xpos));
+        }
+        place(line, style, natA, natD);
+        if (!lines_.empty()) y += style.lineSpacing;
+        line.baselineY = y + line.ascent;
+        bool overLines = options_.maxLines > 0 && static_cast<int>(lines_.size()) >= options_.maxLines;
+        bool overHeight = limitHeight && line.bottom() > options_.height + 1e-9;
+        if (overLines || overHeight) {
+            stop = true;
+            return false;
+        }
+        y = line.bottom();
+        line.x = lineX;
+        Impl::LineSource src;
+        src.layout = static_cast<PangoLayout*>(g_object_ref(layout));
+        src.line = pango_layout_line_ref(pl);
+        src.local = local;
+        src.indentX = lineX;
+        src.pangoX = logical.x;
+        src.alignment = style.alignment;
+        src.style = style;
+        impl_->sources.push_back(std::move(src));
+        lines_.push_back(std::move(line));
+        return true;
+    };
+
+    // Wraps [segStart, segEnd), a run without line break opportunities, at characters: the
+    // run is shaped unwrapped (a piece at a time, as far as the lines reach) for the widths
+    // of its characters, each line takes the most whole characters that fit, and each line is
+    // then laid out on its own. The engine's own character wrapping shapes several candidate
+    // breaks of every line to measure them, which made a long word cost tens of microseconds
+    // a line; and no hyphen is drawn at these breaks, as a wrap at characters has none.
+    auto layCharacters = [&](size_t paraStart, size_t segStart, size_t segEnd, size_t contentEnd, size_t paraEnd,
+                             const ParagraphStyle& paraStyle) {
+        ParagraphStyle noIndent = paraStyle;
+        noIndent.firstLineHeadIndent = noIndent.headIndent = 0;
+        noIndent.lineBreakMode = LineBreakMode::CharWrap;
+        // Per UTF-16 unit of [chunkStart, chunkEnd): the advance of the character starting
+        // there (0 for a pair's second unit) and whether a line may end before it; one more
+        // entry for chunkEnd.
+        std::vector<double> advance;
+        std::vector<char> cursor;
+        size_t chunkStart = segStart, chunkEnd = segStart;
+        // Units the last line took: with a line limit, a piece is about as long as the lines
+        // left can take, so that little is shaped past the last line shown.
+        size_t lastLineUnits = 0;
+        auto shapeFrom = [&](size_t from, bool whole = false) {
+            size_t want = kCharWrapChunk;
+            if (options_.maxLines > 0 && !whole) {
+                const size_t linesLeft = static_cast<size_t>(std::max(options_.maxLines - static_cast<int>(lines_.size()), 1));
+                want = lastLineUnits == 0 ? kCharWrapFirstPiece
+                                          : std::clamp((linesLeft + 1) * lastLineUnits, kCharWrapFirstPiece, kCharWrapChunk);
+            }
+            size_t to = segEnd;
+            if (segEnd - from > want) {
+                to = graphemeBoundaryAtOrBefore(text_, from + want);
+                if (to <= from) to = from + want;
+            }
+            const AttributedString piece = text_.substring({from, to - from});
+            ParagraphGeometry g;
+            PangoLayout* layout = makeLayout(piece, noIndent, 0, false, &g);
+            const size_t len = piece.length();
+            advance.assign(len, 0);
+            cursor.assign(len + 1, 0);
+            cursor[len] = 1;
+            const std::string& bytes = piece.string();
+            PangoLayoutLine* pl = pango_layout_get_line_readonly(layout, 0);
+            thread_local std::vector<int> widths;
+            for (GSList* l = pl ? pl->runs : nullptr; l; l = l->next) {
+                auto* glyphItem = static_cast<PangoGlyphItem*>(l->data);
+                PangoItem* item = glyphItem->item;
+                widths.assign(static_cast<size_t>(item->num_chars), 0);
+                pango_glyph_item_get_logical_widths(glyphItem, bytes.c_str(), widths.data());
+                size_t unit = piece.utf16Index(static_cast<size_t>(item->offset));
+                const char* p = bytes.c_str() + item->offset;
+                for (int ci = 0; ci < item->num_chars && unit < len; ++ci) {
+                    advance[unit] = fromPango(widths[static_cast<size_t>(ci)]);
+                    unit += g_utf8_get_char(p) >= 0x10000 ? 2 : 1;
+                    p = g_utf8_next_char(p);
+                }
+            }
+            int nAttrs = 0;
+            const PangoLogAttr* la = pango_layout_get_log_attrs_readonly(layout, &nAttrs);
+            const char* p = bytes.c_str();
+            size_t unit = 0;
+            for (int ci = 0; ci < nAttrs && unit < len; ++ci) {
+                cursor[unit] = la[ci].is_cursor_position ? 1 : 0;
+                unit += g_utf8_get_char(p) >= 0x10000 ? 2 : 1;
+                p = g_utf8_next_char(p);
+            }
+            g_object_unref(layout);
+            chunkStart = from;
+            chunkEnd = to;
+        };
+        auto isBoundary = [&](size_t i) { return i >= chunkStart && i <= chunkEnd && cursor[i - chunkStart]; };
+
+        // A long run is mostly one character or a few repeated, so its lines mostly take as many
+        // characters as the line before: such a line is laid out alone straight away, and kept
+        // when it fits and the character after it would not (its width alone added). The run
+        // is then shaped about once instead of twice (for the widths, then line by line). After
+        // two misses the run goes the general way only.
+        int misses = 0;
+        std::vector<std::pair<AttributedString, double>> clusterWidths;  // a few, most recent last
+        auto clusterWidth = [&](size_t from, size_t to) {
+            AttributedString cluster = text_.substring({from, to - from});
+            for (const auto& [known, w] : clusterWidths)
+                if (known == cluster) return w;
+            ParagraphGeometry g;
+            PangoLayout* layout = makeLayout(cluster, noIndent, 0, false, &g);
+            int w = 0;
+            pango_layout_get_size(layout, &w, nullptr);
+            g_object_unref(layout);
+            if (clusterWidths.size() >= 8) clusterWidths.erase(clusterWidths.begin());
+            clusterWidths.emplace_back(std::move(cluster), fromPango(w));
+            return fromPango(w);
+        };
+        // The line [lineStart, lineStart + lastLineUnits) laid out alone when that is the
+        // line the greedy rule takes; null (nothing kept) when it is not, or not known to be.
+        auto tryAsLastLine = [&](size_t lineStart, double avail, AttributedString& line) -> PangoLayout* {
+            if (misses >= 2 || lastLineUnits == 0) return nullptr;
+            const size_t end = lineStart + lastLineUnits;
+            if (end >= segEnd || !paraCursor[end - paraCursorFrom]) return nullptr;
+            size_t next = end + 1;
+            while (next < segEnd && !paraCursor[next - paraCursorFrom]) ++next;
+            line = text_.substring({lineStart, end - lineStart});
+            ParagraphGeometry g;
+            PangoLayout* layout = makeLayout(line, noIndent, 0, false, &g);
+            PangoRectangle logical{};
+            pango_layout_line_get_extents(pango_layout_get_line_readonly(layout, 0), nullptr, &logical);
+            const double w = fromPango(logical.width);
+            if (w <= avail + 1e-6 && w + clusterWidth(end, next) > avail + 1e-6) return layout;
+            g_object_unref(layout);
+            ++misses;
+            return nullptr;
+        };
+
+        size_t lineStart = segStart;
+        while (lineStart < segEnd && !stop) {
+            const bool firstOfParagraph = lineStart == paraStart;
+            ParagraphStyle style = paraStyle;
+            if (!firstOfParagraph) style.firstLineHeadIndent = style.headIndent;
+            style.lineBreakMode = LineBreakMode::CharWrap;
+            const double indent = style.firstLineHeadIndent;
+            const double avail = std::max(options_.width - indent, 0.0);
+            AttributedString sameText;
+            if (PangoLayout* same = tryAsLastLine(lineStart, avail, sameText)) {
+                const size_t end = lineStart + lastLineUnits;
+                PangoLayoutLine* pl = pango_layout_get_line_readonly(same, 0);
+                PangoRectangle logical{};
+                pango_layout_line_get_extents(pl, nullptr, &logical);
+                auto local = std::make_shared<LocalText>();
+                local->text = std::move(sameText);
+                local->pieces.push_back({0, local->text.length(), lineStart, false});
+                const bool lastOfParagraph = end == segEnd && segEnd == contentEnd;
+                addLine(same, pl, logical, local, lineStart, lastOfParagraph ? paraEnd : end, 0, local->text.length(),
+                        indent + fromPango(logical.x), style, contentEnd);
+                g_object_unref(same);
+                lineStart = end;
+                continue;
+            }
+            if (lineStart < chunkStart || lineStart >= chunkEnd) shapeFrom(lineStart);
+            // The most whole characters from lineStart that fit; at least one.
+            size_t end = lineStart, i = lineStart;
+            double x = 0;
+            bool whole = false;  // shaped from lineStart as far as a piece goes
+            for (;;) {
+                if (i > lineStart && isBoundary(i)) {
+                    if (x > avail + 1e-6) break;
+                    end = i;
+                }
+                if (i == segEnd) break;
+                if (i == chunkEnd) {
+                    // A short first piece under a line limit can hold less than the line: the
+                    // line is shaped again as far as a piece goes. A piece's worth of
+                    // characters without width ends the line.
+                    if (chunkStart == lineStart && whole) break;
+                    whole = chunkStart == lineStart;
+                    shapeFrom(lineStart, whole);
+                    i = end = lineStart;
+                    x = 0;
+                    continue;
+                }
+                x += advance[i - chunkStart];
+                ++i;
+            }
+            if (end == lineStart) {
+                end = lineStart + 1;
+                while (end < segEnd && !isBoundary(end)) ++end;
+            }
+            // The line shaped alone can come out a little wider than its characters' sum
+            // (kerning at the break): it gives back a character then.
+            std::shared_ptr<LocalText> local;
+            PangoLayout* layout = nullptr;
+            PangoLayoutLine* pl = nullptr;
+            PangoRectangle logical{};
+            for (int tries = 0;; ++tries) {
+                local = std::make_shared<LocalText>();
+                local->text = text_.substring({lineStart, end - lineStart});
+                local->pieces.push_back({0, local->text.length(), lineStart, false});
+                ParagraphGeometry geo;
+                layout = makeLayout(local->text, noIndent, 0, false, &geo);
+                pl = pango_layout_get_line_readonly(layout, 0);
+                pango_layout_line_get_extents(pl, nullptr, &logical);
+                size_t shorter = end - 1;
+                while (shorter > lineStart && !isBoundary(shorter)) --shorter;
+                if (tries >= 3 || shorter <= lineStart || fromPango(logical.width) <= avail + 1e-6) break;
+                g_object_unref(layout);
+                end = shorter;
+            }
+            const bool lastOfParagraph = end == segEnd && segEnd == contentEnd;
+            addLine(layout, pl, logical, local, lineStart, lastOfParagraph ? paraEnd : end, 0, local->text.length(),
+                    indent + fromPango(logical.x), style, contentEnd);
+            g_object_unref(layout);
+            lastLineUnits = end - lineStart;
+            lineStart = end;
+        }
+    };
+
     // Lays out [segStart, segEnd) of the paragraph that starts at paraStart, contentEnd and
     // paraEnd being where its content and its terminator end; `charWrap` wraps at characters.
     auto laySegment = [&](size_t paraStart, size_t segStart, size_t segEnd, size_t contentEnd, size_t paraEnd,
                           const ParagraphStyle& paraStyle, bool charWrap) {
+        if (charWrap && wrap) {
+            layCharacters(paraStart, segStart, segEnd, contentEnd, paraEnd, paraStyle);
+            return;
+        }
         ParagraphStyle style = paraStyle;
         // Only the paragraph's first line takes the first-line indent.
         if (segStart != paraStart) style.firstLineHeadIndent = style.headIndent;
-        if (charWrap) style.lineBreakMode = LineBreakMode::CharWrap;
         const bool lastSegment = segEnd == contentEnd;
 
         auto local = std::make_shared<LocalText>();
@@ -401,50 +661,10 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
             size_t localStart = local->text.utf16Index(static_cast<size_t>(pl->start_index));
             size_t localEnd = local->text.utf16Index(static_cast<size_t>(pl->start_index + pl->length));
             bool lastOfParagraph = lastSegment && pango_layout_iter_at_last_line(iter);
-
-            TextLine line;
-            line.range.location = segStart + localStart;
-            line.range.length = (lastOfParagraph ? paraEnd : segStart + localEnd) - line.range.location;
-            double lineX = geo.indentBase + fromPango(logical.x);
-            double natA = 0, natD = 0;
-            describeLine(pl, *local, lineX, line, natA, natD);
-            if (line.runs.empty()) {
-                // An empty paragraph: the metrics of its terminator's font (or the text before it).
-                size_t at = contentEnd < n ? contentEnd : (contentEnd > 0 ? contentEnd - 1 : 0);
-                Font f = text_.attributesAt(at).effectiveFont();
-                natA = f.ascent();
-                natD = f.descent();
-            }
-            line.width = fromPango(logical.width);
-            // Trailing white space, measured back from the line's end.
-            size_t ws = localEnd;
-            while (ws > localStart && isTrailingSpace(local->text.characterAt(ws - 1))) --ws;
-            if (ws < localEnd) {
-                int xpos = 0;
-                pango_layout_line_index_to_x(pl, static_cast<int>(local->text.utf8Offset(ws)), FALSE, &xpos);
-                line.trailingWhitespaceWidth = std::max(0.0, line.width - fromPango(xpos));
-            }
-            place(line, style, natA, natD);
-            if (!lines_.empty()) y += style.lineSpacing;
-            line.baselineY = y + line.ascent;
-            bool overLines = options_.maxLines > 0 && static_cast<int>(lines_.size()) >= options_.maxLines;
-            bool overHeight = limitHeight && line.bottom() > options_.height + 1e-9;
-            if (overLines || overHeight) {
-                stop = true;
+            if (!addLine(layout, pl, logical, local, segStart + localStart,
+                         lastOfParagraph ? paraEnd : segStart + localEnd, localStart, localEnd,
+                         geo.indentBase + fromPango(logical.x), style, contentEnd))
                 break;
-            }
-            y = line.bottom();
-            line.x = lineX;
-            Impl::LineSource src;
-            src.layout = static_cast<PangoLayout*>(g_object_ref(layout));
-            src.line = pango_layout_line_ref(pl);
-            src.local = local;
-            src.indentX = lineX;
-            src.pangoX = logical.x;
-            src.alignment = style.alignment;
-            src.style = style;
-            impl_->sources.push_back(std::move(src));
-            lines_.push_back(std::move(line));
         } while (pango_layout_iter_next_line(iter));
         pango_layout_iter_free(iter);
         g_object_unref(layout);
@@ -465,8 +685,10 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         // characters on lines of its own: the engine's word wrapping takes time that grows
         // with the square of such a run (a 20,000-letter word: seconds).
         std::vector<std::pair<size_t, size_t>> longRuns;
-        if (wrap && style.lineBreakMode == LineBreakMode::WordWrap && contentEnd - paraStart > kMaxUnbrokenRun)
-            longRuns = unbrokenRuns(text_, paraStart, contentEnd, kMaxUnbrokenRun);
+        if (wrap && style.lineBreakMode == LineBreakMode::WordWrap && contentEnd - paraStart > kMaxUnbrokenRun) {
+            longRuns = unbrokenRuns(text_, paraStart, contentEnd, kMaxUnbrokenRun, paraCursor);
+            paraCursorFrom = paraStart;
+        }
         size_t segStart = paraStart;
         for (const auto& [runStart, runEnd] : longRuns) {
             if (stop) break;

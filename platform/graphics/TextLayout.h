@@ -14,7 +14,10 @@
 // between lines. A paragraph ends at "\n", "\r\n", "\r", U+2029 or U+2028 and its terminator
 // belongs to its last line; a final terminator opens no empty last line. A run without a line
 // break opportunity longer than a few hundred characters (one "word" of letters) wraps at
-// characters on lines of its own, in time linear in its length.
+// characters on lines of its own, each taking the most whole characters that fit (no hyphen
+// at the breaks), in time linear in its length (shaped about once when its lines hold alike
+// characters, as a letter repeated); under a line or height limit only about what the shown
+// lines hold of it is laid out.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

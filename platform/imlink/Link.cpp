@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <map>
 #include <mutex>
 #include <random>
@@ -1058,6 +1059,17 @@ void Link::acknowledge(uint64_t epoch, uint64_t pid) {
         // sign-in and it is acknowledged then.
         if (s->signedIn && s->epoch == epoch) s->send(Json{{"t", "ack"}, {"pid", pid}});
     });
+}
+
+void Link::receiveFrameForTesting(std::string text) {
+    State* s = s_.get();
+    std::promise<void> done;
+    std::future<void> handled = done.get_future();
+    s->postCall([s, &text, &done] {
+        s->frame(text);
+        done.set_value();
+    });
+    handled.wait();
 }
 
 bool Link::onCallbackThread() const { return s_->callbacks.isCurrent(); }

@@ -79,6 +79,11 @@ public:
     // The app has dealt with the push (epoch, pid); see im::PushAck.
     void acknowledge(uint64_t epoch, uint64_t pid);
 
+    // `text` handled as a frame from the service, on the network thread, as the open link
+    // handles each one it reads; returns once it has been. For the frame fuzzer and tests,
+    // which feed frames without a connection to wait for.
+    void receiveFrameForTesting(std::string text);
+
     bool onCallbackThread() const;
     bool onNetworkThread() const;
 

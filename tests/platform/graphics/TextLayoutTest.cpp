@@ -421,3 +421,130 @@ TEST(TextLayoutTest, LongUnbrokenRunsStayBoundedAndWrapInsideTheWidth) {
         EXPECT_DOUBLE_EQ(layout.lines()[1].x, 0);
     }
 }
+
+// Such a run takes on each line as many whole characters as fit: the line's own width stays
+// inside the box, the next character would not, no line starts inside a cluster, and no
+// hyphen is drawn at a break (a line is exactly as wide as its characters laid out alone).
+// Below a height limit only the characters of the lines shown are handed to the engine.
+TEST(TextLayoutTest, ALongRunFillsEachLineWithWholeCharacters) {
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t unitsPerCluster;  // every cluster of the text is this long
+    } cases[] = {
+        {"Latin", std::string(3000, 'w'), 1},
+        {"narrow and wide", repeat("wil", 1000), 1},
+        {"Han", repeat("译", 1500), 1},
+        {"accented clusters", repeat("e\xCC\x81", 1500), 2},
+        {"emoji with skin tones", repeat("\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", 600), 4},
+    };
+    const double width = 222;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AttributedString text(c.text, plain(16));
+        TextLayout layout(text, width);
+        ASSERT_GT(layout.lines().size(), 10u);
+        expectLinesTileText(layout);
+        EXPECT_EQ(layout.lines().back().range.end(), text.length());
+        for (size_t i = 0; i < layout.lines().size(); ++i) {
+            const TextLine& line = layout.lines()[i];
+            EXPECT_EQ(line.range.location % c.unitsPerCluster, 0u) << "line " << i;
+            EXPECT_LE(line.width, width + 1e-6) << "line " << i;
+            const AttributedString own = text.substring(line.range);
+            EXPECT_NEAR(line.width, TextLayout::measure(own).width, 1e-6) << "line " << i;
+            if (i + 1 < layout.lines().size()) {
+                const AttributedString longer = text.substring({line.range.location, line.range.length + c.unitsPerCluster});
+                EXPECT_GT(TextLayout::measure(longer).width, width) << "line " << i << " could take one more";
+            }
+        }
+    }
+
+    uint64_t& units = TextLayout::unitsLaidOut();
+    const uint64_t before = units;
+    TextLayoutOptions o;
+    o.width = width;
+    o.height = 10 * kLine16;
+    TextLayout limited(AttributedString(std::string(60000, 'w'), plain(16)), o);
+    EXPECT_EQ(limited.lines().size(), 10u);
+    EXPECT_LE(units - before, 4000u);
+}
+
+// Such a run is shaped about once, not once for the widths and again line by line, when its
+// lines hold alike characters (the first line indented or not); one whose lines differ goes
+// the general way, at about twice. Either way each line takes as many whole characters as fit.
+TEST(TextLayoutTest, ALongRunIsShapedAboutOnce) {
+    const double width = 222;
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        double firstIndent;
+        double maxUnitsPerUnit;  // handed to the engine, per UTF-16 unit of the text
+    } cases[] = {
+        {"one letter", std::string(4000, 'w'), 0, 1.2},
+        {"one letter, first line indented", std::string(4000, 'w'), 30, 1.2},
+        {"accented letters", repeat("e\xCC\x81", 2000), 0, 1.2},
+        {"letters of three widths", repeat("wil", 1000) + repeat("mij", 300), 0, 2.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextAttributes a = plain(16);
+        ParagraphStyle ps;
+        ps.firstLineHeadIndent = c.firstIndent;
+        a.paragraphStyle = ps;
+        const AttributedString text(c.text, a);
+        uint64_t& units = TextLayout::unitsLaidOut();
+        const uint64_t before = units;
+        TextLayout layout(text, width);
+        EXPECT_LE(static_cast<double>(units - before), c.maxUnitsPerUnit * static_cast<double>(text.length()));
+        expectLinesTileText(layout);
+        EXPECT_EQ(layout.lines().back().range.end(), text.length());
+        for (size_t i = 0; i < layout.lines().size(); ++i) {
+            const TextLine& line = layout.lines()[i];
+            const double avail = width - (i == 0 ? c.firstIndent : 0);
+            EXPECT_LE(line.width, avail + 1e-6) << "line " << i;
+            if (i + 1 < layout.lines().size()) {
+                const AttributedString longer = text.substring({line.range.location, line.range.length + 1});
+                EXPECT_GT(TextLayout::measure(longer).width, avail) << "line " << i << " could take one more";
+            }
+        }
+    }
+}
+
+// Under a line limit such a run's lines are the first lines of the run laid out without one,
+// however many characters a line takes (a narrow letter in a wide box: about a hundred).
+TEST(TextLayoutTest, UnderALineLimitALongRunHasTheUnlimitedLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        double width;
+    } cases[] = {
+        {"narrow letters, wide box", std::string(2000, 'i'), 375},
+        {"wide letters", std::string(2000, 'w'), 222},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AttributedString text(c.text, plain(16));
+        const TextLayout full(text, c.width);
+        for (int maxLines : {1, 3, 26}) {
+            TextLayoutOptions o;
+            o.width = c.width;
+            o.maxLines = maxLines;
+            const TextLayout limited(text, o);
+            ASSERT_EQ(limited.lines().size(), std::min(full.lines().size(), static_cast<size_t>(maxLines)));
+            for (size_t i = 0; i < limited.lines().size(); ++i) {
+                EXPECT_EQ(limited.lines()[i].range.location, full.lines()[i].range.location) << maxLines << " line " << i;
+                EXPECT_EQ(limited.lines()[i].range.length, full.lines()[i].range.length) << maxLines << " line " << i;
+            }
+        }
+    }
+}

@@ -20,7 +20,8 @@ std::shared_ptr<MLEmojiLabel> DVMakeMessageTextLabel(double fontSize = kDVMessag
 
 // The most of a text a bubble lays out, in characters: some forty lines of the bubble, more
 // than a screen holds. A longer text shows its start and "…"; the whole text is laid out
-// only where a page shows all of it (the full-screen text review).
+// only where a page shows all of it (the full-screen text review). A word with no break
+// opportunity wraps at characters, so the bubble's lines are those of at most this much text.
 inline constexpr size_t kDVBubbleTextMaxCharacters = 1000;
 
 // What a bubble shows of `text`: the text itself, or its first kDVBubbleTextMaxCharacters

@@ -308,14 +308,11 @@ gfx::Size DVTTTAttributedLabel::sizeThatFits(gfx::Size size) const {
     } else if (n == 1) {
         measured = layoutIn(text, kUnbounded, kUnbounded, 0, gfx::Truncation::None)->size();
     } else {
-        const auto full = layoutIn(text, size.width, kUnbounded, 0, gfx::Truncation::None);
-        const auto& lines = full->lines();
-        if (!lines.empty()) {
-            const size_t k = std::min<size_t>(static_cast<size_t>(n), lines.size());
-            const size_t end = lines[k - 1].range.end();
-            const gfx::AttributedString head = text.substring({0, end});
-            measured = layoutIn(head, size.width, kUnbounded, 0, gfx::Truncation::None)->size();
-        }
+        // The first n lines are the same whether or not the engine goes on past them, so it
+        // stops there: a long text costs what its shown lines cost. They are the lines of the
+        // text up to the end of line n laid out alone.
+        const auto head = layoutIn(text, size.width, kUnbounded, n, gfx::Truncation::None);
+        if (!head->lines().empty()) measured = head->size();
     }
     return {std::ceil(measured.width) + textInsets_.left + textInsets_.right,
             std::ceil(measured.height) + textInsets_.top + textInsets_.bottom};

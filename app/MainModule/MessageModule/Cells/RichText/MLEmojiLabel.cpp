@@ -71,13 +71,33 @@ std::vector<Match> allMatches(const fnd::Regex* p, const std::u16string& text) {
 bool mayHaveLink(size_t kind, const std::u16string& text) {
     switch (kind) {
     case MLEmojiLinkKindURL: {
-        if (text.find(u"://") != std::u16string::npos) return true;
-        // "www", in any case, then any character, at least one more, and a "." after.
-        const size_t dot = text.rfind(u'.');
-        if (dot == std::u16string::npos) return false;
-        for (size_t i = 0; i + 5 <= dot; ++i) {
-            auto w = [&](size_t at) { return text[at] == u'w' || text[at] == u'W'; };
-            if (w(i) && w(i + 1) && w(i + 2)) return true;
+        // "http://", "https://" or "ftp://" (a scheme's last letter before "://").
+        for (size_t at = text.find(u"://"); at != std::u16string::npos; at = text.find(u"://", at + 1)) {
+            const char16_t c = at > 0 ? text[at - 1] : 0;
+            if (c == u'p' || c == u'P' || c == u's' || c == u'S' || c == 0x017F) return true;
+        }
+        // "www" in any case at s, any character, then a run of host characters from s + 4
+        // holding a "." at p >= s + 5 with two letters after it. Counted as host characters
+        // and letters here: ASCII ones and every other character (the pattern's case-blind
+        // sets take a few), so a text this rejects cannot match. A run of letters ending in
+        // ".1" cost the pattern engine a scan of the run from each of its letters.
+        auto isW = [&](size_t i) { return text[i] == u'w' || text[i] == u'W'; };
+        auto isLetter = [&](size_t i) {
+            const char16_t c = text[i];
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80;
+        };
+        auto isHost = [&](size_t i) {
+            const char16_t c = text[i];
+            return isLetter(i) || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-';
+        };
+        size_t runStart = 0;  // of the run of host characters up to the current one
+        size_t lastWww = std::u16string::npos;  // the last "www" at s <= p - 5
+        for (size_t p = 0; p < text.size(); ++p) {
+            if (!isHost(p)) runStart = p + 1;
+            if (p >= 5 && isW(p - 5) && isW(p - 4) && isW(p - 3)) lastWww = p - 5;
+            if (text[p] == u'.' && p + 2 < text.size() && isLetter(p + 1) && isLetter(p + 2) &&
+                lastWww != std::u16string::npos && lastWww + 4 >= runStart)
+                return true;
         }
         return false;
     }
@@ -101,6 +121,67 @@ bool mayHaveLink(size_t kind, const std::u16string& text) {
     }
 }
 
+// The phone pattern, matched in one pass. Its search tries the alternatives in order at each
+// start and takes the first that matches, then goes on after it; the last alternative,
+// `1+[34578]+\d{9}`, run by the pattern engine on a long run of ones, scans the rest of the
+// run again from each of them (a message of ones: time growing with the square of its
+// length). Here each alternative is answered at a start from run lengths counted once.
+std::vector<Match> phoneMatches(const std::u16string& text) {
+    constexpr size_t kNone = std::u16string::npos;
+    const size_t n = text.size();
+    auto unitsAt = [&](size_t i) -> size_t {
+        return text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF ? 2 : 1;
+    };
+    // From each code point: how many decimal digits (code points), ones, and the mobile
+    // prefix digits 3, 4, 5, 7 and 8 follow in a row, itself included.
+    std::vector<uint32_t> digits(n + 1, 0), ones(n + 1, 0), mobile(n + 1, 0);
+    for (size_t i = n; i-- > 0;) {
+        const char16_t c = text[i];
+        if (c >= 0xDC00 && c <= 0xDFFF && i > 0 && unitsAt(i - 1) == 2) continue;  // a pair's second half
+        const size_t len = unitsAt(i);
+        const int32_t cp = len == 2 ? 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00) : c;
+        digits[i] = fnd::isDecimalDigit(cp) ? digits[i + len] + 1 : 0;
+        ones[i] = c == u'1' ? ones[i + 1] + 1 : 0;
+        mobile[i] = c == u'3' || c == u'4' || c == u'5' || c == u'7' || c == u'8' ? mobile[i + 1] + 1 : 0;
+    }
+    // After `count` digits from i, or kNone.
+    auto skipDigits = [&](size_t i, size_t count) {
+        if (i == kNone || i >= n || digits[i] < count) return kNone;
+        for (size_t k = 0; k < count; ++k) i += unitsAt(i);
+        return i;
+    };
+    auto skip = [&](size_t i, char16_t c) { return i != kNone && i < n && text[i] == c ? i + 1 : kNone; };
+    auto matchAt = [&](size_t s) {
+        // \d{4}-\d{8} | \d{3}-\d{4}-\d{4} | \d{3} \d{4} \d{4} | \d{4}-\d{7} | \d{3}-\d{8} | \d{3}-\d{7}
+        const struct {
+            int a, b, c;
+            char16_t sep;
+        } fixed[] = {{4, 8, 0, u'-'}, {3, 4, 4, u'-'}, {3, 4, 4, u' '}, {4, 7, 0, u'-'}, {3, 8, 0, u'-'}, {3, 7, 0, u'-'}};
+        for (const auto& f : fixed) {
+            size_t e = skipDigits(skip(skipDigits(s, f.a), f.sep), f.b);
+            if (f.c) e = skipDigits(skip(e, f.sep), f.c);
+            if (e != kNone) return e;
+        }
+        // 1+[34578]+\d{9}: the ones are taken whole (a one is no prefix digit), the prefix
+        // digits as many as leave nine digits after them.
+        if (ones[s] == 0) return kNone;
+        const size_t prefix = s + ones[s];
+        if (mobile[prefix] == 0 || digits[prefix] < 10) return kNone;
+        return skipDigits(prefix + std::min<size_t>(mobile[prefix], digits[prefix] - 9), 9);
+    };
+    std::vector<Match> out;
+    for (size_t s = 0; s < n;) {
+        const size_t e = matchAt(s);
+        if (e != kNone) {
+            out.push_back({s, e});
+            s = e;
+        } else {
+            s += unitsAt(s);
+        }
+    }
+    return out;
+}
+
 bool isDigitAt(const std::u16string& text, size_t i) {
     return i < text.size() && fnd::isDecimalDigit(static_cast<int32_t>(text[i]));
 }
@@ -122,6 +203,16 @@ const std::string* lookup(const MLEmojiFaceTable* table, const std::string& key)
 
 const char* MLEmojiLabel::linkPrefix(MLEmojiLinkKind kind) {
     return kind <= MLEmojiLinkKindPoundSign ? kLinkPrefixes[kind] : "";
+}
+
+const char* MLEmojiLabel::linkPattern(MLEmojiLinkKind kind) {
+    return kind <= MLEmojiLinkKindPoundSign ? kPatternTexts[kind] : "";
+}
+
+std::vector<gfx::TextRange> MLEmojiLabel::phoneNumberMatches(const std::u16string& text) {
+    std::vector<gfx::TextRange> out;
+    for (const Match& m : phoneMatches(text)) out.push_back({m.start, m.end - m.start});
+    return out;
 }
 
 MLEmojiLabel::MLEmojiLabel(gfx::Rect frame) : DVTTTAttributedLabel(frame) {
@@ -257,7 +348,7 @@ void MLEmojiLabel::detectLinks() {
     const size_t lastKind = isNeedAtAndPoundSign_ ? MLEmojiLinkKindPoundSign : MLEmojiLinkKindPhoneNumber;
     for (size_t kind = disableThreeCommon_ ? MLEmojiLinkKindAt : MLEmojiLinkKindURL; kind <= lastKind; ++kind) {
         if (!mayHaveLink(kind, plain)) continue;
-        for (const Match& m : allMatches(pattern(kind), plain)) {
+        for (const Match& m : kind == MLEmojiLinkKindPhoneNumber ? phoneMatches(plain) : allMatches(pattern(kind), plain)) {
             if (m.end <= m.start) continue;
             // A phone number is a whole digit run: part of a longer number (an order
             // number, an id) would dial someone else.

@@ -82,6 +82,11 @@ public:
 
     // The kind prefixes stored in front of a link's text, in kind order.
     static const char* linkPrefix(MLEmojiLinkKind kind);
+    // The pattern of link `kind` (matched case-insensitively).
+    static const char* linkPattern(MLEmojiLinkKind kind);
+    // Every match of the phone-number pattern in `text`, as its search finds them (UTF-16
+    // ranges, in text order), in time linear in the text's length.
+    static std::vector<gfx::TextRange> phoneNumberMatches(const std::u16string& text);
 
 private:
     void reapplyText() { setEmojiText(EmojiText(emojiText_)); }

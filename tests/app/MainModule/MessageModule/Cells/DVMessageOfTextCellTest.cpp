@@ -70,7 +70,8 @@ TEST_F(DVMessageOfTextCellTest, OneLineIsCentredAWrappedTextIsLeftAligned) {
 }
 
 // A bubble lays out what it can show: the start of a long text, cut at a whole character,
-// with "…"; the whole text stays the message's (copy, the full-screen review).
+// with "…", every line of it drawn; the whole text stays the message's (copy, the full-screen
+// review).
 TEST_F(DVMessageOfTextCellTest, ALongTextShowsItsStart) {
     struct Row {
         const char* name;
@@ -88,8 +89,15 @@ TEST_F(DVMessageOfTextCellTest, ALongTextShowsItsStart) {
         SCOPED_TRACE(r.name);
         auto m = textMessage(r.content, false);
         auto cell = bind(m);
-        EXPECT_EQ(cell->labelMessageContent()->text(), r.shown);
+        const auto& label = *cell->labelMessageContent();
+        EXPECT_EQ(label.text(), r.shown);
         EXPECT_EQ(m->content(), r.content);
+        // The bubble draws that start whole, from its first character to the "…", uncut.
+        const auto layout = label.layoutForDrawing(label.textRectForBoundsLimitedToNumberOfLines(label.bounds(), 0));
+        ASSERT_GT(layout->lines().size(), 1u);
+        EXPECT_EQ(layout->lines().front().range.location, 0u);
+        EXPECT_EQ(layout->lines().back().range.end(), label.attributedText()->length());
+        EXPECT_FALSE(layout->isTruncated());
     }
 }
 
@@ -102,6 +110,11 @@ TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText)
         std::string content;
         bool mine;
         int64_t chatType;
+    };
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
     };
     const std::vector<Case> cases = {
         {"one short word", "OK", false, 1},
@@ -119,7 +132,7 @@ TEST_F(DVMessageOfTextCellTest, MeasuredHeightIsTheDrawnCellsForEveryKindOfText)
         {"a 64 KB word", std::string(64 * 1024, 'w'), false, 1},
         {"a 65,536-character address", "https://example.com/" + std::string(65536 - 20, 'a'), true, 1},
         {"30,000 digits", std::string(30000, '7'), false, 1},
-        {"quoting a long text", quotedContent(std::string(5000, 'q'), std::string(5000, '文')), false, 2},
+        {"quoting a long text", quotedContent(std::string(5000, 'q'), repeat("文", 5000)), false, 2},
     };
     const int32_t W = DVMessageOfTextCell::textMaxWidth(375);
     auto& cache = KLChatCache::shared();

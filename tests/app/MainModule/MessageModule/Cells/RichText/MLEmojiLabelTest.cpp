@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "foundation/Regex.h"
+#include "graphics/AttributedString.h"
 #include "ui/Pasteboard.h"
 #include "ui/TouchDriver.h"
 #include "KLChatCache.h"
@@ -70,6 +72,20 @@ TEST_F(MLEmojiLabelTest, LinkKindsAndCollisions) {
         {"full-width digits", "tel １３８-１２３４-５６７８", {{2, "１３８-１２３４-５６７８"}}},
         {"digits outside the basic plane", "tel 𝟏𝟑𝟖-𝟏𝟐𝟑𝟒-𝟓𝟔𝟕𝟖", {{2, "𝟏𝟑𝟖-𝟏𝟐𝟑𝟒-𝟓𝟔𝟕𝟖"}}},
         {"a long word", std::string(1000, 'w'), {}},
+        {"a long word before a dot and a digit", std::string(998, 'w') + ".1", {}},
+        {"the same before an address", std::string(900, 'w') + ".1 www.abc.com", {{0, "www.abc.com"}}},
+        {"www repeated", [] {
+             std::string s;
+             for (int i = 0; i < 249; ++i) s += "www.";
+             return s + "com";
+         }(), {{0, [] {
+             std::string s;
+             for (int i = 0; i < 249; ++i) s += "www.";
+             return s + "com";
+         }()}}},
+        {"a scheme in capitals", "see HTTPS://EXAMPLE.COM/A", {{0, "HTTPS://EXAMPLE.COM/A"}}},
+        {"ftp", "ftp://files.example.org/x", {{0, "ftp://files.example.org/x"}}},
+        {"www, a host of letters with a dot between, and more", "wwwa-b.x.de/p", {{0, "wwwa-b.x.de/p"}}},
         {"mentions and topics are text by default", "hi @小明 #话题#", {}},
         {"mentions and topics on request; the mention in an e-mail stays e-mail",
          "hi @小明 #话题# a@b.com",
@@ -86,6 +102,81 @@ TEST_F(MLEmojiLabelTest, LinkKindsAndCollisions) {
         EXPECT_EQ(linksOf(*label), c.links);
         for (const auto& r : label->links()) EXPECT_EQ(r.resultType, DVTextCheckingTypeCorrection);
     }
+}
+
+// The phone numbers are found in one pass, not by the pattern engine, which searches a long
+// run of ones again from each of them: both must find the same matches on every text. A
+// table of the pattern's corners, hostile runs within a bubble's thousand characters, and
+// random texts over digits of three planes, separators and letters.
+TEST_F(MLEmojiLabelTest, PhoneNumbersAreFoundAsThePatternFindsThem) {
+    const auto pattern = fnd::Regex::compile(MLEmojiLabel::linkPattern(MLEmojiLinkKindPhoneNumber), true);
+    ASSERT_TRUE(pattern);
+    auto byPattern = [&](const std::u16string& text) {
+        std::vector<gfx::TextRange> out;
+        for (const auto& m : pattern->findAll(text)) out.push_back({m.start, m.length});
+        return out;
+    };
+    std::vector<std::string> texts = {
+        "", "1", "13812345678", "113812345678", "1113333333333", "13333333333333", "1383",
+        "0755-1234567", "0755-12345678", "010-1234-5678", "010 1234 5678", "010-1234 5678", "138-1234-567",
+        "13812345678138123456781", "1111111113", "a1b13812345678c", "１３８１２３４５６７８", "𝟏𝟑𝟖𝟏𝟐𝟑𝟒𝟓𝟔𝟕𝟖",
+        "1𝟑𝟖𝟏𝟐𝟑𝟒𝟓𝟔𝟕𝟖𝟗", "138 1234 56789", "0123-45678901", "13" + std::string(9, '1') + "1113123456789",
+        std::string(1000, '1'), std::string(990, '1') + "3123456789", std::string(500, '1') + std::string(500, '3'),
+        std::string(989, '1') + " 13812345678", std::string(1000, '3'),
+    };
+    const char* alphabet[] = {"1", "1", "1", "3", "4", "5", "7", "8", "0", "9", "-", " ", "a", "١", "𝟏", "３"};
+    uint32_t seed = 7;
+    for (int t = 0; t < 3000; ++t) {
+        std::string text;
+        const int length = 1 + static_cast<int>((seed = seed * 1664525u + 1013904223u) >> 27);
+        for (int i = 0; i < length; ++i) text += alphabet[((seed = seed * 1664525u + 1013904223u) >> 16) % 16];
+        texts.push_back(text);
+    }
+    for (const auto& text : texts) {
+        const std::u16string u = gfx::utf8ToUtf16(text);
+        ASSERT_EQ(MLEmojiLabel::phoneNumberMatches(u), byPattern(u)) << text.substr(0, 60);
+    }
+    // In a bubble the found number makes a link (a whole digit run, the ones before it apart).
+    auto label = MLEmojiLabel::make();
+    label->setText(std::string(989, '1') + " 13812345678");
+    EXPECT_EQ(linksOf(*label), (Links{{2, "13812345678"}}));
+}
+
+// Web addresses are searched for only in a text that may hold one: the quick look must
+// never skip a text the pattern finds an address in. Random texts over the characters the
+// pattern turns on (letters its case-blind sets take among them) give the same addresses as
+// the pattern itself (less those touching an earlier one, as every kind keeps them).
+TEST_F(MLEmojiLabelTest, TheQuickLookForAddressesMissesNone) {
+    const auto pattern = fnd::Regex::compile(MLEmojiLabel::linkPattern(MLEmojiLinkKindURL), true);
+    ASSERT_TRUE(pattern);
+    const char* alphabet[] = {"w", "w", "w", "W", ".", ".", "-", "a", "Z", "1", ":", "/", "/", "h", "t",
+                              "p", "s", "f", "ſ", "K", "é", "\n", " ", "co", "www.", "http", "://"};
+    constexpr size_t kLetters = sizeof(alphabet) / sizeof(alphabet[0]);
+    uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int found = 0;
+    for (int t = 0; t < 3000; ++t) {
+        std::string text;
+        const size_t length = 1 + next() % 24;
+        for (size_t i = 0; i < length; ++i) text += alphabet[next() % kLetters];
+        Links expected;
+        size_t lastEnd = 0;
+        bool any = false;
+        for (const auto& m : pattern->findAll(gfx::utf8ToUtf16(text))) {
+            if (any && m.start <= lastEnd) continue;
+            any = true;
+            lastEnd = m.end();
+            expected.push_back({0, gfx::utf16ToUtf8(gfx::utf8ToUtf16(text).substr(m.start, m.length))});
+        }
+        auto label = MLEmojiLabel::make();
+        label->setText(text);
+        Links urls;
+        for (const auto& l : linksOf(*label))
+            if (l.first == 0) urls.push_back(l);
+        ASSERT_EQ(urls, expected) << text;
+        found += !expected.empty();
+    }
+    EXPECT_GT(found, 100);  // the texts do hold addresses
 }
 
 TEST_F(MLEmojiLabelTest, LinksTakeTheLinkColourAndResetWithEachText) {
