@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
 #include "Gallery.h"
 #include "ListGallery.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     fnd::RunLoop::main().bindToCurrentThread();
+    // The status bar's time and every animation read this clock: two runs of the same
+    // build then draw the same pixels, so a before/after comparison shows real changes.
+    fnd::Clock::useVirtual();
     bool ok = true;
     for (const auto& result : {ui::gallery::renderAll(out), ui::listgallery::renderAll(out)}) {
         for (auto& f : result.files) std::printf("%s\n", f.c_str());

@@ -1,6 +1,8 @@
 // Scenes of the camera page with the generated camera: capturing (the test pattern, the
 // black mask faded), recording with the ring at half, and the two confirm screens (a photo
 // taken by a tap, and a recorded video in its looping preview).
+#include <cairo.h>
+
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -13,7 +15,9 @@
 #include "foundation/Clock.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
+#include "graphics/Image.h"
 #include "media/AssetWriter.h"
+#include "media/CameraSource.h"
 #include "media/CaptureDevice.h"
 #include "ui/Animation.h"
 #include "ui/TouchDriver.h"
@@ -22,6 +26,9 @@ using appgallery::SceneContext;
 
 namespace {
 
+// The frame the camera shows: about two seconds in, when the scenes take their pictures.
+constexpr int64_t kShownFrame = 60;
+
 void step(double seconds) {
     for (double t = 0; t < seconds; t += 1.0 / 30) {
         fnd::Clock::advance(1.0 / 30);
@@ -29,8 +36,29 @@ void step(double seconds) {
     }
 }
 
+// One frame of the back camera's test pattern as a picture file. The camera makes its
+// frames on its own queue, which runs behind the virtual clock by however much the machine
+// is loaded: a camera that shows this one frame over and over looks the same in every
+// picture taken of it.
+std::string stillCameraFrame(const media::CaptureDeviceSetup& setup) {
+    const std::string path = fnd::AppHome::tmp() + "/gallery-camera-frame.png";
+    auto camera = media::CaptureDevice::defaultDevice(media::MediaType::Video);
+    auto source = media::makeCameraSource(camera ? camera->localizedName() : "Back Camera", setup.frameWidth,
+                                          setup.frameHeight);
+    if (!source) return "";
+    std::vector<uint8_t> pixels = source->frame(kShownFrame);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, setup.frameWidth,
+                                                                   setup.frameHeight, setup.frameWidth * 4);
+    auto image = gfx::Image::fromSurface(surface);
+    cairo_surface_destroy(surface);
+    return image && image->writePng(path) ? path : "";
+}
+
 std::shared_ptr<DVShortVideoController> present(SceneContext& ctx) {
     media::CaptureDevice::configure({});
+    media::CaptureDeviceSetup setup = media::CaptureDevice::setup();
+    setup.videoFile = stillCameraFrame(setup);
+    media::CaptureDevice::configure(setup);
     ctx.board("消息");
     auto page = std::make_shared<DVShortVideoController>();
     ctx.window->rootViewController()->present(page, false);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "DVMessageUtility.h"
+#include "KLChatLoadManager.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
 #include "KLContactItem.h"
@@ -13,6 +14,7 @@
 #include "SignInFixture.h"
 #include "foundation/AppHome.h"
 #include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
 #include "kits/KLFileManagerHelper.h"
 #include "service/LocalService.h"
 #include "service/SampleMedia.h"
@@ -196,6 +198,12 @@ const ChatAllTypes& chatAllTypesFixture() {
     static ChatAllTypes fx = make();
     if (!KLAccountManager::currentAccount()) signInFixtureInterpreter();
     return fx;
+}
+
+void waitForVoiceDownloads() {
+    // The finished download is posted to the main queue before it leaves the list.
+    fnd::RunLoop::main().runUntil([] { return KLChatLoadManager::shared().audioList().empty(); }, 10);
+    fnd::RunLoop::main().drain();
 }
 
 }  // namespace appgallery

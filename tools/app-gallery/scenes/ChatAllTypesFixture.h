@@ -30,4 +30,9 @@ struct ChatAllTypes {
 // Made once per run (signing in again when another scene signed out).
 const ChatAllTypes& chatAllTypesFixture();
 
+// A chat fetches each received voice it shows over HTTP on another thread (the fixture's
+// 42'' voice is still on the service). Waits until every voice asked for has arrived or
+// been given up, and the chat has heard of it.
+void waitForVoiceDownloads();
+
 }  // namespace appgallery

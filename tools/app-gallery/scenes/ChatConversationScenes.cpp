@@ -51,6 +51,7 @@ std::shared_ptr<DVMT_BaseChatController> openChat(SceneContext& ctx) {
     ctx.setRoot(std::make_shared<KLNavigationController>(chat));
     ui::ViewController::finishRunningTransitions();
     settle();
+    appgallery::waitForVoiceDownloads();
     ctx.window->layoutIfNeeded();
     return chat;
 }
@@ -77,6 +78,9 @@ std::shared_ptr<DVBaseMessageCell> bringIntoView(SceneContext& ctx, const std::s
                                                       table->contentInset().bottom)});
     else
         table->scrollToRow(ui::IndexPath{0, row}, position, false);
+    ctx.window->layoutIfNeeded();
+    // A voice row scrolled into view fetches its file: it arrives before anything else happens.
+    appgallery::waitForVoiceDownloads();
     ctx.window->layoutIfNeeded();
     return std::dynamic_pointer_cast<DVBaseMessageCell>(chat->messageTableView()->cellForRow(ui::IndexPath{0, row}));
 }

@@ -7,6 +7,7 @@
 
 #include "AppGallery.h"
 #include "DVAttributedTextView.h"
+#include "DVEmojiDataManager.h"
 #include "DVMT_BaseChatController.h"
 #include "DVMessageInputView.h"
 #include "KLContactItem.h"
@@ -27,6 +28,13 @@ void settle(double seconds = 0.4) {
     fnd::RunLoop::main().drain();
 }
 
+// The faces come from the emoji manager's own queue; their pictures animate from the moment
+// they are set, so they must be set before time moves on.
+void waitForFaces() {
+    DVEmojiDataManager::sharedEmojiManager().waitForBuilds();
+    fnd::RunLoop::main().drain();
+}
+
 std::shared_ptr<DVMT_BaseChatController> chatScene(SceneContext& ctx) {
     ui::Application::shared().becomeActive();
     auto chat = std::make_shared<DVMT_BaseChatController>();
@@ -39,12 +47,14 @@ std::shared_ptr<DVMT_BaseChatController> chatScene(SceneContext& ctx) {
     ctx.setRoot(std::make_shared<KLNavigationController>(chat));
     ui::ViewController::finishRunningTransitions();
     fnd::RunLoop::main().drain();
+    waitForFaces();
     ctx.window->layoutIfNeeded();
     return chat;
 }
 
 void press(const std::shared_ptr<DVMT_BaseChatController>& chat, const std::shared_ptr<ui::Button>& button) {
     if (button) chat->messageInputView()->messageStyleButtonClicked(*button);
+    waitForFaces();
     settle();
     chat->view()->window()->layoutIfNeeded();
 }

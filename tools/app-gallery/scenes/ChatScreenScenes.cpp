@@ -92,6 +92,7 @@ void chatScene(SceneContext& ctx) {
     auto chat = openChat(ctx, contact(fx.chatId, "Alice"));
     // The bar is rebuilt once the opening read report has been counted.
     waitForPictures();
+    appgallery::waitForVoiceDownloads();
     chat->delayedCalls().cancelAll();
 
     defaults.setBool(KLAudioPlayer::kPlayStateKey, earpiece);

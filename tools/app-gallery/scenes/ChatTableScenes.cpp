@@ -102,6 +102,7 @@ APP_GALLERY_SCENE("chat-table", [](SceneContext& ctx) {
             return true;
         },
         10.0);
+    appgallery::waitForVoiceDownloads();
     settle();
     DVMessageOfMapCell::setStaticMapHost("");
     ctx.window->layoutIfNeeded();

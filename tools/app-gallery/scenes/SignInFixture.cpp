@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "KLAccount.h"
@@ -14,6 +16,8 @@
 #include "kits/KLLocalizedHelper.h"
 #include "service/AccountHandlers.h"
 #include "service/LocalService.h"
+#include "ui/ImageCache.h"
+#include "ui/ImageDownloader.h"
 
 namespace appgallery {
 
@@ -44,6 +48,19 @@ bool request(const std::string& interface, const fnd::Json& params, fnd::Json* d
     return ok;
 }
 
+// The account's own avatar comes over HTTP on the loader's threads. Fetched into the image
+// cache here, every view that shows it finds it at once, as on a phone that has shown it
+// before, rather than by chance before or after the picture is taken.
+void cacheOwnAvatar() {
+    auto held = KLAccountManager::currentAccount();
+    const std::string url = held && held->avatarUrl() ? *held->avatarUrl() : "";
+    if (url.empty() || ui::ImageCache::shared().imageFromMemory(url)) return;
+    auto done = std::make_shared<bool>(false);
+    ui::ImageLoader::shared().loadImage(url, [done](gfx::ImagePtr, std::optional<net::Error>, ui::ImageCacheType,
+                                                    const std::string&) { *done = true; });
+    fnd::RunLoop::main().runUntil([done] { return *done; }, 10);
+}
+
 }  // namespace
 
 bool signInFixtureInterpreter(const std::string& mobile) {
@@ -69,7 +86,9 @@ bool signInFixtureInterpreter(const std::string& mobile) {
     KLAccountManager::exitAccount();
     KLAccountManager::setupAccountInfo(account);
     auto held = KLAccountManager::currentAccount();
-    return held && held->uid() > 0;
+    if (!held || held->uid() <= 0) return false;
+    cacheOwnAvatar();
+    return true;
 }
 
 SceneLanguage::SceneLanguage(const std::string& lang) {

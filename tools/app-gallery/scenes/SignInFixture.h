@@ -16,7 +16,7 @@ namespace appgallery {
 // The gallery's service (started on first use; the IM library points at it).
 svc::LocalService& galleryService();
 // Signs in the fixture interpreter with this mobile number (10001's by default); true when
-// the account manager holds it afterwards.
+// the account manager holds it afterwards, its avatar then in the image cache.
 bool signInFixtureInterpreter(const std::string& mobile = "13800000001");
 
 // While it lives, the interface language is `lang` ("en", "th"); Chinese again after. The

@@ -1,9 +1,15 @@
 // Scenes of the voice-file page over a chat: playing a 10.9 s voice at 3 s, and a voice that
 // is still being downloaded.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <string>
 
 #include "AppGallery.h"
 #include "KLAudioPlayController.h"
@@ -56,10 +62,27 @@ APP_GALLERY_SCENE("voice-file-page", [](SceneContext& ctx) {
     ctx.renderTime = ui::mediaTime() + 1;
 });
 
+// A server on this machine that takes connections and never answers, so a download from it
+// neither finishes nor fails while the scene is drawn. Open until the scene's process ends.
+int silentServerPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
 APP_GALLERY_SCENE("voice-file-downloading", [](SceneContext& ctx) {
     auto item = std::make_shared<KLAudioItem>();
-    // Nothing listens there: the page shows its indicator until the failure comes back.
-    item->fileurl = "http://127.0.0.1:9/files/voice.aac";
+    // The page shows its indicator until the download ends, which it does not here.
+    item->fileurl = "http://127.0.0.1:" + std::to_string(silentServerPort()) + "/files/voice.aac";
     present(ctx, item);
     ctx.renderTime = ui::mediaTime() + 0.5;
 });
