@@ -9,7 +9,6 @@
 //                          light grey title; rounded corners (mCornerRadius, 6 by default)
 //   KLBlackGradientButton  (its own header) the same rule in black
 #include <cstdint>
-#include <typeinfo>
 #include <vector>
 
 #include "graphics/Image.h"
@@ -45,8 +44,6 @@ public:
     void setMCornerRadius(double r) { mCornerRadius_ = r; }
 
     void layoutSubviews() override;
-    // It draws as a button does: its gradients are background images, set once.
-    bool keepsDrawnContent() const override { return typeid(*this) == typeid(KLGradientButton); }
     void configBackgroundImage();
     static gfx::ImagePtr createImageWithSizeGradientColorsPercentageGradientType(
         gfx::Size size, const std::vector<gfx::Color>& colors, const std::vector<double>& locations,
