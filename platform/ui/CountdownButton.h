@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "ui/Button.h"
 #include "ui/SecondsCountdown.h"
@@ -30,6 +31,9 @@ public:
     void stopCountDown();
     bool isCounting() const { return countdown_.isCounting(); }
     int64_t remainingSeconds() const { return countdown_.remaining(); }
+
+    // It draws as a button does: its ticks are titles, which say when they change.
+    bool keepsDrawnContent() const override { return typeid(*this) == typeid(CountdownButton); }
 
 private:
     void showTick(int64_t remaining);

@@ -139,7 +139,9 @@ void ImageView::didMoveToWindow() {
 }
 
 bool ImageView::keepsDrawnContent() const {
-    if (typeid(*this) != typeid(ImageView) || isAnimating() || !animationImages_.empty()) return false;
+    // Frames given but not started show the image, as one not given frames does; a run
+    // with a repeat count ends without a word, so a started one is never kept.
+    if (typeid(*this) != typeid(ImageView) || animating_) return false;
     gfx::ImagePtr shown = (highlighted_ && highlightedImage_) ? highlightedImage_ : image_;
     // Without a picture it draws nothing until one is set (which says so).
     return !shown || !shown->isAnimated();

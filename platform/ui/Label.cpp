@@ -181,7 +181,8 @@ void Label::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     canvas.drawTextLayout(layout, origin);
 }
 
-bool Label::keepsDrawnContent() const { return typeid(*this) == typeid(Label) && !text_.empty(); }
+// Without text it draws nothing, and text comes only through setters that say so.
+bool Label::keepsDrawnContent() const { return typeid(*this) == typeid(Label); }
 
 gfx::Rect Label::drawnContentRect() const {
     gfx::Rect b = bounds();

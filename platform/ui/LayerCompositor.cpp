@@ -133,6 +133,14 @@ struct Digest {
     Digest& add(const gfx::Color& c) { return add(c.r).add(c.g).add(c.b).add(c.a); }
 };
 
+// Whether every change of what `v` and its subviews draw is said (a view used as a mask).
+bool reportsChanges(const View& v, double time) {
+    if (v.hasAnimations() || !(v.keepsDrawnContent() || v.drawsNoContent()) || v.overlayDigest(time) != 0) return false;
+    for (const auto& sub : v.subviews())
+        if (!reportsChanges(*sub, time)) return false;
+    return true;
+}
+
 template <class T>
 T presented(const View& v, const char* key, double time, T fallback) {
     // Without animations the presentation is the model, which the caller passes.
@@ -302,8 +310,13 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
         overlay = 0;
     }
     // A shadow that follows what is drawn, and a mask, depend on every subview: the view's
-    // own drawing is then all of its subtree's, and taken as changed in every frame.
-    const bool wholeSubtree = (sh.opacity > 0 && bg.isClear()) || v.maskView() != nullptr;
+    // own drawing is then all of its subtree's. The shadow is taken as changed in every
+    // frame, and so is a mask that cannot say when it changes; a mask that can says so
+    // through the view it masks (each subview's change is its own damage, which the mask
+    // only thins out).
+    const View* mask = v.maskView().get();
+    const bool wholeSubtree = (sh.opacity > 0 && bg.isClear()) || mask != nullptr;
+    const bool byItself = (sh.opacity > 0 && bg.isClear()) || (mask && !reportsChanges(*mask, time));
     const bool noContent = v.drawsNoContent();
     const bool border = bw > 0 && !v.borderColor().isClear();
 
@@ -338,14 +351,14 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     d.add(w.m.xx).add(w.m.yx).add(w.m.xy).add(w.m.yy).add(w.alpha).add(b.width()).add(b.height()).add(bg);
     d.add(radius).add(v.maskedCorners()).add(bw).add(v.borderColor()).add(v.clipsToBounds()).add(sh.opacity);
     d.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius);
-    d.add(overlay.value_or(0)).add(v.maskView().get()).add(parent.masked);
+    d.add(overlay.value_or(0)).add(mask).add(mask ? mask->subtreeStamp() : 0).add(parent.masked);
     Digest content = d;
     content.add(b.minX()).add(b.minY()).add(v.displaySerial());
     auto at = [](Digest x, double px, double py) { return x.add(quantized(px)).add(quantized(py)).h; };
     // Both ways, since a class is found to draw nothing only once it was drawn.
     const uint64_t plainNow = at(d, ox, oy), plainThen = at(d, ox - parent.sx, oy - parent.sy);
     const uint64_t contentNow = at(content, ox, oy), contentThen = at(content, ox - parent.sx, oy - parent.sy);
-    const bool changesByItself = wholeSubtree || !v.animationKeys().empty() || !overlay;
+    const bool changesByItself = byItself || !v.animationKeys().empty() || !overlay;
     const bool changing = changesByItself || !(v.keepsDrawnContent() || noContent);
 
     const bool seenBefore = r.frame + 1 == frameNumber && frameNumber > 1;
@@ -386,7 +399,9 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     Walk inner = w;
     inner.masked = parent.masked || v.maskView() != nullptr;
     if (v.clipsToBounds()) {
-        inner.clip = parent.clip.intersect(outerPixels(w.m, b));
+        // Antialiasing does not reach past a clip: an upright one lets through only the
+        // pixels it touches (a view just above a list is not drawn again for a row's sake).
+        inner.clip = parent.clip.intersect(axisAligned(w.m) ? touchedPixels(w.m, b) : outerPixels(w.m, b));
         const gfx::Rect sure = radius > 0 ? b.inset({radius, radius, radius, radius}) : b;
         inner.innerClip = parent.innerClip.intersect(innerPixels(w.m, sure));
         const PixRect area = radius <= 0 && axisAligned(w.m) ? innerPixels(w.m, b).intersect(parent.innerClip) : PixRect{};

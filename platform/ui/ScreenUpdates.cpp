@@ -37,13 +37,23 @@ bool animates(const View& v, double now) {
     return false;
 }
 
+// Whether anything `v` draws can show: a view wholly outside a clipping ancestor (a row
+// of a list scrolled out of sight) or outside its window cannot.
+bool mayShow(const View& v) {
+    const gfx::Rect drawn = v.drawnContentRect();
+    for (auto a = v.superview(); a; a = a->superview()) {
+        if (!a->clipsToBounds() && a->superview()) continue;
+        if (!v.convertRectTo(drawn, a.get()).intersects(a->bounds())) return false;
+    }
+    return true;
+}
+
 // What a view draws from the clock rather than from its state.
 bool changesWithTime(const View& v, double now) {
     if (auto image = dynamic_cast<const ImageView*>(&v)) {
-        if (image->isAnimating()) return true;
         gfx::ImagePtr shown = image->isHighlighted() && image->highlightedImage() ? image->highlightedImage()
                                                                                   : image->image();
-        if (shown && shown->isAnimated()) return true;
+        if ((image->isAnimating() || (shown && shown->isAnimated())) && mayShow(v)) return true;
     } else if (auto spinner = dynamic_cast<const ActivityIndicatorView*>(&v)) {
         if (spinner->isAnimating()) return true;
     } else if (auto scroll = dynamic_cast<const ScrollView*>(&v)) {
@@ -88,8 +98,11 @@ double nextChangeBelow(const View& v, double now) {
     double next = nextAnimationChange(v, now);
     if (next <= 0) return 0;
     if (auto image = dynamic_cast<const ImageView*>(&v)) {
-        if (image->isAnimating()) return 0;
-        next = std::min(next, image->secondsUntilNextGifFrame(now));
+        const bool gif = image->isAnimating() || std::isfinite(image->secondsUntilNextGifFrame(now));
+        if (gif && mayShow(v)) {
+            if (image->isAnimating()) return 0;
+            next = std::min(next, image->secondsUntilNextGifFrame(now));
+        }
     } else if (auto spinner = dynamic_cast<const ActivityIndicatorView*>(&v)) {
         if (spinner->isAnimating()) return 0;
     } else if (auto scroll = dynamic_cast<const ScrollView*>(&v)) {

@@ -115,6 +115,16 @@ std::optional<AnimValue> ShapeView::modelValue(const std::string& k) const {
     return View::modelValue(k);
 }
 
+gfx::Rect ShapeView::drawnContentRect() const {
+    const gfx::Rect b = bounds();
+    if (path_.empty()) return b;
+    const gfx::Rect p = path_.bounds();
+    // Miter joins reach out to the default limit, ten half-widths; a pixel for antialiasing.
+    const bool stroked = stroke_ && !stroke_->isClear() && lineWidth_ > 0;
+    const double m = 1 + (stroked ? lineWidth_ * (join_ == gfx::LineJoin::Miter ? 5 : 1) : 0);
+    return b.unionWith(p.inset({-m, -m, -m, -m}));
+}
+
 void ShapeView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     if (window()) drawnInWindow_ = true;
     if (path_.empty()) return;

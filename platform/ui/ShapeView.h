@@ -2,6 +2,7 @@
 // Views that draw a shape or a gradient over their bounds (the stand-ins for shape and
 // gradient layers). A shape view used as another view's mask masks by what it paints.
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "graphics/Canvas.h"
@@ -43,6 +44,10 @@ public:
 
     std::optional<AnimValue> modelValue(const std::string& keyPath) const override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
+    // Its setters say when the drawing changes, and a changing path runs as an animation.
+    bool keepsDrawnContent() const override { return typeid(*this) == typeid(ShapeView); }
+    // The path may reach past the bounds, its stroke past the path.
+    gfx::Rect drawnContentRect() const override;
 
 private:
     gfx::Path path_;

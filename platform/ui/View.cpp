@@ -93,7 +93,18 @@ uint64_t View::advanceDrawingEpoch() { return gDrawingEpoch.fetch_add(1, std::me
 void View::noteSubtreeChange() {
     const uint64_t e = gDrawingEpoch.load(std::memory_order_relaxed);
     // An ancestor already stamped in this epoch has its own ancestors stamped too.
-    for (View* v = this; v && v->subtreeStamp_ < e; v = v->superview_) v->subtreeStamp_ = e;
+    for (View* v = this; v && v->subtreeStamp_ < e; v = v->superview_) {
+        v->subtreeStamp_ = e;
+        // A mask stands outside the tree: what changes in it changes the view it masks.
+        if (!v->superview_ && v->maskedView_) v->maskedView_->noteDrawingChange();
+    }
+}
+
+void View::setMaskView(std::shared_ptr<View> mask) {
+    if (mask_ && mask_->maskedView_ == this) mask_->maskedView_ = nullptr;
+    mask_ = std::move(mask);
+    if (mask_) mask_->maskedView_ = this;
+    noteDrawingChange();
 }
 
 void View::noteDrawingChange() {
@@ -115,6 +126,7 @@ View::View(gfx::Rect frame) {
 }
 
 View::~View() {
+    if (mask_ && mask_->maskedView_ == this) mask_->maskedView_ = nullptr;
     for (auto& e : animations_) e.animation->stopped_ = true;
     for (auto& s : subviews_)
         if (s->superview_ == this) s->superview_ = nullptr;

@@ -110,9 +110,10 @@ public:
     gfx::Color borderColor() const { return borderColor_; }
     void setBorderColor(gfx::Color color) { borderColor_ = color; noteDrawingChange(); }
     // Drawing of this view is masked by the alpha of `mask` drawn in this view's
-    // coordinates (a shape view makes a shape mask).
+    // coordinates (a shape view makes a shape mask). A change in the mask's subtree is a
+    // change of this view's look.
     const std::shared_ptr<View>& maskView() const { return mask_; }
-    void setMaskView(std::shared_ptr<View> mask) { mask_ = std::move(mask); noteDrawingChange(); }
+    void setMaskView(std::shared_ptr<View> mask);
     struct Shadow {
         gfx::Color color = gfx::Color::black();
         double opacity = 0;
@@ -300,6 +301,7 @@ private:
     double borderWidth_ = 0;
     gfx::Color borderColor_ = gfx::Color::black();
     std::shared_ptr<View> mask_;
+    View* maskedView_ = nullptr;  // the view this one masks, if any
     Shadow shadow_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     bool opaque_ = false;

@@ -16,9 +16,11 @@
 #include "Ui2Test.h"
 #include "graphics/Image.h"
 #include "graphics/Surface.h"
+#include "ui/CountdownButton.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/LayerCompositor.h"
+#include "ui/ShapeView.h"
 #include "ui/Snapshot.h"
 #include "ui/TableView.h"
 #include "ui/TableViewCell.h"
@@ -155,6 +157,70 @@ TEST_F(LayerCompositorTest, ViewsThatCannotSayWhenTheyChangeAreDrawnEveryFrame) 
     EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
 }
 
+// Views that say when they change are left alone while something else changes: a label
+// without text, frames given but not started, a button subclass that draws as a button, a
+// view masked by a shape; and a view just outside a clip stays when a view inside changes.
+TEST_F(LayerCompositorTest, ViewsThatSayWhenTheyChangeAreLeftAloneByOtherChanges) {
+    auto empty = std::make_shared<ui::Label>(gfx::Rect{20, 620, 80, 20});
+    content->addSubview(empty);
+    auto voice = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::rgb(0, 0, 0), {12, 12}));
+    voice->setFrame({110, 620, 12, 12});
+    voice->setAnimationImages({gfx::Image::solidColor(gfx::Color::rgb(250, 0, 0), {12, 12})});
+    content->addSubview(voice);
+    auto countdown = ui::CountdownButton::create({140, 610, 80, 30});
+    countdown->setBackgroundImage(gfx::Image::solidColor(gfx::Color::rgb(0, 150, 0), {8, 8}));
+    countdown->setTitle("获取 Code");
+    content->addSubview(countdown);
+    auto map = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::rgb(200, 220, 180), {64, 64}));
+    map->setFrame({20, 700, 200, 80});
+    map->setClipsToBounds(true);
+    auto shape = std::make_shared<ui::ShapeView>(gfx::Rect{0, 0, 200, 80});
+    gfx::Path corners;
+    corners.addRoundedRect({0, 0, 200, 80}, 10, gfx::CornerBottomLeft | gfx::CornerBottomRight);
+    shape->setPath(corners);
+    map->setMaskView(shape);
+    auto pin = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::rgb(255, 0, 0), {10, 10}));
+    pin->setFrame({95, 35, 10, 10});
+    map->addSubview(pin);
+    content->addSubview(map);
+    // Just above the list, whose top row changes.
+    auto strip = std::make_shared<ui::View>(gfx::Rect{0, 90, 375, 10});
+    strip->setBackgroundColor(gfx::Color::rgb(20, 20, 200));
+    content->addSubview(strip);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    compositor.composeScreen(NAN, 2);
+    EXPECT_LE(compositor.pixelsDrawnLastFrame(), int64_t(375 * 2) * (44 * 2 + 2));
+
+    table->visibleCells().at(0)->textLabel()->setText("改了 changed");
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    for (const gfx::Rect& r : compositor.changedPixelsLastFrame()) {
+        EXPECT_GE(r.minY(), 200) << "the strip above the list";
+        EXPECT_LT(r.maxY(), 1200) << "the views below the list";
+    }
+
+    // Their own changes still show, the mask's too.
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"text", [&] { empty->setText("有了 Text"); }},
+        {"frames started", [&] { voice->startAnimating(); }},
+        {"frames stopped", [&] { voice->stopAnimating(); }},
+        {"tick", [&] { countdown->setTitle("59 s"); }},
+        {"mask path", [&] {
+             gfx::Path round;
+             round.addRoundedRect({0, 0, 200, 80}, 30);
+             shape->setPath(round);
+         }},
+        {"mask moved", [&] { shape->setFrame({10, 5, 200, 80}); }},
+        {"under the mask", [&] { pin->setFrame({5, 5, 10, 10}); }},
+        {"masked picture", [&] { map->setImage(gfx::Image::solidColor(gfx::Color::rgb(90, 0, 160), {64, 64})); }},
+    };
+    for (const auto& [name, change] : steps) {
+        change();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << name;
+    }
+}
+
 TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
     const int64_t whole = int64_t(375 * 2) * (812 * 2);
     EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
@@ -261,7 +327,7 @@ TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
         window_->layoutIfNeeded();
         EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
         if (step.moves) EXPECT_LT(compositor.pixelsDrawnLastFrame(), list / 2) << step.name;
-        else EXPECT_GT(compositor.pixelsDrawnLastFrame(), list) << step.name;
+        else EXPECT_GE(compositor.pixelsDrawnLastFrame(), list) << step.name;
     }
 }
 
@@ -388,4 +454,21 @@ TEST_F(LayerCompositorTest, ChangesToWhatIsDrawnMarkTheView) {
         EXPECT_GT((c.ofParent ? view : child)->lookStamp(), epoch) << c.name;
         EXPECT_GT(view->subtreeStamp(), epoch) << c.name;
     }
+    // A mask stands outside the tree: a change in it is one of the look of the view it masks.
+    auto mask = std::make_shared<ui::View>(gfx::Rect{0, 0, 5, 5});
+    auto inMask = std::make_shared<ui::View>(gfx::Rect{0, 0, 2, 2});
+    mask->addSubview(inMask);
+    view->setMaskView(mask);
+    for (const auto& [name, change] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"mask moved", [&] { mask->setFrame({1, 1, 5, 5}); }},
+             {"in the mask", [&] { inMask->setBackgroundColor(gfx::Color::white()); }},
+         }) {
+        const uint64_t epoch = ui::View::advanceDrawingEpoch();
+        change();
+        EXPECT_GT(view->lookStamp(), epoch) << name;
+    }
+    view->setMaskView(nullptr);
+    const uint64_t epoch = ui::View::advanceDrawingEpoch();
+    mask->setFrame({2, 2, 5, 5});
+    EXPECT_LE(view->lookStamp(), epoch) << "a mask no longer used";
 }
