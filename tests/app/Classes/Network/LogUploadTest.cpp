@@ -217,7 +217,7 @@ TEST_F(LogPullServiceTest, PullThroughTheParserIsUploadedReportedAndTheNextPullF
     auto parser = KLMessageParserManager::create();
     parser->messageTypeOfLogPullMessage(svc::MessageHandlers::logPullEnvelope("pull-1", 1500, 2500));
     parser->messageTypeOfLogPullMessage(svc::MessageHandlers::logPullEnvelope("pull-2", 5500, 6000));
-    ASSERT_TRUE(waitFor([&] { return handlers->logReports().size() == 3 && !manager.currentLogItem(); }, 10.0));
+    ASSERT_TRUE(waitFor([&] { return handlers->logReports().size() == 3 && !manager.currentLogItem(); }, 60.0));
 
     auto reports = handlers->logReports();
     std::vector<std::string> pulls, contents;
@@ -232,6 +232,7 @@ TEST_F(LogPullServiceTest, PullThroughTheParserIsUploadedReportedAndTheNextPullF
 }
 
 // A report the service refuses is sent again; the file is not uploaded twice.
+// (The waits' time-outs only end a hung test: a loaded sanitizer build took more than 10 s.)
 TEST_F(LogPullServiceTest, RefusedReportIsSentAgainWithoutANewUpload) {
     useVirtualClock();
     logFile(1000, "only\n");
@@ -243,11 +244,11 @@ TEST_F(LogPullServiceTest, RefusedReportIsSentAgainWithoutANewUpload) {
         return reply;
     });
     KLMessageParserManager::create()->messageTypeOfLogPullMessage(svc::MessageHandlers::logPullEnvelope("p", 500, 2000));
-    ASSERT_TRUE(waitFor([&] { return service->requestCount(svc::MessageHandlers::kLogReport) == 1; }, 10.0));
+    ASSERT_TRUE(waitFor([&] { return service->requestCount(svc::MessageHandlers::kLogReport) == 1; }, 60.0));
     ASSERT_TRUE(waitFor([&] {
         fnd::Clock::advance(0.5);
         return handlers->logReports().size() == 1 && !manager.currentLogItem();
-    }, 10.0));
+    }, 60.0));
     EXPECT_EQ(service->requestCount(svc::MessageHandlers::kLogReport), 2u);
     size_t uploads = 0;
     for (const auto& h : service->httpRequests()) uploads += h.target.rfind("/upload", 0) == 0;
