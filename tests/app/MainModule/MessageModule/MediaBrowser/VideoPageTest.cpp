@@ -59,6 +59,23 @@ const std::string& clipBytes() {
     return bytes;
 }
 
+// Playing with the whole clip loaded: the download runs in real time while the test
+// moves the virtual clock, so a seek or a play past what had arrived would wait for the
+// buffer whenever the host is slow.
+bool playingWithTheWholeClip(const DVVideoPreviewController& page, const DVAsset& asset) {
+    const bool ready = fnd::RunLoop::main().runUntil(
+        [&] {
+            return page.mPlayer() && page.mPlayerItem() && page.mPlayerItem()->isPlaybackBufferFull() &&
+                   page.mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing &&
+                   !asset.loadingInProgress();
+        },
+        20);
+    // The asset's own download ends with a notification that starts playing: delivered
+    // now, it cannot land in the middle of a test's pause or drag.
+    fnd::RunLoop::main().drain();
+    return ready;
+}
+
 class VideoPageTest : public mediatest::MediaBrowserTest {
 protected:
     void SetUp() override {
@@ -73,21 +90,9 @@ protected:
         showWindow(nav);
         settle();
     }
-    // Playing with the whole clip loaded: the download runs in real time while the test
-    // moves the virtual clock, so a seek or a play past what had arrived would wait for
-    // the buffer whenever the host is slow.
     void openReady(const std::string& name) {
         open(name);
-        ASSERT_TRUE(fnd::RunLoop::main().runUntil(
-            [&] {
-                return page->mPlayer() && page->mPlayerItem() && page->mPlayerItem()->isPlaybackBufferFull() &&
-                       page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing &&
-                       !asset->loadingInProgress();
-            },
-            20));
-        // The asset's own download ends with a notification that starts playing: delivered
-        // now, it cannot land in the middle of a test's pause or drag.
-        fnd::RunLoop::main().drain();
+        ASSERT_TRUE(playingWithTheWholeClip(*page, *asset));
     }
     // Virtual time in steps, with the real time the download needs in between.
     bool pump(const std::function<bool()>& done, double realSeconds) {
@@ -427,16 +432,7 @@ protected:
         settle();
         page = std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
         ASSERT_TRUE(page);
-        ASSERT_TRUE(fnd::RunLoop::main().runUntil(
-            [&] {
-                return page->mPlayer() && page->mPlayerItem() && page->mPlayerItem()->isPlaybackBufferFull() &&
-                       page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing &&
-                       !asset->loadingInProgress();
-            },
-            20));
-        // The asset's own download ends with a notification that starts playing: delivered
-        // now, it cannot land in the middle of a test's pause or drag.
-        fnd::RunLoop::main().drain();
+        ASSERT_TRUE(playingWithTheWholeClip(*page, *asset));
     }
     // A drag toward the next page, held still and let go before the turn: it settles back.
     void abandonTurn() {
