@@ -4,6 +4,9 @@
 
 #include <cairo.h>
 
+#include <cmath>
+#include <functional>
+
 #include "DDCodeSplitInputView.h"
 #include "KLAccount.h"
 #include "KLAccountManager.h"
@@ -217,6 +220,39 @@ TEST_F(SignInTest, CodeInputTruncatesPasteAndPlacesTheCursor) {
     EXPECT_EQ(blink->duration, 1.0);
 }
 
+// Pixels of the compositor's frame at `at` (2x) more than one step apart in a channel from
+// the exact rendering at the same instant.
+int framePixelsOffExact(ui::LayerCompositor& compositor, double at) {
+    const gfx::Surface& frame = compositor.composeScreen(at, 2);
+    auto exact = gfx::snapshotScreenImage(at, 2);
+    cairo_surface_t* a = frame.cairoSurface();
+    cairo_surface_t* b = exact->surface();
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
+    int differ = 0;
+    for (int y = 0; y < h; ++y) {
+        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 32; c += 8)
+                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                    ++differ;
+                    break;
+                }
+    }
+    return differ;
+}
+
+// Whether the last frame drew again (or moved) any pixel of `view`, at 2x.
+bool lastFrameTouched(const ui::LayerCompositor& compositor, const ui::View& view) {
+    const gfx::Rect r = view.convertRectTo(view.bounds(), nullptr);
+    const gfx::Rect device{r.x() * 2, r.y() * 2, r.width() * 2, r.height() * 2};
+    for (const auto& c : compositor.changedPixelsLastFrame())
+        if (c.intersects(device)) return true;
+    return false;
+}
+
 // The window draws only what changed between frames: each digit typed must show in the
 // next frame as drawing everything shows it (not left out, half drawn or under the
 // placeholder). Frames and the exact rendering are compared at the same instant.
@@ -224,38 +260,70 @@ TEST_F(SignInTest, EachTypedDigitShowsInTheWindowsNextFrame) {
     auto code = page->codeView();
     ui::LayerCompositor compositor;
     const double at = 100.25;  // the cursor's blink shown
-    auto differing = [&] {
-        const gfx::Surface& frame = compositor.composeScreen(at, 2);
-        auto exact = gfx::snapshotScreenImage(at, 2);
-        cairo_surface_t* a = frame.cairoSurface();
-        cairo_surface_t* b = exact->surface();
-        cairo_surface_flush(a);
-        cairo_surface_flush(b);
-        const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-        int differ = 0;
-        for (int y = 0; y < h; ++y) {
-            auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-            auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-            for (int x = 0; x < w; ++x)
-                for (int c = 0; c < 32; c += 8)
-                    if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
-                        ++differ;
-                        break;
-                    }
-        }
-        return differ;
-    };
-    EXPECT_EQ(differing(), 0);
+    EXPECT_EQ(framePixelsOffExact(compositor, at), 0);
     code->becomeResponder();
     window->layoutIfNeeded();
-    EXPECT_EQ(differing(), 0);
+    EXPECT_EQ(framePixelsOffExact(compositor, at), 0);
     for (const char* digit : {"1", "2", "3"}) {
         SCOPED_TRACE(digit);
         code->textField()->insertText(digit);
-        EXPECT_EQ(differing(), 0);
+        EXPECT_EQ(framePixelsOffExact(compositor, at), 0);
     }
     code->textField()->deleteBackward();
-    EXPECT_EQ(differing(), 0);
+    EXPECT_EQ(framePixelsOffExact(compositor, at), 0);
+}
+
+// The sign-in button sits off the pixel grid under its rounded clip. Its drawing is kept:
+// the caret's blink below the phone field draws the caret again and leaves the button's
+// pixels as they were, and they still match the exact rendering (the edge softened once).
+TEST_F(SignInTest, TheCaretsBlinkLeavesTheSignInButtonAsDrawn) {
+    auto login = page->loginBtn();
+    ASSERT_TRUE(login);
+    page->codeView()->becomeResponder();
+    window->layoutIfNeeded();
+    ui::LayerCompositor compositor;
+    EXPECT_EQ(framePixelsOffExact(compositor, 100.0), 0);
+    // Through a fade out and back in: each frame draws the caret anew.
+    for (double at : {100.1, 100.2, 100.7, 100.8}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(framePixelsOffExact(compositor, at), 0);
+        EXPECT_FALSE(compositor.changedPixelsLastFrame().empty());
+        EXPECT_FALSE(lastFrameTouched(compositor, *login));
+        EXPECT_EQ(compositor.picturesMadeLastFrame(), 0u);
+    }
+}
+
+// What the sign-in button shows changes in the frame after the change, as the exact
+// rendering shows it: its states, its title, its size and its place (a third of a point,
+// off the pixel grid again).
+TEST_F(SignInTest, TheSignInButtonsOwnChangesShowInTheNextFrame) {
+    auto login = page->loginBtn();
+    ASSERT_TRUE(login);
+    ui::LayerCompositor compositor;
+    const double at = 100.0;
+    EXPECT_EQ(framePixelsOffExact(compositor, at), 0);
+    const gfx::Rect r = login->convertRectTo(login->bounds(), nullptr);
+    ASSERT_NE(std::fmod(r.y() * 2, 1.0), 0.0) << "the button is expected off the pixel grid";
+    struct Change {
+        const char* name;
+        std::function<void(KLGradientButton&)> apply;
+    };
+    const Change changes[] = {
+        {"enabled", [](KLGradientButton& b) { b.setEnabled(true); }},
+        {"highlighted", [](KLGradientButton& b) { b.setHighlighted(true); }},
+        {"no longer highlighted", [](KLGradientButton& b) { b.setHighlighted(false); }},
+        {"title", [](KLGradientButton& b) { b.setTitle("Sign in now"); }},
+        {"wider and taller", [](KLGradientButton& b) { b.setFrame(b.frame().inset({-3, -20, -2, -20})); }},
+        {"moved by a third of a point", [](KLGradientButton& b) { b.setFrame(b.frame().offset(1.0 / 3, 1.0 / 3)); }},
+        {"disabled", [](KLGradientButton& b) { b.setEnabled(false); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        c.apply(*login);
+        window->layoutIfNeeded();
+        EXPECT_EQ(framePixelsOffExact(compositor, at), 0);
+        EXPECT_TRUE(lastFrameTouched(compositor, *login));
+    }
 }
 
 // Typed or pasted into either field, only decimal digits count, as ASCII digits; a pasted
