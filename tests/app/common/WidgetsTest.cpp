@@ -2,7 +2,10 @@
 // and geometry), the progress ring's pause/resume and the placeholder text view.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <functional>
 
 #include "KLBlackGradientButton.h"
 #include "KLGradientButton.h"
@@ -16,7 +19,9 @@
 #include "platform/ui/UiTest.h"
 #include "ui/Animation.h"
 #include "ui/ImageView.h"
+#include "graphics/Surface.h"
 #include "ui/Label.h"
+#include "ui/LayerCompositor.h"
 #include "ui/Snapshot.h"
 #include "ui/TouchDriver.h"
 
@@ -99,6 +104,63 @@ TEST_F(ButtonLayout, CornersStatesAndTheVerticalButton) {
     double t = vertical->titleLabel()->frame().height();
     EXPECT_EQ(vertical->titleLabel()->frame(), (gfx::Rect{0, 60 - t - 5, 60, t}));
     EXPECT_EQ(vertical->imageView()->center().x, 30);
+}
+
+// Buttons whose edges fall between device pixels on both axes, under their rounded clips:
+// their kept drawing, laid down through the clip, shows what drawing everything shows
+// (the edge softened once), through state changes and a clip taken away and set again.
+TEST_F(ButtonLayout, ClippedGradientButtonsOffThePixelGridKeepTheirDrawingAsExactlyDrawn) {
+    auto root = std::make_shared<ui::ViewController>();
+    showWindow(root);
+    auto green = std::make_shared<KLGradientButton>(gfx::Rect{20.3, 100.3, 200.4, 44.2});
+    green->setTitle("Next");
+    auto black = std::make_shared<KLBlackGradientButton>(gfx::Rect{15.7, 200.15, 300.3, 44});
+    black->setCornerRadius(22);
+    black->setClipsToBounds(true);
+    root->view()->addSubview(green);
+    root->view()->addSubview(black);
+    window_->layoutIfNeeded();
+    ui::LayerCompositor compositor;
+    auto pixelsOffExact = [&] {
+        const gfx::Surface& frame = compositor.composeScreen(10, 2);
+        auto exact = gfx::snapshotScreenImage(10, 2);
+        cairo_surface_t* a = frame.cairoSurface();
+        cairo_surface_t* b = exact->surface();
+        cairo_surface_flush(a);
+        cairo_surface_flush(b);
+        int differ = 0;
+        for (int y = 0; y < cairo_image_surface_get_height(a); ++y) {
+            auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+            auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+            for (int x = 0; x < cairo_image_surface_get_width(a); ++x)
+                for (int c = 0; c < 32; c += 8)
+                    if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                        ++differ;
+                        break;
+                    }
+        }
+        return differ;
+    };
+    EXPECT_EQ(pixelsOffExact(), 0);
+    EXPECT_TRUE(green->keepsDrawnContent());
+    EXPECT_TRUE(black->keepsDrawnContent());
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const Step steps[] = {
+        {"green highlighted", [&] { green->setHighlighted(true); }},
+        {"black disabled", [&] { black->setEnabled(false); }},
+        {"black unclipped", [&] { black->setClipsToBounds(false); }},
+        {"black enabled, unclipped", [&] { black->setEnabled(true); }},
+        {"black clipped again", [&] { black->setClipsToBounds(true); }},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.apply();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(pixelsOffExact(), 0);
+    }
 }
 
 class Badges : public UiTest {};
