@@ -661,12 +661,13 @@ ImagePtr Image::named(const std::string& name) {
     const uint64_t generation = bundle.rootsGeneration();
     {
         std::lock_guard lock(cache.mutex);
-        if (cache.generation != generation) {
+        if (cache.generation < generation) {
             cache.byName.clear();
             cache.absent = 0;
             cache.generation = generation;
         }
-        if (auto it = cache.byName.find(name); it != cache.byName.end()) {
+        // A lookup that read the generation just before the roots moved resolves afresh.
+        if (auto it = cache.byName.find(name); cache.generation == generation && it != cache.byName.end()) {
             if (!it->second) noteMissing(name);
             return it->second;
         }
