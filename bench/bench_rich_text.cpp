@@ -1,7 +1,9 @@
 // Measuring 1,000 chat texts with faces and links through the chat's size cache, cold
 // (every text measured by a throw-away emoji label: faces converted, links detected,
 // laid out) and warm (every text a cache hit), beside gfx::TextLayout::measure of the
-// same strings; prints both ratios.
+// same strings; prints both ratios. Then the e-mail links of runs built against the
+// pattern (letters before a lone "@", which its search rescans from each letter) at three
+// lengths, beside one bare pass over the same characters.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -14,6 +16,8 @@
 #include "foundation/RunLoop.h"
 #include "graphics/TextLayout.h"
 #include "KLChatCache.h"
+#include "MLEmojiLabel.h"
+#include "graphics/AttributedString.h"
 
 namespace {
 
@@ -84,6 +88,35 @@ void BM_TextLayoutMeasure(benchmark::State& state) {
 }
 BENCHMARK(BM_TextLayoutMeasure)->Unit(benchmark::kMillisecond);
 
+std::u16string hostileEmailText(int64_t length) {
+    return gfx::utf8ToUtf16(std::string(static_cast<size_t>(length - 1), 'a') + "@");
+}
+
+void BM_EmailLinks_Hostile(benchmark::State& state) {
+    const std::u16string text = hostileEmailText(state.range(0));
+    size_t found = 0;
+    for (auto _ : state) found += MLEmojiLabel::emailMatches(text).size();
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_EmailLinks_Hostile)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// What any search must do at least: look at each character once, in the address set or not.
+void BM_EmailLinks_BarePass(benchmark::State& state) {
+    const std::u16string text = hostileEmailText(state.range(0));
+    size_t found = 0;
+    for (auto _ : state) {
+        size_t inSet = 0;
+        for (char16_t c : text) {
+            benchmark::DoNotOptimize(c);
+            inSet += (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                     c == u'-' || c == u'_' || c == u'%' || c == u'+';
+        }
+        found += inSet;
+    }
+    benchmark::DoNotOptimize(found);
+}
+BENCHMARK(BM_EmailLinks_BarePass)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +127,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* name : {"BM_SizeCacheCold", "BM_SizeCacheWarm"})
         reporter.printRatio(name, "/ TextLayout::measure time", name, "BM_TextLayoutMeasure");
+    for (const char* length : {"250", "1000", "4000"})
+        reporter.printRatio(std::string("e-mail links, ") + length, "/ bare pass", std::string("BM_EmailLinks_Hostile/") + length,
+                            std::string("BM_EmailLinks_BarePass/") + length);
     benchmark::Shutdown();
     return 0;
 }

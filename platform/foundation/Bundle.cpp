@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,7 @@ struct BundleState {
     Json info = Json::object();
     // root → (file name → first path found below the root)
     std::map<std::string, std::map<std::string, std::string>> indexes;
+    std::atomic<uint64_t> generation{0};
 };
 
 BundleState& state() {
@@ -90,6 +92,7 @@ void Bundle::setResourceRoot(const std::string& dir) {
     std::lock_guard<std::mutex> lk(state().m);
     root_ = trimmedDir(dir);
     state().indexes.clear();
+    ++state().generation;
 }
 
 std::string Bundle::generatedRoot() const {
@@ -101,7 +104,10 @@ void Bundle::setGeneratedRoot(const std::string& dir) {
     std::lock_guard<std::mutex> lk(state().m);
     generated_ = dir.empty() ? std::string() : trimmedDir(dir);
     state().indexes.clear();
+    ++state().generation;
 }
+
+uint64_t Bundle::rootsGeneration() const { return state().generation.load(); }
 
 const std::string& Bundle::recordFile() const { return record_; }
 

@@ -7,6 +7,7 @@
 // "vesparin-resources.json" next to every program it links, so a program of any build
 // folder finds them; VESPARIN_RESOURCES overrides the resource root. Lookups try the
 // generated root first, then the resource root.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ public:
     void setGeneratedRoot(const std::string& dir);
     // The folders to look in, generated root first (existing ones only).
     std::vector<std::string> searchRoots() const;
+    // Changes whenever a root is set, so what a caller found below the roots can be kept
+    // until then: the bundle's files do not change while the program runs.
+    uint64_t rootsGeneration() const;
     // Where the defaults came from: the recorded file's path, or "" when none was found.
     const std::string& recordFile() const;
 

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 
 #include "foundation/Bundle.h"
 #include "graphics/MissingPictures.h"
@@ -627,15 +628,64 @@ void clearMissingPictureNames() {
     missing().clear();
 }
 
-ImagePtr Image::named(const std::string& name) {
-    if (name.empty() || name.find("..") != std::string::npos) return nullptr;
-    for (const auto& root : fnd::Bundle::main().searchRoots()) {
-        if (auto img = namedIn(root + "/images/", name)) return img;
-    }
+namespace {
+
+// What each name resolved to (null: no picture), for the bundle's roots of one generation.
+// A page asks for the same few dozen names on every open and every cell; resolving one
+// costs a look at both roots and at up to twelve spellings below each, and the bundle's
+// files do not change while the program runs.
+struct NamedCache {
+    std::mutex mutex;
+    uint64_t generation = 0;
+    std::unordered_map<std::string, ImagePtr> byName;
+    size_t absent = 0;
+};
+
+NamedCache& namedCache() {
+    static NamedCache* cache = new NamedCache;  // never destroyed: lookups may run at exit
+    return *cache;
+}
+
+void noteMissing(const std::string& name) {
     std::lock_guard lock(missingMutex());
     // Bounded: a program asking for ever new names must not grow without end.
     if (missing().size() < 1000) missing().insert(name);
-    return nullptr;
+}
+
+}  // namespace
+
+ImagePtr Image::named(const std::string& name) {
+    if (name.empty() || name.find("..") != std::string::npos) return nullptr;
+    auto& bundle = fnd::Bundle::main();
+    auto& cache = namedCache();
+    const uint64_t generation = bundle.rootsGeneration();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (cache.generation < generation) {
+            cache.byName.clear();
+            cache.absent = 0;
+            cache.generation = generation;
+        }
+        // A lookup that read the generation just before the roots moved resolves afresh.
+        if (auto it = cache.byName.find(name); cache.generation == generation && it != cache.byName.end()) {
+            if (!it->second) noteMissing(name);
+            return it->second;
+        }
+    }
+    ImagePtr found;
+    for (const auto& root : bundle.searchRoots()) {
+        if ((found = namedIn(root + "/images/", name))) break;
+    }
+    {
+        std::lock_guard lock(cache.mutex);
+        // Kept only if the roots did not move meanwhile; absent names are bounded like the
+        // missing list, for the same reason.
+        if (cache.generation == generation && (found || cache.absent < 1000)) {
+            if (cache.byName.emplace(name, found).second && !found) ++cache.absent;
+        }
+    }
+    if (!found) noteMissing(name);
+    return found;
 }
 
 namespace {

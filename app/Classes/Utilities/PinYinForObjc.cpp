@@ -49,21 +49,31 @@ public:
     }
 
 private:
-    PinyinTable() {
-        std::string error;
-        translit_ = fnd::Transliterator::fromRules("vs-pinyin", kRules, &error);
-        if (!translit_) KLLogError("pinyin transliterator unavailable: %s", error.c_str());
+    PinyinTable() = default;
+
+    // Built on the first Han character rather than with the table: every contact's keys go
+    // through here, and a run whose names are all Latin (or whose readings are all cached)
+    // never pays the build.
+    fnd::Transliterator* transliterator() {
+        std::call_once(built_, [this] {
+            std::string error;
+            translit_ = fnd::Transliterator::fromRules("vs-pinyin", kRules, &error);
+            if (!translit_) KLLogError("pinyin transliterator unavailable: %s", error.c_str());
+        });
+        return translit_.get();
     }
 
     // "" when the character has no reading: the transliterator left it as it was, or gave
     // something other than letters.
     std::string convert(std::string_view utf8) {
-        if (!translit_) return {};
+        fnd::Transliterator* translit = transliterator();
+        if (!translit) return {};
         std::string out;
         {
-            // A transliterator instance is not safe for concurrent use.
+            // A transliterator instance is not safe for concurrent use; the lock is taken
+            // only for a character seen for the first time, so one shared instance does.
             std::lock_guard lock(translitMutex_);
-            out = translit_->transliterate(utf8);
+            out = translit->transliterate(utf8);
         }
         if (out == utf8) return {};
         for (char ch : out) {
@@ -72,6 +82,7 @@ private:
         return out;
     }
 
+    std::once_flag built_;
     std::mutex translitMutex_;
     std::unique_ptr<fnd::Transliterator> translit_;
     std::shared_mutex cacheMutex_;

@@ -227,24 +227,36 @@ void KLFaceTimeController::setPlaybackEnabledFromHeadset(bool headset) {
 // ---------------------------------------------------------------- sounds
 
 void KLFaceTimeController::stopAudioPlayer() {
+    ringLoad_.reset();
     if (audioPlayer_) audioPlayer_->stop();
     audioPlayer_.reset();
 }
 
 void KLFaceTimeController::setupAudioPlayer() {
-    if (audioPlayer_) {
+    if (audioPlayer_ || ringLoad_) {
         stopAudioPlayer();
         return;
     }
     auto path = fnd::Bundle::main().pathForResource("voice_tel_connecting", "mp3");
     if (!path) return;
-    audioPlayer_ = media::AudioPlayer::createWithContentsOfURL(*path);
-    if (!audioPlayer_) return;
-    audioPlayer_->setVolume(1.0f);
-    audioPlayer_->setCurrentTime(0);
-    audioPlayer_->setNumberOfLoops(20);
-    audioPlayer_->prepareToPlay();
-    audioPlayer_->play();
+    // Decoded on a worker: the screen slides in meanwhile, and the tone starts the moment it
+    // is ready, as it did after a decode that held the main thread. Our own tone is 5 s; the
+    // limits only bound a replaced file.
+    constexpr media::SoundLimits kRingToneLimits{16LL * 1024 * 1024, 120};
+    std::weak_ptr<KLFaceTimeController> weak = weakSelf();
+    ringLoad_ = media::AudioPlayer::loadWithContentsOfURL(
+        *path, kRingToneLimits, [weak](std::shared_ptr<media::AudioPlayer> player, const media::Error&) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->ringLoad_.reset();
+            if (!player) return;
+            self->audioPlayer_ = std::move(player);
+            self->audioPlayer_->setVolume(1.0f);
+            self->audioPlayer_->setCurrentTime(0);
+            self->audioPlayer_->setNumberOfLoops(20);
+            self->audioPlayer_->prepareToPlay();
+            self->audioPlayer_->play();
+        });
 }
 
 // ---------------------------------------------------------------- media events
@@ -393,6 +405,7 @@ void KLFaceTimeController::onNotify(const std::string& text) {
             kits::AudioSession::sharedInstance().setCategory(kits::AudioSession::kCategoryPlayback);
         auto path = fnd::Bundle::main().pathForResource("voice_otherside_call", "m4a");
         if (!path) return;
+        self.ringLoad_.reset();  // the prompt takes the player's place, a tone still loading too
         self.audioPlayer_ = media::AudioPlayer::createWithContentsOfURL(*path);
         if (!self.audioPlayer_) return;
         self.audioPlayer_->setVolume(1.0f);

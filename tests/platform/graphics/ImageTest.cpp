@@ -5,10 +5,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/Bundle.h"
 #include "graphics/Image.h"
+#include "graphics/MissingPictures.h"
 #include "graphics/PngFile.h"
 #include "graphics/Surface.h"
 #include "support/TestSupport.h"
@@ -223,6 +227,43 @@ TEST(ImageTest, NamedImagesComeFromTheBundle) {
     EXPECT_EQ(Image::named("vs_no_such_picture"), nullptr);
     EXPECT_EQ(Image::named(""), nullptr);
     EXPECT_EQ(Image::named("../fonts/fonts"), nullptr);
+}
+
+// Names are resolved once per setting of the bundle's roots: moving a root finds the new
+// root's pictures, and a name found nowhere is still reported missing on every ask.
+TEST(ImageTest, NamedImagesFollowTheBundleRoots) {
+    auto& bundle = fnd::Bundle::main();
+    const std::string savedRoot = bundle.resourceRoot(), savedGenerated = bundle.generatedRoot();
+    const std::string first = vs::tempDir("vs-named-a"), second = vs::tempDir("vs-named-b");
+    std::filesystem::create_directories(first + "/images");
+    std::filesystem::create_directories(second + "/images");
+    ASSERT_TRUE(Image::solidColor(kRed, {3, 3}, 1)->writePng(first + "/images/vs_moving.png"));
+    ASSERT_TRUE(Image::solidColor(kBlue, {5, 5}, 2)->writePng(second + "/images/vs_moving@2x.png"));
+    bundle.setGeneratedRoot("");
+
+    bundle.setResourceRoot(first);
+    ImagePtr a = Image::named("vs_moving");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->size(), (Size{3, 3}));
+    EXPECT_EQ(Image::named("vs_moving"), a);
+    clearMissingPictureNames();
+    EXPECT_EQ(Image::named("vs_nowhere"), nullptr);
+    EXPECT_EQ(missingPictureNames(), std::vector<std::string>{"vs_nowhere"});
+    clearMissingPictureNames();
+    EXPECT_EQ(Image::named("vs_nowhere"), nullptr);  // known to be absent, still reported
+    EXPECT_EQ(missingPictureNames(), std::vector<std::string>{"vs_nowhere"});
+
+    bundle.setResourceRoot(second);
+    ImagePtr b = Image::named("vs_moving");
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->size(), (Size{5, 5}));
+    EXPECT_EQ(b->scale(), 2);
+
+    bundle.setResourceRoot(savedRoot);
+    bundle.setGeneratedRoot(savedGenerated);
+    clearMissingPictureNames();
+    EXPECT_TRUE(Image::named("vs_sample_swatch"));
+    EXPECT_EQ(Image::named("vs_moving"), nullptr);
 }
 
 // Pages warm their pictures on background threads while the main thread may ask for the

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -58,22 +59,33 @@ TEST_F(ContactListDBHelperTest, NicknameRecomputesTheSearchKeys) {
         const char* full;
         const char* head;
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"张三", "zhangsan", "zs"},
         {"绿", "lv", "l"},
+        {"Customer", "Customer", ""},
         {"Tom张", "Tomzhang", ""},
+        {"李Lee", "liLee", "l"},
         {"", "", ""},
         {std::nullopt, "", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.nickname.value_or("<nil>"));
+    auto check = [&](const Case& c) {
         KLContactItem item;
         item.setNickname(std::string("旧名"));  // keys of an earlier name must not survive
         item.setNickname(c.nickname);
-        EXPECT_EQ(item.nickname(), c.nickname);
-        EXPECT_EQ(item.mSearchPinYin(), Text(c.full));
-        EXPECT_EQ(item.mSearchPinYinHead(), Text(c.head));
-    }
+        return item.nickname() == c.nickname && item.mSearchPinYin() == Text(c.full) &&
+               item.mSearchPinYinHead() == Text(c.head);
+    };
+    for (const auto& c : cases) EXPECT_TRUE(check(c)) << c.nickname.value_or("<nil>");
+
+    // Contacts are filled on the main thread and loaded on the store's: both at once agree.
+    std::vector<int> wrong(2, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) wrong[t] += !check(cases[(i + t) % cases.size()]);
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, (std::vector<int>{0, 0}));
 }
 
 TEST_F(ContactListDBHelperTest, ServerKeysFillTheContact) {

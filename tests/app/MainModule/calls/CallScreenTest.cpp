@@ -3,7 +3,10 @@
 // answer, the screen's set-up, media events, received signals, hang-up and the close.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "DVFacetimeInfoView.h"
 #include "KLCallMiniView.h"
@@ -25,6 +28,7 @@
 #include "kits/CallObserver.h"
 #include "kits/CaptureAuthorization.h"
 #include "media/AudioPlayer.h"
+#include "media/NullAudioOutput.h"
 #include "media/rtc/RtcScriptedClient.h"
 #include "ui/Alert.h"
 #include "ui/Application.h"
@@ -120,6 +124,18 @@ protected:
         screen->view();  // loads
         advance(0.31);
         return screen;
+    }
+    // Places a voice call as its caller: the screen rings while it waits for the peer.
+    std::shared_ptr<KLFaceTimeController> placeCall() {
+        auto& m = KLFaceTimeManager::sharedManager();
+        m.showFacetimeViewWithChatUserIsOriginatorFacetimeTypeConfig(caller(), true, 1, config());
+        auto screen = m.currentScreen();
+        screen->view();  // loads
+        return screen;
+    }
+    // The ringback is decoded off the main thread, on the real clock.
+    static bool ringing(const std::shared_ptr<KLFaceTimeController>& screen) {
+        return fnd::RunLoop::main().runUntil([&] { return screen->audioPlayer() != nullptr; }, 20);
     }
     void deliver() {
         if (auto c = lastClient()) c->waitDelivered();
@@ -342,6 +358,96 @@ TEST_F(CallScreenTest, PeerOnAPhoneCallPlaysThePromptAndAnInterruptionTellsThePe
     fnd::RunLoop::main().drain();
     EXPECT_EQ(hud(screen->view()), "通话暂停中 被其它应用中断");
     EXPECT_EQ(client->calls(), std::vector<std::string>{"sendNotify {\"type\":\"0\"}"});
+}
+
+// The virtual clock stands still while the tone decodes, so it starts where the screen
+// opened; it starts over from its beginning at each end, and the connection silences it.
+TEST_F(CallScreenTest, TheCallersRingbackStartsLoopsAndStopsOnConnection) {
+    auto output = std::make_shared<media::NullAudioOutput>();
+    media::AudioOutput::install(output);
+    auto screen = placeCall();
+    ASSERT_TRUE(ringing(screen));
+    auto player = screen->audioPlayer();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->numberOfLoops(), 20);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 0);
+    const auto log = media::AudioPlayer::playLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("voice_tel_connecting.mp3"), std::string::npos);
+    const double period = player->duration();
+    EXPECT_NEAR(period, 5.0, 0.1);  // 1 s of tone, 4 s of silence
+
+    for (int i = 0; i < 25; ++i) advance(period / 10);
+    const auto segments = output->segments();
+    ASSERT_EQ(segments.size(), 3u);
+    for (const auto& seg : segments) EXPECT_EQ(seg.fromFrame, 0);
+    EXPECT_EQ(output->openVoices(), 1u);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_NEAR(player->currentTime(), period / 2, 0.01);
+    EXPECT_EQ(media::AudioPlayer::playLog().size(), 1u);  // loops are no new starts
+
+    lastClient()->fire([](auto& d) { d.onJoin(0); });
+    deliver();
+    EXPECT_FALSE(screen->audioPlayer());
+    EXPECT_EQ(output->openVoices(), 0u);
+    media::AudioOutput::install(nullptr);
+}
+
+// Connected, or the prompt of a peer on a phone call, before the tone is ready: it never
+// sounds, and the prompt keeps its place.
+TEST_F(CallScreenTest, ARingbackStillDecodingNeverSoundsOnceTheCallMovesOn) {
+    const std::function<void(media::RtcClientDelegate&)> events[] = {
+        [](auto& d) { d.onJoin(0); },
+        [](auto& d) { d.onNotify("{\"type\":0}"); },
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        KLFaceTimeManager::sharedManager().resetForTesting();
+        fnd::RunLoop::main().drain();
+        media::AudioPlayer::clearPlayLog();
+        std::atomic<bool> release{false};
+        media::AudioPlayer::setLoadGateForTesting([&release] {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        auto screen = placeCall();
+        lastClient()->fire(events[i]);
+        deliver();
+        release = true;
+        const bool loaded = fnd::RunLoop::main().runUntil([] { return media::AudioPlayer::loadsPendingForTesting() == 0; }, 20);
+        media::AudioPlayer::setLoadGateForTesting(nullptr);
+        ASSERT_TRUE(loaded);
+        fnd::RunLoop::main().drain();
+        const auto log = media::AudioPlayer::playLog();
+        if (i == 0) {
+            EXPECT_FALSE(screen->audioPlayer());
+            EXPECT_TRUE(log.empty());
+        } else {
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find("voice_otherside_call.m4a"), std::string::npos);
+            ASSERT_TRUE(screen->audioPlayer());
+            EXPECT_EQ(screen->audioPlayer()->url(), log[0]);
+        }
+    }
+}
+
+// On the real clock the tone is heard: its output counts frames as time passes.
+TEST_F(CallScreenTest, TheRingbackPlaysOnTheRealClock) {
+    fnd::Clock::useReal();
+    auto output = std::make_shared<media::NullAudioOutput>();
+    media::AudioOutput::install(output);
+    auto screen = placeCall();
+    ASSERT_TRUE(ringing(screen));
+    const auto player = screen->audioPlayer();
+    EXPECT_TRUE(player->isPlaying());
+    const int64_t rate = player->sampleRate();
+    // A quarter of a second heard, however slowly a loaded machine gets there.
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return output->framesPlayed() >= rate / 4; }, 20));
+    EXPECT_GT(player->currentTime(), 0.2);
+    EXPECT_TRUE(player->isPlaying());
+    screen.reset();
+    KLFaceTimeManager::sharedManager().resetForTesting();
+    fnd::RunLoop::main().drain();
+    media::AudioOutput::install(nullptr);
 }
 
 TEST_F(CallScreenTest, ReceivedSignalsMatchTheRecordAndFollowTheTable) {

@@ -182,6 +182,53 @@ std::vector<Match> phoneMatches(const std::u16string& text) {
     return out;
 }
 
+// The e-mail pattern, matched in one pass. Its search takes the run of address characters
+// from a start, fails when no "@" ends it and tries again from the next character of the
+// same run (a run of letters before a lone "@": time growing with the square of its length).
+// The run's end and what follows it are the same from every start inside the run, so one
+// look decides them all. The pattern's sets are case-blind: with the ASCII letters they take
+// the long s and the Kelvin sign, whose case folds are "s" and "k".
+std::vector<Match> emailAddresses(const std::u16string& text) {
+    auto isLetter = [](char16_t c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == 0x017F || c == 0x212A;
+    };
+    auto isLabel = [&](char16_t c) { return isLetter(c) || (c >= u'0' && c <= u'9') || c == u'-'; };
+    auto isLocal = [&](char16_t c) { return isLabel(c) || c == u'.' || c == u'_' || c == u'%' || c == u'+'; };
+    const size_t n = text.size();
+    // `([A-Za-z0-9-]+\.)+[A-Za-z]{2,4}` from `q`: the labels each end in their one dot, as
+    // many as there are, then at least two letters after a dot, the latest dot that has
+    // them; the end of the match, or npos.
+    auto domainEnd = [&](size_t q) {
+        size_t end = std::u16string::npos;
+        for (;;) {
+            size_t r = q;
+            while (r < n && isLabel(text[r])) ++r;
+            if (r == q || r >= n || text[r] != u'.') return end;
+            q = r + 1;
+            size_t letters = 0;
+            while (letters < 4 && q + letters < n && isLetter(text[q + letters])) ++letters;
+            if (letters >= 2) end = q + letters;
+        }
+    };
+    std::vector<Match> out;
+    for (size_t s = 0; s < n;) {
+        if (!isLocal(text[s])) {
+            ++s;
+            continue;
+        }
+        size_t at = s;
+        while (at < n && isLocal(text[at])) ++at;
+        const size_t end = at < n && text[at] == u'@' ? domainEnd(at + 1) : std::u16string::npos;
+        if (end == std::u16string::npos) {
+            s = at + 1;  // no start inside the run can match, nor the character ending it
+            continue;
+        }
+        out.push_back({s, end});
+        s = end;
+    }
+    return out;
+}
+
 bool isDigitAt(const std::u16string& text, size_t i) {
     return i < text.size() && fnd::isDecimalDigit(static_cast<int32_t>(text[i]));
 }
@@ -212,6 +259,12 @@ const char* MLEmojiLabel::linkPattern(MLEmojiLinkKind kind) {
 std::vector<gfx::TextRange> MLEmojiLabel::phoneNumberMatches(const std::u16string& text) {
     std::vector<gfx::TextRange> out;
     for (const Match& m : phoneMatches(text)) out.push_back({m.start, m.end - m.start});
+    return out;
+}
+
+std::vector<gfx::TextRange> MLEmojiLabel::emailMatches(const std::u16string& text) {
+    std::vector<gfx::TextRange> out;
+    for (const Match& m : emailAddresses(text)) out.push_back({m.start, m.end - m.start});
     return out;
 }
 
@@ -348,7 +401,10 @@ void MLEmojiLabel::detectLinks() {
     const size_t lastKind = isNeedAtAndPoundSign_ ? MLEmojiLinkKindPoundSign : MLEmojiLinkKindPhoneNumber;
     for (size_t kind = disableThreeCommon_ ? MLEmojiLinkKindAt : MLEmojiLinkKindURL; kind <= lastKind; ++kind) {
         if (!mayHaveLink(kind, plain)) continue;
-        for (const Match& m : kind == MLEmojiLinkKindPhoneNumber ? phoneMatches(plain) : allMatches(pattern(kind), plain)) {
+        const std::vector<Match> matches = kind == MLEmojiLinkKindPhoneNumber ? phoneMatches(plain)
+                                           : kind == MLEmojiLinkKindEmail     ? emailAddresses(plain)
+                                                                              : allMatches(pattern(kind), plain);
+        for (const Match& m : matches) {
             if (m.end <= m.start) continue;
             // A phone number is a whole digit run: part of a longer number (an order
             // number, an id) would dial someone else.

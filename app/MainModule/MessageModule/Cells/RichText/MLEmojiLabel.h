@@ -87,6 +87,8 @@ public:
     // Every match of the phone-number pattern in `text`, as its search finds them (UTF-16
     // ranges, in text order), in time linear in the text's length.
     static std::vector<gfx::TextRange> phoneNumberMatches(const std::u16string& text);
+    // The same for the e-mail pattern.
+    static std::vector<gfx::TextRange> emailMatches(const std::u16string& text);
 
 private:
     void reapplyText() { setEmojiText(EmojiText(emojiText_)); }

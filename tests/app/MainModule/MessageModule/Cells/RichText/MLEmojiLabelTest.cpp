@@ -142,6 +142,83 @@ TEST_F(MLEmojiLabelTest, PhoneNumbersAreFoundAsThePatternFindsThem) {
     EXPECT_EQ(linksOf(*label), (Links{{2, "13812345678"}}));
 }
 
+// E-mail addresses are found in one pass too (the pattern's search rescans a run of
+// address characters from each of them when no "@" and domain follow): the same matches as
+// the pattern on its corners, hostile runs, every character of the basic plane in each of
+// the pattern's three sets, and random texts.
+TEST_F(MLEmojiLabelTest, EmailAddressesAreFoundAsThePatternFindsThem) {
+    const auto pattern = fnd::Regex::compile(MLEmojiLabel::linkPattern(MLEmojiLinkKindEmail), true);
+    ASSERT_TRUE(pattern);
+    auto byPattern = [&](const std::u16string& text) {
+        std::vector<gfx::TextRange> out;
+        for (const auto& m : pattern->findAll(text)) out.push_back({m.start, m.length});
+        return out;
+    };
+    auto expectSame = [&](const std::u16string& u) {
+        ASSERT_EQ(MLEmojiLabel::emailMatches(u), byPattern(u)) << gfx::utf16ToUtf8(u.substr(0, 60));
+    };
+    const std::string a999(999, 'a');
+    std::vector<std::string> texts = {
+        "", "@", "a@", "@b.cc", "a@b.c", "a@b.cc", "a@b.ccccc", "a@b.cc.d", "a@b.cc.1", "a@b.1.cc",
+        "a@b..cc", "a@.b.cc", "a@b.cc.", "a@-.cc", "a.b_c%d+e-f@g-h.ij", "a@b@c.dd", "a@@b.cc",
+        "a@b.cc@d.ee", "a@b.ccx@d.ee", "x a@b.cc y c@d.ee", "a@b.cc.dd.ee1", "1@2.34", "a@b.c1",
+        "ſ@K.ſK", "İ@b.cc", "ı@b.cc", "a@b.ıı", "é@b.cc", "a@é.cc", "中文a@b.cc", "a@b.中文",
+        "😀a@b.cc😀", "a@b.cc😀d@e.ff", "A@B.CC", "\u00A0a@b.cc",
+        a999 + "@", a999 + "@b", std::string(1000, '@'), std::string(995, 'a') + "@b.c",
+        a999.substr(0, 900) + "@" + std::string(99, 'b'), [] {
+            std::string s;
+            for (int i = 0; i < 200; ++i) s += "a@b.";
+            return s;
+        }(),
+        [] {
+            std::string s = "a@";
+            for (int i = 0; i < 300; ++i) s += "b.1";
+            return s + ".cc";
+        }(),
+        std::string(900, '.') + "@b.cc", std::string(500, 'a') + "@" + std::string(499, '.'),
+        a999.substr(0, 980) + " bob@host.org",
+    };
+    for (const auto& text : texts) expectSame(gfx::utf8ToUtf16(text));
+
+    // Each character of the basic plane (lone surrogates too) as the name, a label and the
+    // last label's first letter.
+    std::u16string every;
+    for (uint32_t c = 1; c < 0x10000; ++c) {
+        const char16_t ch = static_cast<char16_t>(c);
+        every += u" ";
+        every += ch;
+        every += u"@a.bc a@";
+        every += ch;
+        every += u".bc a@b.";
+        every += ch;
+        every += u"c";
+    }
+    expectSame(every);
+
+    const char* alphabet[] = {"a", "b", "Z", "1", "@", "@", ".", ".", "-", "_", "%", "+", " ",
+                              "ſ", "K", "İ", "ı", "é", "中", "😀", "a@b.", ".cc", "com", "\n"};
+    constexpr size_t kLetters = sizeof(alphabet) / sizeof(alphabet[0]);
+    uint32_t seed = 13;
+    auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    int found = 0;
+    for (int t = 0; t < 4000; ++t) {
+        std::string text;
+        const size_t length = 1 + next() % 32;
+        for (size_t i = 0; i < length; ++i) text += alphabet[next() % kLetters];
+        const std::u16string u = gfx::utf8ToUtf16(text);
+        expectSame(u);
+        found += !byPattern(u).empty();
+    }
+    EXPECT_GT(found, 300);  // the texts do hold addresses
+
+    // In a bubble: a long run before a lone "@" is no link; an address after it is.
+    auto label = MLEmojiLabel::make();
+    label->setText(a999 + "@");
+    EXPECT_TRUE(linksOf(*label).empty());
+    label->setText(a999.substr(0, 980) + " bob@host.org");
+    EXPECT_EQ(linksOf(*label), (Links{{1, "bob@host.org"}}));
+}
+
 // Web addresses are searched for only in a text that may hold one: the quick look must
 // never skip a text the pattern finds an address in. Random texts over the characters the
 // pattern turns on (letters its case-blind sets take among them) give the same addresses as
