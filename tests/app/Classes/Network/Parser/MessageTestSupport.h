@@ -143,7 +143,18 @@ protected:
         KLUdpConfig::setupCookie(std::string("session_id=") + kSession);
     }
     void TearDown() override {
-        if (imManager) imManager->logout();
+        if (imManager) {
+            // The sign-out's outcome comes from the link's thread; left to come after this
+            // test, its "signed out" would reach the next test's main queue and end whatever
+            // that test has on screen (a call, for one). So this test takes it.
+            bool settled = false;
+            auto& center = fnd::NotificationCenter::defaultCenter();
+            auto out = center.addObserver(KLUserDidUDPExistSuccessNotification, [&](const fnd::Notification&) { settled = true; });
+            auto failed = center.addObserver(KLUserDidUDPExistFailNotification, [&](const fnd::Notification&) { settled = true; });
+            imManager->logout();
+            // Bounded by the link's own time-out for an unanswered sign-out.
+            waitFor([&] { return settled; }, 30.0);
+        }
         imManager.reset();
         KLUdpConfig::setupUid(0);
         KLUdpConfig::setupCookie("");
