@@ -136,9 +136,12 @@ void KLHomePageInfoView::setupViews() {
         value->setAdjustsFontSizeToFitWidth(true);
         value->setMinimumScaleFactor(0.5);
         cell->addSubview(value);
+        // Inset within the cell, so that a figure as wide as its cell keeps clear of its
+        // neighbour and of the screen's edge (four cells rounded up reach a point past it).
         ui::Layout::make(value, [&](ui::ConstraintMaker& m) {
             m.top().equalTo(cell).offset(18);
-            m.left().right().equalTo(cell);
+            m.left().equalTo(cell).offset(kFigureValueInset);
+            m.right().equalTo(cell).offset(-kFigureValueInset);
             m.height().equalTo(22.0);
         });
         auto title = std::make_shared<ui::Label>();

@@ -37,6 +37,8 @@ public:
 
     // ⌈screen width × 0.25⌉, in single precision.
     static double figureCellWidth(double screenWidth);
+    // The figure values' inset on each side of their cell.
+    static constexpr double kFigureValueInset = 6;
 
 private:
     void setupViews();

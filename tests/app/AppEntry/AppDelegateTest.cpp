@@ -2,12 +2,17 @@
 // switch, kick-outs, push registration and taps, the badge, URLs and the channel answers.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "AppDelegate.h"
 #include "KLAccount.h"
 #include "KLAccountDBHelper.h"
 #include "KLAccountManager.h"
+#include "KLBigTitleNavigationView.h"
+#include "KLChatListController.h"
 #include "KLChatListDBHelper.h"
 #include "KLControllerPushHelper.h"
 #include "KLDatabaseManager.h"
@@ -15,6 +20,9 @@
 #include "KLHomePageContainerController.h"
 #include "KLLoggerManager.h"
 #include "KLLoginAccountController.h"
+#include "KLMessageListController.h"
+#include "DVShortVideoController.h"
+#include "DVShortVideoView.h"
 #include "DDCodeSplitInputView.h"
 #include "app/LoginModule/LoginTestSupport.h"
 #include "KLMessageParserManager.h"
@@ -27,6 +35,8 @@
 #include "KLUdpConfig.h"
 #include "app/common/ShellTestSupport.h"
 #include "service/TestHttp.h"
+#include "support/SourceDirs.h"
+#include "ui/TouchDriver.h"
 #include "foundation/AppHome.h"
 #include "foundation/UserDefaults.h"
 #include "kits/AudioSession.h"
@@ -535,5 +545,80 @@ TEST_F(AppStart, AScriptedSignInAgainstTheServiceShowsTheHomePage) {
     EXPECT_GT(button.g - button.r, 0.15) << button.r << "," << button.g << "," << button.b;
     EXPECT_TRUE(waitFor([&] { return service->isSignedIn(10001); }));
 }
+
+// Every notification route documented for `--push` opens a page the interpreter can leave:
+// the control that leads back is in sight on the page, a tap on it returns to the page the
+// route was opened over. On both phones, since the header and bar heights differ.
+class PushRoutes : public AppStart, public ::testing::WithParamInterface<ui::DeviceProfile> {};
+
+TEST_P(PushRoutes, EveryDocumentedRouteOpensAPageWithAWayBack) {
+    using WayBack = std::function<std::shared_ptr<ui::View>(ui::ViewController& page, ui::NavigationController& nav)>;
+    const std::map<std::string, WayBack> wayBack = {
+        {"chat-list.json", [](ui::ViewController& page, ui::NavigationController&) -> std::shared_ptr<ui::View> {
+             auto list = dynamic_cast<KLChatListController*>(&page);
+             return list ? list->titleNavView()->backButton() : nullptr;
+         }},
+        {"notice-list.json", [](ui::ViewController& page, ui::NavigationController& nav) -> std::shared_ptr<ui::View> {
+             if (!dynamic_cast<KLMessageListController*>(&page) || nav.isNavigationBarHidden()) return nullptr;
+             return nav.navigationBar()->backButton();
+         }},
+        {"camera.json", [](ui::ViewController& page, ui::NavigationController&) -> std::shared_ptr<ui::View> {
+             auto camera = dynamic_cast<DVShortVideoController*>(&page);
+             return camera ? camera->shortVideoView()->backBtn() : nullptr;
+         }},
+    };
+    ui::Screen::main().setProfile(GetParam());
+    fnd::UserDefaults::standard().setBool(KLUserDefaultsOfLaunchGuideDisplayed, true);
+    storeSignedInAccount();
+    auto d = launch();
+    ASSERT_TRUE(showsMainTab());
+    auto tabs = std::dynamic_pointer_cast<KLTabBarController>(root());
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
+    ASSERT_NE(nav, nullptr);
+    const auto beneath = nav->viewControllers();
+
+    int routes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VS_SOURCE_DIR) + "/docs/push")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++routes;
+        auto it = wayBack.find(name);
+        ASSERT_NE(it, wayBack.end()) << "a documented route whose way back this test does not know";
+        ui::UserNotificationCenter::current().deliverTap({"n", fnd::parseJson(vs::readFile(entry.path().string()))});
+        advance(0.5);
+        settle();
+        d->window()->layoutIfNeeded();
+        ASSERT_EQ(nav->viewControllers().size(), beneath.size() + 1) << "the route pushed no page";
+        auto page = nav->topViewController();
+        auto control = it->second(*page, *nav);
+        ASSERT_NE(control, nullptr);
+        // In sight: shown, inside the window, and the view a finger at its centre reaches.
+        EXPECT_FALSE(control->isHidden());
+        EXPECT_GT(control->alpha(), 0.01);
+        const gfx::Point c = ui::drive::centerOf(*control);
+        EXPECT_TRUE(d->window()->bounds().contains(c)) << c.x << "," << c.y;
+        auto hit = d->window()->hitTest(c, nullptr);
+        EXPECT_TRUE(hit && hit->isDescendantOf(control.get())) << "something covers the way back";
+        if (const char* keep = std::getenv("VS_KEEP_SHOTS"))
+            if (auto shot = gfx::snapshotImage(*d->window(), NAN, 2.0))
+                shot->writePng(std::string(keep) + "/" + GetParam().name + "-" + entry.path().stem().string() + ".png");
+        ui::drive::tap(*control);
+        advance(0.5);
+        settle();
+        const bool returned = nav->viewControllers() == beneath;
+        EXPECT_TRUE(returned) << "the way back did not return to the page beneath";
+        if (!returned) {
+            nav->popToViewController(beneath.back(), false);
+            settle();
+        }
+        EXPECT_EQ(root()->presentedViewController(), nullptr);
+    }
+    EXPECT_EQ(routes, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPhones, PushRoutes, ::testing::Values(ui::DeviceProfile::tall(), ui::DeviceProfile::classic()),
+                         [](const ::testing::TestParamInfo<ui::DeviceProfile>& info) {
+                             return info.param.statusBarHeight > 20 ? "Tall" : "Classic";
+                         });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "KLChatListDBHelper.h"
 #include "KLContactItem.h"
 #include "KLContactListDBHelper.h"
+#include "KLBigTitleNavigationView.h"
 #include "KLControllerPushHelper.h"
 #include "KLLoginAccountController.h"
 #include "KLNavigationController.h"
@@ -16,6 +17,7 @@
 #include "KLUdpNetwork.h"
 #include "KLWebViewController.h"
 #include "ShellTestSupport.h"
+#include "UIView+KLPlaceholderView.h"
 #include "foundation/Clock.h"
 #include "imlink/ConfigApi.h"
 #include "platform/ui/UiTest.h"
@@ -430,6 +432,36 @@ TEST_F(ChatListRoute, ThePageRouteOpensTheConversationList) {
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     EXPECT_EQ(nav->viewControllers().front(), home);
     EXPECT_EQ(list->listTableView()->numberOfRowsInSection(0), 1);
+}
+
+// The list hides the bar, so its own header carries the way back when it lies over a page;
+// and an empty list, loaded before the table has its frame, still centres its placeholder.
+TEST_F(ChatListRoute, APushedEmptyListGoesBackFromItsHeaderAndCentresItsPlaceholder) {
+    Router::pushControllerWithPushParamer({{"page", "KLChatListController"}});
+    advance(0.5);
+    settle();
+    window_->layoutIfNeeded();
+    auto list = std::dynamic_pointer_cast<KLChatListController>(nav->topViewController());
+    ASSERT_NE(list, nullptr);
+    auto placeholder = yf_placeholderContainer(*list->listTableView());
+    ASSERT_NE(placeholder, nullptr);
+    const gfx::Rect table = list->listTableView()->bounds();
+    EXPECT_GT(table.height(), 300);
+    EXPECT_EQ(placeholder->frame(), (gfx::Rect{0, 0, table.width(), table.height()}));
+
+    auto header = list->titleNavView();
+    ASSERT_TRUE(header->showsBackButton());
+    header->backButton()->sendActionsForControlEvents(ui::TouchUpInside);
+    settle();
+    EXPECT_EQ(nav->viewControllers(), std::vector<std::shared_ptr<ui::ViewController>>{home});
+
+    // As the first page of its own stack there is nothing to go back to.
+    auto root = std::make_shared<KLChatListController>();
+    auto own = std::make_shared<KLNavigationController>(root);
+    tabs->setViewControllers({own});
+    settle();
+    window_->layoutIfNeeded();
+    EXPECT_FALSE(root->titleNavView()->showsBackButton());
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ protected:
         auto& reads = KLMessageReadManager::shared();
         if (reads.isPostReadReq() || reads.isUpdateDB())
             advance(std::max(KLMessageReadManager::kReadRequestDelay, KLMessageReadManager::kReadFlagStoreDelay));
-        KLIMClientManager::shared().logout();
+        signOutAndTakeOutcome(KLIMClientManager::shared());
         window_.reset();
         ui::resetForTesting();
         MessageServiceTest::TearDown();

@@ -1,6 +1,7 @@
 // The conversation list and the notice list of a signed-in interpreter, from a store
 // seeded for each scene: pinned, draft, failed, sending, "99+", marked and notice rows; a
 // revealed swipe; the no-network banner; the unread bubble stretched and snapped loose;
+// the list as a route opens it, over another page, with its back button;
 // the notice list with cards and the new-notices strip.
 #include <cstdlib>
 #include <memory>
@@ -96,6 +97,18 @@ void dragBubble(SceneContext& ctx, double dx, double dy) {
 }
 
 APP_GALLERY_SCENE("chat-list", [](SceneContext& ctx) { showList(ctx); });
+
+// As a notification's route opens it: pushed over the page on screen.
+APP_GALLERY_SCENE("chat-list-pushed", [](SceneContext& ctx) {
+    seedConversations();
+    auto nav = std::make_shared<KLNavigationController>(std::make_shared<ui::ViewController>());
+    ctx.setRoot(nav);
+    auto list = std::make_shared<KLChatListController>();
+    nav->pushViewController(list, false);
+    fnd::RunLoop::main().drain();
+    list->hideNoNetworkHeader();
+    ctx.window->layoutIfNeeded();
+});
 
 APP_GALLERY_SCENE("chat-list-swipe", [](SceneContext& ctx) {
     auto list = showList(ctx);

@@ -1,5 +1,7 @@
 // Scenes of the app shell's pages: the main tab with its home page, the privacy consent
-// over it, the common alert, the charge prompt and the version prompt.
+// over it, the common alert, the charge prompt and the version prompt. The main tab is the
+// signed-in app's root, so its interpreter signs in first and the home page shows their
+// figures as the service hands them out.
 #include <memory>
 
 #include "AlertController+CommonStyle.h"
@@ -8,6 +10,7 @@
 #include "KLPrivacyPolicyAlertController.h"
 #include "KLTabBarController.h"
 #include "KLVersionUpdateController.h"
+#include "SignInFixture.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Alert.h"
@@ -26,6 +29,7 @@ public:
 };
 
 std::shared_ptr<KLTabBarController> mainTab(SceneContext& ctx, bool agreed) {
+    appgallery::signInFixtureInterpreter();
     fnd::UserDefaults::standard().registerDefaults({{KLUserDefaultsOfPrivacyGuideAgree, agreed}});
     auto tab = std::make_shared<GalleryTab>();
     ctx.setRoot(tab);

@@ -66,16 +66,27 @@ void KLBigTitleNavigationView::setupViews() {
         m.height().equalTo(0.5);
     });
 
-    auto makeRight = [&](const char* normal, const char* high) {
+    auto makeBarButton = [&](const char* normal, const char* high) {
         auto b = std::make_shared<ui::Button>(ui::ButtonType::Custom);
         b->setImage(gfx::Image::named(normal));
         b->setImage(gfx::Image::named(high), ui::ControlStateHighlighted);
         addSubview(b);
         return b;
     };
+    // The same 40 x 44 back button as the other pages' bars, in the header's bar row.
+    auto back = makeBarButton("icon_nav_back_normal", "icon_nav_back_high");
+    back->setHidden(true);
+    back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->backBtnClick(); }, ui::TouchUpInside);
+    backButton_ = back;
+    ui::Layout::make(back, [&](ui::ConstraintMaker& m) {
+        m.left().equalToSuperview();
+        m.bottom().equalToSuperview();
+        m.size().equalTo(gfx::Size{40, 44});
+    });
+
     std::shared_ptr<ui::Button> search;
     if (naviType_ == 0 || naviType_ == 2) {
-        auto scan = makeRight("icon_nav_scan_normal", "icon_nav_scan_high");
+        auto scan = makeBarButton("icon_nav_scan_normal", "icon_nav_scan_high");
         scan->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->clickScanBtn(); }, ui::TouchUpInside);
         scanButton_ = scan;
         ui::Layout::make(scan, [&](ui::ConstraintMaker& m) {
@@ -83,14 +94,14 @@ void KLBigTitleNavigationView::setupViews() {
             m.bottom().equalToSuperview();
             m.size().equalTo(gfx::Size{44, 44});
         });
-        search = makeRight("icon_nav_search_normal", "icon_nav_search_high");
+        search = makeBarButton("icon_nav_search_normal", "icon_nav_search_high");
         ui::Layout::make(search, [&](ui::ConstraintMaker& m) {
             m.right().equalTo(scan, ui::LayoutAttribute::Left);
             m.bottom().equalToSuperview();
             m.size().equalTo(gfx::Size{44, 44});
         });
     } else if (naviType_ == 1) {
-        search = makeRight("icon_nav_search_normal", "icon_nav_search_high");
+        search = makeBarButton("icon_nav_search_normal", "icon_nav_search_high");
         ui::Layout::make(search, [&](ui::ConstraintMaker& m) {
             m.right().equalToSuperview().offset(-4);
             m.bottom().equalToSuperview();
@@ -120,8 +131,18 @@ void KLBigTitleNavigationView::setBottomLineHide(bool hide) {
     if (auto l = lineView()) l->setHidden(hide);
 }
 
+bool KLBigTitleNavigationView::showsBackButton() const {
+    auto b = backButton();
+    return b && !b->isHidden();
+}
+
+void KLBigTitleNavigationView::setShowsBackButton(bool shows) {
+    if (auto b = backButton()) b->setHidden(!shows);
+}
+
 void KLBigTitleNavigationView::clickSearchBtn() { if (didClickSearchBtnBlock) didClickSearchBtnBlock(); }
 void KLBigTitleNavigationView::clickScanBtn() { if (didClickScanBtnBlock) didClickScanBtnBlock(); }
 void KLBigTitleNavigationView::clearBtnClick() { if (didClickClearBtnBlock) didClickClearBtnBlock(); }
+void KLBigTitleNavigationView::backBtnClick() { if (didClickBackBtnBlock) didClickBackBtnBlock(); }
 
 void KLBigTitleNavigationView::configTitleSyncSuc(const std::string&, bool) {}

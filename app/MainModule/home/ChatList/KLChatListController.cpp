@@ -84,6 +84,11 @@ void KLChatListController::setupViews() {
     auto header = KLBigTitleNavigationView::initWithTitle(KLLocalizedString("消息"), 0);
     header->didClickClearBtnBlock = [weak] { if (auto s = weak.lock()) s->clearAllUnread(); };
     header->didClickScanBtnBlock = [] {};
+    header->didClickBackBtnBlock = [weak] {
+        auto s = weak.lock();
+        auto nav = s ? s->navigationController() : nullptr;
+        if (nav && nav->topViewController() == s) nav->popViewController(true);
+    };
     view()->addSubview(header);
     titleNavView_ = header;
     // The title sits 7 below the status bar and the buttons against the header's bottom,
@@ -109,10 +114,29 @@ void KLChatListController::setupViews() {
     });
 }
 
+void KLChatListController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    // Routes push the list over the page on screen; with the bar hidden, the header carries
+    // the way back to it. As the first page of a stack it has nothing to go back to.
+    auto nav = navigationController();
+    const bool pushed = nav && !nav->viewControllers().empty() && nav->viewControllers().front().get() != this;
+    if (auto header = titleNavView()) header->setShowsBackButton(pushed);
+}
+
 void KLChatListController::viewWillLayoutSubviews() {
     // The status bar is known once the page is on a window.
     const double h = KLStatusBarHeight() + 44.0;
     if (headerHeight_ && headerHeight_->constant() != h) headerHeight_->setConstant(h);
+}
+
+void KLChatListController::viewDidLayoutSubviews() {
+    // The empty-list placeholder takes the table's size when it is added, which a first load
+    // does before the table has its frame: it keeps covering the table as the table settles.
+    if (auto placeholder = yf_placeholderContainer(*listTableView_)) {
+        const gfx::Rect b = listTableView_->bounds();
+        const gfx::Rect want{0, 0, b.width(), b.height()};
+        if (placeholder->frame() != want) placeholder->setFrame(want);
+    }
 }
 
 void KLChatListController::registerObservers() {

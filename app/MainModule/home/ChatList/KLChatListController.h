@@ -37,7 +37,9 @@ public:
     static void registerPage();
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    void viewDidLayoutSubviews() override;
 
     void initData();
     void initDataSourceWithChechEnable();

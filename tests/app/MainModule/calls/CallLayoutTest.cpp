@@ -99,6 +99,7 @@ protected:
         fire([](media::RtcClientDelegate& d) { d.onJoin(0); });
         fire([](media::RtcClientDelegate& d) { d.onChatStart(9001); });
         for (int i = 0; i < 5; ++i) advance(1.0);
+        EXPECT_TRUE(m.isFacetimeDisplaying()) << "the call ended while it connected";
         return screen;
     }
     void peerVideo(bool on) {
@@ -120,7 +121,11 @@ protected:
         fnd::RunLoop::main().drain();
     }
     static int64_t status(const std::shared_ptr<Screen>& s) { return s->menuContainerView()->bottomMenuView()->menuStatus(); }
-    static gfx::Rect windowFrame(const std::shared_ptr<Screen>& s) { return s->faceTimeWindow()->frame(); }
+    // Empty once the call's window is gone: a call that ended under a test fails it, not the program.
+    static gfx::Rect windowFrame(const std::shared_ptr<Screen>& s) {
+        auto window = s->faceTimeWindow();
+        return window ? window->frame() : gfx::Rect{};
+    }
     static void minimise(const std::shared_ptr<Screen>& s) {
         ui::Application::shared().userDidTakeScreenshot();
         fnd::RunLoop::main().drain();
@@ -203,7 +208,7 @@ TEST_F(CallLayoutTest, ArrangementTablesForFullScreenAndFloating) {
         EXPECT_EQ(indexIn(screen, screen->menuContainerView()), top - 2);
 
         minimise(screen);
-        EXPECT_FALSE(screen->isSpreadFullScreen());
+        ASSERT_FALSE(screen->isSpreadFullScreen());  // what follows needs the floating window
         EXPECT_EQ(windowFrame(screen), small);
         EXPECT_TRUE(screen->menuContainerView()->isHidden());
         EXPECT_TRUE(screen->faceTimeWindow()->panGesture()->isEnabled());

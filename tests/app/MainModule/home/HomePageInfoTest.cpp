@@ -79,6 +79,8 @@ TEST_F(Dashboard, FigureCellsQuarterTheScreenRoundedUp) {
     EXPECT_EQ(KLHomePageInfoView::figureCellWidth(375), 94) << "the fourth cell ends at 376";
 }
 
+// Every digit shows, and the drawn figure keeps clear of its cell's sides and of the
+// screen's edge: the fourth cell reaches a point past it.
 TEST_F(Dashboard, ALongAmountShrinksToFitItsCellWithEveryDigit) {
     auto a = account();
     a->setServiceIncome(std::string("123456.78"));
@@ -90,13 +92,22 @@ TEST_F(Dashboard, ALongAmountShrinksToFitItsCellWithEveryDigit) {
     ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
     header->reloadData();
     host->layoutIfNeeded();
-    for (const auto& label : {header->serviceEarnLabel(), header->balanceLabel()}) {
+    const auto cells = header->figureCells();
+    const std::shared_ptr<ui::Label> labels[] = {header->serviceEarnLabel(), header->balanceLabel()};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& label = labels[i];
         const auto layout = label->layoutInBounds();
         SCOPED_TRACE(layout.text().string());
         EXPECT_FALSE(layout.isTruncated());
         ASSERT_EQ(layout.lines().size(), 1u);
         EXPECT_FALSE(layout.lines()[0].truncated);
         EXPECT_LE(layout.size().width, label->bounds().width());
+        // The centred text's extent, in the screen's points.
+        const gfx::Rect inHost = label->convertRectTo(label->bounds(), host.get());
+        const double left = inHost.midX() - layout.size().width / 2, right = inHost.midX() + layout.size().width / 2;
+        const gfx::Rect cell = cells[2 + i].lock()->frame();
+        EXPECT_GE(left, cell.x() + 4);
+        EXPECT_LE(right, std::min(cell.maxX(), 375.0) - 4);
     }
     EXPECT_LT(header->serviceEarnLabel()->fontScaleInBounds(), 1.0);
 }

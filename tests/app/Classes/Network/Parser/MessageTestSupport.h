@@ -143,7 +143,7 @@ protected:
         KLUdpConfig::setupCookie(std::string("session_id=") + kSession);
     }
     void TearDown() override {
-        if (imManager) imManager->logout();
+        if (imManager) signOutAndTakeOutcome(*imManager);
         imManager.reset();
         KLUdpConfig::setupUid(0);
         KLUdpConfig::setupCookie("");
@@ -151,6 +151,19 @@ protected:
         KLDatabaseManager::closeUserTableDatabase();
         KLAccountManager::sharedAccountManager().clearAccountInfo();
         vstest::ServiceTest::TearDown();
+    }
+
+    // Signs the link out and serves the main queue until the outcome is in. The outcome
+    // comes from the link's thread; left to come after the test, its "signed out" would
+    // reach the next test's main queue and end what that test has going (a call on screen,
+    // messages being sent). Bounded by the link's own time-out for an unanswered sign-out.
+    void signOutAndTakeOutcome(KLIMClientManager& manager) {
+        bool settled = false;
+        auto& center = fnd::NotificationCenter::defaultCenter();
+        auto out = center.addObserver(KLUserDidUDPExistSuccessNotification, [&](const fnd::Notification&) { settled = true; });
+        auto failed = center.addObserver(KLUserDidUDPExistFailNotification, [&](const fnd::Notification&) { settled = true; });
+        manager.logout();
+        waitFor([&] { return settled; }, 30.0);
     }
 
     static void signIn(int32_t uid) {
