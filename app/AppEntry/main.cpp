@@ -1,9 +1,11 @@
 // vesparin: the app. With a display it runs in a window (SDL2, phone size at 2x, smaller
 // when that does not fit the screen, or at --scale S pixels per point); with
 // --headless it runs without one, and --screenshot renders the screen once start-up and
-// the first screen have settled.
+// the first screen have settled; --first-frame renders, before that, the screen as a window
+// would first show it (start-up done, nothing run from the main queue yet).
 //   vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]
-//            [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE] [--scale S]
+//            [--screenshot FILE] [--first-frame FILE] [--push FILE] [--mic FILE] [--geo FILE]
+//            [--scale S]
 // Without --service it starts the local stand-in service embedded on a free loopback port
 // (the one of the last run when it is free), with its fixture users; the service keeps its
 // users, sessions, conversations and files in <home>/service, so a relaunch stays signed in.
@@ -70,6 +72,7 @@ struct Options {
     std::string profile = "812";
     bool headless = false;
     std::string screenshot;
+    std::string firstFrame;
     std::string push;
     std::string mic;  // what the microphone hears: a WAV/AAC file, or "speech", "tone:HZ", "silence"
     std::string geo;
@@ -79,7 +82,8 @@ struct Options {
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]\n"
-                 "                [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE] [--scale S]\n");
+                 "                [--screenshot FILE] [--first-frame FILE] [--push FILE] [--mic FILE]\n"
+                 "                [--geo FILE] [--scale S]\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -97,6 +101,7 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--profile") ok = value(o.profile) && (o.profile == "812" || o.profile == "667");
         else if (a == "--headless") o.headless = true;
         else if (a == "--screenshot") ok = value(o.screenshot);
+        else if (a == "--first-frame") ok = value(o.firstFrame);
         else if (a == "--push") ok = value(o.push);
         else if (a == "--mic") ok = value(o.mic);
         else if (a == "--geo") ok = value(o.geo);
@@ -221,7 +226,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options opt = *parsed;
-    const bool headless = opt.headless || !opt.screenshot.empty();
+    const bool headless = opt.headless || !opt.screenshot.empty() || !opt.firstFrame.empty();
     if (!headless && !host::displayAvailable()) {
         // Named by the path it was started with: the program is not on the PATH.
         std::fprintf(stderr,
@@ -369,6 +374,12 @@ int main(int argc, char** argv) {
         }
 
         if (headless) {
+            // What a window shows first: the root as start-up left it (on a first launch the
+            // launch guide comes over it later).
+            if (!opt.firstFrame.empty() && !gfx::snapshotScreenFast(opt.firstFrame, NAN, 2.0)) {
+                std::fprintf(stderr, "vesparin: cannot write %s\n", opt.firstFrame.c_str());
+                status = 1;
+            }
             settle(fixturesReady, signedInAtLaunch);
             if (!opt.screenshot.empty()) {
                 ui::WebView::settleAll(10.0);
