@@ -14,11 +14,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -159,11 +161,40 @@ std::optional<fnd::Json> readPayload(const std::string& path) {
     return j;
 }
 
+// How long after start-up a window run opens `startupShown`: past the launch guide's delay
+// and the frame that shows it.
+constexpr double kFixturesAfterStartup = AppDelegate::kLaunchGuideDelay + 0.4;
+
 // Work that no first screen waits for (a fresh home's sample photos and fixture
 // conversation: encoders busy for a good part of a second) must not take the processor from
 // the start-up: the calling thread and the threads it starts from now on run at the lowest
 // priority.
 void yieldToTheStartUp() { (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19); }
+
+// Opened once the start-up's screens are up. The fixture conversation's making waits for it:
+// its first steps load FFmpeg and its hundred libraries, and a thread holding the dynamic
+// loader's lock at the lowest priority stalls the main thread wherever that needs the lock
+// too (a thread started, a library's thread-local storage), which cost a first launch tens of
+// milliseconds before its first frame.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
 
 // Signed in: the first screen has settled once the IM link has signed in too (or given up).
 // The outcome is kept: asked again (a tapped push waits for it, then the screenshot), it is
@@ -268,13 +299,16 @@ int main(int argc, char** argv) {
     // remote service would: the IM link waits for its address (the one step of the way to a
     // signed-in page that needs it), the service's pages and map pictures are pointed at it
     // before the link may connect, and the program joins the thread before its run loop
-    // serves anything. Then, on the same thread, a fresh home's fixture conversation
-    // (pictures, a voice clip, a video), which takes a while; the service locks what it
-    // keeps, and stores or pushes it whenever it is ready.
+    // serves anything. Then, on the same thread and once the start-up's screens are up
+    // (`startupShown`), a fresh home's fixture conversation (pictures, a voice clip, a video),
+    // which takes a while; the service locks what it keeps, and stores or pushes it whenever
+    // it is ready. No one can have signed in before then but a relaunch signed in, whose
+    // settling waits for the fixtures and opens the gate first.
     std::thread serviceThread;
     std::promise<bool> serviceStarted;
     std::string serviceError;  // why it did not start, when it says
     std::atomic<bool> fixturesReady{true};
+    Gate startupShown;
     if (opt.service.empty()) {
         im::ConfigApi::setServiceUrlPending();
         fixturesReady = false;
@@ -298,6 +332,7 @@ int main(int argc, char** argv) {
             im::ConfigApi::setServiceUrl(service->imUrl());
             serviceStarted.set_value(true);
             // The conversation with every kind of message, stored by the app at sign-in.
+            startupShown.wait();
             yieldToTheStartUp();
             svc::keepChatAllTypes(*service, *messages);
             fixturesReady = true;
@@ -380,6 +415,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "vesparin: cannot write %s\n", opt.firstFrame.c_str());
                 status = 1;
             }
+            // Signed in, the settled screen waits for the fixtures: they start now.
+            if (signedInAtLaunch || opt.screenshot.empty()) startupShown.open();
             settle(fixturesReady, signedInAtLaunch);
             if (!opt.screenshot.empty()) {
                 ui::WebView::settleAll(10.0);
@@ -392,6 +429,9 @@ int main(int argc, char** argv) {
                 fnd::RunLoop::main().run();
             }
         } else {
+            // The window shows the root at once and a first launch's guide 0.1 s later; the
+            // fixtures wait until both are up, long before anyone could sign in.
+            fnd::after(kFixturesAfterStartup, fnd::mainQueue(), [&startupShown] { startupShown.open(); });
             host::SdlWindowHostOptions hostOptions;
             hostOptions.scale = opt.scale;
             media::AudioOutput::install(host::makeSdlAudioOutput());
@@ -402,6 +442,7 @@ int main(int argc, char** argv) {
     // Refusing the privacy consent has already terminated the app through the delegate.
     app.finishRun();
     app.setDelegate(nullptr);
+    startupShown.open();
     samplePhotos.join();
     if (serviceThread.joinable()) serviceThread.join();
     if (service) service->stop();
