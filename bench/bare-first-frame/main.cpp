@@ -2,8 +2,8 @@
 // screen needs (SQLite, fontconfig, Cairo/Pango, libpng) and draws a comparable first frame
 // (the sign-in page with its number pad) at 2x in the app's fonts, after opening a database
 // in its home as the app does, then writes it as the app's headless screenshot does. With
-// --guide it keeps the schedule of a first launch: the sign-in page first (written to the
-// --first-frame file when one is given), then, 0.1 s after that page was set up, the launch
+// --guide it keeps the schedule of a first launch: the sign-in page first, without its pad
+// (written to the --first-frame file when one is given), then, 0.1 s after that page was set up, the launch
 // guide's first page drawn over it and written to the screenshot. No window: the app's
 // headless run has none either, and loads SDL2 only with a window.
 //   bare-first-frame --home DIR --screenshot FILE [--guide] [--first-frame FILE]
@@ -73,7 +73,9 @@ void statusBar(cairo_t* cr, PangoLayout* layout) {
     cairo_fill(cr);
 }
 
-void signInPage(cairo_t* cr, PangoLayout* layout) {
+// With the number pad when its phone field has the focus (not on a first launch, whose guide
+// is still to come).
+void signInPage(cairo_t* cr, PangoLayout* layout, bool pad) {
     text(cr, layout, "请登录", 24, true, kBlack, 30, 66);
     text(cr, layout, "中国(86)", 17, false, kGreen, 30, 132);
     text(cr, layout, "输入手机号", 17, false, kGrey, 120, 132);
@@ -93,6 +95,7 @@ void signInPage(cairo_t* cr, PangoLayout* layout) {
     roundedRect(cr, 30, 326, 315, 48, 24);
     cairo_fill(cr);
     text(cr, layout, "登录", 17, false, kWhite, 30, 339, 315);
+    if (!pad) return;
     // The number pad.
     fill(cr, kPad);
     cairo_rectangle(cr, 0, 476, kWidth, kHeight - 476);
@@ -236,7 +239,7 @@ int main(int argc, char** argv) {
     fill(cr, kWhite);
     cairo_paint(cr);
     statusBar(cr, layout);
-    signInPage(cr, layout);
+    signInPage(cr, layout, !guide);
     bool ok = true;
     if (guide) {
         if (!firstFrame.empty()) ok = writePng(surface, firstFrame);
