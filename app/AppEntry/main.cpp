@@ -171,7 +171,8 @@ constexpr double kFixturesAfterStartup = AppDelegate::kLaunchGuideDelay + 0.4;
 // priority.
 void yieldToTheStartUp() { (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19); }
 
-// Opened once the start-up's screens are up. The fixture conversation's making waits for it:
+// Opened once the start-up's screens are up. The fixture conversation's making waits for it
+// (and the sample photos, which need the processor no sooner):
 // its first steps load FFmpeg and its hundred libraries, and a thread holding the dynamic
 // loader's lock at the lowest priority stalls the main thread wherever that needs the lock
 // too (a thread started, a library's thread-local storage), which cost a first launch tens of
@@ -356,10 +357,12 @@ int main(int argc, char** argv) {
     }
 
     // The photo album a phone would have: a few generated photos, the newest taken just now.
-    // A fresh home writes them first (six JPEGs), which no first screen shows: made beside
-    // the start-up, joined before the program ends. The album is filled long before anyone
-    // could open the picker.
-    std::thread samplePhotos([folder = fnd::AppHome::root() + "/Library/SamplePhotos", now = fnd::Clock::now()] {
+    // A fresh home writes them first (six JPEGs), which no first screen shows: made once the
+    // start-up's screens are up, joined before the program ends. The album is filled long
+    // before anyone could open the picker.
+    std::thread samplePhotos([&startupShown, folder = fnd::AppHome::root() + "/Library/SamplePhotos",
+                              now = fnd::Clock::now()] {
+        startupShown.wait();
         yieldToTheStartUp();
         KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, now);
     });
