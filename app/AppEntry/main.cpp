@@ -171,12 +171,11 @@ constexpr double kFixturesAfterStartup = AppDelegate::kLaunchGuideDelay + 0.4;
 // priority.
 void yieldToTheStartUp() { (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19); }
 
-// Opened once the start-up's screens are up. The fixture conversation's making waits for it
-// (and the sample photos, which need the processor no sooner):
-// its first steps load FFmpeg and its hundred libraries, and a thread holding the dynamic
-// loader's lock at the lowest priority stalls the main thread wherever that needs the lock
-// too (a thread started, a library's thread-local storage), which cost a first launch tens of
-// milliseconds before its first frame.
+// Opened once the start-up's screens are up; the fixture conversation and the sample photos
+// wait for it. The fixtures' first steps load FFmpeg and its hundred libraries, and a thread
+// at the lowest priority that holds the dynamic loader's lock meanwhile stalls the main
+// thread whenever that needs the lock too: a first launch's first frame came tens of
+// milliseconds later for it. The photos need the processor no sooner.
 class Gate {
 public:
     void open() {
