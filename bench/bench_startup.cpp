@@ -46,6 +46,12 @@
 
 namespace {
 
+// The in-process launches' home, removed when the program ends.
+std::string& inProcessHome() {
+    static std::string home;
+    return home;
+}
+
 void prepareHome() {
     static bool done = false;
     if (done) return;
@@ -53,6 +59,7 @@ void prepareHome() {
     fnd::RunLoop::main().bindToCurrentThread();
     char pattern[] = "/tmp/vs-bench-startup-XXXXXX";
     const char* dir = mkdtemp(pattern);
+    if (dir) inProcessHome() = dir;
     fnd::AppHome::setRoot(dir ? dir : "/tmp/vs-bench-startup");
     fnd::UserDefaults::standard().reload();
     // The sign-in page without the guide over it.
@@ -319,6 +326,10 @@ int main(int argc, char** argv) {
     if (ns > 0) std::printf("%-24s in-process, launch to the sign-in frame = %.2f ms\n", "start-up", ns / 1e6);
     printProgramRuns();
     KLLoggerManager::stopServer();
+    if (!inProcessHome().empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(inProcessHome(), ec);
+    }
     benchmark::Shutdown();
     return 0;
 }
