@@ -1,11 +1,14 @@
 // Start-up to the first frame: `vesparin --headless --screenshot` of the sign-in page (in a
-// home used before, with the launch guide seen) and of the launch guide (a fresh home: a
-// first launch), timed from spawn to the picture's file written and to exit, beside the bare
-// program (bench/bare-first-frame: linking only what the first screen needs, drawing a
-// comparable frame) run the same way, interleaved. Prints the medians and ranges of every
-// run and the ratios app / bare. With VS_BENCH_BASELINE naming another build of the program,
-// that one runs beside them too (a before and after). Also the app delegate's launch to the
-// first snapshot in-process, as an absolute time.
+// home used before, with the launch guide seen) and of a first launch (a fresh home), timed
+// from spawn to the picture's file written and to exit, beside the bare program
+// (bench/bare-first-frame: linking only what the first screen needs, drawing a comparable
+// frame) run the same way, interleaved. A first launch shows its root (the sign-in page) at
+// once and the launch guide over it 0.1 s later; both programs keep that schedule and write
+// both frames (the root with --first-frame), and both are timed. Prints the medians and
+// ranges of every run and the ratios app / bare. With VS_BENCH_BASELINE naming another build
+// of the program, that one runs beside them too (a before and after; its root frame is timed
+// only when it takes --first-frame). Also the app delegate's launch to the first snapshot
+// in-process, as an absolute time.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -23,6 +26,7 @@
 #include <map>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +46,12 @@
 
 namespace {
 
+// The in-process launches' home, removed when the program ends.
+std::string& inProcessHome() {
+    static std::string home;
+    return home;
+}
+
 void prepareHome() {
     static bool done = false;
     if (done) return;
@@ -49,6 +59,7 @@ void prepareHome() {
     fnd::RunLoop::main().bindToCurrentThread();
     char pattern[] = "/tmp/vs-bench-startup-XXXXXX";
     const char* dir = mkdtemp(pattern);
+    if (dir) inProcessHome() = dir;
     fnd::AppHome::setRoot(dir ? dir : "/tmp/vs-bench-startup");
     fnd::UserDefaults::standard().reload();
     // The sign-in page without the guide over it.
@@ -95,16 +106,20 @@ std::string baselinePath() {
 }
 
 struct RunTimes {
-    double firstFrame = -1;  // spawn to the screenshot's file closed
+    double firstFrame = -1;  // spawn to the first frame's file closed
+    double lastFrame = -1;   // spawn to the screenshot's file closed
     double whole = -1;       // spawn to exit
 };
 
-// Runs `program args... --screenshot png` with its output discarded. The first frame is
-// the moment the picture's file is closed after writing (inotify), so that what the program
-// does after it (stopping its service, freeing) is timed apart. Negative times: it failed.
-RunTimes runProgram(const std::string& program, std::vector<std::string> args, const std::string& png) {
+// Runs `program args... --screenshot png` (and `--first-frame first` when given) with its
+// output discarded. A frame is timed at the moment its picture's file is closed after
+// writing (inotify), so that what the program does after it (stopping its service, freeing)
+// is timed apart. Without a first frame file the screenshot is the first frame. Negative
+// times: it failed.
+RunTimes runProgram(const std::string& program, std::vector<std::string> args, const std::string& png,
+                    const std::string& first = "") {
     RunTimes times;
-    const std::filesystem::path shot(png);
+    const std::filesystem::path shot(png), firstShot(first);
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0 || inotify_add_watch(watch, shot.parent_path().c_str(), IN_CLOSE_WRITE) < 0) {
         if (watch >= 0) ::close(watch);
@@ -112,6 +127,7 @@ RunTimes runProgram(const std::string& program, std::vector<std::string> args, c
     }
     args.insert(args.begin(), program);
     args.insert(args.end(), {"--screenshot", png});
+    if (!first.empty()) args.insert(args.end(), {"--first-frame", first});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -129,7 +145,7 @@ RunTimes runProgram(const std::string& program, std::vector<std::string> args, c
         return times;
     }
     const int exited = int(syscall(SYS_pidfd_open, pid, 0));
-    double firstFrame = -1;
+    double firstFrame = -1, lastFrame = -1;
     bool done = exited < 0;
     while (!done) {
         pollfd fds[2] = {{watch, POLLIN, 0}, {exited, POLLIN, 0}};
@@ -139,7 +155,9 @@ RunTimes runProgram(const std::string& program, std::vector<std::string> args, c
             const ssize_t n = ::read(watch, buffer, sizeof buffer);
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len && shot.filename() == event->name && firstFrame < 0) firstFrame = since();
+                if (event->len && shot.filename() == event->name && lastFrame < 0) lastFrame = since();
+                if (event->len && !first.empty() && firstShot.filename() == event->name && firstFrame < 0)
+                    firstFrame = since();
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
@@ -150,8 +168,9 @@ RunTimes runProgram(const std::string& program, std::vector<std::string> args, c
     const double whole = since();
     if (exited >= 0) ::close(exited);
     ::close(watch);
-    if (!ok || firstFrame < 0 || ::access(png.c_str(), R_OK) != 0) return times;
-    return {firstFrame, whole};
+    if (first.empty()) firstFrame = lastFrame;
+    if (!ok || firstFrame < 0 || lastFrame < 0 || ::access(png.c_str(), R_OK) != 0) return times;
+    return {firstFrame, lastFrame, whole};
 }
 
 enum Side { kApp = 0, kBare = 1, kBaseline = 2 };
@@ -159,13 +178,29 @@ enum Screen { kSignIn = 0, kGuide = 1 };
 
 const char* sideName(int side) { return side == kApp ? "app" : side == kBare ? "bare" : "baseline app"; }
 
-// Every single run, by screen and side: the first frames and the whole runs.
+// Every single run, by screen and side: the first frames, the guide frames of a first
+// launch, and the whole runs.
 struct Runs {
-    std::vector<double> firstFrames, wholes;
+    std::vector<double> firstFrames, guideFrames, wholes;
 };
 std::map<std::pair<int, int>, Runs>& programRuns() {
     static std::map<std::pair<int, int>, Runs> runs;
     return runs;
+}
+
+// Whether a build of the program can write its first frame apart (older ones cannot).
+bool takesFirstFrame(const std::string& program) {
+    static std::map<std::string, bool> known;
+    if (auto it = known.find(program); it != known.end()) return it->second;
+    std::string command = "'" + program + "' --help 2>/dev/null";
+    bool takes = false;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p))
+            if (std::strstr(buffer, "--first-frame")) takes = true;
+        ::pclose(p);
+    }
+    return known[program] = takes;
 }
 
 // The sign-in page comes first in a home whose launch guide was seen: the app's user
@@ -180,9 +215,10 @@ bool markGuideSeen(const std::string& home) {
 }
 
 // First argument: the screen (0 the sign-in page, in one home that an untimed run used
-// before; 1 the launch guide, in a fresh home at every run: a first launch, whose
-// embedded service also makes its fixtures). Second: the side (0 this build's app, 1 the
-// bare program, 2 the baseline app). Timed to the first frame written.
+// before; 1 a first launch, in a fresh home at every run, whose embedded service also makes
+// its fixtures: the root, then the launch guide over it). Second: the side (0 this build's
+// app, 1 the bare program, 2 the baseline app). Timed to the last frame written (the sign-in
+// page; the launch guide).
 void BM_FirstFrameProgram(benchmark::State& state) {
     const int screen = int(state.range(0)), side = int(state.range(1));
     const std::string program = side == kApp ? programPath() : side == kBare ? barePath() : baselinePath();
@@ -208,15 +244,18 @@ void BM_FirstFrameProgram(benchmark::State& state) {
     for (auto _ : state) {
         const std::string home = screen == kSignIn ? root + "/home" : root + "/home" + std::to_string(run);
         const std::string png = root + "/shot" + std::to_string(run) + ".png";
+        const std::string first =
+            screen == kGuide && (side != kBaseline || takesFirstFrame(program)) ? root + "/root" + std::to_string(run) + ".png" : "";
         ++run;
-        const RunTimes t = runProgram(program, homeArgs(home), png);
+        const RunTimes t = runProgram(program, homeArgs(home), png, first);
         if (t.firstFrame < 0) {
             state.SkipWithError((program + " failed").c_str());
             break;
         }
-        runs.firstFrames.push_back(t.firstFrame);
+        if (screen == kSignIn || !first.empty()) runs.firstFrames.push_back(t.firstFrame);
+        if (screen == kGuide) runs.guideFrames.push_back(t.lastFrame);
         runs.wholes.push_back(t.whole);
-        state.SetIterationTime(t.firstFrame);
+        state.SetIterationTime(t.lastFrame);
     }
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
@@ -233,27 +272,36 @@ Summary summarize(std::vector<double> v) {
     return {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.front(), v.back(), n};
 }
 
-// The medians over every single run (the repetitions' medians hide the worst run), first
-// frame and whole run, and the ratios of the app (and the baseline) to the bare program.
+// The medians over every single run (the repetitions' medians hide the worst run): the first
+// frame (a first launch's root), the launch guide's frame and the whole run, and the ratios
+// of the app (and the baseline) to the bare program.
 void printProgramRuns() {
-    const char* screens[] = {"sign-in", "launch guide"};
+    const char* screens[] = {"sign-in", "first launch"};
+    auto line = [](const char* screen, const char* what, int side, const Summary& s) {
+        std::printf("%-24s %s, %s: %s median %.0f ms (%.0f-%.0f), %zu runs\n", "program", screen, sideName(side), what,
+                    s.median * 1e3, s.best * 1e3, s.worst * 1e3, s.n);
+    };
     for (int screen : {kSignIn, kGuide}) {
-        std::map<int, Summary> first, whole;
+        const char* firstName = screen == kSignIn ? "first frame" : "first frame (root)";
+        std::map<int, Summary> first, guide, whole;
         for (int side : {kApp, kBare, kBaseline}) {
             auto it = programRuns().find({screen, side});
-            if (it == programRuns().end() || it->second.firstFrames.empty()) continue;
-            first[side] = summarize(it->second.firstFrames);
-            whole[side] = summarize(it->second.wholes);
-            std::printf("%-24s %s, %s: first frame median %.0f ms (%.0f-%.0f), whole run median %.0f ms (%.0f-%.0f), %zu runs\n",
-                        "program", screens[screen], sideName(side), first[side].median * 1e3, first[side].best * 1e3,
-                        first[side].worst * 1e3, whole[side].median * 1e3, whole[side].best * 1e3,
-                        whole[side].worst * 1e3, first[side].n);
+            if (it == programRuns().end() || it->second.wholes.empty()) continue;
+            if (!it->second.firstFrames.empty()) line(screens[screen], firstName, side, first[side] = summarize(it->second.firstFrames));
+            if (!it->second.guideFrames.empty())
+                line(screens[screen], "guide frame", side, guide[side] = summarize(it->second.guideFrames));
+            line(screens[screen], "whole run", side, whole[side] = summarize(it->second.wholes));
         }
-        if (!first.count(kBare)) continue;
+        if (!whole.count(kBare)) continue;
         for (int side : {kApp, kBaseline}) {
-            if (!first.count(side)) continue;
-            std::printf("%-24s %s, first frame %s / bare = %.2fx (aim: <= 1.5x); whole run = %.2fx\n", "start-up",
-                        screens[screen], sideName(side), first[side].median / first[kBare].median,
+            if (!whole.count(side)) continue;
+            if (first.count(side) && first.count(kBare))
+                std::printf("%-24s %s, %s %s / bare = %.2fx (aim: <= 1.5x)\n", "start-up", screens[screen], firstName,
+                            sideName(side), first[side].median / first[kBare].median);
+            if (guide.count(side) && guide.count(kBare))
+                std::printf("%-24s %s, guide frame %s / bare = %.2fx (aim: <= 1.5x)\n", "start-up", screens[screen],
+                            sideName(side), guide[side].median / guide[kBare].median);
+            std::printf("%-24s %s, whole run %s / bare = %.2fx\n", "start-up", screens[screen], sideName(side),
                         whole[side].median / whole[kBare].median);
         }
     }
@@ -278,6 +326,10 @@ int main(int argc, char** argv) {
     if (ns > 0) std::printf("%-24s in-process, launch to the sign-in frame = %.2f ms\n", "start-up", ns / 1e6);
     printProgramRuns();
     KLLoggerManager::stopServer();
+    if (!inProcessHome().empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(inProcessHome(), ec);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -148,10 +148,12 @@ bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& opti
 
     step(KLStartupStep::LaunchGuide);
     if (!fnd::UserDefaults::standard().boolForKey(KLUserDefaultsOfLaunchGuideDisplayed)) {
-        // Its pages' pictures decode while the delay runs (the picture cache keeps them),
-        // each on a thread of its own, so the guide comes up without that wait.
-        for (const char* name : kLaunchGuidePictures)
-            fnd::globalQueue(fnd::QueuePriority::High).async([name] { (void)gfx::Image::named(name); });
+        // Its pages' pictures decode while the delay runs (the picture cache keeps them), so
+        // the guide comes up without that wait: one after the other on one thread, which
+        // leaves the other core to the main thread drawing the root's first frame meanwhile.
+        fnd::globalQueue(fnd::QueuePriority::High).async([] {
+            for (const char* name : kLaunchGuidePictures) (void)gfx::Image::named(name);
+        });
         fnd::after(kLaunchGuideDelay, fnd::mainQueue(), [weak] {
             if (auto self = weak.lock()) self->displayLaunchGuide();
         });

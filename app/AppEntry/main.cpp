@@ -1,9 +1,11 @@
 // vesparin: the app. With a display it runs in a window (SDL2, phone size at 2x, smaller
 // when that does not fit the screen, or at --scale S pixels per point); with
 // --headless it runs without one, and --screenshot renders the screen once start-up and
-// the first screen have settled.
+// the first screen have settled; --first-frame renders, before that, the screen as a window
+// would first show it (start-up done, nothing run from the main queue yet).
 //   vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]
-//            [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE] [--scale S]
+//            [--screenshot FILE] [--first-frame FILE] [--push FILE] [--mic FILE] [--geo FILE]
+//            [--scale S]
 // Without --service it starts the local stand-in service embedded on a free loopback port
 // (the one of the last run when it is free), with its fixture users; the service keeps its
 // users, sessions, conversations and files in <home>/service, so a relaunch stays signed in.
@@ -12,11 +14,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -70,6 +74,7 @@ struct Options {
     std::string profile = "812";
     bool headless = false;
     std::string screenshot;
+    std::string firstFrame;
     std::string push;
     std::string mic;  // what the microphone hears: a WAV/AAC file, or "speech", "tone:HZ", "silence"
     std::string geo;
@@ -79,7 +84,8 @@ struct Options {
 void usage(FILE* to) {
     std::fprintf(to,
                  "usage: vesparin [--home DIR] [--service URL] [--profile 812|667] [--headless]\n"
-                 "                [--screenshot FILE] [--push FILE] [--mic FILE] [--geo FILE] [--scale S]\n");
+                 "                [--screenshot FILE] [--first-frame FILE] [--push FILE] [--mic FILE]\n"
+                 "                [--geo FILE] [--scale S]\n");
 }
 
 std::optional<Options> parse(int argc, char** argv) {
@@ -97,6 +103,7 @@ std::optional<Options> parse(int argc, char** argv) {
         else if (a == "--profile") ok = value(o.profile) && (o.profile == "812" || o.profile == "667");
         else if (a == "--headless") o.headless = true;
         else if (a == "--screenshot") ok = value(o.screenshot);
+        else if (a == "--first-frame") ok = value(o.firstFrame);
         else if (a == "--push") ok = value(o.push);
         else if (a == "--mic") ok = value(o.mic);
         else if (a == "--geo") ok = value(o.geo);
@@ -154,11 +161,40 @@ std::optional<fnd::Json> readPayload(const std::string& path) {
     return j;
 }
 
+// How long after start-up a window run opens `startupShown`: past the launch guide's delay
+// and the frame that shows it.
+constexpr double kFixturesAfterStartup = AppDelegate::kLaunchGuideDelay + 0.4;
+
 // Work that no first screen waits for (a fresh home's sample photos and fixture
 // conversation: encoders busy for a good part of a second) must not take the processor from
 // the start-up: the calling thread and the threads it starts from now on run at the lowest
 // priority.
 void yieldToTheStartUp() { (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19); }
+
+// Opened once the start-up's screens are up; the fixture conversation and the sample photos
+// wait for it. The fixtures' first steps load FFmpeg and its hundred libraries, and a thread
+// at the lowest priority that holds the dynamic loader's lock meanwhile stalls the main
+// thread whenever that needs the lock too: a first launch's first frame came tens of
+// milliseconds later for it. The photos need the processor no sooner.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        opened_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
 
 // Signed in: the first screen has settled once the IM link has signed in too (or given up).
 // The outcome is kept: asked again (a tapped push waits for it, then the screenshot), it is
@@ -221,7 +257,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Options opt = *parsed;
-    const bool headless = opt.headless || !opt.screenshot.empty();
+    const bool headless = opt.headless || !opt.screenshot.empty() || !opt.firstFrame.empty();
     if (!headless && !host::displayAvailable()) {
         // Named by the path it was started with: the program is not on the PATH.
         std::fprintf(stderr,
@@ -263,13 +299,16 @@ int main(int argc, char** argv) {
     // remote service would: the IM link waits for its address (the one step of the way to a
     // signed-in page that needs it), the service's pages and map pictures are pointed at it
     // before the link may connect, and the program joins the thread before its run loop
-    // serves anything. Then, on the same thread, a fresh home's fixture conversation
-    // (pictures, a voice clip, a video), which takes a while; the service locks what it
-    // keeps, and stores or pushes it whenever it is ready.
+    // serves anything. Then, on the same thread and once the start-up's screens are up
+    // (`startupShown`), a fresh home's fixture conversation (pictures, a voice clip, a video),
+    // which takes a while; the service locks what it keeps, and stores or pushes it whenever
+    // it is ready. No one can have signed in before then but a relaunch signed in, whose
+    // settling waits for the fixtures and opens the gate first.
     std::thread serviceThread;
     std::promise<bool> serviceStarted;
     std::string serviceError;  // why it did not start, when it says
     std::atomic<bool> fixturesReady{true};
+    Gate startupShown;
     if (opt.service.empty()) {
         im::ConfigApi::setServiceUrlPending();
         fixturesReady = false;
@@ -293,6 +332,7 @@ int main(int argc, char** argv) {
             im::ConfigApi::setServiceUrl(service->imUrl());
             serviceStarted.set_value(true);
             // The conversation with every kind of message, stored by the app at sign-in.
+            startupShown.wait();
             yieldToTheStartUp();
             svc::keepChatAllTypes(*service, *messages);
             fixturesReady = true;
@@ -316,10 +356,12 @@ int main(int argc, char** argv) {
     }
 
     // The photo album a phone would have: a few generated photos, the newest taken just now.
-    // A fresh home writes them first (six JPEGs), which no first screen shows: made beside
-    // the start-up, joined before the program ends. The album is filled long before anyone
-    // could open the picker.
-    std::thread samplePhotos([folder = fnd::AppHome::root() + "/Library/SamplePhotos", now = fnd::Clock::now()] {
+    // A fresh home writes them first (six JPEGs), which no first screen shows: made once the
+    // start-up's screens are up, joined before the program ends. The album is filled long
+    // before anyone could open the picker.
+    std::thread samplePhotos([&startupShown, folder = fnd::AppHome::root() + "/Library/SamplePhotos",
+                              now = fnd::Clock::now()] {
+        startupShown.wait();
         yieldToTheStartUp();
         KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, now);
     });
@@ -369,6 +411,14 @@ int main(int argc, char** argv) {
         }
 
         if (headless) {
+            // What a window shows first: the root as start-up left it (on a first launch the
+            // launch guide comes over it later).
+            if (!opt.firstFrame.empty() && !gfx::snapshotScreenFast(opt.firstFrame, NAN, 2.0)) {
+                std::fprintf(stderr, "vesparin: cannot write %s\n", opt.firstFrame.c_str());
+                status = 1;
+            }
+            // Signed in, the settled screen waits for the fixtures: they start now.
+            if (signedInAtLaunch || opt.screenshot.empty()) startupShown.open();
             settle(fixturesReady, signedInAtLaunch);
             if (!opt.screenshot.empty()) {
                 ui::WebView::settleAll(10.0);
@@ -381,6 +431,9 @@ int main(int argc, char** argv) {
                 fnd::RunLoop::main().run();
             }
         } else {
+            // The window shows the root at once and a first launch's guide 0.1 s later; the
+            // fixtures wait until both are up, long before anyone could sign in.
+            fnd::after(kFixturesAfterStartup, fnd::mainQueue(), [&startupShown] { startupShown.open(); });
             host::SdlWindowHostOptions hostOptions;
             hostOptions.scale = opt.scale;
             media::AudioOutput::install(host::makeSdlAudioOutput());
@@ -391,6 +444,7 @@ int main(int argc, char** argv) {
     // Refusing the privacy consent has already terminated the app through the delegate.
     app.finishRun();
     app.setDelegate(nullptr);
+    startupShown.open();
     samplePhotos.join();
     if (serviceThread.joinable()) serviceThread.join();
     if (service) service->stop();

@@ -1,10 +1,12 @@
 // The bare side of the start-up benchmark: a program that links only what the app's first
 // screen needs (SQLite, fontconfig, Cairo/Pango, libpng) and draws a comparable first frame
-// (the sign-in page with its number pad, or with --guide the launch guide's first page) at
-// 2x in the app's fonts, after opening a database in its home as the app does, then writes
-// it as the app's headless screenshot does. No window: the app's headless run has none
-// either, and loads SDL2 only with a window.
-//   bare-first-frame --home DIR --screenshot FILE [--guide]
+// (the sign-in page with its number pad) at 2x in the app's fonts, after opening a database
+// in its home as the app does, then writes it as the app's headless screenshot does. With
+// --guide it keeps the schedule of a first launch: the sign-in page first, without its pad
+// (written to the --first-frame file when one is given), then, 0.1 s after that page was set up, the launch
+// guide's first page drawn over it and written to the screenshot. No window: the app's
+// headless run has none either, and loads SDL2 only with a window.
+//   bare-first-frame --home DIR --screenshot FILE [--guide] [--first-frame FILE]
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
@@ -12,10 +14,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -69,7 +73,9 @@ void statusBar(cairo_t* cr, PangoLayout* layout) {
     cairo_fill(cr);
 }
 
-void signInPage(cairo_t* cr, PangoLayout* layout) {
+// With the number pad when its phone field has the focus (not on a first launch, whose guide
+// is still to come).
+void signInPage(cairo_t* cr, PangoLayout* layout, bool pad) {
     text(cr, layout, "请登录", 24, true, kBlack, 30, 66);
     text(cr, layout, "中国(86)", 17, false, kGreen, 30, 132);
     text(cr, layout, "输入手机号", 17, false, kGrey, 120, 132);
@@ -89,6 +95,7 @@ void signInPage(cairo_t* cr, PangoLayout* layout) {
     roundedRect(cr, 30, 326, 315, 48, 24);
     cairo_fill(cr);
     text(cr, layout, "登录", 17, false, kWhite, 30, 339, 315);
+    if (!pad) return;
     // The number pad.
     fill(cr, kPad);
     cairo_rectangle(cr, 0, 476, kWidth, kHeight - 476);
@@ -199,15 +206,16 @@ bool openHome(const std::string& home) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string home, screenshot;
+    std::string home, screenshot, firstFrame;
     bool guide = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--home" && i + 1 < argc) home = argv[++i];
         else if (a == "--screenshot" && i + 1 < argc) screenshot = argv[++i];
+        else if (a == "--first-frame" && i + 1 < argc) firstFrame = argv[++i];
         else if (a == "--guide") guide = true;
         else {
-            std::fprintf(stderr, "usage: bare-first-frame --home DIR --screenshot FILE [--guide]\n");
+            std::fprintf(stderr, "usage: bare-first-frame --home DIR --screenshot FILE [--guide] [--first-frame FILE]\n");
             return 2;
         }
     }
@@ -226,13 +234,26 @@ int main(int argc, char** argv) {
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, kScale, kScale);
     pango_cairo_update_context(cr, context);
+    // The app sets its launch guide's delay once its first page is set up, before drawing it.
+    const auto guideDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
     fill(cr, kWhite);
     cairo_paint(cr);
     statusBar(cr, layout);
-    if (guide) guidePage(cr, layout);
-    else signInPage(cr, layout);
+    signInPage(cr, layout, !guide);
+    bool ok = true;
+    if (guide) {
+        if (!firstFrame.empty()) ok = writePng(surface, firstFrame);
+        std::this_thread::sleep_until(guideDue);
+        // The guide covers the whole screen, the status bar drawn again on top.
+        fill(cr, kWhite);
+        cairo_paint(cr);
+        statusBar(cr, layout);
+        guidePage(cr, layout);
+    } else if (!firstFrame.empty()) {
+        ok = writePng(surface, firstFrame);
+    }
     cairo_destroy(cr);
-    const bool ok = writePng(surface, screenshot);
+    ok = writePng(surface, screenshot) && ok;
     cairo_surface_destroy(surface);
     g_object_unref(layout);
     g_object_unref(context);

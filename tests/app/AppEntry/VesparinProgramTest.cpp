@@ -1,5 +1,5 @@
-// The vesparin program, headless: what its first screen shows on a fresh home, after the
-// launch guide, signed in against a service, and after a tapped push; and under Xvfb, a
+// The vesparin program, headless: what its first screen shows on a fresh home (its first
+// frame and the settled screen), after the launch guide, signed in against a service, and after a tapped push; and under Xvfb, a
 // click on the guide's button closes it.
 #include <gtest/gtest.h>
 
@@ -94,11 +94,25 @@ protected:
 };
 
 TEST_F(VesparinProgram, FreshHomeShowsTheGuideThenTheSignInPage) {
-    auto first = shot();
+    // A first launch shows the sign-in page at once (its first frame, written apart), the
+    // guide over it later (the settled screen).
+    const std::string rootPng = dir_ + "/root.png";
+    auto first = shot({"--first-frame", rootPng});
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->pixelWidth(), 750);
     EXPECT_EQ(first->pixelHeight(), 1624);
     EXPECT_TRUE(guideButtonShows(*first));
+    const std::string rootBytes = vs::readFile(rootPng);
+    auto root = gfx::Image::decode(std::vector<uint8_t>(rootBytes.begin(), rootBytes.end()), 2);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->pixelHeight(), 1624);
+    EXPECT_FALSE(guideButtonShows(*root));
+    // The sign-in button, grey while nothing is typed, where the guide has its green picture.
+    const gfx::Color button = root->pixelAt(375, 676);
+    EXPECT_NEAR(button.r, 0.87, 0.05);
+    EXPECT_NEAR(button.g, button.r, 0.02);
+    const gfx::Color guide = first->pixelAt(375, 676);
+    EXPECT_GT(guide.g - guide.r, 0.05);
 
     setGuideSeen();
     auto second = shot({"--profile", "667"});
