@@ -208,10 +208,16 @@ void Button::layoutSubviews() {
     }
 }
 
-bool Button::keepsDrawnContent() const { return typeid(*this) == typeid(Button); }
+bool Button::keepsDrawnContent() const { return typeid(*this) == typeid(Button) && backgroundMayBeKept(); }
+
+bool Button::backgroundMayBeKept() const {
+    const bool sameClip = drawnFor_.holds(*this);
+    auto bg = currentBackgroundImage();
+    return !bg || (sameClip && imageDrawingMayBeKept(*this, *bg, bounds()));
+}
 
 void Button::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
-    if (auto bg = currentBackgroundImage()) canvas.drawImage(*bg, bounds());
+    if (auto bg = currentBackgroundImage()) drawImageUnderOwnClip(*this, canvas, *bg, bounds());
 }
 
 }  // namespace ui

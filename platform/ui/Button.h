@@ -10,11 +10,11 @@
 #include "graphics/AttributedString.h"
 #include "graphics/Image.h"
 #include "ui/Control.h"
+#include "ui/ImageView.h"
 
 namespace ui {
 
 class Label;
-class ImageView;
 
 enum class ButtonType { Custom, System };
 
@@ -57,10 +57,15 @@ public:
     void layoutSubviews() override;
     gfx::Size sizeThatFits(gfx::Size size) const override;
     gfx::Size intrinsicContentSize() const override;
+    // The current background image over the bounds, under the button's own clip as
+    // drawImageUnderOwnClip draws it.
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
     // Its drawing follows its state and background images, whose changes say so;
     // subclasses keep nothing unless they say so too.
     bool keepsDrawnContent() const override;
+    // Whether the background drawContent draws may be kept now: a kept picture of it shows
+    // what drawing it directly shows (for subclasses that draw as a button).
+    bool backgroundMayBeKept() const;
 
 protected:
     void stateDidChange() override;
@@ -80,6 +85,7 @@ private:
     std::shared_ptr<ImageView> imageView_;
     gfx::EdgeInsets contentInsets_, titleInsets_, imageInsets_;
     bool adjustsWhenHighlighted_ = true;
+    DrawnForClip drawnFor_;
 };
 
 }  // namespace ui

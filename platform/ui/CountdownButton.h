@@ -33,7 +33,7 @@ public:
     int64_t remainingSeconds() const { return countdown_.remaining(); }
 
     // It draws as a button does: its ticks are titles, which say when they change.
-    bool keepsDrawnContent() const override { return typeid(*this) == typeid(CountdownButton); }
+    bool keepsDrawnContent() const override { return typeid(*this) == typeid(CountdownButton) && backgroundMayBeKept(); }
 
 private:
     void showTick(int64_t remaining);

@@ -1,12 +1,81 @@
 #include "ui/ImageView.h"
 
-#include <typeinfo>
+#include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "ui/Animation.h"
 
 namespace ui {
+
+namespace {
+constexpr double kReach = 1e-9;
+
+// The canvas maps the view's points to device pixels by a scale and a shift alone.
+bool upright(const cairo_matrix_t& m) {
+    return std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && m.yy > 0;
+}
+}  // namespace
+
+void drawImageUnderOwnClip(const View& view, gfx::Canvas& canvas, const gfx::Image& image, const gfx::Rect& dest) {
+    cairo_t* cr = canvas.cairo();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const gfx::Rect b = view.bounds();
+    const double pw = image.size().width * image.scale(), ph = image.size().height * image.scale();
+    if (!view.clipsToBounds() || image.isResizable() || !upright(m) || !image.surface() || !(pw > 0) || !(ph > 0) ||
+        dest.isEmpty() || b.isEmpty()) {
+        canvas.drawImage(image, dest);
+        return;
+    }
+    const double a = canvas.alpha();
+    if (a <= 0) return;
+    // Laid where drawImage lays it, with the same filter and padding, so every pixel inside
+    // the bounds keeps its colour; only the cut moves out to whole device pixels.
+    const double x0 = dest.minX() <= b.minX() + kReach ? (std::floor(m.x0 + b.minX() * m.xx + 1e-6) - m.x0) / m.xx : dest.minX();
+    const double x1 = dest.maxX() >= b.maxX() - kReach ? (std::ceil(m.x0 + b.maxX() * m.xx - 1e-6) - m.x0) / m.xx : dest.maxX();
+    const double y0 = dest.minY() <= b.minY() + kReach ? (std::floor(m.y0 + b.minY() * m.yy + 1e-6) - m.y0) / m.yy : dest.minY();
+    const double y1 = dest.maxY() >= b.maxY() - kReach ? (std::ceil(m.y0 + b.maxY() * m.yy - 1e-6) - m.y0) / m.yy : dest.maxY();
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    cairo_surface_t* part = cairo_surface_create_for_rectangle(image.surface(), 0, 0, pw, ph);
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+    cairo_translate(cr, dest.x(), dest.y());
+    cairo_scale(cr, dest.width() / pw, dest.height() / ph);
+    cairo_set_source_surface(cr, part, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_paint_with_alpha(cr, a);
+    cairo_restore(cr);
+    cairo_surface_destroy(part);
+}
+
+bool imageDrawingMayBeKept(const View& view, const gfx::Image& image, const gfx::Rect& dest) {
+    if (!view.clipsToBounds()) return true;
+    if (image.isResizable()) return false;
+    const gfx::Rect b = view.bounds();
+    const bool covers = dest.minX() <= b.minX() + kReach && dest.maxX() >= b.maxX() - kReach &&
+                        dest.minY() <= b.minY() + kReach && dest.maxY() >= b.maxY() - kReach;
+    if (covers) return true;
+    // A point is at least a device pixel: an image this far inside meets no pixel the clip
+    // softens, its corners' included.
+    const double m = std::max(0.0, view.cornerRadius()) + 1;
+    const gfx::Rect clear = b.inset({m, m, m, m});
+    return !clear.isEmpty() && dest.minX() >= clear.minX() && dest.maxX() <= clear.maxX() &&
+           dest.minY() >= clear.minY() && dest.maxY() <= clear.maxY();
+}
+
+bool DrawnForClip::holds(const View& view) const {
+    if (serial_ != view.displaySerial()) {
+        serial_ = view.displaySerial();
+        clips_ = view.clipsToBounds();
+    }
+    return clips_ == view.clipsToBounds();
+}
 
 ImageView::ImageView(gfx::ImagePtr image) : View(gfx::Rect{}) {
     setUserInteractionEnabled(false);
@@ -142,9 +211,13 @@ bool ImageView::keepsDrawnContent() const {
     // Frames given but not started show the image, as one not given frames does; a run
     // with a repeat count ends without a word, so a started one is never kept.
     if (typeid(*this) != typeid(ImageView) || animating_) return false;
+    const bool sameClip = drawnFor_.holds(*this);
     gfx::ImagePtr shown = (highlighted_ && highlightedImage_) ? highlightedImage_ : image_;
     // Without a picture it draws nothing until one is set (which says so).
-    return !shown || !shown->isAnimated();
+    if (!shown) return true;
+    if (shown->isAnimated() || !sameClip) return false;
+    const gfx::Rect dest = shown->isResizable() ? bounds() : rectForContentMode(contentMode(), shown->size(), bounds());
+    return imageDrawingMayBeKept(*this, *shown, dest);
 }
 
 gfx::Rect ImageView::drawnContentRect() const {
@@ -162,7 +235,7 @@ void ImageView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         canvas.drawImage(*img, b);
         return;
     }
-    canvas.drawImage(*img, rectForContentMode(contentMode(), img->size(), b));
+    drawImageUnderOwnClip(*this, canvas, *img, rectForContentMode(contentMode(), img->size(), b));
 }
 
 }  // namespace ui

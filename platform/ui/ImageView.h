@@ -1,6 +1,8 @@
 #pragma once
 // An image view: an image in a content mode, a highlighted image, frame animation over a
-// list of images, and animated GIFs played frame by frame.
+// list of images, and animated GIFs played frame by frame. Also the drawing of an image as
+// a view's own content under the view's own clip, shared with the views that draw one.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -8,6 +10,34 @@
 #include "ui/View.h"
 
 namespace ui {
+
+// `image` drawn into `dest` as Canvas::drawImage draws it, as `view`'s own content. Where the
+// view clips to its bounds and is drawn upright, each side of `dest` that reaches an edge of
+// the bounds is carried on to the end of the device pixels that edge falls in: the view's
+// clip alone then softens that edge, once, whether the content is drawn under the clip or
+// kept as a picture and laid down through it (drawn cut at an edge that lies between device
+// pixels, it would be softened by its own cut and again by the clip).
+void drawImageUnderOwnClip(const View& view, gfx::Canvas& canvas, const gfx::Image& image, const gfx::Rect& dest);
+
+// Whether a kept picture of that drawing, laid down through the view's clip, shows what
+// drawing it directly shows: the view does not clip; or the image is not resizable (its
+// pieces' seams would be softened twice where they meet the rounded clip) and covers the
+// bounds, or keeps clear of the clip's soft edge and rounded corners.
+bool imageDrawingMayBeKept(const View& view, const gfx::Image& image, const gfx::Rect& dest);
+
+// Whether the view's clip is the one its content was drawn for. A kept picture is made again
+// when the view says its content changed, not when its clip is set or taken away, and what
+// drawImageUnderOwnClip draws depends on that clip: the clip is taken when the view is first
+// asked at a display serial (the compositor asks before it makes a picture), and a picture
+// made at that serial holds only while the clip stays as it was.
+class DrawnForClip {
+public:
+    bool holds(const View& view) const;
+
+private:
+    mutable uint64_t serial_ = 0;
+    mutable bool clips_ = false;
+};
 
 class ImageView : public View {
 public:
@@ -62,6 +92,7 @@ private:
     double animationDuration_ = 0;
     int animationRepeatCount_ = 0;
     bool animating_ = false;
+    DrawnForClip drawnFor_;
     double animationStart_ = 0;
     double gifStart_ = 0;
 };

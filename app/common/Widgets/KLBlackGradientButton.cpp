@@ -11,8 +11,6 @@ void KLBlackGradientButton::layoutSubviews() {
     configBackgroundImage();
 }
 
-void KLBlackGradientButton::drawContent(gfx::Canvas& canvas, const gfx::Rect&) { KLDrawGradientButtonBackground(*this, canvas); }
-
 void KLBlackGradientButton::configBackgroundImage() {
     if (isConfigImage_ || !KLHasDrawableSize(*this)) return;
     isConfigImage_ = true;

@@ -9,8 +9,8 @@ public:
     explicit KLBlackGradientButton(gfx::Rect frame = {});
     bool isConfigImage() const { return isConfigImage_; }
     void layoutSubviews() override;
-    void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
-    bool keepsDrawnContent() const override { return KLGradientButtonKeepsDrawing(*this); }
+    // It draws as a button does; its backgrounds are set (which says so) at layout.
+    bool keepsDrawnContent() const override { return backgroundMayBeKept(); }
     void configBackgroundImage();
 
 private:

@@ -1,12 +1,9 @@
 #include "KLGradientButton.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "UIColor+Theme.h"
-#include "graphics/Canvas.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 
@@ -41,49 +38,6 @@ gfx::ImagePtr KLHalfGradientImage(gfx::Size size, gfx::Color first, gfx::Color s
     return KLCreateGradientImage(size, {first, second}, {0.5, 1.0}, KLGradientTypeLeftToRight);
 }
 
-bool KLGradientButtonKeepsDrawing(const ui::Button& b) {
-    // Unclipped, the drawing stays inside the bounds and its own edge is antialiased: a
-    // kept picture of it would be softened again by a clip set later, so it is not kept.
-    if (!b.clipsToBounds()) return false;
-    auto bg = b.currentBackgroundImage();
-    return !bg || !bg->isResizable();
-}
-
-void KLDrawGradientButtonBackground(const ui::Button& b, gfx::Canvas& canvas) {
-    auto bg = b.currentBackgroundImage();
-    if (!bg) return;
-    const gfx::Rect r = b.bounds();
-    cairo_t* cr = canvas.cairo();
-    cairo_matrix_t m;
-    cairo_get_matrix(cr, &m);
-    const bool upright = std::abs(m.xy) < 1e-9 && std::abs(m.yx) < 1e-9 && m.xx > 0 && m.yy > 0;
-    const double pw = bg->size().width * bg->scale(), ph = bg->size().height * bg->scale();
-    if (!KLGradientButtonKeepsDrawing(b) || !upright || !bg->surface() || !(pw > 0) || !(ph > 0) || r.isEmpty()) {
-        canvas.drawImage(*bg, r);
-        return;
-    }
-    const double a = canvas.alpha();
-    if (a <= 0) return;
-    // The bounds' device pixels, whole: the clip, inside the bounds, cuts the edge. The
-    // image is laid where drawImage lays it, with the same filter and padding, so every
-    // pixel inside the bounds keeps its colour.
-    const double x0 = std::floor(m.x0 + r.minX() * m.xx + 1e-6), x1 = std::ceil(m.x0 + r.maxX() * m.xx - 1e-6);
-    const double y0 = std::floor(m.y0 + r.minY() * m.yy + 1e-6), y1 = std::ceil(m.y0 + r.maxY() * m.yy - 1e-6);
-    cairo_surface_t* part = cairo_surface_create_for_rectangle(bg->surface(), 0, 0, pw, ph);
-    cairo_save(cr);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, (x0 - m.x0) / m.xx, (y0 - m.y0) / m.yy, (x1 - x0) / m.xx, (y1 - y0) / m.yy);
-    cairo_clip(cr);
-    cairo_translate(cr, r.x(), r.y());
-    cairo_scale(cr, r.width() / pw, r.height() / ph);
-    cairo_set_source_surface(cr, part, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint_with_alpha(cr, a);
-    cairo_restore(cr);
-    cairo_surface_destroy(part);
-}
-
 KLGradientButton::KLGradientButton(gfx::Rect frame) : ui::Button(ui::ButtonType::Custom, frame) {
     KLSetGradientButtonTitleLooks(*this, gfx::Color::white(), gfx::Color::white(), UIColor::textLightGrayColor());
 }
@@ -92,8 +46,6 @@ void KLGradientButton::layoutSubviews() {
     ui::Button::layoutSubviews();
     configBackgroundImage();
 }
-
-void KLGradientButton::drawContent(gfx::Canvas& canvas, const gfx::Rect&) { KLDrawGradientButtonBackground(*this, canvas); }
 
 void KLGradientButton::configBackgroundImage() {
     if (isConfigImage_) return;

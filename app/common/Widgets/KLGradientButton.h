@@ -34,15 +34,6 @@ bool KLHasDrawableSize(const ui::View& v);
 void KLSetGradientButtonTitleLooks(ui::Button& b, gfx::Color normal, gfx::Color highlighted, gfx::Color disabled);
 gfx::ImagePtr KLHalfGradientImage(gfx::Size size, gfx::Color first, gfx::Color second);
 
-// The gradient buttons' own drawing: the current background image over the bounds. Under
-// the button's own clip and an upright transform it covers the whole device pixels the
-// bounds touch (the image's edge colours carried on), so that its edge is softened by the
-// clip alone, once, whether it is drawn directly or into a kept picture laid down through
-// that clip. Whether that holds, and the drawing may be kept: the button clips to its
-// bounds and its background is not a resizable image.
-void KLDrawGradientButtonBackground(const ui::Button& b, gfx::Canvas& canvas);
-bool KLGradientButtonKeepsDrawing(const ui::Button& b);
-
 class KLGradientButton : public ui::Button {
 public:
     explicit KLGradientButton(gfx::Rect frame = {});
@@ -53,8 +44,8 @@ public:
     void setMCornerRadius(double r) { mCornerRadius_ = r; }
 
     void layoutSubviews() override;
-    void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
-    bool keepsDrawnContent() const override { return KLGradientButtonKeepsDrawing(*this); }
+    // It draws as a button does; its backgrounds are set (which says so) at layout.
+    bool keepsDrawnContent() const override { return backgroundMayBeKept(); }
     void configBackgroundImage();
     static gfx::ImagePtr createImageWithSizeGradientColorsPercentageGradientType(
         gfx::Size size, const std::vector<gfx::Color>& colors, const std::vector<double>& locations,

@@ -1,0 +1,171 @@
+// Views whose edges fall between device pixels, under their own clips: what the compositor
+// lays down from their kept drawing must be what drawing everything gives (the edge softened
+// once, by the clip), for buttons with background images or colours and image views in
+// their content modes, through state changes, a clip taken away and set again, and a move
+// by a third of a point.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "UiTest.h"
+#include "graphics/Image.h"
+#include "graphics/Surface.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/LayerCompositor.h"
+#include "ui/Snapshot.h"
+
+using namespace ui;
+using uitest::UiTest;
+
+namespace {
+
+// Pixels of the compositor's frame (2x) more than one step apart in a channel from the exact
+// rendering at the same instant.
+int pixelsOffExact(LayerCompositor& compositor) {
+    const gfx::Surface& frame = compositor.composeScreen(10, 2);
+    auto exact = gfx::snapshotScreenImage(10, 2);
+    cairo_surface_t* a = frame.cairoSurface();
+    cairo_surface_t* b = exact->surface();
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    int differ = 0;
+    for (int y = 0; y < cairo_image_surface_get_height(a); ++y) {
+        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
+        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
+        for (int x = 0; x < cairo_image_surface_get_width(a); ++x)
+            for (int c = 0; c < 32; c += 8)
+                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
+                    ++differ;
+                    break;
+                }
+    }
+    return differ;
+}
+
+gfx::ImagePtr redToBlue(gfx::Size size) {
+    return gfx::Image::linearGradient(size, {{0, gfx::Color::rgb(255, 0, 0)}, {1, gfx::Color::rgb(0, 0, 255)}});
+}
+
+class KeptDrawingOffGrid : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        auto root = std::make_shared<ViewController>();
+        showWindow(root);
+        root->view()->setBackgroundColor(gfx::Color::white());
+        content = root->view();
+    }
+
+    struct Step {
+        const char* name;
+        std::function<void()> apply;
+    };
+    // Each step, then a frame that must match the exact rendering.
+    void expectFramesExact(LayerCompositor& compositor, const std::vector<Step>& steps) {
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.name);
+            s.apply();
+            window_->layoutIfNeeded();
+            EXPECT_EQ(pixelsOffExact(compositor), 0);
+        }
+    }
+
+    std::shared_ptr<View> content;
+};
+
+}  // namespace
+
+// The recharge alert's button is the first row: a background image under a rounded clip.
+TEST_F(KeptDrawingOffGrid, PlainButtonsMatchTheExactRenderingThroughTheirChanges) {
+    struct Row {
+        const char* name;
+        gfx::Rect frame;
+        bool clips;
+        double radius;
+        bool image, colour, resizable;
+        bool kept;  // whether its drawing is kept at first
+    };
+    const Row rows[] = {
+        {"image, rounded clip", {15.7, 300.15, 300, 44}, true, 22, true, false, false, true},
+        {"image over a colour, rounded clip", {40.35, 120.8, 120.3, 30.1}, true, 8, true, true, false, true},
+        {"image, unclipped", {15.7, 400.15, 300, 44}, false, 22, true, false, false, true},
+        {"colour, rounded clip", {20.4, 500.6, 200.2, 40}, true, 20, false, true, false, true},
+        {"resizable image, rounded clip", {20.6, 600.3, 250.1, 44.3}, true, 12, true, false, true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto b = Button::create(ButtonType::Custom, r.frame);
+        b->setTitle("Charge");
+        if (r.image) {
+            auto normal = redToBlue({8, 8});
+            b->setBackgroundImage(r.resizable ? normal->resizable({3, 3, 3, 3}) : normal);
+            b->setBackgroundImage(gfx::Image::solidColor(gfx::Color::rgb(0, 150, 0)), ControlStateHighlighted);
+            b->setBackgroundImage(gfx::Image::solidColor(gfx::Color::rgb(120, 120, 120)), ControlStateDisabled);
+        }
+        if (r.colour) b->setBackgroundColor(gfx::Color::rgb(250, 200, 0));
+        b->setCornerRadius(r.radius);
+        b->setClipsToBounds(r.clips);
+        content->addSubview(b);
+        window_->layoutIfNeeded();
+        LayerCompositor compositor;
+        EXPECT_EQ(pixelsOffExact(compositor), 0);
+        EXPECT_EQ(b->keepsDrawnContent(), r.kept);
+        expectFramesExact(compositor, {
+            {"highlighted", [&] { b->setHighlighted(true); }},
+            {"disabled", [&] { b->setHighlighted(false); b->setEnabled(false); }},
+            {"clip toggled", [&] { b->setClipsToBounds(!r.clips); }},
+            {"enabled, clip toggled", [&] { b->setEnabled(true); }},
+            {"clip toggled back", [&] { b->setClipsToBounds(r.clips); }},
+            {"moved by a third of a point", [&] { b->setFrame(b->frame().offset(1.0 / 3, 1.0 / 3)); }},
+        });
+        b->removeFromSuperview();
+    }
+}
+
+// Image views with their corners rounded and clipped: a picture that covers the bounds or
+// keeps clear of the clip is kept; one whose edge meets the clip's softened edge is drawn
+// each frame.
+TEST_F(KeptDrawingOffGrid, ClippedImageViewsMatchTheExactRenderingThroughTheirChanges) {
+    struct Row {
+        const char* name;
+        ContentMode mode;
+        gfx::ImagePtr image;
+        bool clips;
+        bool kept;
+    };
+    const Row rows[] = {
+        {"scaled to fill", ContentMode::ScaleToFill, redToBlue({60, 30}), true, true},
+        {"aspect fill", ContentMode::ScaleAspectFill, redToBlue({60, 30}), true, true},
+        {"aspect fit, edges inside", ContentMode::ScaleAspectFit, redToBlue({60, 30}), true, false},
+        {"centred, clear of the clip", ContentMode::Center, redToBlue({40, 30}), true, true},
+        {"resizable", ContentMode::ScaleToFill, redToBlue({60, 30})->resizable({5, 5, 5, 5}), true, false},
+        {"scaled to fill, unclipped", ContentMode::ScaleToFill, redToBlue({60, 30}), false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto iv = std::make_shared<ImageView>(r.image);
+        iv->setFrame({20.3, 100.15, 80.4, 80.3});
+        iv->setContentMode(r.mode);
+        iv->setCornerRadius(10);
+        iv->setClipsToBounds(r.clips);
+        iv->setHighlightedImage(gfx::Image::solidColor(gfx::Color::rgb(0, 150, 0), {60, 30}));
+        content->addSubview(iv);
+        window_->layoutIfNeeded();
+        LayerCompositor compositor;
+        EXPECT_EQ(pixelsOffExact(compositor), 0);
+        EXPECT_EQ(iv->keepsDrawnContent(), r.kept);
+        expectFramesExact(compositor, {
+            {"highlighted", [&] { iv->setHighlighted(true); }},
+            {"clip toggled", [&] { iv->setClipsToBounds(!r.clips); }},
+            {"not highlighted, clip toggled", [&] { iv->setHighlighted(false); }},
+            {"clip toggled back", [&] { iv->setClipsToBounds(r.clips); }},
+            {"moved by a third of a point", [&] { iv->setFrame(iv->frame().offset(1.0 / 3, 1.0 / 3)); }},
+        });
+        iv->removeFromSuperview();
+    }
+}
