@@ -79,6 +79,9 @@ struct UserDefaults::Impl {
     Json registered = Json::object();
     std::string root;  // the home whose file `values` came from
     std::string path;
+    // `values` differ from the file: a write failed since the last change. Until then a
+    // synchronize has nothing to write.
+    bool unsaved = false;
 
     // Caller holds m. Follows the app home: a new root reads its own file.
     void ensureLoaded() {
@@ -93,6 +96,7 @@ struct UserDefaults::Impl {
         AppHome::ensureDirectory(dir);
         path = dir + "/defaults.json";
         values = Json::object();
+        unsaved = false;
         std::ifstream in(path, std::ios::binary);
         if (!in) return;
         std::stringstream ss;
@@ -101,7 +105,10 @@ struct UserDefaults::Impl {
         if (parsed && parsed->is_object()) values = std::move(*parsed);
     }
 
-    bool saveLocked() { return AppHome::writeFileAtomically(path, dumpJson(values), 0600); }
+    bool saveLocked() {
+        unsaved = !AppHome::writeFileAtomically(path, dumpJson(values), 0600);
+        return !unsaved;
+    }
 
     const Json* lookupLocked(const std::string& key) {
         ensureLoaded();
@@ -115,6 +122,10 @@ struct UserDefaults::Impl {
     void set(const std::string& key, Json v) {
         std::lock_guard<std::mutex> lk(m);
         ensureLoaded();
+        // Setting what is already there rewrites nothing (screens store their state as
+        // they close, mostly unchanged).
+        auto it = values.find(key);
+        if (it != values.end() && it->type() == v.type() && *it == v && !unsaved) return;
         values[key] = std::move(v);
         saveLocked();
     }
@@ -211,6 +222,8 @@ Json UserDefaults::dictionaryRepresentation() const {
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> lk(impl_->m);
     impl_->ensureLoaded();
+    // Every change was written as it was made: only a failed write is left to retry.
+    if (!impl_->unsaved) return true;
     return impl_->saveLocked();
 }
 

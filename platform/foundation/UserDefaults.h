@@ -35,7 +35,8 @@ public:
 
     // Every key with its value (registered defaults included, set values win).
     Json dictionaryRepresentation() const;
-    // Writes the file now (writes are also flushed after each change).
+    // Writes what a failed write left unsaved; true when the file holds every value. Each
+    // change is written as it is made, and a set to the value already held writes nothing.
     bool synchronize();
     // Re-reads the file of the current home (tests call it after AppHome::setRoot; a
     // change of home is also noticed on the next access).

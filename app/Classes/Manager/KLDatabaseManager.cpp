@@ -18,6 +18,7 @@
 #include "KLMessageItem.h"
 #include "KLMessageReadRecordItem.h"
 #include "KLNoticeMessageItem.h"
+#include "PinYinForObjc.h"
 
 namespace {
 
@@ -259,6 +260,11 @@ std::shared_ptr<store::Database> KLDatabaseManager::userDatabase() {
         // No account, or no valid uid, is signed out: nothing is opened or created.
         if (uid <= 0) return nullptr;
         db = prepared(openUsable(userDatabasePathForUid(uid), kUserDatabaseName), kUserDatabaseName, createUserTables);
+        // Contacts' names come next (the lists, a chat's partner, a sync), and the first
+        // Chinese one needs the pinyin converter: built on a worker, after a wait that
+        // keeps it clear of the start-up's first frame (a signed-in launch opens here).
+        fnd::after(kPinyinWarmUpDelay, fnd::globalQueue(fnd::QueuePriority::Background),
+                   [] { PinYinForObjc::warmUpInBackground(); });
     }
     if (db != current) scheduleBackgroundCheck(db, kUserDatabaseName);
     std::lock_guard<std::mutex> lock(mutex_);

@@ -48,6 +48,9 @@ public:
     // virtual clock in tests); negative: never (benchmarks of opening).
     static constexpr double kDefaultBackgroundCheckDelay = 10.0;
     static void setBackgroundCheckDelay(double seconds);
+    // Seconds after the per-user database opens at which the pinyin converter starts
+    // building on a worker.
+    static constexpr double kPinyinWarmUpDelay = 1.0;
 
     // Table handles; nullptr while the database is not open (per-user: signed out).
     static std::shared_ptr<store::Table<KLAccount>> commonTableOfAccount();

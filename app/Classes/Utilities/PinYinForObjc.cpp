@@ -1,5 +1,7 @@
 #include "PinYinForObjc.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -8,6 +10,7 @@
 #include <unordered_map>
 
 #include "foundation/Logger.h"
+#include "foundation/Queue.h"
 #include "foundation/UnicodeText.h"
 
 namespace {
@@ -48,18 +51,54 @@ public:
         return value.empty() ? std::nullopt : std::optional(std::move(value));
     }
 
+    // Starts the build on a worker unless someone has; a caller meanwhile waits for that
+    // build instead of making its own.
+    void warmUpInBackground() {
+        {
+            std::lock_guard lock(buildMutex_);
+            if (build_ != Build::None) return;
+            build_ = Build::Queued;
+        }
+        fnd::globalQueue(fnd::QueuePriority::Background).async([this] { transliterator(); });
+    }
+
+    int builds() const { return builds_.load(); }
+
+    void resetForTesting() {
+        std::unique_lock lock(buildMutex_);
+        builtCv_.wait(lock, [this] { return build_ != Build::Running; });
+        std::lock_guard translit(translitMutex_);
+        std::unique_lock cache(cacheMutex_);
+        translit_.reset();
+        cache_.clear();
+        // A queued warm-up that has not run yet finds nothing to do when it does.
+        build_ = Build::None;
+        builds_ = 0;
+    }
+
 private:
     PinyinTable() = default;
 
-    // Built on the first Han character rather than with the table: every contact's keys go
-    // through here, and a run whose names are all Latin (or whose readings are all cached)
-    // never pays the build.
+    // Built on the first Han character (or by a warm-up) rather than with the table: every
+    // contact's keys go through here, and a run whose names are all Latin (or whose
+    // readings are all cached) never pays the build.
     fnd::Transliterator* transliterator() {
-        std::call_once(built_, [this] {
+        std::unique_lock lock(buildMutex_);
+        if (build_ == Build::Running) builtCv_.wait(lock, [this] { return build_ != Build::Running; });
+        // A warm-up still queued behind other work is not waited for: whoever comes first
+        // builds, and the late warm-up finds it done.
+        if (build_ == Build::None || build_ == Build::Queued) {
+            build_ = Build::Running;
+            lock.unlock();
             std::string error;
-            translit_ = fnd::Transliterator::fromRules("vs-pinyin", kRules, &error);
-            if (!translit_) KLLogError("pinyin transliterator unavailable: %s", error.c_str());
-        });
+            auto made = fnd::Transliterator::fromRules("vs-pinyin", kRules, &error);
+            if (!made) KLLogError("pinyin transliterator unavailable: %s", error.c_str());
+            ++builds_;
+            lock.lock();
+            translit_ = std::move(made);
+            build_ = Build::Done;
+            builtCv_.notify_all();
+        }
         return translit_.get();
     }
 
@@ -82,7 +121,11 @@ private:
         return out;
     }
 
-    std::once_flag built_;
+    enum class Build { None, Queued, Running, Done };
+    std::mutex buildMutex_;
+    std::condition_variable builtCv_;
+    Build build_ = Build::None;  // translit_ is set before Done and read only after
+    std::atomic<int> builds_{0};
     std::mutex translitMutex_;
     std::unique_ptr<fnd::Transliterator> translit_;
     std::shared_mutex cacheMutex_;
@@ -128,3 +171,9 @@ std::string PinYinForObjc::chineseConvertToPinYinHead(const std::string& text) {
     });
     return out;
 }
+
+void PinYinForObjc::warmUpInBackground() { PinyinTable::shared().warmUpInBackground(); }
+
+int PinYinForObjc::transliteratorBuildsForTesting() { return PinyinTable::shared().builds(); }
+
+void PinYinForObjc::resetForTesting() { PinyinTable::shared().resetForTesting(); }

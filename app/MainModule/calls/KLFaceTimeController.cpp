@@ -227,13 +227,13 @@ void KLFaceTimeController::setPlaybackEnabledFromHeadset(bool headset) {
 // ---------------------------------------------------------------- sounds
 
 void KLFaceTimeController::stopAudioPlayer() {
-    ringLoad_.reset();
+    soundLoad_.reset();
     if (audioPlayer_) audioPlayer_->stop();
     audioPlayer_.reset();
 }
 
 void KLFaceTimeController::setupAudioPlayer() {
-    if (audioPlayer_ || ringLoad_) {
+    if (audioPlayer_ || soundLoad_) {
         stopAudioPlayer();
         return;
     }
@@ -244,11 +244,11 @@ void KLFaceTimeController::setupAudioPlayer() {
     // limits only bound a replaced file.
     constexpr media::SoundLimits kRingToneLimits{16LL * 1024 * 1024, 120};
     std::weak_ptr<KLFaceTimeController> weak = weakSelf();
-    ringLoad_ = media::AudioPlayer::loadWithContentsOfURL(
+    soundLoad_ = media::AudioPlayer::loadWithContentsOfURL(
         *path, kRingToneLimits, [weak](std::shared_ptr<media::AudioPlayer> player, const media::Error&) {
             auto self = weak.lock();
             if (!self) return;
-            self->ringLoad_.reset();
+            self->soundLoad_.reset();
             if (!player) return;
             self->audioPlayer_ = std::move(player);
             self->audioPlayer_->setVolume(1.0f);
@@ -405,14 +405,26 @@ void KLFaceTimeController::onNotify(const std::string& text) {
             kits::AudioSession::sharedInstance().setCategory(kits::AudioSession::kCategoryPlayback);
         auto path = fnd::Bundle::main().pathForResource("voice_otherside_call", "m4a");
         if (!path) return;
-        self.ringLoad_.reset();  // the prompt takes the player's place, a tone still loading too
-        self.audioPlayer_ = media::AudioPlayer::createWithContentsOfURL(*path);
-        if (!self.audioPlayer_) return;
-        self.audioPlayer_->setVolume(1.0f);
-        self.audioPlayer_->setCurrentTime(0);
-        self.audioPlayer_->setNumberOfLoops(0);
-        self.audioPlayer_->prepareToPlay();
-        self.audioPlayer_->play();
+        // Decoded on a worker like the ring tone. What plays now (the ring tone) goes on
+        // until the prompt is ready and then gives way to it, as it did when the decode held
+        // the main thread; a tone still loading never sounds. Whatever stops the player
+        // meanwhile (a hang-up, the connection) cancels the prompt with it.
+        constexpr media::SoundLimits kPromptLimits{16LL * 1024 * 1024, 120};
+        std::weak_ptr<KLFaceTimeController> weak = self.weakSelf();
+        self.soundLoad_ = media::AudioPlayer::loadWithContentsOfURL(
+            *path, kPromptLimits, [weak](std::shared_ptr<media::AudioPlayer> player, const media::Error&) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->soundLoad_.reset();
+                if (!player) return;
+                if (self->audioPlayer_) self->audioPlayer_->stop();
+                self->audioPlayer_ = std::move(player);
+                self->audioPlayer_->setVolume(1.0f);
+                self->audioPlayer_->setCurrentTime(0);
+                self->audioPlayer_->setNumberOfLoops(0);
+                self->audioPlayer_->prepareToPlay();
+                self->audioPlayer_->play();
+            });
     });
 }
 

@@ -259,8 +259,9 @@ private:
     bool remoteRendererBound_ = false;  // the engine draws the peer into remoteView_  // the voice tile says so until the screen closes
     uint64_t idleObserver_ = 0;
     std::shared_ptr<media::AudioPlayer> audioPlayer_;
-    // The ring tone being decoded off the main thread; releasing it cancels the load.
-    std::shared_ptr<void> ringLoad_;
+    // The ring tone or the peer's prompt being decoded off the main thread; releasing it
+    // cancels the load.
+    std::shared_ptr<void> soundLoad_;
     std::shared_ptr<KLSafeTimer> waitTimer_, chattingTimer_;
     int32_t waitTime_ = 0, chattingTime_ = 0;
     std::weak_ptr<KLFaceTimeMenuContainerView> menuContainerView_;

@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <atomic>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -77,6 +80,41 @@ TEST_F(UserDefaultsTest, SurvivesARestart) {
     auto parsed = tryParseJson(vs::readFile(path));
     ASSERT_TRUE(parsed);
     EXPECT_EQ((*parsed)["count"], 7);
+}
+
+// The file is replaced on each write, so a write shows as a new file. Nothing to write, no
+// write: a set to the value held and a synchronize after a written change leave the file
+// alone; a change is still written and read back after a restart.
+TEST_F(UserDefaultsTest, OnlyAChangeOrAFailedWriteIsWritten) {
+    const auto fileId = [this] {
+        struct stat st {};
+        if (::stat(d.filePath().c_str(), &st) != 0) return std::pair<dev_t, ino_t>{0, 0};
+        return std::pair<dev_t, ino_t>{st.st_dev, st.st_ino};
+    };
+    d.setBool("open", true);
+    const auto written = fileId();
+    ASSERT_NE(written.second, 0u);
+    d.setBool("open", true);
+    EXPECT_TRUE(d.synchronize());
+    EXPECT_EQ(fileId(), written);
+    d.setInteger("open", 1);  // another kind of value is a change
+    EXPECT_NE(fileId(), written);
+    d.setBool("open", false);
+    EXPECT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_FALSE(d.boolForKey("open"));
+    EXPECT_EQ(d.objectForKey("open"), Json(false));
+
+    // A write that fails (a folder in the file's place) is retried by the next synchronize.
+    const std::string path = d.filePath();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    d.setBool("open", true);
+    EXPECT_FALSE(d.synchronize());
+    std::filesystem::remove(path);
+    EXPECT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_TRUE(d.boolForKey("open"));
 }
 
 TEST_F(UserDefaultsTest, ANewHomeHasItsOwnDefaults) {

@@ -1,6 +1,7 @@
 #include "DVMessageInputView.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "DVAttributedTextView.h"
 #include "DVMessageInputViewDelegate.h"
@@ -27,13 +28,30 @@ constexpr double kSmallButtonGap = 6;
 constexpr double kMenuStripHeight = 40;
 constexpr const char* kHintHidingCall = "hideLineFeedRemindLabel";
 
-std::vector<std::string> loadFaceList() {
+std::vector<std::string> readFaceList() {
     std::vector<std::string> list;
     auto path = fnd::Bundle::main().pathForResource("FaceList", "plist");
     auto plist = path ? fnd::PropertyList::readFile(*path) : std::nullopt;
     if (!plist || !plist->is_array()) return list;
     for (const auto& entry : *plist)
         if (entry.is_string()) list.push_back(entry.get<std::string>());
+    return list;
+}
+
+// Every chat's bar shows the same list, from a file of the bundle that does not change
+// while the app runs: read once, again only when the bundle's roots move.
+std::vector<std::string> loadFaceList() {
+    static std::mutex mutex;
+    static std::vector<std::string> list;
+    static uint64_t generation = 0;
+    static bool read = false;
+    const uint64_t now = fnd::Bundle::main().rootsGeneration();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!read || generation != now) {
+        list = readFaceList();
+        generation = now;
+        read = true;
+    }
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "DVAttributedTextView.h"
 #include "DVBaseMessageCell.h"
@@ -42,6 +43,11 @@ constexpr const char* kCallHideBanner = "hideChatReminderView";
 struct SoundState {
     uint32_t id = 0;
     bool registered = false;
+    // The cue's file as found below the bundle's roots of `generation` (nullopt: none
+    // there); looked for again only when the roots move.
+    std::optional<std::string> path;
+    uint64_t generation = 0;
+    bool looked = false;
 };
 SoundState& sound() {
     static SoundState s;
@@ -624,9 +630,16 @@ std::function<void(uint32_t)>& DVMT_ScrollViewController::playSoundHook() {
 void DVMT_ScrollViewController::registerVoice() {
     auto& s = sound();
     if (s.id) return;
-    auto path = fnd::Bundle::main().pathForResource(kSendDoneSoundName, "wav");
-    if (!path || !std::filesystem::exists(*path) || !createSoundHook()) return;
-    s.id = createSoundHook()(*path);
+    auto& bundle = fnd::Bundle::main();
+    const uint64_t generation = bundle.rootsGeneration();
+    if (!s.looked || s.generation != generation) {
+        auto path = bundle.pathForResource(kSendDoneSoundName, "wav");
+        s.path = path && std::filesystem::exists(*path) ? path : std::nullopt;
+        s.generation = generation;
+        s.looked = true;
+    }
+    if (!s.path || !createSoundHook()) return;
+    s.id = createSoundHook()(*s.path);
 }
 
 uint32_t DVMT_ScrollViewController::sendDoneSound() { return sound().id; }

@@ -4,7 +4,12 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/Clock.h"
+#include "foundation/RunLoop.h"
+#include "support/StoreTestSupport.h"
 #include "support/TestSupport.h"
+#include "KLContactItem.h"
+#include "KLDatabaseManager.h"
 #include "PinYinForObjc.h"
 
 namespace {
@@ -64,6 +69,55 @@ TEST(PinYinForObjcTest, ConcurrentCallsAgree) {
     for (auto& th : threads) th.join();
     for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
     EXPECT_EQ(PinYinForObjc::chineseConvertToPinYin("孙八"), "sunba");
+}
+
+// A warm-up started before the first Chinese name: the name set on the main thread waits
+// for that build, and threads converting meanwhile all get the readings of the one build.
+TEST(PinYinForObjcTest, AWarmUpIsTheOnlyBuildAndCallersMeanwhileShareIt) {
+    PinYinForObjc::resetForTesting();
+    ASSERT_EQ(PinYinForObjc::transliteratorBuildsForTesting(), 0);
+    PinYinForObjc::warmUpInBackground();
+    PinYinForObjc::warmUpInBackground();  // a second request changes nothing
+
+    std::vector<std::thread> threads;
+    std::vector<std::string> got(4);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&got, t] { got[t] = PinYinForObjc::chineseConvertToPinYin("女儿绿"); });
+    KLContactItem contact;
+    contact.setNickname("张三");
+    for (auto& th : threads) th.join();
+
+    EXPECT_EQ(contact.mSearchPinYin(), std::optional<std::string>("zhangsan"));
+    EXPECT_EQ(contact.mSearchPinYinHead(), std::optional<std::string>("zs"));
+    for (const auto& g : got) EXPECT_EQ(g, "nverlv");
+    // The warm-up may still be queued when the first caller arrives: then the caller builds
+    // and the warm-up finds it done. Either way, one build.
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(PinYinForObjc::transliteratorBuildsForTesting(), 1);
+    PinYinForObjc::warmUpInBackground();
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(PinYinForObjc::transliteratorBuildsForTesting(), 1);
+}
+
+class PinYinWarmUpTest : public vs::StoreTestCase {};
+
+// Opening a signed-in account's database starts the build on a worker, not at once (the
+// launch's first frame comes first) and not on the main thread.
+TEST_F(PinYinWarmUpTest, OpeningTheUsersDatabaseBuildsTheConverterOnAWorkerAfterAWhile) {
+    useVirtualClock();
+    signIn(7);
+    fnd::RunLoop::main().runUntilIdle();
+    PinYinForObjc::resetForTesting();
+    KLDatabaseManager::closeUserTableDatabase();
+    ASSERT_TRUE(KLDatabaseManager::userTableOfContactList());
+    fnd::Clock::advance(KLDatabaseManager::kPinyinWarmUpDelay / 2);
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(PinYinForObjc::transliteratorBuildsForTesting(), 0);
+    fnd::Clock::advance(KLDatabaseManager::kPinyinWarmUpDelay / 2);
+    // Waits on the worker's build, never building on the main thread itself.
+    EXPECT_TRUE(waitFor([] { return PinYinForObjc::transliteratorBuildsForTesting() == 1; }, 30));
+    EXPECT_EQ(PinYinForObjc::chineseConvertToPinYinHead("王五"), "ww");
+    EXPECT_EQ(PinYinForObjc::transliteratorBuildsForTesting(), 1);
 }
 
 }  // namespace

@@ -137,6 +137,14 @@ protected:
     static bool ringing(const std::shared_ptr<KLFaceTimeController>& screen) {
         return fnd::RunLoop::main().runUntil([&] { return screen->audioPlayer() != nullptr; }, 20);
     }
+    // Sounds are decoded off the main thread, on the real clock: every load has handed
+    // its player over (or been cancelled).
+    static bool promptsDecoded() {
+        const bool done =
+            fnd::RunLoop::main().runUntil([] { return media::AudioPlayer::loadsPendingForTesting() == 0; }, 20);
+        fnd::RunLoop::main().drain();
+        return done;
+    }
     void deliver() {
         if (auto c = lastClient()) c->waitDelivered();
         fnd::RunLoop::main().drain();
@@ -347,6 +355,7 @@ TEST_F(CallScreenTest, PeerOnAPhoneCallPlaysThePromptAndAnInterruptionTellsThePe
     client->fire([](auto& d) { d.onNotify("{\"type\":1}"); });
     client->fire([](auto& d) { d.onNotify("not json"); });
     deliver();
+    ASSERT_TRUE(promptsDecoded());
     auto log = media::AudioPlayer::playLog();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find("voice_otherside_call.m4a"), std::string::npos);
@@ -444,6 +453,87 @@ TEST_F(CallScreenTest, TheRingbackPlaysOnTheRealClock) {
     EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return output->framesPlayed() >= rate / 4; }, 20));
     EXPECT_GT(player->currentTime(), 0.2);
     EXPECT_TRUE(player->isPlaying());
+    screen.reset();
+    KLFaceTimeManager::sharedManager().resetForTesting();
+    fnd::RunLoop::main().drain();
+    media::AudioOutput::install(nullptr);
+}
+
+// The peer's prompt, decoded off the main thread: the ring tone goes on meanwhile and gives
+// way to it when it is ready; it plays once. The connection or a hang-up while it decodes
+// silences it, as they silenced it when it played at once.
+TEST_F(CallScreenTest, ThePeersPromptTakesOverWhenDecodedUnlessTheCallMovesOnMeanwhile) {
+    const std::function<void(media::RtcClientDelegate&)> meanwhile[] = {
+        nullptr,
+        [](auto& d) { d.onJoin(0); },
+    };
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        KLFaceTimeManager::sharedManager().resetForTesting();
+        fnd::RunLoop::main().drain();
+        media::AudioPlayer::clearPlayLog();
+        auto screen = placeCall();
+        ASSERT_TRUE(ringing(screen));
+        const auto ring = screen->audioPlayer();
+        std::atomic<bool> release{false};
+        media::AudioPlayer::setLoadGateForTesting([&release] {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        lastClient()->fire([](auto& d) { d.onNotify("{\"type\":0}"); });
+        deliver();
+        if (meanwhile[i]) {
+            lastClient()->fire(meanwhile[i]);
+            deliver();
+        } else {
+            EXPECT_EQ(screen->audioPlayer(), ring);
+            EXPECT_TRUE(ring->isPlaying());
+        }
+        release = true;
+        const bool decoded = promptsDecoded();
+        media::AudioPlayer::setLoadGateForTesting(nullptr);
+        ASSERT_TRUE(decoded);
+        const auto log = media::AudioPlayer::playLog();
+        EXPECT_FALSE(ring->isPlaying());
+        if (meanwhile[i]) {
+            EXPECT_FALSE(screen->audioPlayer());
+            EXPECT_EQ(log.size(), 1u);  // the ring tone only
+            continue;
+        }
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_NE(log[1].find("voice_otherside_call.m4a"), std::string::npos);
+        const auto prompt = screen->audioPlayer();
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->url(), log[1]);
+        EXPECT_TRUE(prompt->isPlaying());
+        EXPECT_EQ(prompt->numberOfLoops(), 0);
+        EXPECT_DOUBLE_EQ(prompt->currentTime(), 0);
+        advance(prompt->duration() + 0.1);
+        EXPECT_FALSE(prompt->isPlaying());
+        EXPECT_EQ(media::AudioPlayer::playLog().size(), 2u);
+    }
+}
+
+// On the real clock the prompt is heard soon after the peer's notice.
+TEST_F(CallScreenTest, ThePeersPromptPlaysOnTheRealClock) {
+    fnd::Clock::useReal();
+    auto output = std::make_shared<media::NullAudioOutput>();
+    media::AudioOutput::install(output);
+    auto screen = placeCall();
+    ASSERT_TRUE(ringing(screen));
+    const auto ring = screen->audioPlayer();
+    const auto asked = std::chrono::steady_clock::now();
+    lastClient()->fire([](auto& d) { d.onNotify("{\"type\":0}"); });
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return screen->audioPlayer() != ring; }, 20));
+    // Generous: a decode on a loaded machine, not the user's wait on an idle one.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 5.0);
+    const auto prompt = screen->audioPlayer();
+    ASSERT_TRUE(prompt);
+    EXPECT_NE(prompt->url().find("voice_otherside_call.m4a"), std::string::npos);
+    EXPECT_FALSE(ring->isPlaying());
+    const int64_t before = output->framesPlayed();
+    const int64_t rate = prompt->sampleRate();
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return output->framesPlayed() - before >= rate / 10; }, 20));
+    EXPECT_GT(prompt->currentTime(), 0.05);
     screen.reset();
     KLFaceTimeManager::sharedManager().resetForTesting();
     fnd::RunLoop::main().drain();

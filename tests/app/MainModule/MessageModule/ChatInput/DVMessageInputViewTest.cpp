@@ -6,7 +6,9 @@
 
 #include "DVReplayMessageLabel.h"
 #include "InputBarTestSupport.h"
+#include "support/TestSupport.h"
 #include "KLInputMenuView.h"
+#include "foundation/Bundle.h"
 #include "graphics/AttributedString.h"
 #include "ui/Keyboard.h"
 #include "ui/Pasteboard.h"
@@ -109,6 +111,29 @@ TEST_F(InputBarTest, FaceListIsReadFromTheBundle) {
     ASSERT_FALSE(list.empty());
     EXPECT_EQ(list.front(), "[微笑]");
     for (const auto& token : list) EXPECT_TRUE(token.front() == '[' && token.back() == ']') << token;
+}
+
+// The list is read once, not by every chat's bar; only a move of the bundle's roots reads
+// it again.
+TEST_F(InputBarTest, FaceListIsReadOnceUntilTheBundlesRootsMove) {
+    auto& bundle = fnd::Bundle::main();
+    const std::string saved = bundle.resourceRoot();
+    const std::string dir = vs::tempDir("vs-faces");
+    const auto writeList = [&dir](const char* face) {
+        vs::writeFile(dir + "/FaceList.plist",
+                      std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                                  "<array><string>") + face + "</string></array>\n</plist>\n");
+    };
+    writeList("[one]");
+    bundle.setResourceRoot(dir);
+    const auto listOfNewBar = [] { return DVMessageInputView::initWithFrame({0, 0, 375, 50})->emojiFetchList(); };
+    EXPECT_EQ(listOfNewBar(), std::vector<std::string>{"[one]"});
+    writeList("[two]");
+    EXPECT_EQ(listOfNewBar(), std::vector<std::string>{"[one]"});
+    bundle.setResourceRoot(dir);
+    EXPECT_EQ(listOfNewBar(), std::vector<std::string>{"[two]"});
+    bundle.setResourceRoot(saved);
+    EXPECT_EQ(listOfNewBar().front(), "[微笑]");
 }
 
 TEST_F(InputBarTest, InsertingFacesAndEmojiAtTheCaret) {
