@@ -68,7 +68,12 @@ TEST_F(FileLineTest, OtherUploadFailuresFailTheMessageAtOnce) {
     for (auto& m : images) send(m);
     auto last = text("last");
     send(last);
-    ASSERT_TRUE(waitFor([&] { return finished(last); }, 5.0)) << ::testing::PrintToString(delegate->log.all());
+    // The text goes out as soon as the last picture's entry is marked failed, while the file
+    // line goes on to store and report that failure on its own thread: the text's reply can
+    // come first. The file line is done once it is idle; its reports are on the main queue.
+    ASSERT_TRUE(waitFor([&] { return finished(last) && !manager->isFileUploading(); }, 60.0))
+        << ::testing::PrintToString(delegate->log.all());
+    fnd::RunLoop::main().drain();
     EXPECT_EQ(files->count(), rows.size());
     for (size_t i = 0; i < images.size(); ++i) {
         EXPECT_TRUE(failed(images[i])) << "code " << rows[i].code;
@@ -96,7 +101,9 @@ TEST_F(FileLineTest, ProgressIsCappedAndFollowedThroughUploadGuid) {
     EXPECT_EQ(sends().size(), 0u);  // nothing goes out before the URL is known
 
     files->finish(0, 0, "http://files.example/p.jpg");
-    ASSERT_TRUE(waitFor([&] { return finished(img); }, 5.0));
+    // The message's reply can come before the file line, on its own thread, has let the
+    // picture go: the line's state is read once it is idle.
+    ASSERT_TRUE(waitFor([&] { return finished(img) && !manager->isFileUploading(); }, 60.0));
     for (double p : delegate->progress()) EXPECT_LE(p, 0.99);
     auto content = fnd::parseJson(sends().at(0).params.value("content", std::string()));
     EXPECT_EQ(content, fnd::parseJson(R"({"type":"3","url":"http://files.example/p.jpg","width":"64","height":"48"})"));
