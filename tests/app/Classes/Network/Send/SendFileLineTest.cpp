@@ -11,6 +11,12 @@ protected:
         SendLinesTest::SetUp();
         files = std::make_shared<FakeUploader>();
         manager->setFileUploader(files->uploader());
+        // The texts' requests run on the real clock here, and none of these tests is about
+        // their time-out: the short one of the fixture would fail (and repeat) a send whose
+        // reply a loaded machine is slow to bring. The fixture restores the setting.
+        auto tuning = im::ConfigApi::tuning();
+        tuning.requestTimeout = 30.0;
+        im::ConfigApi::setTuning(tuning);
     }
     KLMessageItem::Ptr image(const std::string& name) {
         return make(KLMessageTypeImage, std::nullopt, home() + "/Documents/" + name, 64, 48);
@@ -41,7 +47,7 @@ TEST_F(FileLineTest, AnUploadThatAlwaysTimesOutIsTried61TimesOneSecondApart) {
     }
     fnd::RunLoop::main().runUntilIdle();
     ASSERT_EQ(files->count(), 61u);
-    ASSERT_TRUE(waitFor([&] { return finished(after); }, 5.0)) << ::testing::PrintToString(delegate->log.all());
+    ASSERT_TRUE(waitFor([&] { return finished(after); }, 60.0)) << ::testing::PrintToString(delegate->log.all());
 
     for (size_t i = 1; i < 61; ++i) EXPECT_DOUBLE_EQ(files->call(i).at - files->call(i - 1).at, 1.0) << i;
     fnd::Clock::advance(5);
@@ -137,7 +143,7 @@ TEST_F(FileLineTest, WithdrawingWaitingMessages) {
     EXPECT_EQ(storedStatus(guidOf(words)), KLMessageStatusQueued);
 
     files->finish(0, 0, "http://files.example/a.jpg");
-    ASSERT_TRUE(waitFor([&] { return finished(last); }, 5.0)) << ::testing::PrintToString(delegate->log.all());
+    ASSERT_TRUE(waitFor([&] { return finished(last); }, 60.0)) << ::testing::PrintToString(delegate->log.all());
     EXPECT_EQ(files->count(), 1u);
     EXPECT_EQ(sentGuids(), (std::vector<std::string>{guidOf(first), guidOf(last)}));
 }
@@ -151,7 +157,7 @@ TEST_F(FileLineTest, TheCommonHeadIsNeverWithdrawn) {
     send(b);
     ASSERT_TRUE(manager->isCommonMessageSending());
     EXPECT_FALSE(manager->deleteSendMessageWithGuid(guidOf(a)));
-    ASSERT_TRUE(waitFor([&] { return finished(b); }, 5.0));
+    ASSERT_TRUE(waitFor([&] { return finished(b); }, 60.0));
     EXPECT_EQ(sentGuids(), (std::vector<std::string>{guidOf(a), guidOf(b)}));
     EXPECT_EQ(delegate->countPrefix("fail:"), 0u);
 }
