@@ -75,6 +75,15 @@ void KLMineController::setupViews() {
     root->addSubview(tags);
     languageTagView_ = tags;
 
+    // The 40 x 44 back button of the other pages' bars, in the row the bar would take.
+    auto back = std::make_shared<ui::Button>(ui::ButtonType::Custom);
+    back->setImage(gfx::Image::named("icon_nav_back_normal"));
+    back->setImage(gfx::Image::named("icon_nav_back_high"), ui::ControlStateHighlighted);
+    back->setHidden(true);
+    back->addTarget([weak](ui::Control&) { if (auto s = weak.lock()) s->clickBackBtn(); }, ui::TouchUpInside);
+    root->addSubview(back);
+    backButton_ = back;
+
     auto header = std::make_shared<KLMineHeadView>(gfx::Rect{0, 0, 0, KLMineHeadView::kHeight});
     header->reloadHeaderView();
     header->editUserInfoBlock = [weak] {
@@ -110,7 +119,11 @@ void KLMineController::loadBlurAvatar() {
 
 void KLMineController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
-    if (auto nav = navigationController()) nav->setNavigationBarHidden(true);
+    auto nav = navigationController();
+    if (nav) nav->setNavigationBarHidden(true);
+    // As the first page of its stack there is nothing to go back to.
+    const bool overAnother = nav && !nav->viewControllers().empty() && nav->viewControllers().front().get() != this;
+    if (auto back = backButton()) back->setHidden(!overAnother);
     auto weak = weakSelf();
     // Whatever the result: a failed refresh leaves the stored account, which is shown.
     KLAccountManager::reqCurrentUserInfoComplicationBlock([weak](bool) {
@@ -146,6 +159,12 @@ void KLMineController::viewDidLayoutSubviews() {
     if (auto tags = languageTagView())
         tags->setFrame({b.width() - 10 - 3 * KLLanguageTagView::kButtonWidth, KLStatusBarHeight(),
                         3 * KLLanguageTagView::kButtonWidth, 44});
+    if (auto back = backButton()) back->setFrame({0, KLStatusBarHeight(), 40, 44});
+}
+
+void KLMineController::clickBackBtn() {
+    auto nav = navigationController();
+    if (nav && nav->topViewController().get() == this && nav->shouldPop(*this)) nav->popViewController(true);
 }
 
 int64_t KLMineController::numberOfSections(ui::TableView&) { return static_cast<int64_t>(dataList_.size()); }

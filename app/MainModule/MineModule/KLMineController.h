@@ -2,14 +2,17 @@
 // The mine page: over a blurred copy of the avatar, the header (avatar and name), the
 // three language buttons at the top right, the balance card and a card of three rows
 // ("关于我们", "隐私政策", "联系我们"). Each appearance refreshes the account from the
-// service and redraws from it. The navigation bar is hidden; the swipe back leaves. Only
-// the router opens it (by class name). "充值" and "联系我们" lead nowhere.
+// service and redraws from it. The navigation bar is hidden; the swipe back leaves, and a
+// back button at the top left does too when the page lies over another: the page beneath
+// may have switched the swipe off (the home page does on its "服务" tab). Only the router
+// opens it (by class name). "充值" and "联系我们" lead nowhere.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "KLLanguageTagView.h"
 #include "KLMineHeadView.h"
+#include "ui/Button.h"
 #include "ui/ImageView.h"
 #include "ui/TableView.h"
 #include "ui/ViewController.h"
@@ -43,6 +46,8 @@ public:
     std::shared_ptr<KLMineHeadView> headerView() const { return headerView_.lock(); }
     std::shared_ptr<KLLanguageTagView> languageTagView() const { return languageTagView_.lock(); }
     std::shared_ptr<ui::ImageView> blurImageView() const { return blurImageView_.lock(); }
+    std::shared_ptr<ui::Button> backButton() const { return backButton_.lock(); }
+    void clickBackBtn();
 
 private:
     std::weak_ptr<KLMineController> weakSelf();
@@ -54,4 +59,5 @@ private:
     std::weak_ptr<KLMineHeadView> headerView_;
     std::weak_ptr<KLLanguageTagView> languageTagView_;
     std::weak_ptr<ui::ImageView> blurImageView_;
+    std::weak_ptr<ui::Button> backButton_;
 };

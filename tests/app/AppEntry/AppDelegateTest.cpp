@@ -21,6 +21,7 @@
 #include "KLLoggerManager.h"
 #include "KLLoginAccountController.h"
 #include "KLMessageListController.h"
+#include "KLMineController.h"
 #include "DVShortVideoController.h"
 #include "DVShortVideoView.h"
 #include "DDCodeSplitInputView.h"
@@ -548,7 +549,9 @@ TEST_F(AppStart, AScriptedSignInAgainstTheServiceShowsTheHomePage) {
 
 // Every notification route documented for `--push` opens a page the interpreter can leave:
 // the control that leads back is in sight on the page, a tap on it returns to the page the
-// route was opened over. On both phones, since the header and bar heights differ.
+// route was opened over. On both phones, since the header and bar heights differ. Opened
+// over the home page's "服务" tab, which switches the swipe back off: the control is all
+// there is.
 class PushRoutes : public AppStart, public ::testing::WithParamInterface<ui::DeviceProfile> {};
 
 TEST_P(PushRoutes, EveryDocumentedRouteOpensAPageWithAWayBack) {
@@ -561,6 +564,10 @@ TEST_P(PushRoutes, EveryDocumentedRouteOpensAPageWithAWayBack) {
         {"notice-list.json", [](ui::ViewController& page, ui::NavigationController& nav) -> std::shared_ptr<ui::View> {
              if (!dynamic_cast<KLMessageListController*>(&page) || nav.isNavigationBarHidden()) return nullptr;
              return nav.navigationBar()->backButton();
+         }},
+        {"mine.json", [](ui::ViewController& page, ui::NavigationController&) -> std::shared_ptr<ui::View> {
+             auto mine = dynamic_cast<KLMineController*>(&page);
+             return mine ? mine->backButton() : nullptr;
          }},
         {"camera.json", [](ui::ViewController& page, ui::NavigationController&) -> std::shared_ptr<ui::View> {
              auto camera = dynamic_cast<DVShortVideoController*>(&page);
@@ -576,6 +583,11 @@ TEST_P(PushRoutes, EveryDocumentedRouteOpensAPageWithAWayBack) {
     auto nav = std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController());
     ASSERT_NE(nav, nullptr);
     const auto beneath = nav->viewControllers();
+    auto home = std::dynamic_pointer_cast<KLHomePageContainerController>(beneath.front());
+    ASSERT_NE(home, nullptr);
+    home->categoryView()->selectItemAtIndex(1);
+    settle();
+    ASSERT_FALSE(nav->interactivePopGestureRecognizer()->isEnabled());
 
     int routes = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(VS_SOURCE_DIR) + "/docs/push")) {
@@ -613,7 +625,7 @@ TEST_P(PushRoutes, EveryDocumentedRouteOpensAPageWithAWayBack) {
         }
         EXPECT_EQ(root()->presentedViewController(), nullptr);
     }
-    EXPECT_EQ(routes, 3);
+    EXPECT_EQ(routes, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPhones, PushRoutes, ::testing::Values(ui::DeviceProfile::tall(), ui::DeviceProfile::classic()),

@@ -95,6 +95,7 @@ APP_GALLERY_SCENE("nickname-over-limit", [](SceneContext& ctx) {
     ctx.window->layoutIfNeeded();
 });
 
+// As a route opens it, over another page: with its back button.
 APP_GALLERY_SCENE("mine", [](SceneContext& ctx) {
     signedIn();
     auto nav = std::make_shared<KLNavigationController>(std::make_shared<ui::ViewController>());

@@ -7,6 +7,7 @@
 #include "KLAccountManager.h"
 #include "KLLogManager.h"
 #include "KLMessageParserManager.h"
+#include "KLUdpNetwork.h"
 #include "service/MessageHandlers.h"
 #include "KLLoggerManager.h"
 #include "foundation/Clock.h"
@@ -246,7 +247,9 @@ TEST_F(LogPullServiceTest, RefusedReportIsSentAgainWithoutANewUpload) {
     KLMessageParserManager::create()->messageTypeOfLogPullMessage(svc::MessageHandlers::logPullEnvelope("p", 500, 2000));
     ASSERT_TRUE(waitFor([&] { return service->requestCount(svc::MessageHandlers::kLogReport) == 1; }, 60.0));
     ASSERT_TRUE(waitFor([&] {
-        fnd::Clock::advance(0.5);
+        // Held while the report waits for its real reply: a clock run past the request's
+        // time-out would fail that attempt and send the report a third time.
+        if (KLUdpNetwork::shared().pendingTaskCount() == 0) fnd::Clock::advance(0.5);
         return handlers->logReports().size() == 1 && !manager.currentLogItem();
     }, 60.0));
     EXPECT_EQ(service->requestCount(svc::MessageHandlers::kLogReport), 2u);

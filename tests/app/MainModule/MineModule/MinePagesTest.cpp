@@ -23,6 +23,7 @@
 #include "ui/Application.h"
 #include "ui/Screen.h"
 #include "ui/TabBarController.h"
+#include "ui/TouchDriver.h"
 
 namespace {
 
@@ -96,6 +97,34 @@ TEST_F(MinePages, MinePageShowsTheAccountAndHidesTheLanguageButtonsOnScroll) {
     table.tapRow({1, 0});
     settle();
     EXPECT_TRUE(std::dynamic_pointer_cast<KLAboutController>(nav->topViewController()));
+}
+
+// Without a bar, the page pushed over another carries its own way back: the page beneath may
+// have switched the swipe off (the home page's "服务" tab does). First in its stack it has none.
+TEST_F(MinePages, MinePageOverAnotherGoesBackFromItsButtonEvenWithTheSwipeOff) {
+    auto mine = std::dynamic_pointer_cast<KLMineController>(route("KLMineController"));
+    ASSERT_TRUE(mine);
+    nav->interactivePopGestureRecognizer()->setEnabled(false);
+    auto back = mine->backButton();
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->isHidden());
+    EXPECT_FALSE(back->frame().intersects(mine->languageTagView()->frame()));
+    // Still there with the content pulled up under it, and nothing covers it.
+    auto& table = *mine->tableView();
+    table.setContentOffset({0, table.contentOffset().y + 40});
+    window_->layoutIfNeeded();
+    const gfx::Point c = ui::drive::centerOf(*back);
+    auto hit = window_->hitTest(c, nullptr);
+    EXPECT_TRUE(hit && hit->isDescendantOf(back.get()));
+    ui::drive::tap(*back);
+    settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+
+    auto first = std::make_shared<KLMineController>();
+    showWindow(std::make_shared<KLNavigationController>(first));
+    settle();
+    window_->layoutIfNeeded();
+    EXPECT_TRUE(first->backButton()->isHidden());
 }
 
 TEST_F(MinePages, LanguageButtons) {

@@ -78,17 +78,17 @@ protected:
         // and leaves the page ready for another, as a person would tap again.
         const auto button = ui::drive::centerOf(*camera->shortVideoView()->controlView());
         for (int attempt = 0; attempt < 20 && !camera->currentCaptureItem(); ++attempt) {
-            runUntilWithClock([&] { return camera->captureCoordinator()->captureSession()->isRunning(); }, 1.0 / 60);
+            runUntilWithClock([&] { return camera->captureCoordinator()->captureSession()->isRunning(); }, 1.0 / 60, 5.0);
             advance(1.0 / 30);
             ui::drive::tap(button);
-            runUntilWithClock([&] { return camera->currentCaptureItem() || !camera->isCapturingImage(); }, 1.0 / 60);
+            runUntilWithClock([&] { return camera->currentCaptureItem() || !camera->isCapturingImage(); }, 1.0 / 60, 5.0);
         }
         if (!camera->currentCaptureItem()) {
             ADD_FAILURE() << "no photo taken";
             return nullptr;
         }
         auto photo = camera->currentCaptureItem()->captureImage;
-        runUntilWithClock([&] { return !camera->isCapturingImage(); }, 1.0 / 60);
+        runUntilWithClock([&] { return !camera->isCapturingImage(); }, 1.0 / 60, 5.0);
         ui::drive::tap(*camera->shortVideoView()->confirmBtn());
         settle();
         EXPECT_FALSE(page->presentedViewController()) << "the camera page closes on confirm";

@@ -20,6 +20,7 @@
 #include "KLMessageItem.h"
 #include "KLMessageParserManager.h"
 #include "KLUdpConfig.h"
+#include "KLUdpNetwork.h"
 #include "foundation/Clock.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/RunLoop.h"
@@ -188,12 +189,16 @@ protected:
     }
 
     // Serves the main queue, the background queues and due virtual timers until `pred`
-    // holds, moving the virtual clock on by `step` each round (real time bounds the wait).
-    bool runUntilWithClock(const std::function<bool()>& pred, double step = 0.03, double timeoutSeconds = 5.0) {
+    // holds, moving the virtual clock on by `step` each round, except while a request of the
+    // shared channel waits for its reply: the reply comes in real time, and a clock run past
+    // the request's time-out meanwhile (a round takes milliseconds, and a loaded machine
+    // can take longer than the time-out's rounds to answer) would fail what the test waits
+    // for. Real time bounds the wait only to end a test that hangs.
+    bool runUntilWithClock(const std::function<bool()>& pred, double step = 0.03, double timeoutSeconds = 60.0) {
         return waitFor([&] {
             fnd::RunLoop::main().runUntilIdle();
             if (pred()) return true;
-            if (fnd::Clock::isVirtual()) fnd::Clock::advance(step);
+            if (fnd::Clock::isVirtual() && KLUdpNetwork::shared().pendingTaskCount() == 0) fnd::Clock::advance(step);
             return false;
         }, timeoutSeconds);
     }

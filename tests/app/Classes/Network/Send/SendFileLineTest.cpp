@@ -11,6 +11,12 @@ protected:
         SendLinesTest::SetUp();
         files = std::make_shared<FakeUploader>();
         manager->setFileUploader(files->uploader());
+        // The texts' requests run on the real clock here, and none of these tests is about
+        // their time-out: the short one of the fixture would fail (and repeat) a send whose
+        // reply a loaded machine is slow to bring. The fixture restores the setting.
+        auto tuning = im::ConfigApi::tuning();
+        tuning.requestTimeout = 30.0;
+        im::ConfigApi::setTuning(tuning);
     }
     KLMessageItem::Ptr image(const std::string& name) {
         return make(KLMessageTypeImage, std::nullopt, home() + "/Documents/" + name, 64, 48);
@@ -41,7 +47,7 @@ TEST_F(FileLineTest, AnUploadThatAlwaysTimesOutIsTried61TimesOneSecondApart) {
     }
     fnd::RunLoop::main().runUntilIdle();
     ASSERT_EQ(files->count(), 61u);
-    ASSERT_TRUE(waitFor([&] { return finished(after); }, 5.0)) << ::testing::PrintToString(delegate->log.all());
+    ASSERT_TRUE(waitFor([&] { return finished(after); }, 60.0)) << ::testing::PrintToString(delegate->log.all());
 
     for (size_t i = 1; i < 61; ++i) EXPECT_DOUBLE_EQ(files->call(i).at - files->call(i - 1).at, 1.0) << i;
     fnd::Clock::advance(5);
@@ -68,7 +74,12 @@ TEST_F(FileLineTest, OtherUploadFailuresFailTheMessageAtOnce) {
     for (auto& m : images) send(m);
     auto last = text("last");
     send(last);
-    ASSERT_TRUE(waitFor([&] { return finished(last); }, 5.0)) << ::testing::PrintToString(delegate->log.all());
+    // The text goes out as soon as the last picture's entry is marked failed, while the file
+    // line goes on to store and report that failure on its own thread: the text's reply can
+    // come first. The file line is done once it is idle; its reports are on the main queue.
+    ASSERT_TRUE(waitFor([&] { return finished(last) && !manager->isFileUploading(); }, 60.0))
+        << ::testing::PrintToString(delegate->log.all());
+    fnd::RunLoop::main().drain();
     EXPECT_EQ(files->count(), rows.size());
     for (size_t i = 0; i < images.size(); ++i) {
         EXPECT_TRUE(failed(images[i])) << "code " << rows[i].code;
@@ -96,7 +107,9 @@ TEST_F(FileLineTest, ProgressIsCappedAndFollowedThroughUploadGuid) {
     EXPECT_EQ(sends().size(), 0u);  // nothing goes out before the URL is known
 
     files->finish(0, 0, "http://files.example/p.jpg");
-    ASSERT_TRUE(waitFor([&] { return finished(img); }, 5.0));
+    // The message's reply can come before the file line, on its own thread, has let the
+    // picture go: the line's state is read once it is idle.
+    ASSERT_TRUE(waitFor([&] { return finished(img) && !manager->isFileUploading(); }, 60.0));
     for (double p : delegate->progress()) EXPECT_LE(p, 0.99);
     auto content = fnd::parseJson(sends().at(0).params.value("content", std::string()));
     EXPECT_EQ(content, fnd::parseJson(R"({"type":"3","url":"http://files.example/p.jpg","width":"64","height":"48"})"));
@@ -130,7 +143,7 @@ TEST_F(FileLineTest, WithdrawingWaitingMessages) {
     EXPECT_EQ(storedStatus(guidOf(words)), KLMessageStatusQueued);
 
     files->finish(0, 0, "http://files.example/a.jpg");
-    ASSERT_TRUE(waitFor([&] { return finished(last); }, 5.0)) << ::testing::PrintToString(delegate->log.all());
+    ASSERT_TRUE(waitFor([&] { return finished(last); }, 60.0)) << ::testing::PrintToString(delegate->log.all());
     EXPECT_EQ(files->count(), 1u);
     EXPECT_EQ(sentGuids(), (std::vector<std::string>{guidOf(first), guidOf(last)}));
 }
@@ -144,7 +157,7 @@ TEST_F(FileLineTest, TheCommonHeadIsNeverWithdrawn) {
     send(b);
     ASSERT_TRUE(manager->isCommonMessageSending());
     EXPECT_FALSE(manager->deleteSendMessageWithGuid(guidOf(a)));
-    ASSERT_TRUE(waitFor([&] { return finished(b); }, 5.0));
+    ASSERT_TRUE(waitFor([&] { return finished(b); }, 60.0));
     EXPECT_EQ(sentGuids(), (std::vector<std::string>{guidOf(a), guidOf(b)}));
     EXPECT_EQ(delegate->countPrefix("fail:"), 0u);
 }
