@@ -79,6 +79,9 @@ struct UserDefaults::Impl {
     Json registered = Json::object();
     std::string root;  // the home whose file `values` came from
     std::string path;
+    // What was last written to `path` (empty: nothing yet since it was read): a change that
+    // changes nothing, or a synchronize after a change already written, writes no file.
+    std::string saved;
 
     // Caller holds m. Follows the app home: a new root reads its own file.
     void ensureLoaded() {
@@ -92,6 +95,7 @@ struct UserDefaults::Impl {
         std::string dir = r + "/Library/Preferences";
         AppHome::ensureDirectory(dir);
         path = dir + "/defaults.json";
+        saved.clear();
         values = Json::object();
         std::ifstream in(path, std::ios::binary);
         if (!in) return;
@@ -101,7 +105,13 @@ struct UserDefaults::Impl {
         if (parsed && parsed->is_object()) values = std::move(*parsed);
     }
 
-    bool saveLocked() { return AppHome::writeFileAtomically(path, dumpJson(values), 0600); }
+    bool saveLocked() {
+        std::string text = dumpJson(values);
+        if (!saved.empty() && text == saved && ::access(path.c_str(), F_OK) == 0) return true;
+        if (!AppHome::writeFileAtomically(path, text, 0600)) return false;
+        saved = std::move(text);
+        return true;
+    }
 
     const Json* lookupLocked(const std::string& key) {
         ensureLoaded();
