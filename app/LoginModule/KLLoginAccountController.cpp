@@ -247,7 +247,8 @@ void KLLoginAccountController::viewDidLayoutSubviews() {
     if (auto c = codeView()) c->setFrame(gfx::Rect(kSide, codeTop, W - 2 * kSide, 47));
     const double voiceTop = codeTop + 47 + 10;
     if (auto v = voiceBtn()) {
-        const double vw = v->sizeThatFits({W, 30}).width;
+        // Its title is measured only while it shows: hidden, as it starts, it keeps its width.
+        const double vw = v->isHidden() ? v->frame().width() : v->sizeThatFits({W, 30}).width;
         v->setFrame(gfx::Rect(kSide, voiceTop, vw, 30));
     }
     const double agreementTop = voiceTop + 30 + 25;
