@@ -82,7 +82,9 @@ void IntroductionView::decodeAhead(size_t index) {
     std::vector<std::string> names{images_[index]};
     if (index < backgrounds_.size()) names.push_back(backgrounds_[index]);
     std::weak_ptr<IntroductionView> weak = std::static_pointer_cast<IntroductionView>(shared_from_this());
-    fnd::globalQueue(fnd::QueuePriority::High).async([names = std::move(names), weak, index] {
+    // A moment after the page beside it came into view: not beside the drawing of the
+    // frame that shows it, and still long before a swipe can reach it.
+    fnd::after(kDecodeAheadDelay, fnd::globalQueue(fnd::QueuePriority::High), [names = std::move(names), weak, index] {
         for (const auto& name : names) (void)gfx::Image::named(name);
         fnd::mainQueue().async([weak, index] {
             if (auto self = weak.lock()) self->showPage(index);

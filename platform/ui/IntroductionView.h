@@ -2,7 +2,7 @@
 // The launch guide view: a full-screen pager of pictures (each over its background
 // picture, when given) with a page indicator and an enter button; tapping the button runs
 // the enter block. A page's pictures are decoded when it first comes into view; its
-// neighbours' are decoded off the main thread meanwhile, so a swipe finds them ready.
+// neighbours' are decoded off the main thread a moment later, so a swipe finds them ready.
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +19,9 @@ class ImageView;
 
 class IntroductionView : public View, public ScrollViewDelegate {
 public:
+    // Seconds after a page comes into view at which its neighbours' pictures start decoding.
+    static constexpr double kDecodeAheadDelay = 0.25;
+
     IntroductionView(gfx::Rect frame, std::vector<std::string> imageNames, std::vector<std::string> backgroundImageNames);
     // Builds the pages (call once after making it; `create` does).
     static std::shared_ptr<IntroductionView> create(gfx::Rect frame, std::vector<std::string> imageNames,

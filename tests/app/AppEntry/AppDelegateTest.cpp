@@ -201,8 +201,8 @@ TEST_F(AppStart, FirstLaunchShowsTheGuideAfterATenthOfASecondUntilEnterThenNever
     EXPECT_EQ(again->introductionView(), nullptr);
 }
 
-// The guide's pages hold their pictures: the one in view at once, the next one soon after
-// (decoded in the background), and whatever a swipe or a jump brings into view before it
+// The guide's pages hold their pictures: the one in view at once, the next one a moment
+// later (decoded in the background), and whatever a swipe or a jump brings into view before it
 // is drawn, however far ahead of the background decoding it is.
 TEST_F(AppStart, GuidePagesHaveTheirPicturesWhenTheyComeIntoView) {
     auto d = launch();
@@ -219,6 +219,8 @@ TEST_F(AppStart, GuidePagesHaveTheirPicturesWhenTheyComeIntoView) {
     };
     EXPECT_TRUE(shows(0));
     EXPECT_FALSE(pages[2]->image()) << "the last page decoded before anything brought it near";
+    EXPECT_FALSE(pages[1]->image());
+    advance(ui::IntroductionView::kDecodeAheadDelay);
     EXPECT_TRUE(waitFor([&] { return shows(1); })) << "the next page was not decoded ahead";
     EXPECT_FALSE(pages[2]->image());
 
