@@ -148,12 +148,12 @@ bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& opti
 
     step(KLStartupStep::LaunchGuide);
     if (!fnd::UserDefaults::standard().boolForKey(KLUserDefaultsOfLaunchGuideDisplayed)) {
-        // Its pages' pictures decode while the delay runs (the picture cache keeps them), so
-        // the guide comes up without that wait: one after the other on one thread, which
-        // leaves the other core to the main thread drawing the root's first frame meanwhile.
-        fnd::globalQueue(fnd::QueuePriority::High).async([] {
-            for (const char* name : kLaunchGuidePictures) (void)gfx::Image::named(name);
-        });
+        // The guide's first picture decodes while the delay runs (the picture cache keeps
+        // it), so the guide comes up without that wait; the other pages' pictures decode
+        // when the guide is up. It starts halfway through the delay: started at once, it took
+        // a core from the root's first frame (tens of milliseconds of decoding beside it).
+        fnd::after(kLaunchGuideDelay / 2, fnd::globalQueue(fnd::QueuePriority::High),
+                   [] { (void)gfx::Image::named(kLaunchGuidePictures[0]); });
         fnd::after(kLaunchGuideDelay, fnd::mainQueue(), [weak] {
             if (auto self = weak.lock()) self->displayLaunchGuide();
         });

@@ -25,6 +25,11 @@
 namespace {
 
 constexpr double kSide = 30;
+// The agreement's text: beside its toggle (35 pt wide, 20 pt in, its picture's last 8 pt
+// empty), up to 20 pt from the right edge; one 16 pt line in Chinese.
+constexpr double kAgreementX = 20 + 35 - 8;
+constexpr double kAgreementLineHeight = 16;
+double agreementWidth(double pageWidth) { return std::max(0.0, pageWidth - 20 - kAgreementX); }
 constexpr double kMessageSeconds = 1.2;
 constexpr double kLoginErrorSeconds = 1.0;
 
@@ -191,7 +196,10 @@ void KLLoginAccountController::buildControls() {
     root->addSubview(agree);
     agreeBtn_ = agree;
 
-    auto agreement = std::make_shared<ui::TextView>();
+    // Given the width it will have before its text: laid out at no width, every character
+    // would take a line of its own, and each change would lay it all out once more.
+    auto agreement = std::make_shared<ui::TextView>(
+        gfx::Rect(kAgreementX, 0, agreementWidth(root->bounds().width()), kAgreementLineHeight));
     agreement->setEditable(false);
     agreement->setScrollEnabled(false);
     agreement->setShowsVerticalScrollIndicator(false);
@@ -207,10 +215,10 @@ void KLLoginAccountController::buildControls() {
     gfx::AttributedString attributed(text, base);
     KLMarkLink(attributed, KLLocalizedString("隐私协议"), "privateProtocol");
     KLMarkLink(attributed, KLLocalizedString("用户协议"), "userProtocol");
-    agreement->setAttributedText(attributed);
     gfx::TextAttributes linkLook;
     linkLook.foregroundColor = UIColor::textLinkColor();
     agreement->setLinkTextAttributes(linkLook);
+    agreement->setAttributedText(attributed);
     agreement->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(sharedAs<KLLoginAccountController>()));
     root->addSubview(agreement);
     agreementView_ = agreement;
@@ -247,17 +255,18 @@ void KLLoginAccountController::viewDidLayoutSubviews() {
     if (auto c = codeView()) c->setFrame(gfx::Rect(kSide, codeTop, W - 2 * kSide, 47));
     const double voiceTop = codeTop + 47 + 10;
     if (auto v = voiceBtn()) {
-        const double vw = v->sizeThatFits({W, 30}).width;
+        // Its title is measured only while it shows: hidden, as it starts, it keeps its width.
+        const double vw = v->isHidden() ? v->frame().width() : v->sizeThatFits({W, 30}).width;
         v->setFrame(gfx::Rect(kSide, voiceTop, vw, 30));
     }
     const double agreementTop = voiceTop + 30 + 25;
     if (auto a = agreeBtn()) a->setFrame(gfx::Rect(20, agreementTop + 8 - 35.0 / 2, 35, 35));
     // One 16 pt line in Chinese; a longer translation wraps and pushes the login button down.
-    double agreementHeight = 16;
+    double agreementHeight = kAgreementLineHeight;
     if (auto t = agreementView()) {
-        const double w = W - 20 - (20 + 35 - 8);
-        agreementHeight = std::max(16.0, std::ceil(t->sizeThatFits({w, 1000}).height));
-        t->setFrame(gfx::Rect(20 + 35 - 8, agreementTop, w, agreementHeight));
+        const double w = agreementWidth(W);
+        agreementHeight = std::max(kAgreementLineHeight, std::ceil(t->sizeThatFits({w, 1000}).height));
+        t->setFrame(gfx::Rect(kAgreementX, agreementTop, w, agreementHeight));
     }
     if (auto l = loginBtn()) l->setFrame(gfx::Rect(kSide, agreementTop + agreementHeight + 20, W - 2 * kSide, 48));
 }

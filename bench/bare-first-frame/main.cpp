@@ -1,7 +1,8 @@
 // The bare side of the start-up benchmark: a program that links only what the app's first
 // screen needs (SQLite, fontconfig, Cairo/Pango, libpng) and draws a comparable first frame
-// (the sign-in page with its number pad) at 2x in the app's fonts, after opening a database
-// in its home as the app does, then writes it as the app's headless screenshot does. With
+// (the sign-in page with its number pad) at 2x in the app's fonts, after opening (on a
+// first launch, creating) its accounts' database as the app does, then writes it as the
+// app's headless screenshot does. With
 // --guide it keeps the schedule of a first launch: the sign-in page first, without its pad
 // (written to the --first-frame file when one is given), then, 0.1 s after that page was set up, the launch
 // guide's first page drawn over it and written to the screenshot. No window: the app's
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -185,20 +187,39 @@ bool writePng(cairo_surface_t* surface, const std::string& path) {
     return ok;
 }
 
-// The app's first reads and writes: a database in its home, a row kept and read back.
+// What the app's start-up does with its store before its first frame: its accounts'
+// database in the home's Documents folder, in write-ahead mode, with the accounts' table
+// made in one transaction with its schema stamp when the stamp is not there yet (a first
+// launch), then the signed-in account looked up.
 bool openHome(const std::string& home) {
     ::mkdir(home.c_str(), 0700);
+    ::mkdir((home + "/Documents").c_str(), 0700);
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2((home + "/bare.sqlite").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (sqlite3_open_v2((home + "/Documents/CommonDB").c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return false;
     }
-    bool ok = sqlite3_exec(db,
-                           "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS launch(id INTEGER PRIMARY KEY, at "
-                           "INTEGER); INSERT INTO launch(at) VALUES (strftime('%s','now'));"
-                           "SELECT count(*) FROM launch;",
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
+    // The app's stamp of that schema.
+    constexpr int kStamp = 1990082715;
+    int stamp = 0;
+    auto readStamp = [](void* out, int, char** v, char**) {
+        *static_cast<int*>(out) = v[0] ? std::atoi(v[0]) : 0;
+        return 0;
+    };
+    bool ok = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(db, "PRAGMA user_version", readStamp, &stamp, nullptr) == SQLITE_OK;
+    if (ok && stamp != kStamp) {
+        const std::string create =
+            "BEGIN; CREATE TABLE IF NOT EXISTS \"AccountTable\"(\"uid\" INTEGER PRIMARY KEY, \"sessionId\" TEXT, "
+            "\"nickname\" TEXT, \"phone\" TEXT, \"avatarUrl\" TEXT, \"gender\" INTEGER, \"balance\" TEXT, "
+            "\"serviceNumber\" INTEGER, \"serviceDuration\" TEXT, \"serviceIncome\" TEXT, \"serviceStatus\" INTEGER, "
+            "\"loginTime\" INTEGER, \"isLogin\" INTEGER); PRAGMA user_version = " +
+            std::to_string(kStamp) + "; COMMIT;";
+        ok = sqlite3_exec(db, create.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ok = ok && sqlite3_exec(db, "SELECT * FROM \"AccountTable\" WHERE \"isLogin\" = 1 LIMIT 1", nullptr, nullptr,
+                            nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }

@@ -80,7 +80,7 @@ struct UserDefaults::Impl {
     std::string root;  // the home whose file `values` came from
     std::string path;
     // `values` differ from the file: a write failed since the last change. Until then a
-    // synchronize has nothing to write.
+    // synchronize has nothing to write, unless the file was taken away.
     bool unsaved = false;
 
     // Caller holds m. Follows the app home: a new root reads its own file.
@@ -222,8 +222,9 @@ Json UserDefaults::dictionaryRepresentation() const {
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> lk(impl_->m);
     impl_->ensureLoaded();
-    // Every change was written as it was made: only a failed write is left to retry.
-    if (!impl_->unsaved) return true;
+    // Every change was written as it was made: only a failed write, or a file taken away
+    // while the values are held here, is left to write.
+    if (!impl_->unsaved && ::access(impl_->path.c_str(), F_OK) == 0) return true;
     return impl_->saveLocked();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The launch guide view: a full-screen pager of pictures (each over its background
 // picture, when given) with a page indicator and an enter button; tapping the button runs
-// the enter block.
+// the enter block. A page's pictures are decoded when it first comes into view; its
+// neighbours' are decoded off the main thread a moment later, so a swipe finds them ready.
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,9 +15,13 @@
 namespace ui {
 
 class Button;
+class ImageView;
 
 class IntroductionView : public View, public ScrollViewDelegate {
 public:
+    // Seconds after a page comes into view at which its neighbours' pictures start decoding.
+    static constexpr double kDecodeAheadDelay = 0.25;
+
     IntroductionView(gfx::Rect frame, std::vector<std::string> imageNames, std::vector<std::string> backgroundImageNames);
     // Builds the pages (call once after making it; `create` does).
     static std::shared_ptr<IntroductionView> create(gfx::Rect frame, std::vector<std::string> imageNames,
@@ -33,8 +38,18 @@ public:
     void scrollViewDidScroll(ScrollView& scrollView) override;
 
 private:
+    struct Page {
+        std::shared_ptr<ImageView> picture, background;
+        bool shown = false;     // its pictures are set
+        bool decoding = false;  // its pictures were handed to a background decode
+    };
     void build();
+    // Sets the pictures of every page in view at `offsetX` and decodes the pages beside them.
+    void showPagesAt(double offsetX);
+    void showPage(size_t index);
+    void decodeAhead(size_t index);
     std::vector<std::string> images_, backgrounds_;
+    std::vector<Page> pages_;
     std::shared_ptr<ScrollView> scroll_;
     std::shared_ptr<PageControl> pageControl_;
     std::shared_ptr<Button> enterButton_;

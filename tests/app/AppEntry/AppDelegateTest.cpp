@@ -40,6 +40,7 @@
 #include "ui/TouchDriver.h"
 #include "foundation/AppHome.h"
 #include "foundation/UserDefaults.h"
+#include "graphics/Image.h"
 #include "kits/AudioSession.h"
 #include "kits/KLCrashReporter.h"
 #include "kits/KLBootingProtection.h"
@@ -49,6 +50,7 @@
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/KeyboardManager.h"
+#include "ui/ImageView.h"
 #include "ui/IntroductionView.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
@@ -198,6 +200,51 @@ TEST_F(AppStart, FirstLaunchShowsTheGuideAfterATenthOfASecondUntilEnterThenNever
     auto again = launch();
     advance(1.0);
     EXPECT_EQ(again->introductionView(), nullptr);
+}
+
+// The guide's pages hold their pictures: the one in view at once, the next one a moment
+// later (decoded in the background), and whatever a swipe or a jump brings into view before it
+// is drawn, however far ahead of the background decoding it is.
+TEST_F(AppStart, GuidePagesHaveTheirPicturesWhenTheyComeIntoView) {
+    auto d = launch();
+    advance(AppDelegate::kLaunchGuideDelay);
+    auto guide = d->introductionView();
+    ASSERT_NE(guide, nullptr);
+    auto scroll = guide->pagingScrollView();
+    std::vector<std::shared_ptr<ui::ImageView>> pages;
+    for (auto& v : scroll->subviews())
+        if (auto iv = std::dynamic_pointer_cast<ui::ImageView>(v)) pages.push_back(iv);
+    ASSERT_EQ(pages.size(), 3u);
+    auto shows = [&](size_t i) {
+        return pages[i]->image() && pages[i]->image() == gfx::Image::named(AppDelegate::kLaunchGuidePictures[i]);
+    };
+    EXPECT_TRUE(shows(0));
+    EXPECT_FALSE(pages[2]->image()) << "the last page decoded before anything brought it near";
+    EXPECT_FALSE(pages[1]->image());
+    advance(ui::IntroductionView::kDecodeAheadDelay);
+    EXPECT_TRUE(waitFor([&] { return shows(1); })) << "the next page was not decoded ahead";
+    EXPECT_FALSE(pages[2]->image());
+
+    const double w = scroll->bounds().width();
+    struct Step { const char* name; double pages; std::vector<size_t> inView; };
+    for (const Step& s : {Step{"half way to the second", 0.5, {0, 1}}, Step{"the second", 1.0, {1}},
+                          Step{"past the last (bounce)", 2.2, {2}}, Step{"back to the first", 0.0, {0}}}) {
+        SCOPED_TRACE(s.name);
+        scroll->setContentOffset({s.pages * w, 0});
+        for (size_t i : s.inView) EXPECT_TRUE(shows(i)) << "page " << i << " is in view without its picture";
+    }
+    EXPECT_EQ(guide->pageControl()->currentPage(), 0);
+}
+
+TEST_F(AppStart, GuideJumpedToItsLastPageShowsItAtOnce) {
+    auto guide = AppDelegate::makeLaunchGuide();
+    auto scroll = guide->pagingScrollView();
+    auto last = std::dynamic_pointer_cast<ui::ImageView>(scroll->subviews().back());
+    ASSERT_NE(last, nullptr);
+    EXPECT_FALSE(last->image());
+    scroll->setContentOffset({2 * scroll->bounds().width(), 0});
+    EXPECT_EQ(last->image(), gfx::Image::named(AppDelegate::kLaunchGuidePictures[2]));
+    EXPECT_EQ(guide->pageControl()->currentPage(), 2);
 }
 
 TEST_F(AppStart, GuideSitsHigherOnAPhoneWithABottomSafeArea) {

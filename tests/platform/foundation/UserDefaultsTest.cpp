@@ -1,6 +1,8 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -115,6 +117,30 @@ TEST_F(UserDefaultsTest, OnlyAChangeOrAFailedWriteIsWritten) {
     EXPECT_TRUE(d.synchronize());
     d.reload();
     EXPECT_TRUE(d.boolForKey("open"));
+}
+
+// Every change is written as it is made; what changes nothing writes nothing. The file is
+// replaced whole at each write: a second name kept for the written file tells whether the
+// file under its own name is still that one.
+TEST_F(UserDefaultsTest, WritesTheFileOnlyWhenWhatItHoldsChanges) {
+    auto sameFile = [&](const std::string& a, const std::string& b) {
+        struct stat sa {}, sb {};
+        return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_ino == sb.st_ino;
+    };
+    d.setString("token", "ab12");
+    const std::string path = d.filePath(), seen = home() + "/seen.json";
+    ASSERT_EQ(::link(path.c_str(), seen.c_str()), 0);
+    EXPECT_TRUE(d.synchronize());
+    d.setString("token", "ab12");
+    d.remove("absent");
+    EXPECT_TRUE(sameFile(path, seen)) << "a change that changes nothing rewrote the file";
+    d.setString("token", "cd34");
+    EXPECT_FALSE(sameFile(path, seen));
+    // A file taken away is written again.
+    std::remove(path.c_str());
+    EXPECT_TRUE(d.synchronize());
+    d.reload();
+    EXPECT_EQ(d.stringForKey("token"), "cd34");
 }
 
 TEST_F(UserDefaultsTest, ANewHomeHasItsOwnDefaults) {
