@@ -159,6 +159,7 @@ struct LayerCompositor::Impl {
         gfx::Point origin;  // where the picture's top-left lies, in the view's bounds coordinates
         std::unique_ptr<gfx::Surface> surface;
         uint64_t usedInFrame = 0;
+        uint64_t changedInFrame = 0;  // the last frame that found it out of date (0: none)
     };
     // By view; an entry is dropped at the end of a frame it was not used in, so a view that
     // went away (its address possibly taken by a new one) leaves nothing behind. A new view
@@ -422,7 +423,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     for (const auto& sub : v.subviews()) {
         const size_t before = drawn.size();
         survey(*sub, inner, time);
-        for (size_t i = before; i < drawn.size(); ++i) subtree = subtree.unite(records[drawn[i]].own);
+        for (size_t i = before; i < drawn.size(); ++i) subtree = subtree.unite(drawnRecords[i]->own);
     }
     if (wholeSubtree) {
         own = subtree;
@@ -526,8 +527,8 @@ void LayerCompositor::Impl::startShift(size_t index, const PixRect& area, const 
     // where they are and where their pixels move to. The scroll view's own background, if
     // any, is one colour over the whole area.
     int64_t piecesArea = 0;
-    for (size_t i = index; !records[drawn[index]].opaque.contains(area) && i-- > 0;) {
-        const Record& below = records[drawn[i]];
+    for (size_t i = index; !drawnRecords[index]->opaque.contains(area) && i-- > 0;) {
+        const Record& below = *drawnRecords[i];
         if (below.empty || !below.touched.intersects(area)) continue;
         if (below.flat && below.opaque.contains(area)) break;
         s.redrawn.push_back(below.touched.intersect(area));
@@ -579,7 +580,7 @@ void LayerCompositor::Impl::findHidden() {
     std::vector<Cover> covers;  // the largest few seen so far (all later in drawing order)
     constexpr size_t kCovers = 8;
     for (size_t i = drawn.size(); i-- > 0;) {
-        Record& r = records[drawn[i]];
+        Record& r = *drawnRecords[i];
         for (const auto& c : covers) {
             if (!c.rect.contains(r.own) || r.own.empty()) continue;
             r.ownHidden = true;
@@ -750,8 +751,8 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     for (const auto& s : im.shifts) {
         // Views drawn over the moving area, outside the scroll view (a bar over a list, a
         // border around it): their pixels moved too, and where they lie must show them.
-        for (const View* v : im.drawn) {
-            const auto& r = im.records[v];
+        for (const Impl::Record* rp : im.drawnRecords) {
+            const auto& r = *rp;
             if (r.wholly || !r.own.intersects(s.area)) continue;
             if (r.order > s.last || (r.above && r.order < s.order && r.last >= s.last)) im.damage.push_back(r.own.intersect(s.area));
         }
@@ -874,6 +875,16 @@ bool LayerCompositor::Impl::paint(const View& v, gfx::Canvas& canvas, const gfx:
     const bool valid = p.surface && p.serial == v.displaySerial() && p.bounds == b && p.scale == s && near(p.fx, fx) &&
                        near(p.fy, fy);
     if (!valid) {
+        // Content out of date in the frame before as well changes from frame to frame (a
+        // counter, text typed, a screen redrawn whole again and again): a picture of it
+        // would be drawn and copied only to be thrown away next frame, so it is drawn
+        // straight into the frame until it holds still for a frame.
+        const bool churning = p.changedInFrame != 0 && p.changedInFrame + 1 == frameNumber;
+        p.changedInFrame = frameNumber;
+        if (churning) {
+            p.usedInFrame = frameNumber;
+            return false;
+        }
         auto rec = records.find(&v);
         const gfx::Rect r = rec != records.end() ? drawnContentRect(v, rec->second) : v.drawnContentRect();
         // The picture covers whole device pixels, placed where the view's content falls now.
