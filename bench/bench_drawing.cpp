@@ -3,7 +3,8 @@
 // conversation list (1,000 stored rows) and an open chat (200 stored text messages of
 // both sides, its input bar and navigation bar). Three cases each: a frame after every
 // view changed (each view's content new, the root's colour changed: the whole screen
-// drawn again into the kept frame); a frame after one label changed; a frame of a scroll
+// drawn again into the kept frame, every background's colour changed by a step so that
+// no pixel is left as it was); a frame after one label changed; a frame of a scroll
 // by 4 points (turning back at the ends). The same two frames drawn whole (the exact
 // snapshot) are printed beside.
 //
@@ -284,20 +285,42 @@ void markAll(ui::View& v) {
         if (sub) markAll(*sub);
 }
 
+// Every view with a background, and its colour: the whole-screen case changes each of them
+// by one step of blue, so that every pixel is drawn again (a colour change of the root alone
+// is hidden under the opaque views above it, and content marked again changes no
+// background: the app would draw only the views with content, where the bare side draws
+// the whole screen).
+std::vector<std::pair<std::shared_ptr<ui::View>, gfx::Color>> backgrounds(const std::shared_ptr<ui::View>& v) {
+    std::vector<std::pair<std::shared_ptr<ui::View>, gfx::Color>> out;
+    if (!v) return out;
+    if (auto bg = v->backgroundColor(); bg && !bg->isClear()) out.emplace_back(v, *bg);
+    for (const auto& sub : v->subviews())
+        for (auto& e : backgrounds(sub)) out.push_back(std::move(e));
+    return out;
+}
+
 void wholeScreen(benchmark::State& state, int which) {
     Scene& s = scene(which);
     backToStart(s);
     auto root = s.window->rootViewController()->view();
     const auto colour = root->backgroundColor();
+    const auto coloured = backgrounds(s.window);
     s.compositor->composeScreen(NAN, kScale);
     int n = 0;
     int64_t pixels = 0;
     for (auto _ : state) {
         markAll(*s.window);
-        root->setBackgroundColor(n++ % 2 ? gfx::Color::white() : gfx::Color::rgb(254, 254, 254));
+        const bool odd = n++ % 2;
+        root->setBackgroundColor(odd ? gfx::Color::white() : gfx::Color::rgb(254, 254, 254));
+        for (const auto& [view, c] : coloured) {
+            gfx::Color nudged = c;
+            nudged.b += c.b >= 0.5 ? -1.0 / 255 : 1.0 / 255;
+            view->setBackgroundColor(odd ? c : nudged);
+        }
         benchmark::DoNotOptimize(&s.compositor->composeScreen(NAN, kScale));
         pixels += s.compositor->pixelsDrawnLastFrame();
     }
+    for (const auto& [view, c] : coloured) view->setBackgroundColor(c);
     root->setBackgroundColor(colour);
     state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
 }

@@ -159,7 +159,11 @@ struct LayerCompositor::Impl {
         gfx::Point origin;  // where the picture's top-left lies, in the view's bounds coordinates
         std::unique_ptr<gfx::Surface> surface;
         uint64_t usedInFrame = 0;
-        uint64_t changedInFrame = 0;  // the last frame that found it out of date (0: none)
+        // The content last seen (its serial and bounds), and the last frame that saw it
+        // change (0: none).
+        uint64_t seenSerial = 0;
+        gfx::Rect seenBounds;
+        uint64_t changedInFrame = 0;
     };
     // By view; an entry is dropped at the end of a frame it was not used in, so a view that
     // went away (its address possibly taken by a new one) leaves nothing behind. A new view
@@ -875,12 +879,17 @@ bool LayerCompositor::Impl::paint(const View& v, gfx::Canvas& canvas, const gfx:
     const bool valid = p.surface && p.serial == v.displaySerial() && p.bounds == b && p.scale == s && near(p.fx, fx) &&
                        near(p.fy, fy);
     if (!valid) {
-        // Content out of date in the frame before as well changes from frame to frame (a
+        // Content that changed in the frame before as well changes from frame to frame (a
         // counter, text typed, a screen redrawn whole again and again): a picture of it
         // would be drawn and copied only to be thrown away next frame, so it is drawn
-        // straight into the frame until it holds still for a frame.
-        const bool churning = p.changedInFrame != 0 && p.changedInFrame + 1 == frameNumber;
-        p.changedInFrame = frameNumber;
+        // straight into the frame until it holds still.
+        const bool changed = p.seenSerial != v.displaySerial() || p.seenBounds != b;
+        const bool churning = changed && p.changedInFrame != 0 && p.changedInFrame + 1 == frameNumber;
+        if (changed) {
+            p.seenSerial = v.displaySerial();
+            p.seenBounds = b;
+            p.changedInFrame = frameNumber;
+        }
         if (churning) {
             p.usedInFrame = frameNumber;
             return false;
