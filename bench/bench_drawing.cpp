@@ -80,6 +80,7 @@ struct Op {
     gfx::Color color;
     cairo_surface_t* image = nullptr;
     double imageW = 0, imageH = 0;
+    bool pad = false;  // a piece of a stretchable picture: its edge pixels extend past it
     std::string text;
     PangoFontDescription* font = nullptr;
     int lines = 1;
@@ -390,11 +391,32 @@ void collect(const ui::View& v, gfx::Rect clip, std::vector<Op>& ops) {
     };
     if (auto bg = v.backgroundColor(); bg && !bg->isClear()) ops.push_back(make(Op::Fill, *bg, 0));
     if (auto iv = dynamic_cast<const ui::ImageView*>(&v); iv && iv->image()) {
-        Op op = make(Op::Picture, gfx::Color::clear(), 0);
-        op.image = iv->image()->surface();
-        op.imageW = cairo_image_surface_get_width(op.image);
-        op.imageH = cairo_image_surface_get_height(op.image);
-        ops.push_back(op);
+        const auto& image = *iv->image();
+        if (image.isResizable()) {
+            // A stretchable picture (a bubble) is drawn as its nine pieces, each from its own
+            // part of the picture so that stretching does not pull in the pixels beside it:
+            // the work the app is asked to do.
+            for (const auto& slice : image.slices(r)) {
+                if (slice.source.isEmpty() || slice.destination.isEmpty()) continue;
+                Op op = make(Op::Picture, gfx::Color::clear(), 0);
+                op.rect = slice.destination;
+                op.reach = slice.destination.intersection(clip);
+                op.image = cairo_surface_create_for_rectangle(image.surface(), slice.source.x() * image.scale(),
+                                                             slice.source.y() * image.scale(),
+                                                             slice.source.width() * image.scale(),
+                                                             slice.source.height() * image.scale());
+                op.imageW = slice.source.width() * image.scale();
+                op.imageH = slice.source.height() * image.scale();
+                op.pad = true;
+                ops.push_back(op);
+            }
+        } else {
+            Op op = make(Op::Picture, gfx::Color::clear(), 0);
+            op.image = image.surface();
+            op.imageW = cairo_image_surface_get_width(op.image);
+            op.imageH = cairo_image_surface_get_height(op.image);
+            ops.push_back(op);
+        }
     }
     if (auto l = dynamic_cast<const ui::Label*>(&v); l && !l->text().empty()) {
         Op op = make(Op::Text, l->textColor(), l->font().size() * 0.5 + 2);
@@ -441,6 +463,11 @@ void drawOp(Bare& b, const Op& op) {
         cairo_scale(cr, op.rect.width() / op.imageW, op.rect.height() / op.imageH);
         cairo_set_source_surface(cr, op.image, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        if (op.pad) {
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_rectangle(cr, 0, 0, op.imageW, op.imageH);
+            cairo_clip(cr);
+        }
         cairo_paint(cr);
         break;
     case Op::Text: {

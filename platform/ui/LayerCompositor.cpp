@@ -271,6 +271,13 @@ struct LayerCompositor::Impl {
         return r.contentRect;
     }
     void findHidden();
+    // Whether an opaque background drawn this frame covers all of the damage: the frame's
+    // black beneath it would be painted over at once.
+    bool damageCovered() const {
+        for (const Record* r : drawnRecords)
+            if (r->opaque.contains(damageBounds) && !damageBounds.empty()) return true;
+        return false;
+    }
     bool inDamage(const PixRect& r) const {
         if (!r.intersects(damageBounds)) return false;
         for (const auto& d : damage)
@@ -820,7 +827,7 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         for (const auto& d : im.damage) cairo_rectangle(cr, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
         cairo_set_matrix(cr, &m);
         cairo_clip(cr);
-        canvas.fillRect(screen, gfx::Color::black());
+        if (!im.damageCovered()) canvas.fillRect(screen, gfx::Color::black());
         struct Active {
             Active(Impl* i, const gfx::Canvas* c) : prev(gActive), prevCanvas(i->frameCanvas) {
                 gActive = i;
