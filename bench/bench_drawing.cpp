@@ -3,7 +3,8 @@
 // conversation list (1,000 stored rows) and an open chat (200 stored text messages of
 // both sides, its input bar and navigation bar). Three cases each: a frame after every
 // view changed (each view's content new, the root's colour changed: the whole screen
-// drawn again into the kept frame); a frame after one label changed; a frame of a scroll
+// drawn again into the kept frame, every background's colour changed by a step so that
+// no pixel is left as it was); a frame after one label changed; a frame of a scroll
 // by 4 points (turning back at the ends). The same two frames drawn whole (the exact
 // snapshot) are printed beside.
 //
@@ -79,6 +80,7 @@ struct Op {
     gfx::Color color;
     cairo_surface_t* image = nullptr;
     double imageW = 0, imageH = 0;
+    bool pad = false;  // a piece of a stretchable picture: its edge pixels extend past it
     std::string text;
     PangoFontDescription* font = nullptr;
     int lines = 1;
@@ -284,20 +286,42 @@ void markAll(ui::View& v) {
         if (sub) markAll(*sub);
 }
 
+// Every view with a background, and its colour: the whole-screen case changes each of them
+// by one step of blue, so that every pixel is drawn again (a colour change of the root alone
+// is hidden under the opaque views above it, and content marked again changes no
+// background: the app would draw only the views with content, where the bare side draws
+// the whole screen).
+std::vector<std::pair<std::shared_ptr<ui::View>, gfx::Color>> backgrounds(const std::shared_ptr<ui::View>& v) {
+    std::vector<std::pair<std::shared_ptr<ui::View>, gfx::Color>> out;
+    if (!v) return out;
+    if (auto bg = v->backgroundColor(); bg && !bg->isClear()) out.emplace_back(v, *bg);
+    for (const auto& sub : v->subviews())
+        for (auto& e : backgrounds(sub)) out.push_back(std::move(e));
+    return out;
+}
+
 void wholeScreen(benchmark::State& state, int which) {
     Scene& s = scene(which);
     backToStart(s);
     auto root = s.window->rootViewController()->view();
     const auto colour = root->backgroundColor();
+    const auto coloured = backgrounds(s.window);
     s.compositor->composeScreen(NAN, kScale);
     int n = 0;
     int64_t pixels = 0;
     for (auto _ : state) {
         markAll(*s.window);
-        root->setBackgroundColor(n++ % 2 ? gfx::Color::white() : gfx::Color::rgb(254, 254, 254));
+        const bool odd = n++ % 2;
+        root->setBackgroundColor(odd ? gfx::Color::white() : gfx::Color::rgb(254, 254, 254));
+        for (const auto& [view, c] : coloured) {
+            gfx::Color nudged = c;
+            nudged.b += c.b >= 0.5 ? -1.0 / 255 : 1.0 / 255;
+            view->setBackgroundColor(odd ? c : nudged);
+        }
         benchmark::DoNotOptimize(&s.compositor->composeScreen(NAN, kScale));
         pixels += s.compositor->pixelsDrawnLastFrame();
     }
+    for (const auto& [view, c] : coloured) view->setBackgroundColor(c);
     root->setBackgroundColor(colour);
     state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
 }
@@ -367,11 +391,32 @@ void collect(const ui::View& v, gfx::Rect clip, std::vector<Op>& ops) {
     };
     if (auto bg = v.backgroundColor(); bg && !bg->isClear()) ops.push_back(make(Op::Fill, *bg, 0));
     if (auto iv = dynamic_cast<const ui::ImageView*>(&v); iv && iv->image()) {
-        Op op = make(Op::Picture, gfx::Color::clear(), 0);
-        op.image = iv->image()->surface();
-        op.imageW = cairo_image_surface_get_width(op.image);
-        op.imageH = cairo_image_surface_get_height(op.image);
-        ops.push_back(op);
+        const auto& image = *iv->image();
+        if (image.isResizable()) {
+            // A stretchable picture (a bubble) is drawn as its nine pieces, each from its own
+            // part of the picture so that stretching does not pull in the pixels beside it:
+            // the work the app is asked to do.
+            for (const auto& slice : image.slices(r)) {
+                if (slice.source.isEmpty() || slice.destination.isEmpty()) continue;
+                Op op = make(Op::Picture, gfx::Color::clear(), 0);
+                op.rect = slice.destination;
+                op.reach = slice.destination.intersection(clip);
+                op.image = cairo_surface_create_for_rectangle(image.surface(), slice.source.x() * image.scale(),
+                                                             slice.source.y() * image.scale(),
+                                                             slice.source.width() * image.scale(),
+                                                             slice.source.height() * image.scale());
+                op.imageW = slice.source.width() * image.scale();
+                op.imageH = slice.source.height() * image.scale();
+                op.pad = true;
+                ops.push_back(op);
+            }
+        } else {
+            Op op = make(Op::Picture, gfx::Color::clear(), 0);
+            op.image = image.surface();
+            op.imageW = cairo_image_surface_get_width(op.image);
+            op.imageH = cairo_image_surface_get_height(op.image);
+            ops.push_back(op);
+        }
     }
     if (auto l = dynamic_cast<const ui::Label*>(&v); l && !l->text().empty()) {
         Op op = make(Op::Text, l->textColor(), l->font().size() * 0.5 + 2);
@@ -418,6 +463,11 @@ void drawOp(Bare& b, const Op& op) {
         cairo_scale(cr, op.rect.width() / op.imageW, op.rect.height() / op.imageH);
         cairo_set_source_surface(cr, op.image, 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        if (op.pad) {
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_rectangle(cr, 0, 0, op.imageW, op.imageH);
+            cairo_clip(cr);
+        }
         cairo_paint(cr);
         break;
     case Op::Text: {

@@ -239,6 +239,10 @@ struct TextLayout::Impl {
         int pangoX = 0;                 // the same edge as Pango's layout coordinates have it
         TextAlignment alignment = TextAlignment::Natural;
         ParagraphStyle style;
+        // Where the line and its runs lay before alignment moved them (set by align() for
+        // lines it may move), so that aligning again in another box is exact.
+        double unalignedX = 0;
+        std::vector<double> unalignedRunX;
     };
     std::vector<LineSource> sources;  // parallel to lines_
 
@@ -825,9 +829,12 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         }
     }
 
-    // Alignment: within the wrapping width, or within the widest line when there is none.
+    align();
+}
+
+void TextLayout::align() {
     double box = 0;
-    if (wrap) box = options_.width;
+    if (bounded(options_.width)) box = options_.width;
     else
         for (size_t i = 0; i < lines_.size(); ++i)
             box = std::max(box, impl_->sources[i].indentX + lines_[i].width - lines_[i].trailingWhitespaceWidth);
@@ -836,11 +843,48 @@ TextLayout::TextLayout(const AttributedString& text, const TextLayoutOptions& op
         TextLine& line = lines_[i];
         double f = alignmentFactor(src.alignment);
         if (f == 0) continue;
+        if (src.unalignedRunX.size() != line.runs.size()) {
+            src.unalignedX = line.x;
+            src.unalignedRunX.resize(line.runs.size());
+            for (size_t r = 0; r < line.runs.size(); ++r) src.unalignedRunX[r] = line.runs[r].x;
+        }
         double used = src.indentX + line.width - line.trailingWhitespaceWidth;
         double dx = std::max(0.0, (box - used) * f);
-        line.x += dx;
-        for (auto& r : line.runs) r.x += dx;
+        line.x = src.unalignedX + dx;
+        for (size_t r = 0; r < line.runs.size(); ++r) line.runs[r].x = src.unalignedRunX[r] + dx;
     }
+}
+
+bool TextLayout::takeOptions(const TextLayoutOptions& o) {
+    if (o == options_) return true;
+    const size_t n = text_.length();
+    if (truncatedText_ || lines_.empty() || n == 0) return false;
+    // A token would be drawn only where text is left out, which is not so here; but the
+    // options are compared whole by callers, so a different token is a different layout.
+    if (!(o.truncationToken == options_.truncationToken)) return false;
+    const bool wrapWas = bounded(options_.width), wraps = bounded(o.width);
+    if (o.maxLines > 0 && (lines_.size() > static_cast<size_t>(o.maxLines) || static_cast<size_t>(o.maxLines) * kUnitsPerLine < n))
+        return false;
+    if (bounded(o.height) && lines_.back().bottom() > o.height + 1e-9) return false;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        // Each line a whole paragraph: one that wrapped could take other breaks in another
+        // width.
+        const size_t end = lines_[i].range.end();
+        if (i + 1 < lines_.size() ? end == 0 || !isParagraphTerminator(text_.characterAt(end - 1)) : end != n) return false;
+        if (!wraps && !wrapWas) continue;
+        // Lines wrapped at characters and long runs take another way through the engine,
+        // and a justified paragraph is stretched only when it wraps.
+        const ParagraphStyle& style = impl_->sources[i].style;
+        if (n > kMaxUnbrokenRun || style.lineBreakMode == LineBreakMode::CharWrap ||
+            style.alignment == TextAlignment::Justified)
+            return false;
+        // The whole line, trailing white space too, with room to spare for the engine's own
+        // rounding: a line that only just fits is laid out again rather than guessed at.
+        if (wraps && impl_->sources[i].indentX + lines_[i].width > o.width - 1.0 / 64) return false;
+    }
+    options_ = o;
+    align();
+    return true;
 }
 
 TextRange TextLayout::visibleRange() const {

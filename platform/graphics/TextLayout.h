@@ -49,6 +49,8 @@ struct TextLayoutOptions {
     Truncation truncation = Truncation::None;
     // The token; empty: "…" in the attributes of the text at the cut.
     AttributedString truncationToken;
+
+    bool operator==(const TextLayoutOptions&) const = default;
 };
 
 struct TextRun {
@@ -134,10 +136,21 @@ public:
     // after laying something out; nothing else needs it).
     static uint64_t& unitsLaidOut();
 
+    // Takes `options` without asking the engine again when that gives exactly what laying the
+    // text out under them would: nothing was left out, every paragraph is one line that
+    // also fits the new width, and the line and height limits hold all the lines. Only the
+    // lines' alignment is then redone. False (and unchanged) when the text must be laid out
+    // again. A label measured unbounded and then drawn in its frame is shaped once so.
+    bool takeOptions(const TextLayoutOptions& options);
+
     // Convenience: the size of `text` laid out in `width` (Unbounded for none).
     static Size measure(const AttributedString& text, double width = TextLayoutOptions::Unbounded, int maxLines = 0);
 
 private:
+    // Places the lines within the box their alignment needs (the wrapping width, or the
+    // widest line when there is none), from where they lay before any alignment.
+    void align();
+
     struct Impl;
     AttributedString text_;
     TextLayoutOptions options_;

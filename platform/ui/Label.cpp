@@ -23,9 +23,15 @@ std::shared_ptr<Label> Label::withText(const std::string& text, const gfx::Font&
 }
 
 void Label::changed() {
+    ++textSerial_;
     measured_.reset();
     setNeedsDisplay();
     invalidateIntrinsicContentSize();
+}
+
+void Label::recoloured() {
+    ++textSerial_;
+    setNeedsDisplay();
 }
 
 void Label::setText(const std::string& text) {
@@ -41,7 +47,7 @@ void Label::setAttributedText(std::optional<gfx::AttributedString> text) {
 }
 
 void Label::setFont(const gfx::Font& f) { font_ = f; changed(); }
-void Label::setTextColor(gfx::Color c) { color_ = c; setNeedsDisplay(); }
+void Label::setTextColor(gfx::Color c) { color_ = c; recoloured(); }
 void Label::setTextAlignment(gfx::TextAlignment a) { alignment_ = a; changed(); }
 void Label::setNumberOfLines(int n) { lines_ = std::max(0, n); changed(); }
 void Label::setLineBreakMode(gfx::LineBreakMode m) { breakMode_ = m; changed(); }
@@ -85,8 +91,7 @@ gfx::Size Label::measure(double width) const {
     gfx::TextLayoutOptions o;
     o.width = width > 0 ? width : gfx::TextLayoutOptions::Unbounded;
     o.maxLines = lines_;
-    gfx::TextLayout layout(effectiveText(), o);
-    gfx::Size s = layout.size();
+    gfx::Size s = keptLayout(o).size();
     s = {std::ceil(s.width), std::ceil(s.height)};
     measured_ = std::make_pair(width, s);
     return s;
@@ -116,6 +121,15 @@ double Label::fontScaleInBounds() const {
 
 gfx::TextLayout Label::layoutInBounds() const { return layoutOf(effectiveText()); }
 
+gfx::TextLayoutOptions Label::optionsInBounds() const {
+    gfx::TextLayoutOptions o;
+    o.width = bounds().width() > 0 ? bounds().width() : gfx::TextLayoutOptions::Unbounded;
+    o.height = bounds().height() > 0 ? bounds().height() + 0.5 : 0;
+    o.maxLines = lines_;
+    o.truncation = truncation();
+    return o;
+}
+
 gfx::TextLayout Label::layoutOf(gfx::AttributedString text) const {
     double scale = fontScaleInBounds();
     if (scale < 1) {
@@ -128,11 +142,7 @@ gfx::TextLayout Label::layoutOf(gfx::AttributedString text) const {
         }
         text = scaled;
     }
-    gfx::TextLayoutOptions o;
-    o.width = bounds().width() > 0 ? bounds().width() : gfx::TextLayoutOptions::Unbounded;
-    o.height = bounds().height() > 0 ? bounds().height() + 0.5 : 0;
-    o.maxLines = lines_;
-    o.truncation = truncation();
+    gfx::TextLayoutOptions o = optionsInBounds();
     gfx::TextLayout layout(text, o);
     // Bounds shorter than one line still show the first line (centred, overflowing), as
     // the platform's labels do.
@@ -144,31 +154,54 @@ gfx::TextLayout Label::layoutOf(gfx::AttributedString text) const {
     return layout;
 }
 
+const gfx::TextLayout& Label::keptLayout(const gfx::TextLayoutOptions& o) const {
+    Kept& k = kept_;
+    const bool sameText = k.layout && k.textSerial == textSerial_ && k.fontScale == 1;
+    if (sameText && k.asked == o) return *k.layout;
+    if (sameText && k.layout->takeOptions(o)) {
+        k.asked = o;
+        return *k.layout;
+    }
+    k.layout = std::make_unique<gfx::TextLayout>(effectiveText(), o);
+    k.textSerial = textSerial_;
+    k.fontScale = 1;
+    k.asked = o;
+    return *k.layout;
+}
+
+const gfx::TextLayout& Label::keptLayoutInBounds() const {
+    const double scale = fontScaleInBounds();
+    const gfx::TextLayoutOptions o = optionsInBounds();
+    Kept& k = kept_;
+    if (scale == 1) {
+        const gfx::TextLayout& layout = keptLayout(o);
+        // Bounds shorter than one line: see layoutOf.
+        if (!layout.lines().empty() || !(o.height > 0)) return layout;
+    } else if (k.layout && k.textSerial == textSerial_ && k.fontScale == scale && k.asked == o) {
+        return *k.layout;
+    }
+    k.layout = std::make_unique<gfx::TextLayout>(layoutOf(effectiveText()));
+    k.textSerial = textSerial_;
+    k.fontScale = scale;
+    k.asked = o;
+    return *k.layout;
+}
+
 gfx::Rect Label::textRectInBounds() const {
     if (text_.empty()) return {};
-    gfx::TextLayout layout = layoutInBounds();
-    gfx::Size s = layout.size();
+    gfx::Size s = keptLayoutInBounds().size();
     gfx::Rect b = bounds();
     return {b.x(), b.y() + (b.height() - s.height) / 2, b.width(), s.height};
 }
 
 bool Label::hasMissingGlyphs() const {
     if (text_.empty()) return false;
-    return layoutInBounds().hasMissingGlyphs();
-}
-
-std::unique_ptr<gfx::TextLayout> Label::takeLayoutInBounds() const {
-    if (keptLayout_ && keptSerial_ == displaySerial() && keptBounds_ == bounds()) return std::move(keptLayout_);
-    keptLayout_.reset();
-    return std::make_unique<gfx::TextLayout>(layoutInBounds());
+    return keptLayoutInBounds().hasMissingGlyphs();
 }
 
 void Label::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     if (text_.empty()) return;
-    const std::unique_ptr<gfx::TextLayout> kept = takeLayoutInBounds();
-    const gfx::TextLayout& layout = *kept;
-    if (isCollectingTextReport()) noteTextDrawn(text_, layout.hasMissingGlyphs());
-    gfx::Size s = layout.size();
+    gfx::Size s = keptLayoutInBounds().size();
     gfx::Rect b = bounds();
     gfx::Point origin{b.x(), b.y() + (b.height() - s.height) / 2};
     if (shadowColor_ && !shadowColor_->isClear()) {
@@ -178,6 +211,9 @@ void Label::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         shadow.addAttributes(recolor);
         canvas.drawTextLayout(layoutOf(shadow), {origin.x + shadowOffset_.width, origin.y + shadowOffset_.height});
     }
+    // Taken again after the shadow: measuring for the font's shrinking may have replaced it.
+    const gfx::TextLayout& layout = keptLayoutInBounds();
+    if (isCollectingTextReport()) noteTextDrawn(text_, layout.hasMissingGlyphs());
     canvas.drawTextLayout(layout, origin);
 }
 
@@ -187,10 +223,7 @@ bool Label::keepsDrawnContent() const { return typeid(*this) == typeid(Label); }
 gfx::Rect Label::drawnContentRect() const {
     gfx::Rect b = bounds();
     if (text_.empty()) return b;
-    keptLayout_ = takeLayoutInBounds();
-    keptSerial_ = displaySerial();
-    keptBounds_ = b;
-    gfx::Size s = keptLayout_->size();
+    gfx::Size s = keptLayoutInBounds().size();
     gfx::Rect text{b.x(), b.y() + (b.height() - s.height) / 2, std::max(b.width(), s.width), s.height};
     gfx::Rect r = b.unionWith(text);
     if (shadowColor_) r = r.unionWith(text.offset(shadowOffset_.width, shadowOffset_.height));
@@ -202,7 +235,7 @@ gfx::Rect Label::drawnContentRect() const {
 void Label::layoutSubviews() {
     View::layoutSubviews();
     if (attachmentViews_.empty() || text_.empty()) return;
-    gfx::TextLayout layout = layoutInBounds();
+    const gfx::TextLayout& layout = keptLayoutInBounds();
     gfx::Rect b = bounds();
     attachmentViews_.place(*this, layout, {b.x(), b.y() + (b.height() - layout.size().height) / 2});
 }

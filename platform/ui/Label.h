@@ -31,11 +31,11 @@ public:
     gfx::Color textColor() const { return color_; }
     void setTextColor(gfx::Color c);
     std::optional<gfx::Color> highlightedTextColor() const { return highlightedColor_; }
-    void setHighlightedTextColor(std::optional<gfx::Color> c) { highlightedColor_ = c; setNeedsDisplay(); }
+    void setHighlightedTextColor(std::optional<gfx::Color> c) { highlightedColor_ = c; recoloured(); }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; setNeedsDisplay(); }
+    void setHighlighted(bool h) { highlighted_ = h; recoloured(); }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool e) { enabled_ = e; setNeedsDisplay(); }
+    void setEnabled(bool e) { enabled_ = e; recoloured(); }
     gfx::TextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(gfx::TextAlignment a);
     // 0: as many lines as the text needs.
@@ -89,11 +89,17 @@ public:
 private:
     gfx::TextLayout layoutOf(gfx::AttributedString text) const;
     void changed();
+    // The colour the text is drawn in changed (not its shape).
+    void recoloured();
     gfx::Truncation truncation() const;
     gfx::Size measure(double width) const;
-    // The layout in the bounds, taken from what drawnContentRect kept when nothing changed
-    // since: a label that changed is then laid out once for its frame, not twice.
-    std::unique_ptr<gfx::TextLayout> takeLayoutInBounds() const;
+    gfx::TextLayoutOptions optionsInBounds() const;
+    // The label's text laid out under `options`, kept: measuring and drawing share one
+    // layout, and the engine is asked again only when the text (or what colours it), the
+    // font's shrinking or the options changed in a way TextLayout::takeOptions cannot take.
+    const gfx::TextLayout& keptLayout(const gfx::TextLayoutOptions& options) const;
+    // The layout drawn in the current bounds, kept.
+    const gfx::TextLayout& keptLayoutInBounds() const;
 
     std::string text_;
     std::optional<gfx::AttributedString> attributed_;
@@ -108,9 +114,15 @@ private:
     double minScale_ = 0;
     double preferredMax_ = 0;
     mutable std::optional<std::pair<double, gfx::Size>> measured_;
-    mutable std::unique_ptr<gfx::TextLayout> keptLayout_;
-    mutable uint64_t keptSerial_ = 0;
-    mutable gfx::Rect keptBounds_;
+    // Bumped by every change of effectiveText(): the kept layout is of the text at this serial.
+    uint64_t textSerial_ = 0;
+    struct Kept {
+        std::unique_ptr<gfx::TextLayout> layout;
+        uint64_t textSerial = 0;
+        double fontScale = 1;
+        gfx::TextLayoutOptions asked;  // what it was asked for (a layout may fall back to others)
+    };
+    mutable Kept kept_;
     std::optional<gfx::Color> shadowColor_;
     gfx::Size shadowOffset_{0, -1};
     AttachmentViews attachmentViews_;

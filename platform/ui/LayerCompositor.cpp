@@ -159,6 +159,11 @@ struct LayerCompositor::Impl {
         gfx::Point origin;  // where the picture's top-left lies, in the view's bounds coordinates
         std::unique_ptr<gfx::Surface> surface;
         uint64_t usedInFrame = 0;
+        // The content last seen (its serial and bounds), and the last frame that saw it
+        // change (0: none).
+        uint64_t seenSerial = 0;
+        gfx::Rect seenBounds;
+        uint64_t changedInFrame = 0;
     };
     // By view; an entry is dropped at the end of a frame it was not used in, so a view that
     // went away (its address possibly taken by a new one) leaves nothing behind. A new view
@@ -266,6 +271,13 @@ struct LayerCompositor::Impl {
         return r.contentRect;
     }
     void findHidden();
+    // Whether an opaque background drawn this frame covers all of the damage: the frame's
+    // black beneath it would be painted over at once.
+    bool damageCovered() const {
+        for (const Record* r : drawnRecords)
+            if (r->opaque.contains(damageBounds) && !damageBounds.empty()) return true;
+        return false;
+    }
     bool inDamage(const PixRect& r) const {
         if (!r.intersects(damageBounds)) return false;
         for (const auto& d : damage)
@@ -422,7 +434,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     for (const auto& sub : v.subviews()) {
         const size_t before = drawn.size();
         survey(*sub, inner, time);
-        for (size_t i = before; i < drawn.size(); ++i) subtree = subtree.unite(records[drawn[i]].own);
+        for (size_t i = before; i < drawn.size(); ++i) subtree = subtree.unite(drawnRecords[i]->own);
     }
     if (wholeSubtree) {
         own = subtree;
@@ -526,8 +538,8 @@ void LayerCompositor::Impl::startShift(size_t index, const PixRect& area, const 
     // where they are and where their pixels move to. The scroll view's own background, if
     // any, is one colour over the whole area.
     int64_t piecesArea = 0;
-    for (size_t i = index; !records[drawn[index]].opaque.contains(area) && i-- > 0;) {
-        const Record& below = records[drawn[i]];
+    for (size_t i = index; !drawnRecords[index]->opaque.contains(area) && i-- > 0;) {
+        const Record& below = *drawnRecords[i];
         if (below.empty || !below.touched.intersects(area)) continue;
         if (below.flat && below.opaque.contains(area)) break;
         s.redrawn.push_back(below.touched.intersect(area));
@@ -579,7 +591,7 @@ void LayerCompositor::Impl::findHidden() {
     std::vector<Cover> covers;  // the largest few seen so far (all later in drawing order)
     constexpr size_t kCovers = 8;
     for (size_t i = drawn.size(); i-- > 0;) {
-        Record& r = records[drawn[i]];
+        Record& r = *drawnRecords[i];
         for (const auto& c : covers) {
             if (!c.rect.contains(r.own) || r.own.empty()) continue;
             r.ownHidden = true;
@@ -750,8 +762,8 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     for (const auto& s : im.shifts) {
         // Views drawn over the moving area, outside the scroll view (a bar over a list, a
         // border around it): their pixels moved too, and where they lie must show them.
-        for (const View* v : im.drawn) {
-            const auto& r = im.records[v];
+        for (const Impl::Record* rp : im.drawnRecords) {
+            const auto& r = *rp;
             if (r.wholly || !r.own.intersects(s.area)) continue;
             if (r.order > s.last || (r.above && r.order < s.order && r.last >= s.last)) im.damage.push_back(r.own.intersect(s.area));
         }
@@ -815,7 +827,7 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         for (const auto& d : im.damage) cairo_rectangle(cr, d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
         cairo_set_matrix(cr, &m);
         cairo_clip(cr);
-        canvas.fillRect(screen, gfx::Color::black());
+        if (!im.damageCovered()) canvas.fillRect(screen, gfx::Color::black());
         struct Active {
             Active(Impl* i, const gfx::Canvas* c) : prev(gActive), prevCanvas(i->frameCanvas) {
                 gActive = i;
@@ -874,6 +886,21 @@ bool LayerCompositor::Impl::paint(const View& v, gfx::Canvas& canvas, const gfx:
     const bool valid = p.surface && p.serial == v.displaySerial() && p.bounds == b && p.scale == s && near(p.fx, fx) &&
                        near(p.fy, fy);
     if (!valid) {
+        // Content that changed in the frame before as well changes from frame to frame (a
+        // counter, text typed, a screen redrawn whole again and again): a picture of it
+        // would be drawn and copied only to be thrown away next frame, so it is drawn
+        // straight into the frame until it holds still.
+        const bool changed = p.seenSerial != v.displaySerial() || p.seenBounds != b;
+        const bool churning = changed && p.changedInFrame != 0 && p.changedInFrame + 1 == frameNumber;
+        if (changed) {
+            p.seenSerial = v.displaySerial();
+            p.seenBounds = b;
+            p.changedInFrame = frameNumber;
+        }
+        if (churning) {
+            p.usedInFrame = frameNumber;
+            return false;
+        }
         auto rec = records.find(&v);
         const gfx::Rect r = rec != records.end() ? drawnContentRect(v, rec->second) : v.drawnContentRect();
         // The picture covers whole device pixels, placed where the view's content falls now.

@@ -3,7 +3,9 @@
 // picture of its own, made again only when the view says it changed (setNeedsDisplay) or
 // its bounds change, and each frame lays the kept pictures down again with their
 // positions, transforms, clips and opacity. Scrolling a list moves kept pictures; a label
-// that changed is the only text laid out again. Views that cannot say when their drawing
+// that changed is the only text laid out again. Content that changed in the frame before
+// as well is drawn straight into the frame instead (a picture of it would be thrown away
+// next frame), until it holds still. Views that cannot say when their drawing
 // changes (View::keepsDrawnContent false), content under a running animation and content
 // under a rotation or a scale other than the frame's are drawn every frame, as before.
 // A frame is drawn again only where it changed (its damage): each frame first walks the

@@ -1,7 +1,10 @@
 // Text layout over the pinned font set: sizes, line rules, UTF-16 ranges, truncation, hit tests.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <thread>
+#include <vector>
 
 #include "graphics/Surface.h"
 #include "graphics/TextLayout.h"
@@ -546,5 +549,72 @@ TEST(TextLayoutTest, UnderALineLimitALongRunHasTheUnlimitedLines) {
                 EXPECT_EQ(limited.lines()[i].range.length, full.lines()[i].range.length) << maxLines << " line " << i;
             }
         }
+    }
+}
+
+// A layout that takes other options without the engine must be what laying the text out
+// under them gives, line for line and pixel for pixel; where it cannot be, it says so.
+TEST(TextLayoutTest, TakingOptionsGivesWhatLayingOutAgainGives) {
+    auto styled = [](TextAlignment alignment, LineBreakMode mode = LineBreakMode::WordWrap) {
+        TextAttributes a = plain(16);
+        a.paragraphStyle = ParagraphStyle{.alignment = alignment, .lineBreakMode = mode};
+        return a;
+    };
+    const TextLayoutOptions unbounded{};
+    const TextLayoutOptions row{200, 30, 1, Truncation::End, {}};
+    const TextLayoutOptions tall{300, 200, 0, Truncation::End, {}};
+    struct Case {
+        const char* name;
+        AttributedString text;
+        TextLayoutOptions from, to;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"left, into a row", AttributedString("客户 Customer 12", styled(TextAlignment::Left)), unbounded, row, true},
+        {"centred, into a row", AttributedString("客户 Customer 12", styled(TextAlignment::Center)), unbounded, row, true},
+        {"right, paragraphs", AttributedString("一 one\ntwo 二 longer", styled(TextAlignment::Right)), unbounded, tall, true},
+        {"back out of a row", AttributedString("ยินดีต้อนรับ 😀", styled(TextAlignment::Center)), row, unbounded, true},
+        {"too narrow: cut", AttributedString("a text far wider than forty points", styled(TextAlignment::Left)), unbounded,
+         TextLayoutOptions{40, 30, 1, Truncation::End, {}}, false},
+        {"wrapped lines", AttributedString("a text that wraps onto lines", styled(TextAlignment::Left)),
+         TextLayoutOptions{60, 0, 0, Truncation::None, {}}, unbounded, false},
+        {"shorter than a line", AttributedString("short", styled(TextAlignment::Left)), unbounded,
+         TextLayoutOptions{200, 5, 1, Truncation::End, {}}, false},
+        {"more lines than allowed", AttributedString("one\ntwo", styled(TextAlignment::Left)), unbounded, row, false},
+        {"justified", AttributedString("short", styled(TextAlignment::Justified)), unbounded, row, false},
+        {"wraps at characters", AttributedString("short", styled(TextAlignment::Left, LineBreakMode::CharWrap)), unbounded,
+         row, false},
+    };
+    auto pixels = [](const TextLayout& layout) {
+        Surface surface(320, 80, 2);
+        surface.canvas().drawTextLayout(layout, {4, 4});
+        cairo_surface_t* s = surface.cairoSurface();
+        cairo_surface_flush(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        return std::vector<unsigned char>(data, data + size_t(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s));
+    };
+    for (const Case& c : cases) {
+        TextLayout shared(c.text, c.from);
+        const size_t linesBefore = shared.lines().size();
+        ASSERT_EQ(shared.takeOptions(c.to), c.taken) << c.name;
+        if (!c.taken) {
+            EXPECT_EQ(shared.options(), c.from) << c.name;
+            EXPECT_EQ(shared.lines().size(), linesBefore) << c.name;
+            continue;
+        }
+        const TextLayout fresh(c.text, c.to);
+        EXPECT_EQ(shared.options(), c.to) << c.name;
+        ASSERT_EQ(shared.lines().size(), fresh.lines().size()) << c.name;
+        for (size_t i = 0; i < fresh.lines().size(); ++i) {
+            const TextLine &a = shared.lines()[i], &b = fresh.lines()[i];
+            EXPECT_EQ(a.range, b.range) << c.name;
+            EXPECT_DOUBLE_EQ(a.x, b.x) << c.name;
+            EXPECT_DOUBLE_EQ(a.baselineY, b.baselineY) << c.name;
+            ASSERT_EQ(a.runs.size(), b.runs.size()) << c.name;
+            for (size_t r = 0; r < a.runs.size(); ++r) EXPECT_DOUBLE_EQ(a.runs[r].x, b.runs[r].x) << c.name;
+        }
+        EXPECT_EQ(shared.size(), fresh.size()) << c.name;
+        EXPECT_EQ(shared.isTruncated(), fresh.isTruncated()) << c.name;
+        EXPECT_TRUE(pixels(shared) == pixels(fresh)) << c.name;
     }
 }

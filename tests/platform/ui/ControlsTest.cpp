@@ -3,6 +3,12 @@
 // GIF frames), page control and step slider.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
 #include "UiTest.h"
 #include "graphics/Image.h"
 #include "ui/Animation.h"
@@ -11,6 +17,7 @@
 #include "ui/ImageView.h"
 #include "ui/Label.h"
 #include "ui/ProgressView.h"
+#include "ui/Snapshot.h"
 #include "ui/StepSlider.h"
 #include "ui/TouchDriver.h"
 
@@ -198,4 +205,54 @@ TEST_F(ControlsOnScreen, PageControlAndStepSliderFollowTouches) {
     EXPECT_EQ(bar->progress(), 1.0);
     bar->setProgress(0.5, true);
     EXPECT_NEAR(bar->presentationValue("progress", mediaTime() + 0.125)->number(), 0.75, 0.2);
+}
+
+// A label measures and draws with one kept layout: whatever changed between measuring and
+// drawing (its text, width, colour, font, line limit), it draws what a label set up that
+// way from the start draws.
+TEST_F(ControlsOnScreen, LabelDrawsItsTextAsItIsNowAfterBeingMeasured) {
+    auto set = [](Label& l) {
+        l.setFont(gfx::Font::systemFont(16));
+        l.setTextAlignment(gfx::TextAlignment::Center);
+        l.setText("客户 Customer 12");
+        l.setFrame({0, 0, 220, 30});
+    };
+    const std::vector<std::pair<const char*, std::function<void(Label&)>>> changes = {
+        {"text", [](Label& l) { l.setText("客户 Customer 123"); }},
+        {"narrower", [](Label& l) { l.setFrame({0, 0, 60, 30}); }},
+        {"wider", [](Label& l) { l.setFrame({0, 0, 300, 30}); }},
+        {"colour", [](Label& l) { l.setTextColor(gfx::Color::rgb(200, 0, 0)); }},
+        {"disabled", [](Label& l) { l.setEnabled(false); }},
+        {"font", [](Label& l) { l.setFont(gfx::Font::systemFont(20, gfx::FontWeight::Bold)); }},
+        {"attributed", [](Label& l) {
+             gfx::TextAttributes red;
+             red.foregroundColor = gfx::Color::rgb(255, 0, 0);
+             l.setAttributedText(gfx::AttributedString("红 red", red));
+         }},
+        {"two lines, taller", [](Label& l) {
+             l.setText("第一行 one\n第二行 two");
+             l.setNumberOfLines(2);
+             l.setFrame({0, 0, 220, 50});
+         }},
+    };
+    auto pixels = [](const Label& l) {
+        auto image = gfx::snapshotImage(l, NAN, 2);
+        cairo_surface_t* s = image->surface();
+        cairo_surface_flush(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        return std::vector<unsigned char>(data, data + size_t(cairo_image_surface_get_stride(s)) * cairo_image_surface_get_height(s));
+    };
+    for (const auto& [name, change] : changes) {
+        auto shared = std::make_shared<Label>();
+        set(*shared);
+        (void)shared->intrinsicContentSize();
+        (void)pixels(*shared);  // laid out in its bounds and kept
+        change(*shared);
+        (void)shared->intrinsicContentSize();
+        auto fresh = std::make_shared<Label>();
+        set(*fresh);
+        change(*fresh);
+        EXPECT_TRUE(pixels(*shared) == pixels(*fresh)) << name;
+        EXPECT_EQ(shared->textRectInBounds(), fresh->textRectInBounds()) << name;
+    }
 }

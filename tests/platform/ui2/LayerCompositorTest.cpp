@@ -121,6 +121,18 @@ TEST_F(LayerCompositorTest, KeptPicturesComposeTheSameScreenAsDrawingEverything)
     EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_EQ(compositor.picturesMadeLastFrame(), 1u);
 
+    // Changed in frame after frame: drawn straight into the frame, no picture made to be
+    // thrown away; held still, it is kept again when next drawn.
+    for (const char* text : {"一 One", "二 Two", "三 Three"}) {
+        title->setText(text);
+        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << text;
+        EXPECT_EQ(compositor.picturesMadeLastFrame(), 0u) << text;
+    }
+    compositor.composeScreen(NAN, 2);
+    title->setShadowColor(gfx::Color::rgb(0, 0, 200));
+    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(compositor.picturesMadeLastFrame(), 1u);
+
     // A scroll of whole pixels moves the kept rows; only rows that came into view are new.
     table->setContentOffset({0, 88}, false);
     window_->layoutIfNeeded();
