@@ -1,8 +1,8 @@
 // Views whose edges fall between device pixels, under their own clips: what the compositor
 // lays down from their kept drawing must be what drawing everything gives (the edge softened
-// once, by the clip), for buttons with background images or colours and image views in
-// their content modes, through state changes, a clip taken away and set again, and a move
-// by a third of a point.
+// once, by the clip), for buttons with background images or colours, image views in their
+// content modes, text fields with their borders and shape views, through state changes and
+// edits, a clip taken away and set again, and a move by a third of a point.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -26,13 +26,8 @@ using uitest::UiTest;
 
 namespace {
 
-// Pixels of the compositor's frame (2x) more than one step apart in a channel from the exact
-// rendering at the same instant.
-int pixelsOffExact(LayerCompositor& compositor) {
-    const gfx::Surface& frame = compositor.composeScreen(10, 2);
-    auto exact = gfx::snapshotScreenImage(10, 2);
-    cairo_surface_t* a = frame.cairoSurface();
-    cairo_surface_t* b = exact->surface();
+// Pixels more than one step apart in a channel.
+int differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
     cairo_surface_flush(a);
     cairo_surface_flush(b);
     int differ = 0;
@@ -47,6 +42,13 @@ int pixelsOffExact(LayerCompositor& compositor) {
                 }
     }
     return differ;
+}
+
+// Pixels of the compositor's frame (2x) off the exact rendering at the same instant.
+int pixelsOffExact(LayerCompositor& compositor) {
+    const gfx::Surface& frame = compositor.composeScreen(10, 2);
+    auto exact = gfx::snapshotScreenImage(10, 2);
+    return differingPixels(frame.cairoSurface(), exact->surface());
 }
 
 gfx::ImagePtr redToBlue(gfx::Size size) {
@@ -269,4 +271,27 @@ TEST_F(KeptDrawingOffGrid, ClippedShapeViewsMatchTheExactRenderingThroughTheirCh
         });
         s->removeFromSuperview();
     }
+}
+
+// A fill carried out to the clip's pixels looks as the clip's shape filled: its edge is
+// softened once, not by its own edge and again by the clip.
+TEST_F(KeptDrawingOffGrid, AShapeFillingItsClipLooksAsTheClipsShape) {
+    auto at = [](std::shared_ptr<View> v) {
+        auto holder = View::make(gfx::Rect{0, 0, 120, 60});
+        holder->setBackgroundColor(gfx::Color::white());
+        v->setFrame({10.3, 10.15, 100, 40});
+        holder->addSubview(v);
+        return gfx::snapshotImage(*holder, 10, 2);
+    };
+    auto clipped = std::make_shared<ShapeView>();
+    gfx::Path square;
+    square.addRect({0, 0, 100, 40});
+    clipped->setPath(square);
+    clipped->setCornerRadius(8);
+    clipped->setClipsToBounds(true);
+    auto shaped = std::make_shared<ShapeView>();
+    gfx::Path rounded;
+    rounded.addRoundedRect({0, 0, 100, 40}, 8);
+    shaped->setPath(rounded);
+    EXPECT_EQ(differingPixels(at(clipped)->surface(), at(shaped)->surface()), 0);
 }
