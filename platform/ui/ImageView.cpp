@@ -109,22 +109,12 @@ bool imageDrawingMayBeKept(const View& view, const gfx::Image& image, const gfx:
     return covers || keepsClearOfOwnClip(view, dest);
 }
 
-void DrawnForClip::take(const View& view) const {
-    if (serial_ == view.displaySerial()) return;
-    serial_ = view.displaySerial();
-    clips_ = view.clipsToBounds();
-    radius_ = view.cornerRadius();
-    corners_ = view.maskedCorners();
-}
-
 bool DrawnForClip::holds(const View& view) const {
-    take(view);
+    if (serial_ != view.displaySerial()) {
+        serial_ = view.displaySerial();
+        clips_ = view.clipsToBounds();
+    }
     return clips_ == view.clipsToBounds();
-}
-
-bool DrawnForClip::holdsWithCorners(const View& view) const {
-    take(view);
-    return clips_ == view.clipsToBounds() && radius_ == view.cornerRadius() && corners_ == view.maskedCorners();
 }
 
 ImageView::ImageView(gfx::ImagePtr image) : View(gfx::Rect{}) {

@@ -51,15 +51,10 @@ bool imageDrawingMayBeKept(const View& view, const gfx::Image& image, const gfx:
 class DrawnForClip {
 public:
     bool holds(const View& view) const;
-    // The same, for a drawing that also depends on the clip's rounded corners.
-    bool holdsWithCorners(const View& view) const;
 
 private:
-    void take(const View& view) const;
     mutable uint64_t serial_ = 0;
     mutable bool clips_ = false;
-    mutable double radius_ = 0;
-    mutable unsigned corners_ = 0;
 };
 
 class ImageView : public View {

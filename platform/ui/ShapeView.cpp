@@ -175,8 +175,10 @@ gfx::Rect ShapeView::drawnContentRect() const {
 bool ShapeView::keepsDrawnContent() const {
     if (typeid(*this) != typeid(ShapeView)) return false;
     // What meets the clip's soft edge is kept only where it is carried out to whole pixels.
-    if (!drawnFor_.holdsWithCorners(*this)) return false;
+    if (!drawnFor_.holds(*this)) return false;
     if (!clipsToBounds() || path_.empty()) return true;
+    // Asked again in each frame: a fill drawn as the clip's pixels covers the clip under any
+    // corners for which it is kept, and one drawn as its path keeps clear of them.
     const gfx::Rect p = path_.bounds();
     const bool filled = fill_ && !fill_->isClear();
     if (filled && !fillCoversClip(path_, bounds(), cornerRadius(), maskedCorners()) && !keepsClearOfOwnClip(*this, p))

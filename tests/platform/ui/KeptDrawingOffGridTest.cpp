@@ -268,6 +268,7 @@ TEST_F(KeptDrawingOffGrid, ClippedShapeViewsMatchTheExactRenderingThroughTheirCh
             {"recoloured, clip toggled", [&] { s->setFillColor(gfx::Color::rgb(90, 0, 160)); }},
             {"clip toggled back", [&] { s->setClipsToBounds(r.clips); }},
             {"moved by a third of a point", [&] { s->setFrame(s->frame().offset(1.0 / 3, 1.0 / 3)); }},
+            {"corners less rounded", [&] { s->setCornerRadius(r.radius / 4); }},
         });
         s->removeFromSuperview();
     }
