@@ -85,6 +85,26 @@ void drawWindowChrome(const Window& window, gfx::Canvas& canvas) {
     if (bar <= 0 || clipReaches(canvas, {b.x(), b.y(), b.width(), bar})) StatusBar::draw(window, canvas);
 }
 
+// Whether `v`, drawn next on `canvas` (its frame in the canvas's current coordinates), lays
+// an opaque colour over every device pixel that a fill of `r` there would touch: the fill
+// beneath it cannot show, and a whole-screen fill costs a pass over the frame.
+static bool coversOpaquely(const View& v, const gfx::Canvas& canvas, const gfx::Rect& r) {
+    if (v.isHidden() || v.hasAnimations() || v.alpha() < 0.999 || !v.transform().isIdentity() || v.maskView() ||
+        v.cornerRadius() > 0 || canvas.alpha() < 1 || LayerCompositor::skipsSubtree(v, canvas) ||
+        LayerCompositor::skipsOwnDrawing(v, canvas))
+        return false;
+    const auto bg = v.backgroundColor();
+    if (!bg || bg->a < 1) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(const_cast<gfx::Canvas&>(canvas).cairo(), &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    const gfx::Rect f = v.frame();
+    auto dx = [&](double x) { return m.xx * x + m.x0; };
+    auto dy = [&](double y) { return m.yy * y + m.y0; };
+    return dx(f.minX()) <= std::floor(dx(r.minX())) && dx(f.maxX()) >= std::ceil(dx(r.maxX())) &&
+           dy(f.minY()) <= std::floor(dy(r.minY())) && dy(f.maxY()) >= std::ceil(dy(r.maxY()));
+}
+
 void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
     cairo_t* cr = canvas.cairo();
     gfx::Rect b = presented<gfx::Rect>(v, "bounds", time, v.bounds());
@@ -120,7 +140,8 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
         if (radius > 0) canvas.clipToRoundedRect(b, radius, corners);
         else canvas.clipToRect(b);
     }
-    if (own && !bg.isClear()) {
+    if (own && !bg.isClear() &&
+        std::none_of(v.subviews().begin(), v.subviews().end(), [&](auto& s) { return coversOpaquely(*s, canvas, b); })) {
         if (radius > 0) canvas.fillRoundedRect(b, radius, bg, corners);
         else canvas.fillRect(b, bg);
     }
@@ -229,8 +250,10 @@ std::unique_ptr<Surface> drawScreen(double time, double scale, SnapshotReport* r
     ReportScope rs(report);
     gfx::Rect s = ui::Screen::main().bounds();
     auto surface = std::make_unique<Surface>(s.width(), s.height(), scale);
-    surface->canvas().fillRect(s, gfx::Color::black());
-    for (auto& w : ui::Application::shared().windows()) {
+    const auto windows = ui::Application::shared().windows();
+    if (std::none_of(windows.begin(), windows.end(), [&](auto& w) { return ui::coversOpaquely(*w, surface->canvas(), s); }))
+        surface->canvas().fillRect(s, gfx::Color::black());
+    for (auto& w : windows) {
         w->layoutIfNeeded();
         ui::renderView(*w, surface->canvas(), time);
     }

@@ -2,6 +2,8 @@
 // masks, stroke ranges, snapshots at a time and the missing-glyph report.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiTest.h"
 #include "ui/Animation.h"
 #include "ui/Label.h"
@@ -181,4 +183,36 @@ TEST_F(Drawing, FastScreenFileHoldsTheScreensPicture) {
         for (int x = 0; x < drawn->pixelWidth(); x += 7)
             ASSERT_TRUE(near(written->pixelAt(x, y), drawn->pixelAt(x, y), 0.005)) << x << "," << y;
     EXPECT_FALSE(gfx::snapshotScreenFast(dir + "/no/such/folder/screen.png", NAN, 2));
+}
+
+// A background that a subview's opaque fill covers is left out; wherever the subview leaves
+// any part of a pixel to what is beneath, the background must still show there.
+TEST_F(Drawing, BackgroundsShowWhereASubviewDoesNotWhollyCoverThem) {
+    const gfx::Color half{0.5, 0, 0.5, 1};
+    struct Row {
+        const char* name;
+        std::function<void(View&)> set;
+        gfx::Color corner, centre;  // the top-left pixel, the middle one
+    };
+    const Row rows[] = {
+        {"covered on the pixel grid", [](View&) {}, kBlue, kBlue},
+        {"edge between pixels", [](View& v) { v.setFrame({0.5, 0, 19.5, 20}); }, half, kBlue},
+        {"translucent view", [](View& v) { v.setAlpha(0.5); }, half, half},
+        {"translucent colour", [](View& v) { v.setBackgroundColor(kBlue.withAlpha(0.5)); }, half, half},
+        {"rounded corners", [](View& v) { v.setCornerRadius(6); }, kRed, kBlue},
+        {"scaled down", [](View& v) { v.setTransform(Transform::scale(0.8, 0.8)); }, kRed, kBlue},
+        {"hidden", [](View& v) { v.setHidden(true); }, kRed, kRed},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto root = View::make(gfx::Rect{0, 0, 20, 20});
+        root->setBackgroundColor(kRed);
+        auto cover = View::make(gfx::Rect{0, 0, 20, 20});
+        cover->setBackgroundColor(kBlue);
+        root->addSubview(cover);
+        r.set(*cover);
+        auto img = shot(*root);
+        EXPECT_TRUE(near(img->pixelAt(0, 0), r.corner, 0.03));
+        EXPECT_TRUE(near(img->pixelAt(10, 10), r.centre, 0.03));
+    }
 }
