@@ -185,23 +185,45 @@ TEST_F(Drawing, FastScreenFileHoldsTheScreensPicture) {
     EXPECT_FALSE(gfx::snapshotScreenFast(dir + "/no/such/folder/screen.png", NAN, 2));
 }
 
-// A background that a subview's opaque fill covers is left out; wherever the subview leaves
-// any part of a pixel to what is beneath, the background must still show there.
+// A background that a subview's opaque fill covers (its own, or a descendant's through views
+// without one) is left out; wherever any part of a pixel is left to what is beneath, the
+// background must still show there.
 TEST_F(Drawing, BackgroundsShowWhereASubviewDoesNotWhollyCoverThem) {
     const gfx::Color half{0.5, 0, 0.5, 1};
     struct Row {
         const char* name;
-        std::function<void(View&)> set;
-        gfx::Color corner, centre;  // the top-left pixel, the middle one
+        bool nested;                    // the blue view inside a view without a background
+        std::function<void(View&)> set;  // on the root's subview
+        gfx::Color corner, centre;      // the top-left pixel, the middle one
     };
+    auto inner = [](View& v) -> View& { return *v.subviews()[0]; };
     const Row rows[] = {
-        {"covered on the pixel grid", [](View&) {}, kBlue, kBlue},
-        {"edge between pixels", [](View& v) { v.setFrame({0.5, 0, 19.5, 20}); }, half, kBlue},
-        {"translucent view", [](View& v) { v.setAlpha(0.5); }, half, half},
-        {"translucent colour", [](View& v) { v.setBackgroundColor(kBlue.withAlpha(0.5)); }, half, half},
-        {"rounded corners", [](View& v) { v.setCornerRadius(6); }, kRed, kBlue},
-        {"scaled down", [](View& v) { v.setTransform(Transform::scale(0.8, 0.8)); }, kRed, kBlue},
-        {"hidden", [](View& v) { v.setHidden(true); }, kRed, kRed},
+        {"covered on the pixel grid", false, [](View&) {}, kBlue, kBlue},
+        {"edge between pixels", false, [](View& v) { v.setFrame({0.5, 0, 19.5, 20}); }, half, kBlue},
+        {"translucent view", false, [](View& v) { v.setAlpha(0.5); }, half, half},
+        {"translucent colour", false, [](View& v) { v.setBackgroundColor(kBlue.withAlpha(0.5)); }, half, half},
+        {"rounded corners", false, [](View& v) { v.setCornerRadius(6); }, kRed, kBlue},
+        {"scaled down", false, [](View& v) { v.setTransform(Transform::scale(0.8, 0.8)); }, kRed, kBlue},
+        {"hidden", false, [](View& v) { v.setHidden(true); }, kRed, kRed},
+        {"through a clear view", true, [](View&) {}, kBlue, kBlue},
+        {"through a clear view moved between pixels", true, [](View& v) { v.setFrame({0.5, 0, 19.5, 20}); }, half,
+         kBlue},
+        {"through a clear view scrolled between pixels", true, [](View& v) { v.setBounds({-0.5, 0, 20, 20}); }, half,
+         kBlue},
+        {"through a clear view moved, the blue one back over all", true,
+         [&](View& v) {
+             v.setFrame({0.5, 0, 19.5, 20});
+             inner(v).setFrame({-0.5, 0, 20, 20});
+         },
+         kBlue, kBlue},
+        {"through a clear view clipping between pixels", true,
+         [&](View& v) {
+             v.setFrame({0.5, 0, 19.5, 20});
+             v.setClipsToBounds(true);
+             inner(v).setFrame({-0.5, 0, 20, 20});
+         },
+         half, kBlue},
+        {"through a translucent view", true, [](View& v) { v.setAlpha(0.5); }, half, half},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -209,8 +231,13 @@ TEST_F(Drawing, BackgroundsShowWhereASubviewDoesNotWhollyCoverThem) {
         root->setBackgroundColor(kRed);
         auto cover = View::make(gfx::Rect{0, 0, 20, 20});
         cover->setBackgroundColor(kBlue);
-        root->addSubview(cover);
-        r.set(*cover);
+        auto top = cover;
+        if (r.nested) {
+            top = View::make(gfx::Rect{0, 0, 20, 20});
+            top->addSubview(cover);
+        }
+        root->addSubview(top);
+        r.set(*top);
         auto img = shot(*root);
         EXPECT_TRUE(near(img->pixelAt(0, 0), r.corner, 0.03));
         EXPECT_TRUE(near(img->pixelAt(10, 10), r.centre, 0.03));
