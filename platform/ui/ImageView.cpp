@@ -19,6 +19,18 @@ bool upright(const cairo_matrix_t& m) {
 }
 }  // namespace
 
+gfx::Rect reachToOwnClipPixels(const View& view, const gfx::Canvas& canvas, const gfx::Rect& rect) {
+    cairo_matrix_t m;
+    cairo_get_matrix(canvas.cairo(), &m);
+    const gfx::Rect b = view.bounds();
+    if (!view.clipsToBounds() || !upright(m) || rect.isEmpty() || b.isEmpty()) return rect;
+    const double x0 = rect.minX() <= b.minX() + kReach ? (std::floor(m.x0 + b.minX() * m.xx + 1e-6) - m.x0) / m.xx : rect.minX();
+    const double x1 = rect.maxX() >= b.maxX() - kReach ? (std::ceil(m.x0 + b.maxX() * m.xx - 1e-6) - m.x0) / m.xx : rect.maxX();
+    const double y0 = rect.minY() <= b.minY() + kReach ? (std::floor(m.y0 + b.minY() * m.yy + 1e-6) - m.y0) / m.yy : rect.minY();
+    const double y1 = rect.maxY() >= b.maxY() - kReach ? (std::ceil(m.y0 + b.maxY() * m.yy - 1e-6) - m.y0) / m.yy : rect.maxY();
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 void drawImageUnderOwnClip(const View& view, gfx::Canvas& canvas, const gfx::Image& image, const gfx::Rect& dest) {
     cairo_t* cr = canvas.cairo();
     cairo_matrix_t m;
@@ -34,24 +46,58 @@ void drawImageUnderOwnClip(const View& view, gfx::Canvas& canvas, const gfx::Ima
     if (a <= 0) return;
     // Laid where drawImage lays it, with the same filter and padding, so every pixel inside
     // the bounds keeps its colour; only the cut moves out to whole device pixels.
-    const double x0 = dest.minX() <= b.minX() + kReach ? (std::floor(m.x0 + b.minX() * m.xx + 1e-6) - m.x0) / m.xx : dest.minX();
-    const double x1 = dest.maxX() >= b.maxX() - kReach ? (std::ceil(m.x0 + b.maxX() * m.xx - 1e-6) - m.x0) / m.xx : dest.maxX();
-    const double y0 = dest.minY() <= b.minY() + kReach ? (std::floor(m.y0 + b.minY() * m.yy + 1e-6) - m.y0) / m.yy : dest.minY();
-    const double y1 = dest.maxY() >= b.maxY() - kReach ? (std::ceil(m.y0 + b.maxY() * m.yy - 1e-6) - m.y0) / m.yy : dest.maxY();
-    if (!(x1 > x0) || !(y1 > y0)) return;
+    const gfx::Rect cut = reachToOwnClipPixels(view, canvas, dest);
+    if (!(cut.width() > 0) || !(cut.height() > 0)) return;
     cairo_surface_t* part = cairo_surface_create_for_rectangle(image.surface(), 0, 0, pw, ph);
     cairo_save(cr);
     cairo_new_path(cr);
-    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
-    cairo_clip(cr);
+    cairo_rectangle(cr, cut.minX(), cut.minY(), cut.width(), cut.height());
+    const bool whole = a >= 0.999;
+    // Filled, as the compositor lays a picture down: painted, a square clip between pixels
+    // softens its edge by a slightly different measure.
+    if (!whole) cairo_clip(cr);
     cairo_translate(cr, dest.x(), dest.y());
     cairo_scale(cr, dest.width() / pw, dest.height() / ph);
     cairo_set_source_surface(cr, part, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_paint_with_alpha(cr, a);
+    if (whole) cairo_fill(cr);
+    else cairo_paint_with_alpha(cr, a);
     cairo_restore(cr);
     cairo_surface_destroy(part);
+}
+
+void drawAsOneUnderOwnClip(const View& view, gfx::Canvas& canvas, const std::function<void()>& draw) {
+    if (!view.clipsToBounds()) {
+        draw();
+        return;
+    }
+    cairo_t* cr = canvas.cairo();
+    // The layer is as large as the clip's extent; inside it nothing is clipped, as in a picture.
+    cairo_push_group(cr);
+    cairo_reset_clip(cr);
+    draw();
+    cairo_pop_group_to_source(cr);
+    // Filled over whole device pixels, as the compositor lays a picture down: painted, a
+    // square clip between pixels softens its edge by a slightly different measure.
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, std::floor(x0), std::floor(y0), std::ceil(x1) - std::floor(x0), std::ceil(y1) - std::floor(y0));
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+bool keepsClearOfOwnClip(const View& view, const gfx::Rect& rect) {
+    if (!view.clipsToBounds()) return true;
+    // A point is at least a device pixel: a drawing this far inside meets no pixel the clip
+    // softens, its corners' included.
+    const double m = std::max(0.0, view.cornerRadius()) + 1;
+    const gfx::Rect clear = view.bounds().inset({m, m, m, m});
+    return !clear.isEmpty() && rect.minX() >= clear.minX() && rect.maxX() <= clear.maxX() &&
+           rect.minY() >= clear.minY() && rect.maxY() <= clear.maxY();
 }
 
 bool imageDrawingMayBeKept(const View& view, const gfx::Image& image, const gfx::Rect& dest) {
@@ -60,13 +106,7 @@ bool imageDrawingMayBeKept(const View& view, const gfx::Image& image, const gfx:
     const gfx::Rect b = view.bounds();
     const bool covers = dest.minX() <= b.minX() + kReach && dest.maxX() >= b.maxX() - kReach &&
                         dest.minY() <= b.minY() + kReach && dest.maxY() >= b.maxY() - kReach;
-    if (covers) return true;
-    // A point is at least a device pixel: an image this far inside meets no pixel the clip
-    // softens, its corners' included.
-    const double m = std::max(0.0, view.cornerRadius()) + 1;
-    const gfx::Rect clear = b.inset({m, m, m, m});
-    return !clear.isEmpty() && dest.minX() >= clear.minX() && dest.maxX() <= clear.maxX() &&
-           dest.minY() >= clear.minY() && dest.maxY() <= clear.maxY();
+    return covers || keepsClearOfOwnClip(view, dest);
 }
 
 bool DrawnForClip::holds(const View& view) const {

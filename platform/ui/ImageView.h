@@ -3,6 +3,7 @@
 // list of images, and animated GIFs played frame by frame. Also the drawing of an image as
 // a view's own content under the view's own clip, shared with the views that draw one.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,23 @@ namespace ui {
 // kept as a picture and laid down through it (drawn cut at an edge that lies between device
 // pixels, it would be softened by its own cut and again by the clip).
 void drawImageUnderOwnClip(const View& view, gfx::Canvas& canvas, const gfx::Image& image, const gfx::Rect& dest);
+
+// `rect` (in `view`'s bounds) with each side that reaches an edge of the bounds carried on to
+// the end of the device pixels that edge falls in, where the view clips to its bounds and
+// `canvas` draws it upright; `rect` as it is otherwise. What is drawn over all of it then
+// meets the clip's soft edge with whole pixels, which the clip alone softens.
+gfx::Rect reachToOwnClipPixels(const View& view, const gfx::Canvas& canvas, const gfx::Rect& rect);
+
+// Runs `draw`, for a view that clips to its bounds, into a layer laid down through the clip
+// at once, as a kept picture is laid down. Drawn one by one under the clip, each drawing that
+// covers a pixel of the clip's soft edge would be softened there on its own, and what lies
+// beneath would show through; the picture holds them already composed.
+void drawAsOneUnderOwnClip(const View& view, gfx::Canvas& canvas, const std::function<void()>& draw);
+
+// Whether `rect` (in `view`'s bounds) keeps clear of the pixels the view's clip softens, its
+// rounded corners' included: what is drawn only inside it is kept and laid down through the
+// clip as drawing it under the clip shows it. True for a view that does not clip.
+bool keepsClearOfOwnClip(const View& view, const gfx::Rect& rect);
 
 // Whether a kept picture of that drawing, laid down through the view's clip, shows what
 // drawing it directly shows: the view does not clip; or the image is not resizable (its

@@ -1,8 +1,11 @@
 #include "ui/ShapeView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "ui/Animation.h"
+#include "ui/ImageView.h"
 
 namespace ui {
 
@@ -57,6 +60,50 @@ gfx::Path mixPaths(const gfx::Path& from, const gfx::Path& to, double t) {
         }
     }
     return out;
+}
+
+bool near(double a, double b) { return std::abs(a - b) < 1e-9; }
+
+bool samePoints(const gfx::Path& a, const gfx::Path& b) {
+    if (!sameShape(a, b)) return false;
+    const auto& x = a.elements();
+    const auto& y = b.elements();
+    for (size_t i = 0; i < x.size(); ++i) {
+        for (int k = 0; k < 3; ++k)
+            if (!near(x[i].p[k].x, y[i].p[k].x) || !near(x[i].p[k].y, y[i].p[k].y)) return false;
+        if (!near(x[i].radius, y[i].radius) || !near(x[i].a0, y[i].a0) || !near(x[i].a1, y[i].a1)) return false;
+    }
+    return true;
+}
+
+// Whether `path` is a rectangle, or one with rounded corners, whose fill covers all that a
+// clip to `b` with corners of `radius` (those in `corners`) lets through.
+bool fillCoversClip(const gfx::Path& path, const gfx::Rect& b, double radius, unsigned corners) {
+    const gfx::Rect r = path.bounds();
+    if (!(r.minX() <= b.minX() + 1e-9 && r.maxX() >= b.maxX() - 1e-9 && r.minY() <= b.minY() + 1e-9 &&
+          r.maxY() >= b.maxY() - 1e-9))
+        return false;
+    double rounded = 0;
+    for (const auto& e : path.elements())
+        if (e.kind == gfx::Path::Element::Arc) rounded = e.radius;
+    const double clip = std::clamp(radius, 0.0, std::min(b.width(), b.height()) / 2);
+    const std::pair<unsigned, bool> corner[] = {
+        {gfx::CornerTopLeft, r.minX() <= b.minX() - rounded && r.minY() <= b.minY() - rounded},
+        {gfx::CornerTopRight, r.maxX() >= b.maxX() + rounded && r.minY() <= b.minY() - rounded},
+        {gfx::CornerBottomLeft, r.minX() <= b.minX() - rounded && r.maxY() >= b.maxY() + rounded},
+        {gfx::CornerBottomRight, r.maxX() >= b.maxX() + rounded && r.maxY() >= b.maxY() + rounded},
+    };
+    for (unsigned set = 0; set <= gfx::CornerAll; ++set) {
+        gfx::Path rect, round;
+        rect.addRect(r);
+        round.addRoundedRect(r, rounded, set);
+        if (!samePoints(path, round) && !(set == 0 && samePoints(path, rect))) continue;
+        // Each rounded corner lies beyond the bounds or outside the clip's own rounding.
+        for (const auto& [c, beyond] : corner)
+            if ((set & c) && rounded > 0 && !beyond && !((corners & c) && rounded <= clip + 1e-9)) return false;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -125,6 +172,22 @@ gfx::Rect ShapeView::drawnContentRect() const {
     return b.unionWith(p.inset({-m, -m, -m, -m}));
 }
 
+bool ShapeView::keepsDrawnContent() const {
+    if (typeid(*this) != typeid(ShapeView)) return false;
+    // What meets the clip's soft edge is kept only where it is carried out to whole pixels.
+    if (!drawnFor_.holds(*this)) return false;
+    if (!clipsToBounds() || path_.empty()) return true;
+    // Asked again in each frame: a fill drawn as the clip's pixels covers the clip under any
+    // corners for which it is kept, and one drawn as its path keeps clear of them.
+    const gfx::Rect p = path_.bounds();
+    const bool filled = fill_ && !fill_->isClear();
+    if (filled && !fillCoversClip(path_, bounds(), cornerRadius(), maskedCorners()) && !keepsClearOfOwnClip(*this, p))
+        return false;
+    const bool stroked = stroke_ && !stroke_->isClear() && lineWidth_ > 0;
+    const double m = lineWidth_ * (join_ == gfx::LineJoin::Miter ? 5 : 1);
+    return !stroked || keepsClearOfOwnClip(*this, p.inset({-m, -m, -m, -m}));
+}
+
 void ShapeView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
     if (window()) drawnInWindow_ = true;
     if (path_.empty()) return;
@@ -139,7 +202,15 @@ void ShapeView::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         auto v = presentationValue(k, t);
         return v && v->is<gfx::Color>() ? v->as<gfx::Color>() : *d;
     };
-    if (auto f = col("fillColor", fill_); f && !f->isClear()) canvas.fillPath(shown, *f, rule_);
+    if (auto f = col("fillColor", fill_); f && !f->isClear()) {
+        // A fill that covers all the clip lets through is the clip's own shape: laid over the
+        // clip's pixels whole, it is softened once, by the clip.
+        const gfx::Rect b = bounds();
+        if (clipsToBounds() && fillCoversClip(shown, b, num("cornerRadius", cornerRadius()), maskedCorners()))
+            canvas.fillRect(reachToOwnClipPixels(*this, canvas, b), *f);
+        else
+            canvas.fillPath(shown, *f, rule_);
+    }
     auto s = col("strokeColor", stroke_);
     double w = num("lineWidth", lineWidth_);
     if (s && !s->isClear() && w > 0) {

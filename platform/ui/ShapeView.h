@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/Canvas.h"
+#include "ui/ImageView.h"
 #include "ui/View.h"
 
 namespace ui {
@@ -45,7 +46,9 @@ public:
     std::optional<AnimValue> modelValue(const std::string& keyPath) const override;
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override;
     // Its setters say when the drawing changes, and a changing path runs as an animation.
-    bool keepsDrawnContent() const override { return typeid(*this) == typeid(ShapeView); }
+    // Under its own clip, only a fill carried out to the clip's pixels or a drawing clear of
+    // the clip's soft edge is kept, and a picture holds only for the clip it was drawn for.
+    bool keepsDrawnContent() const override;
     // The path may reach past the bounds, its stroke past the path.
     gfx::Rect drawnContentRect() const override;
 
@@ -61,6 +64,7 @@ private:
     gfx::LineJoin join_ = gfx::LineJoin::Miter;
     std::vector<double> dash_;
     gfx::FillRule rule_ = gfx::FillRule::Winding;
+    DrawnForClip drawnFor_;
 };
 
 class GradientView : public View {

@@ -6,6 +6,7 @@
 #include "foundation/NotificationCenter.h"
 #include "graphics/Canvas.h"
 #include "graphics/TextLayout.h"
+#include "ui/ImageView.h"
 #include "ui/Keyboard.h"
 #include "ui/Pasteboard.h"
 #include "ui/ScrollView.h"
@@ -355,20 +356,52 @@ void TextField::touchesEnded(const TouchSet& touches, const Event& event) {
 }
 
 void TextField::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
+    // Under its own clip the field is laid down at once, and what reaches the bounds is
+    // carried out to the clip's pixels, so its edge is softened once, by the clip, whether it
+    // is drawn here or kept as a picture.
+    drawAsOneUnderOwnClip(*this, canvas, [&] { drawField(canvas); });
+}
+
+void TextField::drawField(gfx::Canvas& canvas) {
     gfx::Rect b = bounds();
+    const gfx::Rect out = reachToOwnClipPixels(*this, canvas, b);
     switch (borderStyle_) {
     case TextBorderStyle::RoundedRect:
-        canvas.fillRoundedRect(b, 5, gfx::Color::white());
-        canvas.strokeRoundedRect(b.inset({0.25, 0.25, 0.25, 0.25}), 5, kBorder, 0.5);
+        if (out == b) {
+            canvas.fillRoundedRect(b, 5, gfx::Color::white());
+            canvas.strokeRoundedRect(b.inset({0.25, 0.25, 0.25, 0.25}), 5, kBorder, 0.5);
+        } else {
+            // Beyond the bounds out to the clip's pixels, and the border as the area its
+            // stroke covers.
+            gfx::Path fill, border;
+            for (gfx::Path* p : {&fill, &border}) {
+                p->addRect(out);
+                p->addRect(b);
+            }
+            fill.addRoundedRect(b, 5);
+            border.addRoundedRect(b, 5.25);
+            border.addRoundedRect(b.inset({0.5, 0.5, 0.5, 0.5}), 4.75);
+            canvas.fillPath(fill, gfx::Color::white(), gfx::FillRule::EvenOdd);
+            canvas.fillPath(border, kBorder, gfx::FillRule::EvenOdd);
+        }
         break;
     case TextBorderStyle::Line:
-    case TextBorderStyle::Bezel: canvas.strokeRect(b.inset({0.5, 0.5, 0.5, 0.5}), gfx::Color::black(), 1); break;
+    case TextBorderStyle::Bezel:
+        if (out == b) {
+            canvas.strokeRect(b.inset({0.5, 0.5, 0.5, 0.5}), gfx::Color::black(), 1);
+        } else {
+            gfx::Path border;
+            border.addRect(out);
+            border.addRect(b.inset({1, 1, 1, 1}));
+            canvas.fillPath(border, gfx::Color::black(), gfx::FillRule::EvenOdd);
+        }
+        break;
     case TextBorderStyle::None: break;
     }
     gfx::Rect r = textRect();
     drawnTextRect_ = r;
     canvas.save();
-    canvas.clipToRect(r);
+    canvas.clipToRect(reachToOwnClipPixels(*this, canvas, r));
     if (storage_.empty()) {
         gfx::AttributedString ph = attributedPlaceholder_.value_or(gfx::AttributedString(placeholder_, [&] {
             gfx::TextAttributes a;
@@ -385,12 +418,14 @@ void TextField::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         gfx::TextLayout layout(displayText());
         gfx::Point o = textOriginIn(layout);
         if (isFirstResponder() && !selection_.empty())
-            for (auto& rr : layout.rectsForRange(selection_)) canvas.fillRect(rr.offset(o.x, o.y), kSelection);
+            for (auto& rr : layout.rectsForRange(selection_))
+                canvas.fillRect(reachToOwnClipPixels(*this, canvas, rr.offset(o.x, o.y)), kSelection);
         canvas.drawTextLayout(layout, o);
         if (isCollectingTextReport()) noteTextDrawn(storage_.string(), layout.hasMissingGlyphs());
     }
     canvas.restore();
-    if (isFirstResponder() && selection_.empty()) canvas.fillRect(caretRectForIndex(selection_.location), kTint);
+    if (isFirstResponder() && selection_.empty())
+        canvas.fillRect(reachToOwnClipPixels(*this, canvas, caretRectForIndex(selection_.location)), kTint);
     gfx::Rect clear = clearButtonRect();
     if (!clear.isEmpty()) {
         canvas.fillEllipse(clear, kClearButton);
@@ -407,5 +442,7 @@ void TextField::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         canvas.strokePath(x, s);
     }
 }
+
+bool TextField::keepsDrawnContent() const { return drawnFor_.holds(*this); }
 
 }  // namespace ui

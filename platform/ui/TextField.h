@@ -19,6 +19,7 @@
 #include "graphics/Font.h"
 #include "ui/Control.h"
 #include "ui/EditMenu.h"
+#include "ui/ImageView.h"
 #include "ui/TextInput.h"
 
 namespace ui {
@@ -112,8 +113,9 @@ public:
     // Every change of what the field draws (text, selection, focus, look, the side views'
     // room) marks it, so a picture of it is kept between frames: the caret's frames and a
     // neighbour's change do not lay its text out again. A subclass that draws more and
-    // cannot say when it changes answers false.
-    bool keepsDrawnContent() const override { return true; }
+    // cannot say when it changes answers false. A picture holds only for the clip it was
+    // drawn for.
+    bool keepsDrawnContent() const override;
     void setSecureTextEntry(bool secure) override;
     void touchesEnded(const TouchSet& touches, const Event& event) override;
     void willMoveToWindow(Window* newWindow) override;
@@ -136,6 +138,7 @@ private:
     gfx::Point textOriginIn(const gfx::TextLayout& layout) const;
     void postNotification(const char* name);
     bool finishEditing(bool askDelegate);
+    void drawField(gfx::Canvas& canvas);
 
     std::weak_ptr<TextFieldDelegate> delegate_;
     std::string placeholder_;
@@ -150,6 +153,7 @@ private:
     bool clearsOnBeginEditing_ = false;
     bool editing_ = false;
     gfx::Rect drawnTextRect_;  // where the last drawing put the text
+    DrawnForClip drawnFor_;
 };
 
 using TextFieldPtr = std::shared_ptr<TextField>;
