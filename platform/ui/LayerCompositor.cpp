@@ -944,10 +944,13 @@ bool LayerCompositor::Impl::paint(const View& v, gfx::Canvas& canvas, const gfx:
     cairo_scale(cr, 1 / s, 1 / s);
     cairo_set_source_surface(cr, p.surface->cairoSurface(), 0, 0);
     cairo_rectangle(cr, 0, 0, p.surface->pixelWidth(), p.surface->pixelHeight());
-    // Painted through a clip even when opaque: a fill under a square clip whose edges fall
-    // between pixels rounds the edge's coverage otherwise than drawing straight does.
-    cairo_clip(cr);
-    cairo_paint_with_alpha(cr, canvas.alpha() < 0.999 ? canvas.alpha() : 1.0);
+    const double alpha = canvas.alpha();
+    if (alpha < 0.999) {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    } else {
+        cairo_fill(cr);
+    }
     cairo_restore(cr);
     return true;
 }
