@@ -878,13 +878,15 @@ bool writePngFast(cairo_surface_t* surface, const std::string& path) {
     auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x]; };
     bool opaque = format == CAIRO_FORMAT_RGB24;
     if (!opaque) {
+        // A whole row's alphas anded together, with no branch per pixel, so that the look
+        // costs about one read of the frame (a screen is opaque nearly always).
         opaque = true;
-        for (int y = 0; y < h && opaque; ++y)
-            for (int x = 0; x < w; ++x)
-                if ((pixel(x, y) >> 24) != 0xff) {
-                    opaque = false;
-                    break;
-                }
+        for (int y = 0; y < h && opaque; ++y) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+            uint32_t all = 0xffffffffu;
+            for (int x = 0; x < w; ++x) all &= in[x];
+            opaque = (all >> 24) == 0xff;
+        }
     }
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -902,12 +904,18 @@ bool writePngFast(cairo_surface_t* surface, const std::string& path) {
         png_write_info(png, info);
         for (int y = 0; y < h; ++y) {
             png_byte* out = row.data();
+            if (opaque) {
+                const uint32_t* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+                for (int x = 0; x < w; ++x, out += 3) {
+                    out[0] = png_byte(in[x] >> 16), out[1] = png_byte(in[x] >> 8), out[2] = png_byte(in[x]);
+                }
+                png_write_row(png, row.data());
+                continue;
+            }
             for (int x = 0; x < w; ++x) {
                 const uint32_t p = pixel(x, y);
                 const uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-                if (opaque) {
-                    *out++ = png_byte(r), *out++ = png_byte(g), *out++ = png_byte(b);
-                } else if (a == 0) {
+                if (a == 0) {
                     *out++ = 0, *out++ = 0, *out++ = 0, *out++ = 0;
                 } else {
                     // Cairo's rounding, so the file holds what its own writer would.

@@ -85,6 +85,52 @@ void drawWindowChrome(const Window& window, gfx::Canvas& canvas) {
     if (bar <= 0 || clipReaches(canvas, {b.x(), b.y(), b.width(), bar})) StatusBar::draw(window, canvas);
 }
 
+namespace {
+// Where a point of some view's coordinates lands on the device: x * xx + x0, y * yy + y0.
+struct DeviceMapping {
+    double xx, x0, yy, y0;
+};
+
+// Whether every device pixel that a fill of `r` would touch lies wholly inside `f`.
+bool holds(const DeviceMapping& m, const gfx::Rect& f, const gfx::Rect& r) {
+    auto dx = [&](double x) { return m.xx * x + m.x0; };
+    auto dy = [&](double y) { return m.yy * y + m.y0; };
+    return dx(f.minX()) <= std::floor(dx(r.minX())) && dx(f.maxX()) >= std::ceil(dx(r.maxX())) &&
+           dy(f.minY()) <= std::floor(dy(r.minY())) && dy(f.maxY()) >= std::ceil(dy(r.maxY()));
+}
+
+// Whether `v` (its frame and `r` in its superview's coordinates) lays an opaque colour over
+// every device pixel that a fill of `r` would touch, with its own background or through
+// views without one down to a descendant's: the fill beneath cannot show, and a
+// whole-screen fill costs a pass over the frame.
+bool coversOpaquely(const View& v, const gfx::Canvas& canvas, const DeviceMapping& m, const gfx::Rect& r, int depth) {
+    if (v.isHidden() || v.hasAnimations() || v.alpha() < 0.999 || !v.transform().isIdentity() || v.maskView() ||
+        LayerCompositor::skipsSubtree(v, canvas) || LayerCompositor::skipsOwnDrawing(v, canvas))
+        return false;
+    const gfx::Rect f = v.frame();
+    const auto bg = v.backgroundColor();
+    if (bg && bg->a >= 1 && v.cornerRadius() <= 0 && holds(m, f, r)) return true;
+    if (depth >= 4 || (v.clipsToBounds() && (v.cornerRadius() > 0 || !holds(m, f, r)))) return false;
+    const gfx::Rect b = v.bounds();
+    const DeviceMapping inner{m.xx, m.x0 + m.xx * (f.minX() - b.minX()), m.yy, m.y0 + m.yy * (f.minY() - b.minY())};
+    const gfx::Rect within = r.offset(b.minX() - f.minX(), b.minY() - f.minY());
+    return std::any_of(v.subviews().begin(), v.subviews().end(),
+                       [&](auto& s) { return coversOpaquely(*s, canvas, inner, within, depth + 1); });
+}
+
+// Whether one of `views`, drawn next on `canvas` (their frames in its current coordinates),
+// hides every pixel of a fill of `r` drawn before them.
+template <class Views>
+bool coveredBy(const Views& views, const gfx::Canvas& canvas, const gfx::Rect& r) {
+    if (canvas.alpha() < 1) return false;
+    cairo_matrix_t m;
+    cairo_get_matrix(const_cast<gfx::Canvas&>(canvas).cairo(), &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return false;
+    const DeviceMapping d{m.xx, m.x0, m.yy, m.y0};
+    return std::any_of(views.begin(), views.end(), [&](auto& s) { return coversOpaquely(*s, canvas, d, r, 0); });
+}
+}  // namespace
+
 void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
     cairo_t* cr = canvas.cairo();
     gfx::Rect b = presented<gfx::Rect>(v, "bounds", time, v.bounds());
@@ -120,7 +166,7 @@ void renderViewContents(const View& v, gfx::Canvas& canvas, double time) {
         if (radius > 0) canvas.clipToRoundedRect(b, radius, corners);
         else canvas.clipToRect(b);
     }
-    if (own && !bg.isClear()) {
+    if (own && !bg.isClear() && !coveredBy(v.subviews(), canvas, b)) {
         if (radius > 0) canvas.fillRoundedRect(b, radius, bg, corners);
         else canvas.fillRect(b, bg);
     }
@@ -229,8 +275,9 @@ std::unique_ptr<Surface> drawScreen(double time, double scale, SnapshotReport* r
     ReportScope rs(report);
     gfx::Rect s = ui::Screen::main().bounds();
     auto surface = std::make_unique<Surface>(s.width(), s.height(), scale);
-    surface->canvas().fillRect(s, gfx::Color::black());
-    for (auto& w : ui::Application::shared().windows()) {
+    const auto windows = ui::Application::shared().windows();
+    if (!ui::coveredBy(windows, surface->canvas(), s)) surface->canvas().fillRect(s, gfx::Color::black());
+    for (auto& w : windows) {
         w->layoutIfNeeded();
         ui::renderView(*w, surface->canvas(), time);
     }

@@ -2,6 +2,8 @@
 // masks, stroke ranges, snapshots at a time and the missing-glyph report.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "UiTest.h"
 #include "ui/Animation.h"
 #include "ui/Label.h"
@@ -181,4 +183,63 @@ TEST_F(Drawing, FastScreenFileHoldsTheScreensPicture) {
         for (int x = 0; x < drawn->pixelWidth(); x += 7)
             ASSERT_TRUE(near(written->pixelAt(x, y), drawn->pixelAt(x, y), 0.005)) << x << "," << y;
     EXPECT_FALSE(gfx::snapshotScreenFast(dir + "/no/such/folder/screen.png", NAN, 2));
+}
+
+// A background that a subview's opaque fill covers (its own, or a descendant's through views
+// without one) is left out; wherever any part of a pixel is left to what is beneath, the
+// background must still show there.
+TEST_F(Drawing, BackgroundsShowWhereASubviewDoesNotWhollyCoverThem) {
+    const gfx::Color half{0.5, 0, 0.5, 1};
+    struct Row {
+        const char* name;
+        bool nested;                    // the blue view inside a view without a background
+        std::function<void(View&)> set;  // on the root's subview
+        gfx::Color corner, centre;      // the top-left pixel, the middle one
+    };
+    auto inner = [](View& v) -> View& { return *v.subviews()[0]; };
+    const Row rows[] = {
+        {"covered on the pixel grid", false, [](View&) {}, kBlue, kBlue},
+        {"edge between pixels", false, [](View& v) { v.setFrame({0.5, 0, 19.5, 20}); }, half, kBlue},
+        {"translucent view", false, [](View& v) { v.setAlpha(0.5); }, half, half},
+        {"translucent colour", false, [](View& v) { v.setBackgroundColor(kBlue.withAlpha(0.5)); }, half, half},
+        {"rounded corners", false, [](View& v) { v.setCornerRadius(6); }, kRed, kBlue},
+        {"scaled down", false, [](View& v) { v.setTransform(Transform::scale(0.8, 0.8)); }, kRed, kBlue},
+        {"hidden", false, [](View& v) { v.setHidden(true); }, kRed, kRed},
+        {"through a clear view", true, [](View&) {}, kBlue, kBlue},
+        {"through a clear view moved between pixels", true, [](View& v) { v.setFrame({0.5, 0, 19.5, 20}); }, half,
+         kBlue},
+        {"through a clear view scrolled between pixels", true, [](View& v) { v.setBounds({-0.5, 0, 20, 20}); }, half,
+         kBlue},
+        {"through a clear view moved, the blue one back over all", true,
+         [&](View& v) {
+             v.setFrame({0.5, 0, 19.5, 20});
+             inner(v).setFrame({-0.5, 0, 20, 20});
+         },
+         kBlue, kBlue},
+        {"through a clear view clipping between pixels", true,
+         [&](View& v) {
+             v.setFrame({0.5, 0, 19.5, 20});
+             v.setClipsToBounds(true);
+             inner(v).setFrame({-0.5, 0, 20, 20});
+         },
+         half, kBlue},
+        {"through a translucent view", true, [](View& v) { v.setAlpha(0.5); }, half, half},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto root = View::make(gfx::Rect{0, 0, 20, 20});
+        root->setBackgroundColor(kRed);
+        auto cover = View::make(gfx::Rect{0, 0, 20, 20});
+        cover->setBackgroundColor(kBlue);
+        auto top = cover;
+        if (r.nested) {
+            top = View::make(gfx::Rect{0, 0, 20, 20});
+            top->addSubview(cover);
+        }
+        root->addSubview(top);
+        r.set(*top);
+        auto img = shot(*root);
+        EXPECT_TRUE(near(img->pixelAt(0, 0), r.corner, 0.03));
+        EXPECT_TRUE(near(img->pixelAt(10, 10), r.centre, 0.03));
+    }
 }

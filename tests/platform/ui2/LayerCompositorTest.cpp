@@ -16,6 +16,7 @@
 #include "Ui2Test.h"
 #include "graphics/Image.h"
 #include "graphics/Surface.h"
+#include "ui/Button.h"
 #include "ui/CountdownButton.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -483,4 +484,61 @@ TEST_F(LayerCompositorTest, ChangesToWhatIsDrawnMarkTheView) {
     const uint64_t epoch = ui::View::advanceDrawingEpoch();
     mask->setFrame({2, 2, 5, 5});
     EXPECT_LE(view->lookStamp(), epoch) << "a mask no longer used";
+}
+
+// A square clip whose edges fall between device pixels softens the kept picture's edge the
+// same way drawing everything does, on both axes, for a fresh picture and a kept one.
+TEST_F(LayerCompositorTest, KeptPicturesUnderAnOffGridSquareClipMatchDrawingEverything) {
+    auto redToBlue = [](gfx::Size size) {
+        return gfx::Image::linearGradient(size, {{0, gfx::Color::rgb(255, 0, 0)}, {1, gfx::Color::rgb(0, 0, 255)}});
+    };
+    struct Row {
+        const char* name;
+        std::function<std::shared_ptr<ui::View>()> make;
+    };
+    const Row rows[] = {
+        {"button with a background image",
+         [&] {
+             auto b = ui::Button::create(ui::ButtonType::Custom, {15.7, 300.15, 300, 44});
+             b->setTitle("Charge");
+             b->setBackgroundImage(redToBlue({8, 8}));
+             return std::static_pointer_cast<ui::View>(b);
+         }},
+        {"button with a background colour",
+         [&] {
+             auto b = ui::Button::create(ui::ButtonType::Custom, {40.35, 420.8, 120.3, 30.1});
+             b->setTitle("Charge");
+             b->setBackgroundColor(gfx::Color::rgb(250, 200, 0));
+             return std::static_pointer_cast<ui::View>(b);
+         }},
+        {"image view scaled to fill",
+         [&] {
+             auto iv = std::make_shared<ui::ImageView>(redToBlue({60, 30}));
+             iv->setFrame({20.3, 500.15, 80.4, 80.3});
+             iv->setContentMode(ui::ContentMode::ScaleToFill);
+             return std::static_pointer_cast<ui::View>(iv);
+         }},
+        {"image view aspect fill",
+         [&] {
+             auto iv = std::make_shared<ui::ImageView>(redToBlue({60, 30}));
+             iv->setFrame({150.7, 500.6, 80.4, 80.3});
+             iv->setContentMode(ui::ContentMode::ScaleAspectFill);
+             return std::static_pointer_cast<ui::View>(iv);
+         }},
+    };
+    table->removeFromSuperview();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto v = r.make();
+        v->setCornerRadius(0);
+        v->setClipsToBounds(true);
+        content->addSubview(v);
+        window_->layoutIfNeeded();
+        ui::LayerCompositor fresh;
+        EXPECT_EQ(differingPixels(fresh.composeScreen(NAN, 2)), 0);
+        EXPECT_TRUE(v->keepsDrawnContent());
+        EXPECT_EQ(differingPixels(fresh.composeScreen(NAN, 2)), 0);
+        EXPECT_EQ(fresh.picturesMadeLastFrame(), 0u);
+        v->removeFromSuperview();
+    }
 }
