@@ -26,6 +26,7 @@
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/UserDefaults.h"
+#include "platform/ui/FramePixels.h"
 #include "kits/KLLocalizedHelper.h"
 #include "service/AccountHandlers.h"
 #include "graphics/Image.h"
@@ -220,29 +221,7 @@ TEST_F(SignInTest, CodeInputTruncatesPasteAndPlacesTheCursor) {
     EXPECT_EQ(blink->duration, 1.0);
 }
 
-// Pixels of the compositor's frame at `at` (2x) more than one step apart in a channel from
-// the exact rendering at the same instant.
-int framePixelsOffExact(ui::LayerCompositor& compositor, double at) {
-    const gfx::Surface& frame = compositor.composeScreen(at, 2);
-    auto exact = gfx::snapshotScreenImage(at, 2);
-    cairo_surface_t* a = frame.cairoSurface();
-    cairo_surface_t* b = exact->surface();
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    int differ = 0;
-    for (int y = 0; y < h; ++y) {
-        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 32; c += 8)
-                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
-                    ++differ;
-                    break;
-                }
-    }
-    return differ;
-}
+using uitest::framePixelsOffExact;
 
 // Whether the last frame drew again (or moved) any pixel of `view`, at 2x.
 bool lastFrameTouched(const ui::LayerCompositor& compositor, const ui::View& view) {

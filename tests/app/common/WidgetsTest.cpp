@@ -16,6 +16,7 @@
 #include "UIColor+Theme.h"
 #include "YLBadge.h"
 #include "foundation/NotificationCenter.h"
+#include "platform/ui/FramePixels.h"
 #include "platform/ui/UiTest.h"
 #include "ui/Animation.h"
 #include "ui/ImageView.h"
@@ -121,26 +122,7 @@ TEST_F(ButtonLayout, ClippedGradientButtonsOffThePixelGridKeepTheirDrawingAsExac
     root->view()->addSubview(black);
     window_->layoutIfNeeded();
     ui::LayerCompositor compositor;
-    auto pixelsOffExact = [&] {
-        const gfx::Surface& frame = compositor.composeScreen(10, 2);
-        auto exact = gfx::snapshotScreenImage(10, 2);
-        cairo_surface_t* a = frame.cairoSurface();
-        cairo_surface_t* b = exact->surface();
-        cairo_surface_flush(a);
-        cairo_surface_flush(b);
-        int differ = 0;
-        for (int y = 0; y < cairo_image_surface_get_height(a); ++y) {
-            auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-            auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-            for (int x = 0; x < cairo_image_surface_get_width(a); ++x)
-                for (int c = 0; c < 32; c += 8)
-                    if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
-                        ++differ;
-                        break;
-                    }
-        }
-        return differ;
-    };
+    auto pixelsOffExact = [&] { return uitest::framePixelsOffExact(compositor, 10); };
     EXPECT_EQ(pixelsOffExact(), 0);
     EXPECT_TRUE(green->keepsDrawnContent());
     EXPECT_TRUE(black->keepsDrawnContent());

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "FramePixels.h"
 #include "UiTest.h"
 #include "foundation/MainQueueActivity.h"
 #include "foundation/Queue.h"
@@ -214,30 +215,6 @@ TEST_F(FrameScheduleTest, ACaretsFramesChangeOnlyItsPixels) {
     EXPECT_TRUE(fieldChanged);
 }
 
-// Pixels of the compositor's frame that differ from the exact rendering by more than one
-// step in a channel.
-int differingPixels(const gfx::Surface& frame) {
-    auto exact = gfx::snapshotScreenImage(NAN, 2);
-    cairo_surface_t* a = frame.cairoSurface();
-    cairo_surface_t* b = exact->surface();
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
-    int differ = 0;
-    for (int y = 0; y < h; ++y) {
-        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < 32 && ra[x] != rb[x]; c += 8)
-                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
-                    ++differ;
-                    break;
-                }
-    }
-    return differ;
-}
-
 // Each edit that changes what a field or a text view draws shows in the next frame, though
 // their pictures are kept between frames.
 TEST_F(FrameScheduleTest, KeptTextInputsShowEveryEdit) {
@@ -248,7 +225,7 @@ TEST_F(FrameScheduleTest, KeptTextInputsShowEveryEdit) {
     auto text = std::make_shared<ui::TextView>(gfx::Rect{20, 300, 300, 80});
     page->addSubview(text);
     ui::LayerCompositor compositor;
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
 
     auto side = ui::View::make(gfx::Rect{0, 0, 60, 30});
     side->setBackgroundColor(gfx::Color::rgb(200, 220, 250));
@@ -276,7 +253,7 @@ TEST_F(FrameScheduleTest, KeptTextInputsShowEveryEdit) {
         SCOPED_TRACE(name);
         edit();
         drain();
-        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     }
 }
 

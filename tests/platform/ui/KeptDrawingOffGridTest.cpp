@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "FramePixels.h"
 #include "UiTest.h"
 #include "graphics/Image.h"
 #include "graphics/Surface.h"
@@ -26,30 +27,8 @@ using uitest::UiTest;
 
 namespace {
 
-// Pixels more than one step apart in a channel.
-int differingPixels(cairo_surface_t* a, cairo_surface_t* b) {
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    int differ = 0;
-    for (int y = 0; y < cairo_image_surface_get_height(a); ++y) {
-        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < cairo_image_surface_get_width(a); ++x)
-            for (int c = 0; c < 32; c += 8)
-                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
-                    ++differ;
-                    break;
-                }
-    }
-    return differ;
-}
-
 // Pixels of the compositor's frame (2x) off the exact rendering at the same instant.
-int pixelsOffExact(LayerCompositor& compositor) {
-    const gfx::Surface& frame = compositor.composeScreen(10, 2);
-    auto exact = gfx::snapshotScreenImage(10, 2);
-    return differingPixels(frame.cairoSurface(), exact->surface());
-}
+int pixelsOffExact(LayerCompositor& compositor) { return uitest::framePixelsOffExact(compositor, 10); }
 
 gfx::ImagePtr redToBlue(gfx::Size size) {
     return gfx::Image::linearGradient(size, {{0, gfx::Color::rgb(255, 0, 0)}, {1, gfx::Color::rgb(0, 0, 255)}});
@@ -294,5 +273,5 @@ TEST_F(KeptDrawingOffGrid, AShapeFillingItsClipLooksAsTheClipsShape) {
     gfx::Path rounded;
     rounded.addRoundedRect({0, 0, 100, 40}, 8);
     shaped->setPath(rounded);
-    EXPECT_EQ(differingPixels(at(clipped)->surface(), at(shaped)->surface()), 0);
+    EXPECT_EQ(uitest::differingPixels(at(clipped)->surface(), at(shaped)->surface()), 0);
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Ui2Test.h"
+#include "platform/ui/FramePixels.h"
 #include "graphics/Image.h"
 #include "graphics/Surface.h"
 #include "ui/Button.h"
@@ -39,34 +40,6 @@ public:
         return cell;
     }
 };
-
-// Pixels that differ between the compositor's frame and the exact rendering of the screen
-// by more than one step in a channel: glyphs drawn over other glyphs of the same view (a
-// text's shadow) are composed on transparency first, which may round them by one.
-int differingPixels(const gfx::Surface& frame) {
-    auto exact = gfx::snapshotScreenImage(NAN, 2);
-    cairo_surface_t* a = frame.cairoSurface();
-    cairo_surface_t* b = exact->surface();
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const int w = cairo_image_surface_get_width(a), h = cairo_image_surface_get_height(a);
-    if (w != cairo_image_surface_get_width(b) || h != cairo_image_surface_get_height(b)) return -1;
-    int differ = 0;
-    for (int y = 0; y < h; ++y) {
-        auto* ra = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a));
-        auto* rb = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b));
-        for (int x = 0; x < w; ++x) {
-            if (ra[x] == rb[x]) continue;
-            for (int c = 0; c < 32; c += 8) {
-                if (std::abs(int((ra[x] >> c) & 255) - int((rb[x] >> c) & 255)) > 1) {
-                    ++differ;
-                    break;
-                }
-            }
-        }
-    }
-    return differ;
-}
 
 }  // namespace
 
@@ -108,36 +81,36 @@ protected:
 };
 
 TEST_F(LayerCompositorTest, KeptPicturesComposeTheSameScreenAsDrawingEverything) {
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     const size_t kept = compositor.picturesKept();
     EXPECT_GT(kept, 10u);
     EXPECT_EQ(compositor.picturesMadeLastFrame(), kept);
 
     // Nothing changed: nothing is drawn again.
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_EQ(compositor.picturesMadeLastFrame(), 0u);
 
     // One label changed: that one only.
     title->setText("通知 Notices");
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_EQ(compositor.picturesMadeLastFrame(), 1u);
 
     // Changed in frame after frame: drawn straight into the frame, no picture made to be
     // thrown away; held still, it is kept again when next drawn.
     for (const char* text : {"一 One", "二 Two", "三 Three"}) {
         title->setText(text);
-        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << text;
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0) << text;
         EXPECT_EQ(compositor.picturesMadeLastFrame(), 0u) << text;
     }
     compositor.composeScreen(NAN, 2);
     title->setShadowColor(gfx::Color::rgb(0, 0, 200));
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_EQ(compositor.picturesMadeLastFrame(), 1u);
 
     // A scroll of whole pixels moves the kept rows; only rows that came into view are new.
     table->setContentOffset({0, 88}, false);
     window_->layoutIfNeeded();
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_LT(compositor.picturesMadeLastFrame(), kept / 2);
 
     // Off the pixel grid, a fade and a new picture: drawn again where they lie now.
@@ -145,7 +118,7 @@ TEST_F(LayerCompositorTest, KeptPicturesComposeTheSameScreenAsDrawingEverything)
     faded->setAlpha(0.3);
     picture->setImage(gfx::Image::solidColor(gfx::Color::rgb(255, 120, 0), {64, 32}));
     window_->layoutIfNeeded();
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
 
     // Views that left the screen leave no picture behind.
     table->removeFromSuperview();
@@ -167,7 +140,7 @@ TEST_F(LayerCompositorTest, ViewsThatCannotSayWhenTheyChangeAreDrawnEveryFrame) 
     compositor.composeScreen(NAN, 2);
     compositor.composeScreen(NAN, 2);
     EXPECT_EQ(custom->drawn, 2);
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
 }
 
 // Views that say when they change are left alone while something else changes: a label
@@ -201,12 +174,12 @@ TEST_F(LayerCompositorTest, ViewsThatSayWhenTheyChangeAreLeftAloneByOtherChanges
     strip->setBackgroundColor(gfx::Color::rgb(20, 20, 200));
     content->addSubview(strip);
     window_->layoutIfNeeded();
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     compositor.composeScreen(NAN, 2);
     EXPECT_LE(compositor.pixelsDrawnLastFrame(), int64_t(375 * 2) * (44 * 2 + 2));
 
     table->visibleCells().at(0)->textLabel()->setText("改了 changed");
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     for (const gfx::Rect& r : compositor.changedPixelsLastFrame()) {
         EXPECT_GE(r.minY(), 200) << "the strip above the list";
         EXPECT_LT(r.maxY(), 1200) << "the views below the list";
@@ -230,13 +203,13 @@ TEST_F(LayerCompositorTest, ViewsThatSayWhenTheyChangeAreLeftAloneByOtherChanges
     for (const auto& [name, change] : steps) {
         change();
         window_->layoutIfNeeded();
-        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << name;
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0) << name;
     }
 }
 
 TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
     const int64_t whole = int64_t(375 * 2) * (812 * 2);
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_EQ(compositor.pixelsDrawnLastFrame(), whole);
 
     // Nothing changed: the status bar (its clock) and nothing else.
@@ -245,7 +218,7 @@ TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
 
     // One label: a small part of the screen, and no other view looked at again.
     title->setText("通知 Notices");
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_LT(compositor.pixelsDrawnLastFrame(), whole / 8);
     EXPECT_EQ(compositor.viewsSurveyedLastFrame(), 1u);
 
@@ -273,7 +246,7 @@ TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
     for (const auto& step : steps) {
         step.change();
         window_->layoutIfNeeded();
-        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0) << step.name;
     }
 
     // An opaque view over the whole screen: what lies beneath is not drawn at all, and the
@@ -284,13 +257,13 @@ TEST_F(LayerCompositorTest, FramesAreDrawnAgainOnlyWhereTheyChanged) {
     note->setText("在上面 On top");
     cover->addSubview(note);
     window_->addSubview(cover);
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     compositor.composeScreen(NAN, 2);
     title->setText("看不见 Hidden");
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_GT(compositor.viewsHiddenLastFrame(), 0u);
     cover->removeFromSuperview();
-    EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
 }
 
 TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
@@ -338,7 +311,7 @@ TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
         step.change();
         table->setContentOffset({0, step.offset}, false);
         window_->layoutIfNeeded();
-        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0) << step.name;
         if (step.moves) EXPECT_LT(compositor.pixelsDrawnLastFrame(), list / 2) << step.name;
         else EXPECT_GE(compositor.pixelsDrawnLastFrame(), list) << step.name;
     }
@@ -407,7 +380,7 @@ TEST_F(LayerCompositorTest, EveryKindOfChangeShowsInTheNextFrame) {
     for (const auto& step : steps) {
         step.change();
         window_->layoutIfNeeded();
-        EXPECT_EQ(differingPixels(compositor.composeScreen(NAN, 2)), 0) << step.name;
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0) << step.name;
     }
 }
 
@@ -535,9 +508,9 @@ TEST_F(LayerCompositorTest, KeptPicturesUnderAnOffGridSquareClipMatchDrawingEver
         content->addSubview(v);
         window_->layoutIfNeeded();
         ui::LayerCompositor fresh;
-        EXPECT_EQ(differingPixels(fresh.composeScreen(NAN, 2)), 0);
+        EXPECT_EQ(uitest::framePixelsOffExact(fresh.composeScreen(NAN, 2)), 0);
         EXPECT_TRUE(v->keepsDrawnContent());
-        EXPECT_EQ(differingPixels(fresh.composeScreen(NAN, 2)), 0);
+        EXPECT_EQ(uitest::framePixelsOffExact(fresh.composeScreen(NAN, 2)), 0);
         EXPECT_EQ(fresh.picturesMadeLastFrame(), 0u);
         v->removeFromSuperview();
     }
