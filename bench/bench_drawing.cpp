@@ -263,21 +263,32 @@ Scene& scene(int which) {
 }
 
 // A visible label inside the table with a text of its own (a row's name, a chat's bubble).
-std::shared_ptr<ui::Label> findLabel(const std::shared_ptr<ui::View>& v, const gfx::Rect& within) {
-    if (!v || v->isHidden() || v->alpha() < 0.01) return nullptr;
-    if (auto l = std::dynamic_pointer_cast<ui::Label>(v); l && !l->text().empty() &&
-                                                         within.intersection(l->convertRectTo(l->bounds(), nullptr)) == l->convertRectTo(l->bounds(), nullptr))
-        return l;
-    for (const auto& sub : v->subviews())
-        if (auto l = findLabel(sub, within)) return l;
-    return nullptr;
+// The widest label with text wholly inside `within`, in `v`'s subtree. The widest, not the
+// first: a cell's first label can be its time, whose text (and width) follows the clock that
+// the other cases move on, so the app's side would change another label than the bare side
+// draws from one repetition to the next.
+void widestLabel(const std::shared_ptr<ui::View>& v, const gfx::Rect& within, std::shared_ptr<ui::Label>& best) {
+    if (!v || v->isHidden() || v->alpha() < 0.01) return;
+    if (auto l = std::dynamic_pointer_cast<ui::Label>(v); l && !l->text().empty()) {
+        const gfx::Rect r = l->convertRectTo(l->bounds(), nullptr);
+        if (within.intersection(r) == r && (!best || r.width() > best->bounds().width())) best = l;
+    }
+    for (const auto& sub : v->subviews()) widestLabel(sub, within, best);
 }
 
+// In the topmost visible cell that has one (visible cells come in no set order).
 std::shared_ptr<ui::Label> someLabel(Scene& s) {
     const gfx::Rect area = s.table->convertRectTo(s.table->bounds(), nullptr);
-    for (auto& cell : s.table->visibleCells())
-        if (auto l = findLabel(cell, area)) return l;
-    return nullptr;
+    std::shared_ptr<ui::Label> chosen;
+    double top = 0;
+    for (auto& cell : s.table->visibleCells()) {
+        std::shared_ptr<ui::Label> best;
+        widestLabel(cell, area, best);
+        if (!best) continue;
+        const double y = cell->convertRectTo(cell->bounds(), nullptr).y();
+        if (!chosen || y < top) chosen = best, top = y;
+    }
+    return chosen;
 }
 
 void markAll(ui::View& v) {
@@ -506,8 +517,23 @@ void wholeScreenBare(benchmark::State& state, int which) {
     state.counters["ops"] = double(b.ops.size());
 }
 
+// The screen's drawing steps and the changed label taken again as the screen is now: the
+// list can show other rows after the other cases have run (their clock and scrolling), and
+// the app's side changes the label it finds then.
+void collectAgain(Scene& s, Bare& b) {
+    for (Op& op : b.ops) {
+        if (op.pad && op.image) cairo_surface_destroy(op.image);
+        if (op.font) pango_font_description_free(op.font);
+    }
+    b.ops.clear();
+    backToStart(s);
+    collect(*s.window, ui::Screen::main().bounds(), b.ops);
+    if (auto l = someLabel(s)) b.label = l->convertRectTo(l->bounds(), nullptr);
+}
+
 void oneLabelBare(benchmark::State& state, int which) {
     Bare& b = bare(which);
+    collectAgain(scene(which), b);
     for (auto _ : state) {
         cairo_save(b.cr);
         cairo_rectangle(b.cr, b.label.x(), b.label.y(), b.label.width(), b.label.height());
