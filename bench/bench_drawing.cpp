@@ -9,9 +9,10 @@
 // snapshot) are printed beside.
 //
 // And against the bare floor: a plain Cairo/Pango program drawing the same fills, scaled
-// pictures and texts, read once from the live view tree into a list (no view tree, no
-// caches): the whole screen; one label (its rectangle cleared and what lies there drawn,
-// its text laid out); a 4-point scroll (the table's pixels moved by memmove, the
+// pictures and texts, read from the live view tree into a list (no view tree, no caches;
+// read again before the one-label case, which on both sides changes the widest label of
+// the topmost row): the whole screen; one label (its rectangle cleared and what lies there
+// drawn, its text laid out); a 4-point scroll (the table's pixels moved by memmove, the
 // uncovered strip drawn). The ratios app / bare are printed per screen; the aims are 2x
 // (whole screen), 3x (one label) and 2x (scroll).
 #include <benchmark/benchmark.h>
