@@ -425,16 +425,18 @@ TEST(TextLayoutTest, LongUnbrokenRunsStayBoundedAndWrapInsideTheWidth) {
     }
 }
 
+// `s` written `n` times.
+static std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 // Such a run takes on each line as many whole characters as fit: the line's own width stays
 // inside the box, the next character would not, no line starts inside a cluster, and no
 // hyphen is drawn at a break (a line is exactly as wide as its characters laid out alone).
 // Below a height limit only the characters of the lines shown are handed to the engine.
 TEST(TextLayoutTest, ALongRunFillsEachLineWithWholeCharacters) {
-    auto repeat = [](const std::string& s, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += s;
-        return out;
-    };
     struct Case {
         const char* name;
         std::string text;
@@ -482,11 +484,6 @@ TEST(TextLayoutTest, ALongRunFillsEachLineWithWholeCharacters) {
 // the general way, at about twice. Either way each line takes as many whole characters as fit.
 TEST(TextLayoutTest, ALongRunIsShapedAboutOnce) {
     const double width = 222;
-    auto repeat = [](const std::string& s, int n) {
-        std::string out;
-        for (int i = 0; i < n; ++i) out += s;
-        return out;
-    };
     struct Case {
         const char* name;
         std::string text;
