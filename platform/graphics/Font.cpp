@@ -7,14 +7,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include "foundation/Bundle.h"
 #include "graphics/TextEngine.h"
+#include "graphics/TextLayout.h"
 
 namespace gfx {
 namespace {
@@ -162,6 +169,7 @@ std::string fontConfigPath() {
 namespace detail {
 
 namespace {
+
 struct ThreadEngine {
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
@@ -183,15 +191,130 @@ struct ThreadEngine {
         g_object_unref(context);
         g_object_unref(map);
     }
+    ThreadEngine(const ThreadEngine&) = delete;
+    ThreadEngine& operator=(const ThreadEngine&) = delete;
 };
+
+// An engine made for one thread on another. The maker owns it until `done`; from then on
+// only the receiver touches it (Pango's font maps are not thread-safe).
+struct PreparedEngine {
+    std::thread::id receiver;
+    std::atomic<bool> wanted{false};  // the receiver waits: stop after the current sample
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::unique_ptr<ThreadEngine> engine;
+    int samplesLaidOut = 0;
+};
+
+// The one pending hand-over. Never destroyed: a maker may still run when the program ends.
+std::mutex& pendingMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::shared_ptr<PreparedEngine>& pending() {
+    static auto* p = new std::shared_ptr<PreparedEngine>;
+    return *p;
+}
+
+struct OwnEngine {
+    std::unique_ptr<ThreadEngine> engine;
+    int handedOverSamples = -1;
+    // A thread that ends without having taken the engine made for it frees the way for another.
+    ~OwnEngine() {
+        std::lock_guard lock(pendingMutex());
+        if (pending() && pending()->receiver == std::this_thread::get_id()) pending() = nullptr;
+    }
+};
+thread_local OwnEngine tOwn;
+// On a maker thread: the engine it is warming, which its layouts use.
+thread_local ThreadEngine* tWarming = nullptr;
+
+std::shared_ptr<PreparedEngine> claimPending() {
+    std::lock_guard lock(pendingMutex());
+    auto& p = pending();
+    if (!p || p->receiver != std::this_thread::get_id()) return nullptr;
+    return std::exchange(p, nullptr);
+}
+
+void makeEngine(const std::shared_ptr<PreparedEngine>& prepared,
+                const std::function<std::vector<AttributedString>()>& samples) {
+    auto engine = std::make_unique<ThreadEngine>();
+    int laidOut = 0;
+    tWarming = engine.get();
+    try {
+        std::vector<AttributedString> texts;
+        if (!prepared->wanted.load()) texts = samples();
+        for (const auto& text : texts) {
+            if (prepared->wanted.load()) break;
+            (void)TextLayout(text).size();
+            ++laidOut;
+        }
+    } catch (const std::exception&) {
+        // Only a head start: whatever was not warmed loads on first use.
+    }
+    tWarming = nullptr;
+    {
+        std::lock_guard lock(prepared->mutex);
+        prepared->engine = std::move(engine);
+        prepared->samplesLaidOut = laidOut;
+        prepared->done = true;
+    }
+    prepared->finished.notify_all();
+}
+
 }  // namespace
 
 PangoContext* pangoContext() {
-    thread_local ThreadEngine engine;
-    return engine.context;
+    if (tWarming) return tWarming->context;
+    OwnEngine& own = tOwn;
+    if (!own.engine) {
+        if (auto prepared = claimPending()) {
+            prepared->wanted = true;
+            std::unique_lock lock(prepared->mutex);
+            prepared->finished.wait(lock, [&] { return prepared->done; });
+            own.engine = std::move(prepared->engine);
+            own.handedOverSamples = prepared->samplesLaidOut;
+        } else {
+            own.engine = std::make_unique<ThreadEngine>();
+        }
+    }
+    return own.engine->context;
 }
 
+bool preparedEngineReady() {
+    std::shared_ptr<PreparedEngine> p;
+    {
+        std::lock_guard lock(pendingMutex());
+        p = pending();
+    }
+    if (!p || p->receiver != std::this_thread::get_id()) return false;
+    std::lock_guard lock(p->mutex);
+    return p->done;
+}
+
+int handedOverSamples() { return tOwn.handedOverSamples; }
+
 }  // namespace detail
+
+void prepareTextEngine(std::function<std::vector<AttributedString>()> samples) {
+    if (detail::tOwn.engine || detail::tWarming) return;
+    auto prepared = std::make_shared<detail::PreparedEngine>();
+    prepared->receiver = std::this_thread::get_id();
+    {
+        std::lock_guard lock(detail::pendingMutex());
+        if (detail::pending()) return;
+        detail::pending() = prepared;
+    }
+    try {
+        // Detached: the receiver waits on `finished`, not on the thread, and a program that
+        // ends before its first layout does not wait for fonts it never shows.
+        std::thread([prepared, samples = std::move(samples)] { detail::makeEngine(prepared, samples); }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(detail::pendingMutex());
+        if (detail::pending() == prepared) detail::pending() = nullptr;
+    }
+}
 
 Font::Font() = default;
 
