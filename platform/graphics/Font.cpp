@@ -195,121 +195,208 @@ struct ThreadEngine {
     ThreadEngine& operator=(const ThreadEngine&) = delete;
 };
 
-// An engine made for one thread on another. The maker owns it until `done`; from then on
-// only the receiver touches it (Pango's font maps are not thread-safe).
-struct PreparedEngine {
+// Engines made for one thread on another, one per font of the samples, each warmed with the
+// samples in its font: one per font, so that the receiver takes each as soon as it is made,
+// not when all are. The maker owns an engine until it is Ready; from then on only the
+// receiver touches it (Pango's font maps are not thread-safe). A font the receiver needs
+// before the maker has begun it is loaded by the receiver itself (Skipped).
+struct PreparedEngines {
+    enum class State { Waiting, Making, Ready, Taken, Skipped };
+    struct Entry {
+        Font font;
+        std::vector<const AttributedString*> samples;
+        State state = State::Waiting;
+        std::unique_ptr<ThreadEngine> engine;
+    };
     std::thread::id receiver;
-    std::atomic<bool> wanted{false};  // the receiver waits: stop after the current sample
     std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    std::unique_ptr<ThreadEngine> engine;
-    int samplesLaidOut = 0;
+    std::condition_variable progressed;
+    std::vector<AttributedString> texts;
+    std::vector<Entry> entries;  // in the order of the samples
+    bool listed = false;         // entries are known
+    bool finished = false;       // the maker is done
 };
 
-// The one pending hand-over. Never destroyed: a maker may still run when the program ends.
+// The one pending start. Never destroyed: a maker may still run when the program ends.
 std::mutex& pendingMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
-std::shared_ptr<PreparedEngine>& pending() {
-    static auto* p = new std::shared_ptr<PreparedEngine>;
+std::shared_ptr<PreparedEngines>& pending() {
+    static auto* p = new std::shared_ptr<PreparedEngines>;
     return *p;
 }
 
-struct OwnEngine {
-    std::unique_ptr<ThreadEngine> engine;
-    int handedOverSamples = -1;
-    // A thread that ends without having taken the engine made for it frees the way for another.
-    ~OwnEngine() {
+struct OwnEngines {
+    std::unique_ptr<ThreadEngine> engine;  // for every text no prepared engine is for
+    std::vector<std::pair<Font, std::unique_ptr<ThreadEngine>>> byFont;  // taken from the maker
+    std::shared_ptr<PreparedEngines> prepared;                           // being made for this thread
+    bool claimed = false;
+    bool any() const { return engine || !byFont.empty() || prepared; }
+    // A thread that ends without having taken the engines made for it frees the way for another.
+    ~OwnEngines() {
         std::lock_guard lock(pendingMutex());
         if (pending() && pending()->receiver == std::this_thread::get_id()) pending() = nullptr;
     }
 };
-thread_local OwnEngine tOwn;
+thread_local OwnEngines tOwn;
 // On a maker thread: the engine it is warming, which its layouts use.
 thread_local ThreadEngine* tWarming = nullptr;
 
-std::shared_ptr<PreparedEngine> claimPending() {
-    std::lock_guard lock(pendingMutex());
-    auto& p = pending();
-    if (!p || p->receiver != std::this_thread::get_id()) return nullptr;
-    return std::exchange(p, nullptr);
-}
-
-void makeEngine(const std::shared_ptr<PreparedEngine>& prepared,
-                const std::function<std::vector<AttributedString>()>& samples) {
-    auto engine = std::make_unique<ThreadEngine>();
-    int laidOut = 0;
-    tWarming = engine.get();
+void makeEngines(const std::shared_ptr<PreparedEngines>& prepared,
+                 const std::function<std::vector<AttributedString>()>& samples) {
+    pinnedConfig();
+    std::vector<AttributedString> texts;
     try {
-        std::vector<AttributedString> texts;
-        if (!prepared->wanted.load()) texts = samples();
-        for (const auto& text : texts) {
-            if (prepared->wanted.load()) break;
-            (void)TextLayout(text).size();
-            ++laidOut;
-        }
+        texts = samples();
     } catch (const std::exception&) {
-        // Only a head start: whatever was not warmed loads on first use.
+        // Only a head start: the fonts load on first use.
     }
-    tWarming = nullptr;
     {
         std::lock_guard lock(prepared->mutex);
-        prepared->engine = std::move(engine);
-        prepared->samplesLaidOut = laidOut;
-        prepared->done = true;
+        prepared->texts = std::move(texts);
+        for (const auto& text : prepared->texts) {
+            if (text.empty()) continue;
+            const Font font = text.attributesAt(0).effectiveFont();
+            auto it = std::find_if(prepared->entries.begin(), prepared->entries.end(),
+                                   [&](const PreparedEngines::Entry& e) { return e.font == font; });
+            if (it == prepared->entries.end()) {
+                it = prepared->entries.emplace(prepared->entries.end());
+                it->font = font;
+            }
+            it->samples.push_back(&text);
+        }
+        prepared->listed = true;
     }
-    prepared->finished.notify_all();
+    prepared->progressed.notify_all();
+    // From the last font needed: the receiver loads the first ones itself while this thread
+    // makes those it needs later, and they meet between, neither waiting for the other but
+    // for the font in hand there.
+    for (auto it = prepared->entries.rbegin(); it != prepared->entries.rend(); ++it) {
+        auto& entry = *it;
+        {
+            std::lock_guard lock(prepared->mutex);
+            if (entry.state != PreparedEngines::State::Waiting) continue;
+            entry.state = PreparedEngines::State::Making;
+        }
+        auto engine = std::make_unique<ThreadEngine>();
+        tWarming = engine.get();
+        try {
+            for (const AttributedString* text : entry.samples) (void)TextLayout(*text).size();
+        } catch (const std::exception&) {
+            // A font not warmed loads on first use.
+        }
+        tWarming = nullptr;
+        {
+            std::lock_guard lock(prepared->mutex);
+            entry.engine = std::move(engine);
+            entry.state = PreparedEngines::State::Ready;
+        }
+        prepared->progressed.notify_all();
+    }
+    {
+        std::lock_guard lock(prepared->mutex);
+        prepared->finished = true;
+    }
+    prepared->progressed.notify_all();
+}
+
+// The one font all of `text` is in.
+std::optional<Font> singleFont(const AttributedString& text) {
+    std::optional<Font> font;
+    for (const auto& run : text.runs()) {
+        Font f = run.attributes.effectiveFont();
+        if (font && !(*font == f)) return std::nullopt;
+        font = std::move(f);
+    }
+    return font;
+}
+
+// The engine made for `font` on another thread, taken over: at once when it is ready, after
+// waiting for it when it is being made; null when it is not (yet) made, and then it never is.
+std::unique_ptr<ThreadEngine> takePrepared(OwnEngines& own, const Font& font) {
+    if (!own.claimed) {
+        own.claimed = true;
+        std::lock_guard lock(pendingMutex());
+        if (pending() && pending()->receiver == std::this_thread::get_id()) own.prepared = std::exchange(pending(), nullptr);
+    }
+    if (!own.prepared) return nullptr;
+    PreparedEngines& p = *own.prepared;
+    std::unique_lock lock(p.mutex);
+    p.progressed.wait(lock, [&] { return p.listed; });
+    std::unique_ptr<ThreadEngine> engine;
+    for (auto& entry : p.entries) {
+        if (!(entry.font == font)) continue;
+        using State = PreparedEngines::State;
+        if (entry.state == State::Waiting) entry.state = State::Skipped;
+        p.progressed.wait(lock, [&] { return entry.state != State::Making; });
+        if (entry.state == State::Ready) {
+            engine = std::move(entry.engine);
+            entry.state = State::Taken;
+        }
+        break;
+    }
+    const bool done = p.finished && std::none_of(p.entries.begin(), p.entries.end(), [](const auto& e) {
+        return e.state == PreparedEngines::State::Ready;
+    });
+    lock.unlock();
+    if (done) own.prepared.reset();
+    return engine;
 }
 
 }  // namespace
 
 PangoContext* pangoContext() {
     if (tWarming) return tWarming->context;
-    OwnEngine& own = tOwn;
-    if (!own.engine) {
-        if (auto prepared = claimPending()) {
-            prepared->wanted = true;
-            std::unique_lock lock(prepared->mutex);
-            prepared->finished.wait(lock, [&] { return prepared->done; });
-            own.engine = std::move(prepared->engine);
-            own.handedOverSamples = prepared->samplesLaidOut;
-        } else {
-            own.engine = std::make_unique<ThreadEngine>();
-        }
-    }
+    OwnEngines& own = tOwn;
+    if (!own.engine) own.engine = std::make_unique<ThreadEngine>();
     return own.engine->context;
 }
 
-bool preparedEngineReady() {
-    std::shared_ptr<PreparedEngine> p;
-    {
-        std::lock_guard lock(pendingMutex());
-        p = pending();
+PangoContext* pangoContextFor(const AttributedString& text) {
+    if (tWarming) return tWarming->context;
+    OwnEngines& own = tOwn;
+    if (own.byFont.empty() && !own.prepared && own.claimed) return pangoContext();
+    if (auto font = singleFont(text)) {
+        for (const auto& [f, engine] : own.byFont)
+            if (f == *font) return engine->context;
+        if (auto engine = takePrepared(own, *font)) {
+            own.byFont.emplace_back(*font, std::move(engine));
+            return own.byFont.back().second->context;
+        }
     }
-    if (!p || p->receiver != std::this_thread::get_id()) return false;
-    std::lock_guard lock(p->mutex);
-    return p->done;
+    return pangoContext();
 }
 
-int handedOverSamples() { return tOwn.handedOverSamples; }
+bool preparedEnginesReady() {
+    std::shared_ptr<PreparedEngines> p = tOwn.prepared;
+    if (!p) {
+        std::lock_guard lock(pendingMutex());
+        if (pending() && pending()->receiver == std::this_thread::get_id()) p = pending();
+    }
+    if (!p) return false;
+    std::lock_guard lock(p->mutex);
+    return p->finished;
+}
+
+size_t preparedEnginesTaken() { return tOwn.byFont.size(); }
 
 }  // namespace detail
 
 void prepareTextEngine(std::function<std::vector<AttributedString>()> samples) {
-    if (detail::tOwn.engine || detail::tWarming) return;
-    auto prepared = std::make_shared<detail::PreparedEngine>();
+    if (detail::tOwn.any() || detail::tWarming) return;
+    auto prepared = std::make_shared<detail::PreparedEngines>();
     prepared->receiver = std::this_thread::get_id();
     {
         std::lock_guard lock(detail::pendingMutex());
         if (detail::pending()) return;
         detail::pending() = prepared;
     }
+    detail::tOwn.claimed = false;
     try {
-        // Detached: the receiver waits on `finished`, not on the thread, and a program that
+        // Detached: the receiver waits on `progressed`, not on the thread, and a program that
         // ends before its first layout does not wait for fonts it never shows.
-        std::thread([prepared, samples = std::move(samples)] { detail::makeEngine(prepared, samples); }).detach();
+        std::thread([prepared, samples = std::move(samples)] { detail::makeEngines(prepared, samples); }).detach();
     } catch (const std::system_error&) {
         std::lock_guard lock(detail::pendingMutex());
         if (detail::pending() == prepared) detail::pending() = nullptr;

@@ -1,6 +1,6 @@
-// A text engine made and warmed on another thread, then handed over: it must lay out and draw
-// exactly as one made on the thread itself, whenever the hand-over comes, and other threads
-// must measure rightly while it is being made.
+// Text engines made and warmed on another thread, one per font, then handed over: they must lay
+// out and draw exactly as one made on the thread itself, whenever the hand-over comes, and
+// other threads must measure rightly while they are being made.
 #include <gtest/gtest.h>
 
 #include <cairo.h>
@@ -66,9 +66,13 @@ Result layOut(const AttributedString& text) {
     return r;
 }
 
+// The samples, then a text in two of their fonts (laid out with the thread's own engine).
 std::vector<Result> layOutAll() {
     std::vector<Result> out;
     for (const auto& text : samples()) out.push_back(layOut(text));
+    AttributedString mixed = samples()[3];
+    mixed.append(samples()[4]);
+    out.push_back(layOut(mixed));
     return out;
 }
 
@@ -91,27 +95,29 @@ TEST(TextEngineTest, AHandedOverEngineLaysOutAndDrawsAsAFreshOne) {
     std::vector<Result> fresh;
     onFreshThread([&] {
         fresh = layOutAll();
-        EXPECT_EQ(detail::handedOverSamples(), -1);  // made here
+        EXPECT_EQ(detail::preparedEnginesTaken(), 0u);  // made here
     });
-    const int all = static_cast<int>(samples().size());
+    const size_t fonts = samples().size();  // one font each
     // Taken once every sample was laid out; and taken at once, whatever the maker had reached.
     for (bool waitForTheWarmUp : {true, false}) {
         SCOPED_TRACE(waitForTheWarmUp ? "warmed" : "taken at once");
         std::vector<Result> handedOver;
-        int laidOutBefore = -2;
+        size_t taken = 0;
         onFreshThread([&] {
             prepareTextEngine(samples);
-            if (waitForTheWarmUp) ASSERT_TRUE(eventually(detail::preparedEngineReady));
+            if (waitForTheWarmUp) {
+                ASSERT_TRUE(eventually(detail::preparedEnginesReady));
+            }
             handedOver = layOutAll();
-            laidOutBefore = detail::handedOverSamples();
+            taken = detail::preparedEnginesTaken();
         });
         if (waitForTheWarmUp) {
-            EXPECT_EQ(laidOutBefore, all);
+            EXPECT_EQ(taken, fonts);
         } else {
-            EXPECT_TRUE(laidOutBefore >= 0 && laidOutBefore <= all) << laidOutBefore;
+            EXPECT_LE(taken, fonts);
         }
         ASSERT_EQ(handedOver.size(), fresh.size());
-        for (size_t i = 0; i < fresh.size(); ++i) EXPECT_TRUE(handedOver[i] == fresh[i]) << samples()[i].string();
+        for (size_t i = 0; i < fresh.size(); ++i) EXPECT_TRUE(handedOver[i] == fresh[i]) << i;
     }
 }
 
@@ -130,10 +136,9 @@ TEST(TextEngineTest, OtherThreadsMeasureRightlyWhileAnEngineIsMade) {
         ASSERT_TRUE(eventually([&] { return reading.load(); }));
         onFreshThread([&] {
             meanwhile = layOutAll();
-            EXPECT_EQ(detail::handedOverSamples(), -1);  // not the engine made for the other thread
+            EXPECT_EQ(detail::preparedEnginesTaken(), 0u);  // not the engines made for the other thread
         });
         handedOver = layOutAll();
-        EXPECT_GE(detail::handedOverSamples(), 0);
     });
     EXPECT_TRUE(meanwhile == fresh);
     EXPECT_TRUE(handedOver == fresh);
@@ -143,16 +148,16 @@ TEST(TextEngineTest, AThreadWithAnEngineKeepsIt) {
     onFreshThread([&] {
         const Result before = layOut(samples()[0]);
         prepareTextEngine(samples);
-        EXPECT_FALSE(detail::preparedEngineReady());
+        EXPECT_FALSE(detail::preparedEnginesReady());
         EXPECT_TRUE(layOut(samples()[0]) == before);
-        EXPECT_EQ(detail::handedOverSamples(), -1);
+        EXPECT_EQ(detail::preparedEnginesTaken(), 0u);
     });
     // A thread that ends without taking its engine does not keep the next one from being made.
     onFreshThread([] { prepareTextEngine(samples); });
     onFreshThread([] {
         prepareTextEngine(samples);
-        ASSERT_TRUE(eventually(detail::preparedEngineReady));
+        ASSERT_TRUE(eventually(detail::preparedEnginesReady));
         (void)TextLayout(samples()[1]).size();
-        EXPECT_EQ(detail::handedOverSamples(), static_cast<int>(samples().size()));
+        EXPECT_EQ(detail::preparedEnginesTaken(), 1u);
     });
 }
