@@ -301,13 +301,15 @@ void makeEngines(const std::shared_ptr<PreparedEngines>& prepared,
     prepared->progressed.notify_all();
 }
 
-// The one font all of `text` is in.
-std::optional<Font> singleFont(const AttributedString& text) {
-    std::optional<Font> font;
+// The one font all of `text` is in (null: none, or several). Read in place: this is asked at
+// every layout.
+const Font* singleFont(const AttributedString& text) {
+    static const Font kDefaultFont = TextAttributes{}.effectiveFont();
+    const Font* font = nullptr;
     for (const auto& run : text.runs()) {
-        Font f = run.attributes.effectiveFont();
-        if (font && !(*font == f)) return std::nullopt;
-        font = std::move(f);
+        const Font* f = run.attributes.font ? &*run.attributes.font : &kDefaultFont;
+        if (font && !(*font == *f)) return nullptr;
+        font = f;
     }
     return font;
 }
@@ -357,7 +359,7 @@ PangoContext* pangoContextFor(const AttributedString& text) {
     if (tWarming) return tWarming->context;
     OwnEngines& own = tOwn;
     if (own.byFont.empty() && !own.prepared && own.claimed) return pangoContext();
-    if (auto font = singleFont(text)) {
+    if (const Font* font = singleFont(text)) {
         for (const auto& [f, engine] : own.byFont)
             if (f == *font) return engine->context;
         if (auto engine = takePrepared(own, *font)) {

@@ -191,7 +191,12 @@ void TextView::boundsSizeDidChange() {
 
 gfx::Size TextView::sizeThatFits(gfx::Size size) const {
     double w = std::max(0.0, size.width - containerInset_.left - containerInset_.right - 2 * padding_);
-    gfx::TextLayout layout(displayText(), w > 0 ? w : 1);
+    if (w <= 0) w = 1;
+    // The view's own layout when it was made for this width (a view sized to fit its frame's
+    // width asks for what it has just laid out).
+    std::optional<gfx::TextLayout> made;
+    if (!layout_ || layout_->options().width != w) made.emplace(displayText(), w);
+    const gfx::TextLayout& layout = made ? *made : *layout_;
     double textWidth = storage_.empty() ? 0 : std::ceil(layout.size().width);
     double width = std::min(size.width, textWidth + containerInset_.left + containerInset_.right + 2 * padding_);
     return {width, textHeight(layout) + containerInset_.top + containerInset_.bottom};
