@@ -250,6 +250,14 @@ TEST_F(TextInputTest, ContentSizeAndCaretFollowTheText) {
     // Wrapping makes the content taller too.
     text->type("远程口译服务为中文、英文和泰文的客户提供即时的语音与视频翻译。远程口译服务为中文、英文和泰文的客户提供即时的语音与视频翻译。");
     EXPECT_GT(text->contentSize().height, 3 * line + 16);
+    // At the view's own width the layout it has answers; after an edit, the new text does.
+    uint64_t& units = gfx::TextLayout::unitsLaidOut();
+    const uint64_t unitsBefore = units;
+    const double fitted = text->sizeThatFits({300, 10000}).height;
+    EXPECT_EQ(fitted, text->contentSize().height);
+    EXPECT_EQ(units, unitsBefore) << "laid out again";
+    text->type("\n");
+    EXPECT_NEAR(text->sizeThatFits({300, 10000}).height, fitted + line, 0.01);
     EXPECT_EQ(text->sizeThatFits({300, 10000}).height, text->contentSize().height);
 }
 
