@@ -42,7 +42,8 @@ public:
 
     // The texts of the page's first frame in the fonts they show in, in the order the page
     // lays them out, then the number pad's keys and the status bar's clock drawn with it: what
-    // the text engine loads ahead while the app starts (gfx::prepareTextEngine).
+    // the text engine loads ahead while the app starts (gfx::prepareTextEngine), on its own
+    // thread: this makes no view and reads only the localised texts.
     static std::vector<gfx::AttributedString> firstFrameTexts(const ui::DeviceProfile& profile);
 
     const std::function<void()>& loginSuccessHandler() const { return loginSuccessHandler_; }
