@@ -3,6 +3,7 @@
 #include "foundation/Bundle.h"
 
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -398,7 +399,10 @@ void prepareTextEngine(std::function<std::vector<AttributedString>()> samples) {
     try {
         // Detached: the receiver waits on `progressed`, not on the thread, and a program that
         // ends before its first layout does not wait for fonts it never shows.
-        std::thread([prepared, samples = std::move(samples)] { detail::makeEngines(prepared, samples); }).detach();
+        std::thread([prepared, samples = std::move(samples)] {
+            pthread_setname_np(pthread_self(), "gfx.fonts");
+            detail::makeEngines(prepared, samples);
+        }).detach();
     } catch (const std::system_error&) {
         std::lock_guard lock(detail::pendingMutex());
         if (detail::pending() == prepared) detail::pending() = nullptr;
