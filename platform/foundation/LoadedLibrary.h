@@ -46,3 +46,16 @@ private:
 };
 
 }  // namespace fnd
+
+// Defines the C function `name` of a loaded library (whose header declared it) as a
+// forwarder: its address is looked up once, which opens `library` (an expression giving a
+// const fnd::LoadedLibrary&) when it is the first call of all. The compiler holds the
+// definition to the header's: a C function cannot be declared twice with other parameters.
+// A name the header renames (ICU's versioned names) is looked up as renamed.
+#define VS_LOADED_FUNCTION(library, ret, name, params, args)                                          \
+    extern "C" ret name params {                                                                      \
+        static const auto fn = reinterpret_cast<decltype(&name)>((library).symbol(VS_LOADED_NAME(name))); \
+        return fn args;                                                                               \
+    }
+#define VS_LOADED_NAME(name) VS_LOADED_NAME_(name)
+#define VS_LOADED_NAME_(name) #name

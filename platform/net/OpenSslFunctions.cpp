@@ -1,6 +1,5 @@
 // The OpenSSL functions the program calls, each forwarding to the library opened on first
-// use (net/OpenSslLibrary.h). The definitions must match OpenSSL's own declarations, which
-// the compiler checks: a C function cannot be declared twice with different parameters.
+// use (net/OpenSslLibrary.h).
 //
 // Hidden: a program that also links OpenSSL (the tests' TLS servers) keeps the library's
 // calls between its own parts off these forwarders.
@@ -27,13 +26,7 @@
 #include "foundation/LoadedLibrary.h"
 #include "net/OpenSslLibrary.h"
 
-// The address is looked up once per function; the look-up loads the library when it is
-// the first call of all (and stops the program, saying why, when it cannot).
-#define VS_FORWARD(ret, name, params, args)                                                          \
-    extern "C" ret name params {                                                                     \
-        static const auto fn = reinterpret_cast<decltype(&name)>(net::openssl::library().symbol(#name)); \
-        return fn args;                                                                              \
-    }
+#define VS_FORWARD(ret, name, params, args) VS_LOADED_FUNCTION(net::openssl::library(), ret, name, params, args)
 
 VS_FORWARD(long, BIO_ctrl, (BIO* bp, int cmd, long larg, void* parg), (bp, cmd, larg, parg))
 VS_FORWARD(size_t, BIO_ctrl_pending, (BIO* b), (b))
