@@ -30,10 +30,10 @@ namespace fnd {
 
 const LoadedLibrary& icuLibrary() {
     // The version compiled against: ICU's ABI is its major version (the names say it too).
-    static const LoadedLibrary lib("ICU", "foundation",
-                                   {"libicuuc.so." VS_STR(U_ICU_VERSION_MAJOR_NUM),
-                                    "libicui18n.so." VS_STR(U_ICU_VERSION_MAJOR_NUM)});
-    return lib;
+    static const auto* lib = new LoadedLibrary("ICU", "foundation",
+                                               {"libicuuc.so." VS_STR(U_ICU_VERSION_MAJOR_NUM),
+                                                "libicui18n.so." VS_STR(U_ICU_VERSION_MAJOR_NUM)});
+    return *lib;
 }
 
 }  // namespace fnd

@@ -5,7 +5,8 @@
 // API (through its headers) gets forwarding definitions of those functions instead of
 // linking it (see net/OpenSslFunctions.cpp).
 //
-// Keep each one in a function-local static (made on first use, never destroyed early).
+// Keep each one made on first use and never destroyed (a function-local static pointer):
+// threads still calling through it while the program exits find it whole.
 //
 // Callers that can fail gracefully call load() first and report its failure as they report
 // any other; symbol() is the last line, which stops the program with the reason rather

@@ -23,13 +23,13 @@ namespace gfx {
 const fnd::LoadedLibrary& gifLibrary() {
     // giflib 5 is the ABI of libgif.so.7 (the soname moved on within 5.x, not since).
     static_assert(GIFLIB_MAJOR == 5, "another giflib ABI: check its soname");
-    static const fnd::LoadedLibrary lib("giflib", "graphics", {"libgif.so.7"});
-    return lib;
+    static const auto* lib = new fnd::LoadedLibrary("giflib", "graphics", {"libgif.so.7"});
+    return *lib;
 }
 
 const fnd::LoadedLibrary& jpegLibrary() {
-    static const fnd::LoadedLibrary lib("libjpeg", "graphics", {"libjpeg.so." VS_STR(JPEG_LIB_VERSION)});
-    return lib;
+    static const auto* lib = new fnd::LoadedLibrary("libjpeg", "graphics", {"libjpeg.so." VS_STR(JPEG_LIB_VERSION)});
+    return *lib;
 }
 
 }  // namespace gfx

@@ -11,10 +11,10 @@ namespace net::openssl {
 
 const fnd::LoadedLibrary& library() {
     // The ABI the program was compiled against.
-    static const fnd::LoadedLibrary lib("OpenSSL", "net",
-                                        {"libcrypto.so." VS_STR(OPENSSL_SHLIB_VERSION),
-                                         "libssl.so." VS_STR(OPENSSL_SHLIB_VERSION)});
-    return lib;
+    static const auto* lib = new fnd::LoadedLibrary("OpenSSL", "net",
+                                                    {"libcrypto.so." VS_STR(OPENSSL_SHLIB_VERSION),
+                                                     "libssl.so." VS_STR(OPENSSL_SHLIB_VERSION)});
+    return *lib;
 }
 
 bool load() { return library().load(); }
