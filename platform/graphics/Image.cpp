@@ -1,4 +1,5 @@
 #include "graphics/Image.h"
+#include "graphics/ImageCodecLibraries.h"
 #include "graphics/ImageLimits.h"
 
 #include <cairo.h>
@@ -20,6 +21,7 @@
 #include <unordered_map>
 
 #include "foundation/Bundle.h"
+#include "foundation/LoadedLibrary.h"
 #include "graphics/MissingPictures.h"
 #include "graphics/PngFile.h"
 #include "graphics/Surface.h"
@@ -142,6 +144,7 @@ void jpegFail(j_common_ptr cinfo) {
 void jpegQuiet(j_common_ptr, int) {}
 
 cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits) {
+    if (!jpegLibrary().load()) return nullptr;
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -194,7 +197,7 @@ std::vector<uint8_t> encodeJpeg(cairo_surface_t* s, double quality) {
     if (!s) return result;
     cairo_surface_flush(s);
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    if (w <= 0 || h <= 0) return result;
+    if (w <= 0 || h <= 0 || !jpegLibrary().load()) return result;
     jpeg_compress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -283,6 +286,7 @@ std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, d
     // allocated, each frame's descriptor before its pixels are read, and the animation ends
     // at the first frame that would pass the bound. Nothing holds more than one frame's
     // indices at a time (one row for frames that lie partly outside the canvas).
+    if (!gifLibrary().load()) return nullptr;
     ReadCursor cursor{data, size, 0};
     int error = 0;
     GifFileType* gif = DGifOpen(&cursor, gifRead, &error);

@@ -4,9 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/ubrk.h>
 
 #include "foundation/NotificationCenter.h"
 #include "graphics/Canvas.h"
@@ -276,15 +274,17 @@ gfx::TextRange TextView::wordRangeAt(size_t index) const {
     std::u16string text = storage_.utf16();
     if (text.empty()) return {0, 0};
     index = std::min(index, text.size() - 1);
-    icu::UnicodeString u(text.data(), static_cast<int32_t>(text.size()));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
-    if (U_FAILURE(status) || !it) return {index, 1};
-    it->setText(u);
-    int32_t end = it->following(static_cast<int32_t>(index));
-    int32_t start = it->previous();
-    if (end == icu::BreakIterator::DONE) end = static_cast<int32_t>(text.size());
-    if (start == icu::BreakIterator::DONE) start = 0;
+    UBreakIterator* it = ubrk_open(UBRK_WORD, "zh", text.c_str(), static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status) || !it) {
+        if (it) ubrk_close(it);
+        return {index, 1};
+    }
+    int32_t end = ubrk_following(it, static_cast<int32_t>(index));
+    int32_t start = ubrk_previous(it);
+    ubrk_close(it);
+    if (end == UBRK_DONE) end = static_cast<int32_t>(text.size());
+    if (start == UBRK_DONE) start = 0;
     return {static_cast<size_t>(start), static_cast<size_t>(end - start)};
 }
 
