@@ -189,7 +189,11 @@ void TextView::boundsSizeDidChange() {
 
 gfx::Size TextView::sizeThatFits(gfx::Size size) const {
     double w = std::max(0.0, size.width - containerInset_.left - containerInset_.right - 2 * padding_);
-    gfx::TextLayout layout(displayText(), w > 0 ? w : 1);
+    // Asked at the width it already has (a page sizing it to its own width), the kept
+    // layout answers: the same text in the same width.
+    std::optional<gfx::TextLayout> fresh;
+    if (!layout_ || layoutWidth_ != w) fresh.emplace(displayText(), w > 0 ? w : 1);
+    const gfx::TextLayout& layout = fresh ? *fresh : *layout_;
     double textWidth = storage_.empty() ? 0 : std::ceil(layout.size().width);
     double width = std::min(size.width, textWidth + containerInset_.left + containerInset_.right + 2 * padding_);
     return {width, textHeight(layout) + containerInset_.top + containerInset_.bottom};
