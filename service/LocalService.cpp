@@ -17,9 +17,12 @@
 #include <random>
 #include <set>
 
+#include <sys/random.h>
+
+#include <cerrno>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include "service/AccountHandlers.h"
 #include "service/ServiceStore.h"
@@ -133,10 +136,19 @@ std::string queryValue(const std::string& query, const std::string& key) {
 // generator fails, a session nobody can present.
 std::string randomHex(size_t n) { return SecretSource().hex(n / 2).value_or(""); }
 
-// A secret for the control API, from the system's random source.
+// A secret for the control API, from the system's random source. Drawn from the kernel
+// directly (OpenSSL's generator is seeded from it too): the service starts with the app,
+// and this one draw would otherwise load OpenSSL on the way to the first screen.
 std::string newControlToken() {
     unsigned char raw[24];
-    if (RAND_bytes(raw, sizeof raw) != 1) {
+    size_t got = 0;
+    while (got < sizeof raw) {
+        const ssize_t n = ::getrandom(raw + got, sizeof raw - got, 0);
+        if (n > 0) got += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;
+    }
+    if (got < sizeof raw) {
         std::random_device rd;
         for (auto& b : raw) b = static_cast<unsigned char>(rd());
     }

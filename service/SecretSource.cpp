@@ -5,10 +5,14 @@
 #include <climits>
 #include <vector>
 
+#include "net/OpenSslLibrary.h"
+
 namespace svc {
 
 SecretSource::SecretSource()
-    : fill_([](uint8_t* out, size_t n) { return n <= INT_MAX && RAND_bytes(out, static_cast<int>(n)) == 1; }) {}
+    : fill_([](uint8_t* out, size_t n) {
+          return n <= INT_MAX && net::openssl::load() && RAND_bytes(out, static_cast<int>(n)) == 1;
+      }) {}
 
 SecretSource::SecretSource(Fill fill) : fill_(std::move(fill)) {}
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -180,11 +181,16 @@ void yieldToTheStartUp() { (void)setpriority(PRIO_PROCESS, static_cast<id_t>(get
 // milliseconds later for it. The photos need the processor no sooner.
 class Gate {
 public:
+    // Run once, by the first open, on the thread that opens it (set before anyone may open).
+    void onOpen(std::function<void()> action) { onOpen_ = std::move(action); }
     void open() {
+        bool was;
         {
             std::lock_guard lock(mutex_);
+            was = open_;
             open_ = true;
         }
+        if (!was && onOpen_) onOpen_();
         opened_.notify_all();
     }
     void wait() {
@@ -196,6 +202,7 @@ private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = false;
+    std::function<void()> onOpen_;
 };
 
 // Signed in: the first screen has settled once the IM link has signed in too (or given up).
@@ -363,13 +370,15 @@ int main(int argc, char** argv) {
 
     // The photo album a phone would have: a few generated photos, the newest taken just now.
     // A fresh home writes them first (six JPEGs), which no first screen shows: made once the
-    // start-up's screens are up, joined before the program ends. The album is filled long
-    // before anyone could open the picker.
-    std::thread samplePhotos([&startupShown, folder = fnd::AppHome::root() + "/Library/SamplePhotos",
-                              now = fnd::Clock::now()] {
-        startupShown.wait();
-        yieldToTheStartUp();
-        KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, now);
+    // start-up's screens are up, on a thread started then (starting it sooner cost the
+    // start-up a thread's creation), joined before the program ends. The album is filled
+    // long before anyone could open the picker.
+    std::thread samplePhotos;
+    startupShown.onOpen([&samplePhotos, folder = fnd::AppHome::root() + "/Library/SamplePhotos", now = fnd::Clock::now()] {
+        samplePhotos = std::thread([folder, now] {
+            yieldToTheStartUp();
+            KLPhotoLibrary::shared().addGeneratedSamplePhotos(folder, now);
+        });
     });
 
     // Real pages in the web views; without a display and Xvfb they stay blank stand-ins.
@@ -451,7 +460,7 @@ int main(int argc, char** argv) {
     app.finishRun();
     app.setDelegate(nullptr);
     startupShown.open();
-    samplePhotos.join();
+    if (samplePhotos.joinable()) samplePhotos.join();
     if (serviceThread.joinable()) serviceThread.join();
     if (service) service->stop();
     return status;

@@ -94,7 +94,10 @@ void DDCodeSplitInputView::tellDelegate() {
 
 void DDCodeSplitInputView::updateCursorVisibility() {
     if (!showCursor_) return;
-    cursorIV_->setHidden(static_cast<int64_t>(gfx::utf16Length(inputStr_)) > length_);
+    const bool hidden = static_cast<int64_t>(gfx::utf16Length(inputStr_)) > length_;
+    // A hidden cursor is not placed (see layoutSubviews): it is placed before it shows.
+    if (!hidden && cursorIV_->isHidden()) setNeedsLayout();
+    cursorIV_->setHidden(hidden);
 }
 
 bool DDCodeSplitInputView::textFieldShouldChangeCharacters(ui::TextField& field, gfx::TextRange range,
@@ -154,7 +157,9 @@ gfx::AttributedString DDCodeSplitInputView::styled(const std::string& text, cons
 
 void DDCodeSplitInputView::layoutSubviews() {
     ui::View::layoutSubviews();
-    if (!showCursor_ || static_cast<int64_t>(gfx::utf16Length(inputStr_)) > length_) return;
+    // Placing the cursor measures a digit in the input's font, which a page that has not
+    // begun editing here may not show anywhere else: not before the cursor shows.
+    if (!showCursor_ || cursorIV_->isHidden() || static_cast<int64_t>(gfx::utf16Length(inputStr_)) > length_) return;
     const double H = bounds().height();
     const double w = boxWidth();
     // Nothing typed yet: the height a digit will have (a line of the font), so the cursor

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <unicode/unistr.h>
+#include <unicode/utf8.h>
 
 namespace fnd {
 namespace {
@@ -110,7 +110,10 @@ private:
                     cp = cp * (hex ? 16 : 10) + static_cast<uint32_t>(d);
                 }
                 if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-                icu::UnicodeString(static_cast<UChar32>(cp)).toUTF8String(out);
+                uint8_t bytes[U8_MAX_LENGTH];
+                int32_t n = 0;
+                U8_APPEND_UNSAFE(bytes, n, cp);
+                out.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(n));
             } else {
                 return std::nullopt;
             }

@@ -1,13 +1,35 @@
 #include "Regex.h"
 
-#include <unicode/regex.h>
-#include <unicode/unistr.h>
+#include <unicode/uregex.h>
 #include <unicode/utypes.h>
+
+#include "UnicodeText.h"
 
 namespace fnd {
 
+namespace {
+
+struct Closer {
+    void operator()(URegularExpression* re) const { uregex_close(re); }
+};
+using Expression = std::unique_ptr<URegularExpression, Closer>;
+
+// A search of its own over the shared compiled pattern: an expression holds its matcher's
+// state, so each search works on a clone (which shares the compiled form).
+Expression searchOver(const URegularExpression* pattern, std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    Expression re(uregex_clone(pattern, &status));
+    if (U_FAILURE(status) || !re) return nullptr;
+    static const char16_t empty[] = u"";
+    uregex_setText(re.get(), text.data() ? text.data() : empty, static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status)) return nullptr;
+    return re;
+}
+
+}  // namespace
+
 struct Regex::Impl {
-    std::unique_ptr<icu::RegexPattern> pattern;
+    Expression pattern;  // never searched itself
 };
 
 Regex::Regex(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -16,9 +38,9 @@ Regex::~Regex() = default;
 std::shared_ptr<const Regex> Regex::compile(std::string_view pattern, bool caseInsensitive, std::string* error) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
-        caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+    const std::u16string source = utf16FromUtf8(pattern);
+    Expression compiled(uregex_open(source.c_str(), static_cast<int32_t>(source.size()),
+                                    caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, &parseError, &status));
     if (U_FAILURE(status) || !compiled) {
         if (error) *error = u_errorName(status);
         return nullptr;
@@ -30,13 +52,11 @@ std::shared_ptr<const Regex> Regex::compile(std::string_view pattern, bool caseI
 
 std::vector<Regex::Match> Regex::findAll(std::u16string_view text) const {
     std::vector<Match> out;
-    // Read-only alias: the matcher never writes to its input.
-    const icu::UnicodeString input(false, text.data(), static_cast<int32_t>(text.size()));
+    Expression re = searchOver(impl_->pattern.get(), text);
+    if (!re) return out;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(input, status));
-    if (U_FAILURE(status) || !matcher) return out;
-    while (matcher->find(status) && U_SUCCESS(status)) {
-        const int32_t start = matcher->start(status), end = matcher->end(status);
+    while (uregex_findNext(re.get(), &status) && U_SUCCESS(status)) {
+        const int32_t start = uregex_start(re.get(), 0, &status), end = uregex_end(re.get(), 0, &status);
         if (U_FAILURE(status)) break;
         out.push_back({static_cast<size_t>(start), static_cast<size_t>(end - start)});
     }
@@ -44,12 +64,11 @@ std::vector<Regex::Match> Regex::findAll(std::u16string_view text) const {
 }
 
 bool Regex::search(std::string_view utf8) const {
-    const icu::UnicodeString input =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    const std::u16string text = utf16FromUtf8(utf8);
+    Expression re = searchOver(impl_->pattern.get(), text);
+    if (!re) return false;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(input, status));
-    if (U_FAILURE(status) || !matcher) return false;
-    const bool found = matcher->find(status);
+    const bool found = uregex_findNext(re.get(), &status);
     return U_SUCCESS(status) && found;
 }
 

@@ -1,17 +1,33 @@
 #include "UnicodeText.h"
 
-#include <unicode/translit.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 #include <unicode/uscript.h>
+#include <unicode/ustring.h>
 #include <unicode/utf8.h>
+#include <unicode/utrans.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace fnd {
 
 namespace {
-icu::UnicodeString fromUtf8(std::string_view utf8) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+
+// Full case folding turns one unit into at most three (ß -> ss takes two).
+constexpr int32_t kMaxFoldGrowth = 3;
+
+std::u16string folded(std::string_view utf8) {
+    const std::u16string text = utf16FromUtf8(utf8);
+    if (text.empty()) return text;
+    std::u16string out(text.size() * kMaxFoldGrowth, u'\0');
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t n = u_strFoldCase(out.data(), static_cast<int32_t>(out.size()), text.data(),
+                                    static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) return text;
+    out.resize(static_cast<size_t>(n));
+    return out;
 }
+
 }  // namespace
 
 int32_t nextCodePoint(std::string_view utf8, size_t& i) {
@@ -25,8 +41,29 @@ int32_t nextCodePoint(std::string_view utf8, size_t& i) {
 }
 
 std::u16string utf16FromUtf8(std::string_view utf8) {
-    const icu::UnicodeString u = fromUtf8(utf8);
-    return std::u16string(u.getBuffer(), static_cast<size_t>(u.length()));
+    if (utf8.empty()) return {};
+    // Never more UTF-16 units than UTF-8 bytes.
+    std::u16string out(utf8.size(), u'\0');
+    int32_t n = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &n, utf8.data(),
+                         static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return {};
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+std::string utf8FromUtf16(std::u16string_view utf16) {
+    if (utf16.empty()) return {};
+    // Never more than three UTF-8 bytes per UTF-16 unit.
+    std::string out(utf16.size() * 3, '\0');
+    int32_t n = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &n, utf16.data(),
+                       static_cast<int32_t>(utf16.size()), 0xFFFD, nullptr, &status);
+    if (U_FAILURE(status)) return {};
+    out.resize(static_cast<size_t>(n));
+    return out;
 }
 
 bool isHanScript(int32_t codePoint) {
@@ -37,14 +74,18 @@ bool isHanScript(int32_t codePoint) {
 bool isDecimalDigit(int32_t codePoint) { return u_isdigit(codePoint); }
 
 bool containsFoldingCase(std::string_view text, std::string_view search) {
-    icu::UnicodeString t = fromUtf8(text), s = fromUtf8(search);
-    t.foldCase();
-    s.foldCase();
-    return t.indexOf(s) >= 0;
+    const std::u16string s = folded(search);
+    if (s.empty()) return false;
+    const std::u16string t = folded(text);
+    return u_strFindFirst(t.data(), static_cast<int32_t>(t.size()), s.data(), static_cast<int32_t>(s.size())) !=
+           nullptr;
 }
 
 struct Transliterator::Impl {
-    std::unique_ptr<icu::Transliterator> translit;
+    UTransliterator* translit = nullptr;
+    ~Impl() {
+        if (translit) utrans_close(translit);
+    }
 };
 
 Transliterator::Transliterator(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -54,24 +95,41 @@ std::unique_ptr<Transliterator> Transliterator::fromRules(std::string_view id, s
                                                           std::string* error) {
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Transliterator> t(icu::Transliterator::createFromRules(
-        fromUtf8(id), icu::UnicodeString(rules.data(), static_cast<int32_t>(rules.size())), UTRANS_FORWARD,
-        parseError, status));
+    const std::u16string name = utf16FromUtf8(id);
+    static const char16_t empty[] = u"";
+    UTransliterator* t = utrans_openU(name.c_str(), static_cast<int32_t>(name.size()), UTRANS_FORWARD,
+                                      rules.data() ? rules.data() : empty, static_cast<int32_t>(rules.size()),
+                                      &parseError, &status);
     if (U_FAILURE(status) || !t) {
+        if (t) utrans_close(t);
         if (error) *error = u_errorName(status);
         return nullptr;
     }
     auto impl = std::make_unique<Impl>();
-    impl->translit = std::move(t);
+    impl->translit = t;
     return std::unique_ptr<Transliterator>(new Transliterator(std::move(impl)));
 }
 
 std::string Transliterator::transliterate(std::string_view utf8) {
-    icu::UnicodeString text = fromUtf8(utf8);
-    impl_->translit->transliterate(text);
-    std::string out;
-    text.toUTF8String(out);
-    return out;
+    const std::u16string source = utf16FromUtf8(utf8);
+    // Rules may lengthen the text (a Han character becomes a syllable): the text is rerun
+    // in a buffer of the length the library asked for when the first was short.
+    size_t capacity = source.size() * 4 + 16;
+    for (int attempt = 0; attempt < 4 && capacity <= INT32_MAX; ++attempt) {
+        std::u16string text(source);
+        text.resize(capacity);
+        int32_t length = static_cast<int32_t>(source.size()), limit = length;
+        UErrorCode status = U_ZERO_ERROR;
+        utrans_transUChars(impl_->translit, text.data(), &length, static_cast<int32_t>(capacity), 0, &limit, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR) {
+            capacity = std::max(capacity * 2, static_cast<size_t>(length) + 1);
+            continue;
+        }
+        if (U_FAILURE(status)) break;
+        text.resize(static_cast<size_t>(length));
+        return utf8FromUtf16(text);
+    }
+    return std::string(utf8);
 }
 
 }  // namespace fnd

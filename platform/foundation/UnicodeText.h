@@ -14,6 +14,8 @@ namespace fnd {
 int32_t nextCodePoint(std::string_view utf8, size_t& i);
 // UTF-16 of a UTF-8 text; malformed bytes become U+FFFD.
 std::u16string utf16FromUtf8(std::string_view utf8);
+// UTF-8 of a UTF-16 text; unpaired surrogates become U+FFFD.
+std::string utf8FromUtf16(std::u16string_view utf16);
 
 // Whether the code point belongs to the Han script.
 bool isHanScript(int32_t codePoint);

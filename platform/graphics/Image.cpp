@@ -1,4 +1,5 @@
 #include "graphics/Image.h"
+#include "graphics/ImageCodecLibraries.h"
 #include "graphics/ImageLimits.h"
 
 #include <cairo.h>
@@ -6,6 +7,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +22,7 @@
 #include <unordered_map>
 
 #include "foundation/Bundle.h"
+#include "foundation/LoadedLibrary.h"
 #include "graphics/MissingPictures.h"
 #include "graphics/PngFile.h"
 #include "graphics/Surface.h"
@@ -142,6 +145,7 @@ void jpegFail(j_common_ptr cinfo) {
 void jpegQuiet(j_common_ptr, int) {}
 
 cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits) {
+    if (!jpegLibrary().load()) return nullptr;
     jpeg_decompress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -194,7 +198,7 @@ std::vector<uint8_t> encodeJpeg(cairo_surface_t* s, double quality) {
     if (!s) return result;
     cairo_surface_flush(s);
     int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    if (w <= 0 || h <= 0) return result;
+    if (w <= 0 || h <= 0 || !jpegLibrary().load()) return result;
     jpeg_compress_struct cinfo{};
     JpegError err{};
     cinfo.err = jpeg_std_error(&err.mgr);
@@ -283,6 +287,7 @@ std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, d
     // allocated, each frame's descriptor before its pixels are read, and the animation ends
     // at the first frame that would pass the bound. Nothing holds more than one frame's
     // indices at a time (one row for frames that lie partly outside the canvas).
+    if (!gifLibrary().load()) return nullptr;
     ReadCursor cursor{data, size, 0};
     int error = 0;
     GifFileType* gif = DGifOpen(&cursor, gifRead, &error);
@@ -863,57 +868,53 @@ bool writePng(cairo_surface_t* surface, const std::string& path) {
     return cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
-bool writePngFast(cairo_surface_t* surface, const std::string& path) {
-    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_surface_flush(surface);
-    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
-        (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 &&
-         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24))
-        return writePng(surface, path);
-    const cairo_format_t format = cairo_image_surface_get_format(surface);
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const unsigned char* data = cairo_image_surface_get_data(surface);
-    if (!data || w <= 0 || h <= 0) return false;
-    auto pixel = [&](int x, int y) { return reinterpret_cast<const uint32_t*>(data + size_t(y) * stride)[x]; };
-    bool opaque = format == CAIRO_FORMAT_RGB24;
-    if (!opaque) {
-        // A whole row's alphas anded together, with no branch per pixel, so that the look
-        // costs about one read of the frame (a screen is opaque nearly always).
-        opaque = true;
-        for (int y = 0; y < h && opaque; ++y) {
-            const uint32_t* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
-            uint32_t all = 0xffffffffu;
-            for (int x = 0; x < w; ++x) all &= in[x];
-            opaque = (all >> 24) == 0xff;
-        }
-    }
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
+namespace {
+
+enum class PngRows { Written, NotOpaque, Failed };
+enum class PngAlpha { None, NoneIfSo, Kept };
+
+// One pass over the pixels: each row converted as it is written. Written as RGB when the
+// pixels may be opaque (NoneIfSo), a row with any alpha below 255 stops it (NotOpaque)
+// before that row is written, so that a frame's pixels are read once, not once to look and
+// once to write (a screen is opaque nearly always).
+PngRows writePngRows(FILE* file, const unsigned char* data, int w, int h, int stride, PngAlpha alpha) {
+    const bool opaque = alpha != PngAlpha::Kept;
+    // An RGB24 surface's alpha byte is undefined: it is opaque whatever that byte holds.
+    const uint32_t alphaForced = alpha == PngAlpha::NoneIfSo ? 0 : 0xff000000u;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<png_byte> row(size_t(w) * 4);
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    else if (ok) {
+    // Volatile: changed after setjmp and read after a longjmp back to it.
+    volatile PngRows result = png && info ? PngRows::Written : PngRows::Failed;
+    if (result == PngRows::Written && setjmp(png_jmpbuf(png))) {
+        result = PngRows::Failed;
+    } else if (result == PngRows::Written) {
         png_init_io(png, file);
         png_set_compression_level(png, 1);
         png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
         png_set_IHDR(png, info, w, h, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        for (int y = 0; y < h; ++y) {
+        for (int y = 0; y < h && result == PngRows::Written; ++y) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
             png_byte* out = row.data();
             if (opaque) {
-                const uint32_t* in = reinterpret_cast<const uint32_t*>(data + size_t(y) * stride);
+                // Alphas anded together with no branch per pixel.
+                uint32_t all = 0xffffffffu;
                 for (int x = 0; x < w; ++x, out += 3) {
-                    out[0] = png_byte(in[x] >> 16), out[1] = png_byte(in[x] >> 8), out[2] = png_byte(in[x]);
+                    const uint32_t p = in[x];
+                    all &= p | alphaForced;
+                    out[0] = png_byte(p >> 16), out[1] = png_byte(p >> 8), out[2] = png_byte(p);
+                }
+                if ((all >> 24) != 0xff) {
+                    result = PngRows::NotOpaque;
+                    break;
                 }
                 png_write_row(png, row.data());
                 continue;
             }
             for (int x = 0; x < w; ++x) {
-                const uint32_t p = pixel(x, y);
+                const uint32_t p = in[x];
                 const uint32_t a = p >> 24, r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
                 if (a == 0) {
                     *out++ = 0, *out++ = 0, *out++ = 0, *out++ = 0;
@@ -927,9 +928,37 @@ bool writePngFast(cairo_surface_t* surface, const std::string& path) {
             }
             png_write_row(png, row.data());
         }
-        png_write_end(png, info);
+        if (result == PngRows::Written) png_write_end(png, info);
     }
     if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
+    return result;
+}
+
+}  // namespace
+
+bool writePngFast(cairo_surface_t* surface, const std::string& path) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_surface_flush(surface);
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+        (cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32 &&
+         cairo_image_surface_get_format(surface) != CAIRO_FORMAT_RGB24))
+        return writePng(surface, path);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data || w <= 0 || h <= 0) return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    PngRows rows =
+        writePngRows(file, data, w, h, stride, format == CAIRO_FORMAT_RGB24 ? PngAlpha::None : PngAlpha::NoneIfSo);
+    if (rows == PngRows::NotOpaque) {
+        // Some pixel lets what is beneath show: written again from the start with alpha.
+        rows = std::fflush(file) == 0 && ::ftruncate(::fileno(file), 0) == 0 && std::fseek(file, 0, SEEK_SET) == 0
+                   ? writePngRows(file, data, w, h, stride, PngAlpha::Kept)
+                   : PngRows::Failed;
+    }
+    bool ok = rows == PngRows::Written;
     if (std::fclose(file) != 0) ok = false;
     if (!ok) std::remove(path.c_str());
     return ok;

@@ -23,6 +23,8 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "net/OpenSslLibrary.h"
+
 namespace im::detail {
 
 namespace net = boost::asio;
@@ -336,7 +338,7 @@ private:
         size_t used = sizeof keys;
         const unsigned char* nextMaskKey() {
             if (used + 4 > sizeof keys) {
-                if (RAND_bytes(keys, sizeof keys) != 1) {
+                if (!::net::openssl::load() || RAND_bytes(keys, sizeof keys) != 1) {
                     std::random_device rd;
                     for (auto& k : keys) k = static_cast<unsigned char>(rd());
                 }
@@ -539,12 +541,39 @@ private:
     Direct direct_;  // plain connections only
 };
 
+// A TLS link where OpenSSL cannot be loaded: it fails to open, as a link that cannot
+// connect does, from the network thread like any other answer.
+class Unopened : public WsConnection, public std::enable_shared_from_this<Unopened> {
+public:
+    explicit Unopened(Handlers h) : h_(std::move(h)) {}
+    void start(net::io_context& ioc, std::string why) {
+        net::post(ioc, [self = shared_from_this(), why = std::move(why)] {
+            if (self->done_) return;
+            self->done_ = true;
+            auto h = std::move(self->h_);
+            if (h.onOpen) h.onOpen(false, why);
+        });
+    }
+    void send(std::string) override {}
+    void close() override { done_ = true; }
+    void abort() override { done_ = true; }
+
+private:
+    Handlers h_;
+    bool done_ = false;
+};
+
 }  // namespace
 
 std::shared_ptr<WsConnection> WsConnection::create(Reactor& reactor, const WsEndpoint& endpoint,
                                                    double connectTimeoutSeconds, std::string userAgent,
                                                    Handlers handlers) {
     auto& ioc = reactor.impl().ioc;
+    if (endpoint.tls && !::net::openssl::load()) {
+        auto c = std::make_shared<Unopened>(std::move(handlers));
+        c->start(ioc, "tls: " + ::net::openssl::loadError());
+        return c;
+    }
     if (endpoint.tls) {
         auto c = std::make_shared<Conn<TlsWs>>(ioc, endpoint, connectTimeoutSeconds, std::move(userAgent),
                                                std::move(handlers));

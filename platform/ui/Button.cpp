@@ -170,6 +170,13 @@ gfx::Size Button::sizeThatFits(gfx::Size) const {
 gfx::Size Button::intrinsicContentSize() const { return sizeThatFits({}); }
 
 void Button::layoutSubviews() {
+    // Hidden, it shows nothing that placing its title and image could change, and placing
+    // them measures its title (a page may start with a button that only a later step
+    // shows): that waits until it shows.
+    if (isHidden()) {
+        layoutWaitsUntilShown_ = true;
+        return;
+    }
     Control::layoutSubviews();
     // A system button's colour follows the tint it inherits where it now lies.
     if (titleLabel_) titleLabel_->setTextColor(currentTitleColor());
@@ -205,6 +212,15 @@ void Button::layoutSubviews() {
         double h = contentVerticalAlignment() == ContentVerticalAlignment::Fill ? content.height() : t.height;
         titleLabel_->setFrame({x0 + i.width + titleInsets_.left - titleInsets_.right,
                                yFor(h) + titleInsets_.top - titleInsets_.bottom, t.width, h});
+    }
+}
+
+void Button::setHidden(bool hidden) {
+    const bool shows = isHidden() && !hidden;
+    Control::setHidden(hidden);
+    if (shows && layoutWaitsUntilShown_) {
+        layoutWaitsUntilShown_ = false;
+        setNeedsLayout();
     }
 }
 

@@ -55,6 +55,7 @@ public:
     void setAdjustsImageWhenHighlighted(bool a) { adjustsWhenHighlighted_ = a; }
 
     void layoutSubviews() override;
+    void setHidden(bool hidden) override;
     gfx::Size sizeThatFits(gfx::Size size) const override;
     gfx::Size intrinsicContentSize() const override;
     // The current background image over the bounds, under the button's own clip as
@@ -85,6 +86,7 @@ private:
     std::shared_ptr<ImageView> imageView_;
     gfx::EdgeInsets contentInsets_, titleInsets_, imageInsets_;
     bool adjustsWhenHighlighted_ = true;
+    bool layoutWaitsUntilShown_ = false;
     DrawnForClip drawnFor_;
 };
 

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <memory>
 
-#include <unicode/brkiter.h>
+#include <unicode/ubrk.h>
 #include <unicode/uchar.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
 
+#include "foundation/UnicodeText.h"
 #include "ui/EditMenu.h"
 #include "ui/Pasteboard.h"
 
@@ -15,11 +14,16 @@ namespace ui {
 
 namespace {
 
-std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& text) {
+struct BreakCloser {
+    void operator()(UBreakIterator* it) const { ubrk_close(it); }
+};
+using BreakIterator = std::unique_ptr<UBreakIterator, BreakCloser>;
+
+// User-perceived characters of `text`, which must outlive the iterator.
+BreakIterator characterIterator(const std::u16string& text) {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) return nullptr;
-    it->setText(text);
+    BreakIterator it(ubrk_open(UBRK_CHARACTER, "", text.c_str(), static_cast<int32_t>(text.size()), &status));
+    if (U_FAILURE(status)) return nullptr;
     return it;
 }
 
@@ -27,29 +31,26 @@ std::unique_ptr<icu::BreakIterator> characterIterator(const icu::UnicodeString& 
 
 std::vector<std::string> graphemeClusters(const std::string& utf8) {
     std::vector<std::string> out;
-    icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
+    const std::u16string text = fnd::utf16FromUtf8(utf8);
     auto it = characterIterator(text);
     if (!it) {
         out.push_back(utf8);
         return out;
     }
-    int32_t start = it->first();
-    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-        std::string piece;
-        text.tempSubStringBetween(start, end).toUTF8String(piece);
-        out.push_back(std::move(piece));
-    }
+    int32_t start = ubrk_first(it.get());
+    for (int32_t end = ubrk_next(it.get()); end != UBRK_DONE; start = end, end = ubrk_next(it.get()))
+        out.push_back(fnd::utf8FromUtf16(std::u16string_view(text).substr(static_cast<size_t>(start),
+                                                                            static_cast<size_t>(end - start))));
     return out;
 }
 
 size_t previousGraphemeBoundary(const std::u16string& text, size_t index) {
     if (index == 0) return 0;
     index = std::min(index, text.size());
-    icu::UnicodeString u(text.data(), static_cast<int32_t>(text.size()));
-    auto it = characterIterator(u);
+    auto it = characterIterator(text);
     if (!it) return index - 1;
-    int32_t b = it->preceding(static_cast<int32_t>(index));
-    return b == icu::BreakIterator::DONE ? 0 : static_cast<size_t>(b);
+    int32_t b = ubrk_preceding(it.get(), static_cast<int32_t>(index));
+    return b == UBRK_DONE ? 0 : static_cast<size_t>(b);
 }
 
 int decimalDigitValue(char32_t c) {

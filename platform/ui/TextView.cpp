@@ -4,9 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include <unicode/ubrk.h>
 
 #include "foundation/NotificationCenter.h"
 #include "graphics/Canvas.h"
@@ -191,12 +189,11 @@ void TextView::boundsSizeDidChange() {
 
 gfx::Size TextView::sizeThatFits(gfx::Size size) const {
     double w = std::max(0.0, size.width - containerInset_.left - containerInset_.right - 2 * padding_);
-    if (w <= 0) w = 1;
-    // The view's own layout when it was made for this width (a view sized to fit its frame's
-    // width asks for what it has just laid out).
-    std::optional<gfx::TextLayout> made;
-    if (!layout_ || layout_->options().width != w) made.emplace(displayText(), w);
-    const gfx::TextLayout& layout = made ? *made : *layout_;
+    // Asked at the width it already has (a page sizing it to its own width), the kept
+    // layout answers: the same text in the same width.
+    std::optional<gfx::TextLayout> fresh;
+    if (!layout_ || layoutWidth_ != w) fresh.emplace(displayText(), w > 0 ? w : 1);
+    const gfx::TextLayout& layout = fresh ? *fresh : *layout_;
     double textWidth = storage_.empty() ? 0 : std::ceil(layout.size().width);
     double width = std::min(size.width, textWidth + containerInset_.left + containerInset_.right + 2 * padding_);
     return {width, textHeight(layout) + containerInset_.top + containerInset_.bottom};
@@ -281,15 +278,17 @@ gfx::TextRange TextView::wordRangeAt(size_t index) const {
     std::u16string text = storage_.utf16();
     if (text.empty()) return {0, 0};
     index = std::min(index, text.size() - 1);
-    icu::UnicodeString u(text.data(), static_cast<int32_t>(text.size()));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createWordInstance(icu::Locale("zh"), status));
-    if (U_FAILURE(status) || !it) return {index, 1};
-    it->setText(u);
-    int32_t end = it->following(static_cast<int32_t>(index));
-    int32_t start = it->previous();
-    if (end == icu::BreakIterator::DONE) end = static_cast<int32_t>(text.size());
-    if (start == icu::BreakIterator::DONE) start = 0;
+    UBreakIterator* it = ubrk_open(UBRK_WORD, "zh", text.c_str(), static_cast<int32_t>(text.size()), &status);
+    if (U_FAILURE(status) || !it) {
+        if (it) ubrk_close(it);
+        return {index, 1};
+    }
+    int32_t end = ubrk_following(it, static_cast<int32_t>(index));
+    int32_t start = ubrk_previous(it);
+    ubrk_close(it);
+    if (end == UBRK_DONE) end = static_cast<int32_t>(text.size());
+    if (start == UBRK_DONE) start = 0;
     return {static_cast<size_t>(start), static_cast<size_t>(end - start)};
 }
 

@@ -188,8 +188,8 @@ TEST_F(VesparinProgram, ARelaunchStaysSignedInAgainstTheEmbeddedService) {
 
 // What the sign-in page does not use is loaded when first used, not at start-up: the
 // dynamic loader's own record of every library the program loads, whether it was linked
-// or opened later, names none of the media, PDF, HTTP, web, window or speech libraries
-// (the codecs come with FFmpeg). The first run makes the embedded service's fixtures
+// or opened later, names none of the media, GIF/JPEG, PDF, HTTP, web, window, speech,
+// TLS or Unicode (ICU) libraries (the codecs come with FFmpeg). The first run makes the embedded service's fixtures
 // (encoded with FFmpeg, in the service) and is not the one looked at.
 TEST_F(VesparinProgram, StartsUpToTheSignInPageWithoutTheLibrariesItDoesNotUse) {
     setGuideSeen();
@@ -206,7 +206,7 @@ TEST_F(VesparinProgram, StartsUpToTheSignInPageWithoutTheLibrariesItDoesNotUse) 
         files.insert((*it)[1]);
     ASSERT_TRUE(files.count("libsqlite3.so.0")) << loaded.substr(0, 2000);
     const std::regex unused(R"(^lib(av(codec|format|util|device|filter)|sw(scale|resample)|x264|x265|vpx|opus|speex|)"
-                            R"(poppler|curl|SDL2|webkit2gtk|javascriptcoregtk|gtk-3|pocketsphinx|sphinxbase)[.-])");
+                            R"(poppler|curl|SDL2|webkit2gtk|javascriptcoregtk|gtk-3|pocketsphinx|sphinxbase|ssl|crypto|gif|jpeg|icu[a-z0-9]+)[.-])");
     for (const auto& f : files) EXPECT_FALSE(std::regex_search(f, unused)) << f << " is loaded at start-up";
 }
 

@@ -31,6 +31,7 @@
 #include "service/AccountHandlers.h"
 #include "graphics/Image.h"
 #include "graphics/Surface.h"
+#include "graphics/TextLayout.h"
 #include "ui/Hud.h"
 #include "ui/LayerCompositor.h"
 #include "ui/Snapshot.h"
@@ -192,8 +193,17 @@ TEST_F(SignInTest, CodeInputTruncatesPasteAndPlacesTheCursor) {
     EXPECT_EQ(input->boxWidth(), 67);  // floor((300 - 10 * 3) / 4)
     EXPECT_EQ(input->boxX(3), 231);
 
+    // Hidden until editing begins, the cursor is not placed (which measures a digit); it is
+    // placed before it shows.
+    uint64_t& units = gfx::TextLayout::unitsLaidOut();
+    const uint64_t before = units;
+    input->setNeedsLayout();
+    input->layoutIfNeeded();
+    EXPECT_EQ(units, before);
     input->becomeResponder();
     EXPECT_FALSE(input->cursorIV()->isHidden());
+    input->layoutIfNeeded();
+    EXPECT_DOUBLE_EQ(input->cursorIV()->frame().x() + input->cursorIV()->frame().width() / 2, 67 / 2.0);
     // Over the placeholder the cursor stands before its words, not through them.
     input->setPlaceholderText(std::string("输入短信验证码"));
     input->setNeedsLayout();

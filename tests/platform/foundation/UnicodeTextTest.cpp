@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "foundation/Regex.h"
 #include "foundation/TextEncoding.h"
 #include "foundation/UnicodeText.h"
@@ -18,6 +21,25 @@ TEST(Regex, FindsEveryMatchInUtf16UnitsAndReportsBadPatterns) {
     EXPECT_FALSE(fnd::Regex::searches("(unclosed", "unclosed"));
 }
 
+// One compiled pattern searched by several threads at once: each search keeps its own
+// position, so every thread sees every match.
+TEST(Regex, ASharedPatternSearchesInManyThreadsAtOnce) {
+    auto words = fnd::Regex::compile(R"([a-z]+)");
+    ASSERT_TRUE(words);
+    const std::u16string text = u"one two three four five six seven eight nine ten";
+    const std::vector<fnd::Regex::Match> expected = words->findAll(text);
+    ASSERT_EQ(expected.size(), 10u);
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < wrong.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 200; ++round)
+                if (words->findAll(text) != expected || !words->search("x y")) ++wrong[t];
+        });
+    for (auto& t : threads) t.join();
+    for (int w : wrong) EXPECT_EQ(w, 0);
+}
+
 TEST(UnicodeText, CharacterPropertiesFoldingAndCodePoints) {
     EXPECT_TRUE(fnd::isHanScript(U'中'));
     EXPECT_FALSE(fnd::isHanScript(U'a'));
@@ -33,12 +55,20 @@ TEST(UnicodeText, CharacterPropertiesFoldingAndCodePoints) {
     EXPECT_EQ(fnd::nextCodePoint(text, i), U'中');
     EXPECT_EQ(i, text.size());
     EXPECT_EQ(fnd::utf16FromUtf8("a\xff"), u"a\uFFFD");
+    EXPECT_EQ(fnd::utf8FromUtf16(u"a中😀"), "a中😀");
+    EXPECT_EQ(fnd::utf8FromUtf16(std::u16string{u'a', char16_t(0xD800)}), "a\uFFFD");  // an unpaired surrogate
 }
 
 TEST(UnicodeText, TransliteratesByRulesAndRefusesBadRules) {
     auto pinyin = fnd::Transliterator::fromRules("t", u":: Han-Latin ; :: Latin-ASCII ;");
     ASSERT_TRUE(pinyin);
     EXPECT_EQ(pinyin->transliterate("中"), "zhong");
+    // A result many times the length of the text.
+    auto longer = fnd::Transliterator::fromRules("t", u"a > abcdefghijklmnopqrstuvwxyz ;");
+    ASSERT_TRUE(longer);
+    std::string expected;
+    for (int i = 0; i < 20; ++i) expected += "abcdefghijklmnopqrstuvwxyz";
+    EXPECT_EQ(longer->transliterate(std::string(20, 'a')), expected);
     std::string error;
     EXPECT_EQ(fnd::Transliterator::fromRules("t", u"a > ;;; ::: (", &error), nullptr);
     EXPECT_FALSE(error.empty());

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,6 +335,13 @@ TEST(ImageTest, PngFilesHoldWhatCairosWriterWouldWrite) {
             << translucent;
         cairo_surface_destroy(a);
         cairo_surface_destroy(b);
+        // Translucent rows are found while writing, after opaque ones went out as RGB: the
+        // file is written again from its start and ends where that picture ends.
+        std::ifstream in(ours, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), 12u);
+        EXPECT_EQ(bytes.substr(bytes.size() - 12, 8), std::string("\0\0\0\0IEND", 8)) << translucent;
+        EXPECT_EQ(bytes.find("IEND"), bytes.size() - 8) << translucent;
     }
     EXPECT_FALSE(gfx::writePngFast(Surface(4, 4, 1).cairoSurface(), dir + "/no/such/folder/x.png"));
 }

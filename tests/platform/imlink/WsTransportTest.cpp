@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "imlink/WsTransport.h"
+#include "platform/net/TlsTestServer.h"
 #include "support/TestSupport.h"
 
 namespace vs {
@@ -193,6 +194,19 @@ TEST_F(WsConnectionTest, OpeningFailsAtTheDeadlineOfTheStageItHangsIn) {
         EXPECT_NE(reports.error.find("timeout"), std::string::npos) << reports.error;
     }
     EXPECT_FALSE(reports.closed);
+}
+
+// A secure link runs the TLS handshake (OpenSSL, loaded for it) and insists on a
+// certificate valid for the host: a self-signed one fails the open as a TLS error.
+TEST_F(WsConnectionTest, ASecureLinkHandshakesAndRefusesAnUntrustedCertificate) {
+    TlsTestServer tls;
+    open("wss://127.0.0.1:" + std::to_string(tls.port()) + "/im", 5);
+    ASSERT_TRUE(waitFor([&] { return reports.opened != 0; }, 10));
+    EXPECT_EQ(reports.opened, -1);
+    EXPECT_GE(tls.handshakesAttempted(), 1);
+    std::lock_guard<std::mutex> lk(reports.m);
+    EXPECT_EQ(reports.error.rfind("tls: ", 0), 0u) << reports.error;
+    EXPECT_NE(reports.error.find("certificate"), std::string::npos) << reports.error;
 }
 
 TEST_F(WsConnectionTest, AnOpenLinkOutlivesItsConnectDeadlineAndDeliversEachTextWhole) {

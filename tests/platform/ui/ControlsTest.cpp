@@ -11,6 +11,7 @@
 
 #include "UiTest.h"
 #include "graphics/Image.h"
+#include "graphics/TextLayout.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Control+KLBaseKit.h"
@@ -255,4 +256,33 @@ TEST_F(ControlsOnScreen, LabelDrawsItsTextAsItIsNowAfterBeingMeasured) {
         EXPECT_TRUE(pixels(*shared) == pixels(*fresh)) << name;
         EXPECT_EQ(shared->textRectInBounds(), fresh->textRectInBounds()) << name;
     }
+}
+
+// A page may start with a button that only a later step shows: hidden, it does not measure
+// its title; shown, it places title and image as a button shown from the start does.
+TEST_F(ControlsOnScreen, AHiddenButtonPlacesItsTitleOnceItShows) {
+    auto make = [&] {
+        auto b = Button::create(ButtonType::System, {20, 100, 240, 30});
+        b->setTitle("收不到验证码？试试语音验证码");
+        b->titleLabel()->setFont(gfx::Font::systemFont(14));
+        b->setImage(gfx::Image::solidColor(gfx::Color::black(), {12, 12}), ControlStateNormal);
+        root->view()->addSubview(b);
+        return b;
+    };
+    auto shown = make();
+    auto hidden = make();
+    hidden->setHidden(true);
+    root->view()->layoutIfNeeded();
+    uint64_t& units = gfx::TextLayout::unitsLaidOut();
+    const uint64_t before = units;
+    hidden->setFrame({20, 140, 240, 30});
+    root->view()->layoutIfNeeded();
+    EXPECT_EQ(units, before);
+
+    hidden->setHidden(false);
+    root->view()->layoutIfNeeded();
+    EXPECT_EQ(hidden->titleLabel()->frame(), shown->titleLabel()->frame());
+    EXPECT_EQ(hidden->imageView()->frame(), shown->imageView()->frame());
+    EXPECT_EQ(hidden->titleLabel()->textColor(), shown->titleLabel()->textColor());
+    EXPECT_GT(hidden->titleLabel()->frame().width(), 0);
 }

@@ -11,6 +11,7 @@
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
 #include "ui/TextView.h"
+#include "graphics/TextLayout.h"
 #include "ui/TouchDriver.h"
 
 using gfx::TextRange;
@@ -250,15 +251,24 @@ TEST_F(TextInputTest, ContentSizeAndCaretFollowTheText) {
     // Wrapping makes the content taller too.
     text->type("远程口译服务为中文、英文和泰文的客户提供即时的语音与视频翻译。远程口译服务为中文、英文和泰文的客户提供即时的语音与视频翻译。");
     EXPECT_GT(text->contentSize().height, 3 * line + 16);
-    // At the view's own width the layout it has answers; after an edit, the new text does.
-    uint64_t& units = gfx::TextLayout::unitsLaidOut();
-    const uint64_t unitsBefore = units;
-    const double fitted = text->sizeThatFits({300, 10000}).height;
-    EXPECT_EQ(fitted, text->contentSize().height);
-    EXPECT_EQ(units, unitsBefore) << "laid out again";
-    text->type("\n");
-    EXPECT_NEAR(text->sizeThatFits({300, 10000}).height, fitted + line, 0.01);
     EXPECT_EQ(text->sizeThatFits({300, 10000}).height, text->contentSize().height);
+
+    // Asked at its own width, it answers from the layout it keeps, as a fresh view would;
+    // after an edit, from the new text.
+    auto fresh = [&] {
+        auto v = std::make_shared<ui::TextView>(text->frame());
+        v->setFont(gfx::Font::systemFont(16));
+        v->setText(text->text());
+        return v->sizeThatFits({text->bounds().width(), 10000});
+    };
+    uint64_t& units = gfx::TextLayout::unitsLaidOut();
+    const uint64_t before = units;
+    const gfx::Size kept = text->sizeThatFits({text->bounds().width(), 10000});
+    EXPECT_EQ(units, before);
+    EXPECT_EQ(kept, fresh());
+    text->type("远程口译服务为中文、英文和泰文的客户提供即时的语音与视频翻译。");
+    EXPECT_GT(text->sizeThatFits({text->bounds().width(), 10000}).height, kept.height);
+    EXPECT_EQ(text->sizeThatFits({text->bounds().width(), 10000}), fresh());
 }
 
 TEST_F(TextInputTest, TypingScrollsTheEnclosingListToTheCaret) {
