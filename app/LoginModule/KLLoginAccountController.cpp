@@ -98,7 +98,6 @@ std::vector<gfx::AttributedString> KLLoginAccountController::firstFrameTexts(con
     };
     std::vector<gfx::AttributedString> texts{
         text(KLLocalizedString("登录即同意《用户协议》与《隐私协议》"), gfx::Font::systemFont(13)),
-        text(KLLocalizedString("收不到验证码？试试语音验证码"), gfx::Font::systemFont(14)),
         text(KLLocalizedString("登录"), gfx::Font::systemFont(17)),
         text(KLLocalizedString("请登录"), gfx::Font::boldSystemFont(24)),
         text("中国(86)", gfx::Font::systemFont(18)),
