@@ -31,6 +31,7 @@
 #include "DVMessageOfMapCell.h"
 #include "KLAccountManager.h"
 #include "KLIMClientManager.h"
+#include "KLLoginAccountController.h"
 #include "KLPageRegistry.h"
 #include "KLUdpNetwork.h"
 #include "LaunchPushTap.h"
@@ -41,6 +42,7 @@
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
+#include "graphics/TextLayout.h"
 #include "host/SdlAudioOutput.h"
 #include "host/SdlWindowHost.h"
 #include "imlink/ConfigApi.h"
@@ -298,6 +300,10 @@ int main(int argc, char** argv) {
     (void)fnd::AppHome::root();
     fnd::UserDefaults::standard();
     ui::Screen::main().setProfile(opt.profile == "667" ? ui::DeviceProfile::classic() : ui::DeviceProfile::tall());
+    // The fonts load on the second core while this thread sets the app up: those of the
+    // sign-in page, the first screen of every start-up but a signed-in one (whose first
+    // layout takes the engine early and loads its own fonts as before).
+    gfx::prepareTextEngine([profile = ui::Screen::main().profile()] { return KLLoginAccountController::firstFrameTexts(profile); });
 
     std::unique_ptr<svc::LocalService> service;
     std::unique_ptr<svc::MessageHandlers> messages;

@@ -162,8 +162,11 @@ void DDCodeSplitInputView::layoutSubviews() {
     if (!showCursor_ || cursorIV_->isHidden() || static_cast<int64_t>(gfx::utf16Length(inputStr_)) > length_) return;
     const double H = bounds().height();
     const double w = boxWidth();
-    // Nothing typed yet: the height a digit will have, so the cursor stands where it goes.
-    const double h = gfx::TextLayout::measure(styled(inputStr_.empty() ? "0" : inputStr_, font_, textColor_)).height;
+    // Nothing typed yet: the height a digit will have (a line of the font), so the cursor
+    // stands where it goes; read from the font, as laying a digit out would load the face at
+    // a size nothing on the page shows yet.
+    const double h = inputStr_.empty() ? font_.lineHeight()
+                                       : gfx::TextLayout::measure(styled(inputStr_, font_, textColor_)).height;
     const int64_t n = static_cast<int64_t>(gfx::utf16Length(inputStr_));
     // Over the placeholder the cursor stands at its start, as in a text field, so that it
     // never runs through the placeholder's words.

@@ -90,6 +90,30 @@ void KLLoginAccountController::viewWillDisappear(bool animated) {
     ui::KeyboardManager::shared().setEnabled(true);
 }
 
+std::vector<gfx::AttributedString> KLLoginAccountController::firstFrameTexts(const ui::DeviceProfile& profile) {
+    auto text = [](const std::string& s, gfx::Font font) {
+        gfx::TextAttributes a;
+        a.font = font;
+        return gfx::AttributedString(s, a);
+    };
+    std::vector<gfx::AttributedString> texts{
+        text(KLLocalizedString("登录即同意《用户协议》与《隐私协议》"), gfx::Font::systemFont(13)),
+        text(KLLocalizedString("登录"), gfx::Font::systemFont(17)),
+        text(KLLocalizedString("请登录"), gfx::Font::boldSystemFont(24)),
+        text("中国(86)", gfx::Font::systemFont(18)),
+        text("0123456789", gfx::Font::systemFont(25)),
+        text("⌫", gfx::Font::systemFont(22)),
+    };
+    // The clock: beside the notch, or centred in the short bar with the battery's percentage.
+    if (profile.statusBarHeight >= 40) {
+        texts.push_back(text("0123456789:", gfx::Font::systemFont(15, gfx::FontWeight::Semibold)));
+    } else {
+        texts.push_back(text("0123456789:", gfx::Font::systemFont(12, gfx::FontWeight::Semibold)));
+        texts.push_back(text("100%", gfx::Font::systemFont(12)));
+    }
+    return texts;
+}
+
 void KLLoginAccountController::buildControls() {
     auto root = view();
     std::weak_ptr<KLLoginAccountController> weak = sharedAs<KLLoginAccountController>();

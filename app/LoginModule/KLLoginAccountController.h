@@ -12,13 +12,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "DDCodeSplitInputView.h"
 #include "KLAccountManager.h"
 #include "KLCountryCodeView.h"
+#include "graphics/AttributedString.h"
 #include "ui/Button.h"
 #include "ui/CountdownButton.h"
 #include "ui/TextField.h"
+#include "ui/Screen.h"
 #include "ui/TextView.h"
 #include "ui/ViewController.h"
 
@@ -36,6 +39,12 @@ public:
     static constexpr int64_t kCountdownSeconds = 60;
 
     KLLoginAccountController();
+
+    // The texts of the page's first frame in the fonts they show in, in the order the page
+    // lays them out, then the number pad's keys and the status bar's clock drawn with it: what
+    // the text engine loads ahead while the app starts (gfx::prepareTextEngine), on its own
+    // thread: this makes no view and reads only the localised texts.
+    static std::vector<gfx::AttributedString> firstFrameTexts(const ui::DeviceProfile& profile);
 
     const std::function<void()>& loginSuccessHandler() const { return loginSuccessHandler_; }
     void setLoginSuccessHandler(std::function<void()> handler) { loginSuccessHandler_ = std::move(handler); }

@@ -3,18 +3,26 @@
 #include "foundation/Bundle.h"
 
 #include <fontconfig/fontconfig.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
-#include "foundation/Bundle.h"
 #include "graphics/TextEngine.h"
+#include "graphics/TextLayout.h"
 
 namespace gfx {
 namespace {
@@ -162,6 +170,7 @@ std::string fontConfigPath() {
 namespace detail {
 
 namespace {
+
 struct ThreadEngine {
     PangoFontMap* map = nullptr;
     PangoContext* context = nullptr;
@@ -183,15 +192,222 @@ struct ThreadEngine {
         g_object_unref(context);
         g_object_unref(map);
     }
+    ThreadEngine(const ThreadEngine&) = delete;
+    ThreadEngine& operator=(const ThreadEngine&) = delete;
 };
+
+// Engines made for one thread on another, one per font of the samples, each warmed with the
+// samples in its font: one per font, so that the receiver takes each as soon as it is made,
+// not when all are. The maker owns an engine until it is Ready; from then on only the
+// receiver touches it (Pango's font maps are not thread-safe). A font the receiver needs
+// before the maker has begun it is loaded by the receiver itself (Skipped).
+struct PreparedEngines {
+    enum class State { Waiting, Making, Ready, Taken, Skipped };
+    struct Entry {
+        Font font;
+        std::vector<const AttributedString*> samples;
+        State state = State::Waiting;
+        std::unique_ptr<ThreadEngine> engine;
+    };
+    std::thread::id receiver;
+    std::mutex mutex;
+    std::condition_variable progressed;
+    std::vector<AttributedString> texts;
+    std::vector<Entry> entries;  // in the order of the samples
+    bool listed = false;         // entries are known
+    bool finished = false;       // the maker is done
+};
+
+// The one pending start. Never destroyed: a maker may still run when the program ends.
+std::mutex& pendingMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+std::shared_ptr<PreparedEngines>& pending() {
+    static auto* p = new std::shared_ptr<PreparedEngines>;
+    return *p;
+}
+
+struct OwnEngines {
+    std::unique_ptr<ThreadEngine> engine;  // for every text no prepared engine is for
+    std::vector<std::pair<Font, std::unique_ptr<ThreadEngine>>> byFont;  // taken from the maker
+    std::shared_ptr<PreparedEngines> prepared;                           // being made for this thread
+    bool claimed = false;
+    bool any() const { return engine || !byFont.empty() || prepared; }
+    // A thread that ends without having taken the engines made for it frees the way for another.
+    ~OwnEngines() {
+        std::lock_guard lock(pendingMutex());
+        if (pending() && pending()->receiver == std::this_thread::get_id()) pending() = nullptr;
+    }
+};
+thread_local OwnEngines tOwn;
+// On a maker thread: the engine it is warming, which its layouts use.
+thread_local ThreadEngine* tWarming = nullptr;
+
+void makeEngines(const std::shared_ptr<PreparedEngines>& prepared,
+                 const std::function<std::vector<AttributedString>()>& samples) {
+    pinnedConfig();
+    std::vector<AttributedString> texts;
+    try {
+        texts = samples();
+    } catch (const std::exception&) {
+        // Only a head start: the fonts load on first use.
+    }
+    {
+        std::lock_guard lock(prepared->mutex);
+        prepared->texts = std::move(texts);
+        for (const auto& text : prepared->texts) {
+            if (text.empty()) continue;
+            const Font font = text.attributesAt(0).effectiveFont();
+            auto it = std::find_if(prepared->entries.begin(), prepared->entries.end(),
+                                   [&](const PreparedEngines::Entry& e) { return e.font == font; });
+            if (it == prepared->entries.end()) {
+                it = prepared->entries.emplace(prepared->entries.end());
+                it->font = font;
+            }
+            it->samples.push_back(&text);
+        }
+        prepared->listed = true;
+    }
+    prepared->progressed.notify_all();
+    // From the last font needed: the receiver loads the first ones itself while this thread
+    // makes those it needs later, and they meet between, neither waiting for the other but
+    // for the font in hand there.
+    for (auto it = prepared->entries.rbegin(); it != prepared->entries.rend(); ++it) {
+        auto& entry = *it;
+        {
+            std::lock_guard lock(prepared->mutex);
+            if (entry.state != PreparedEngines::State::Waiting) continue;
+            entry.state = PreparedEngines::State::Making;
+        }
+        auto engine = std::make_unique<ThreadEngine>();
+        tWarming = engine.get();
+        try {
+            for (const AttributedString* text : entry.samples) (void)TextLayout(*text).size();
+        } catch (const std::exception&) {
+            // A font not warmed loads on first use.
+        }
+        tWarming = nullptr;
+        {
+            std::lock_guard lock(prepared->mutex);
+            entry.engine = std::move(engine);
+            entry.state = PreparedEngines::State::Ready;
+        }
+        prepared->progressed.notify_all();
+    }
+    {
+        std::lock_guard lock(prepared->mutex);
+        prepared->finished = true;
+    }
+    prepared->progressed.notify_all();
+}
+
+// The one font all of `text` is in (null: none, or several). Read in place: this is asked at
+// every layout.
+const Font* singleFont(const AttributedString& text) {
+    static const Font kDefaultFont = TextAttributes{}.effectiveFont();
+    const Font* font = nullptr;
+    for (const auto& run : text.runs()) {
+        const Font* f = run.attributes.font ? &*run.attributes.font : &kDefaultFont;
+        if (font && !(*font == *f)) return nullptr;
+        font = f;
+    }
+    return font;
+}
+
+// The engine made for `font` on another thread, taken over: at once when it is ready, after
+// waiting for it when it is being made; null when it is not (yet) made, and then it never is.
+std::unique_ptr<ThreadEngine> takePrepared(OwnEngines& own, const Font& font) {
+    if (!own.claimed) {
+        own.claimed = true;
+        std::lock_guard lock(pendingMutex());
+        if (pending() && pending()->receiver == std::this_thread::get_id()) own.prepared = std::exchange(pending(), nullptr);
+    }
+    if (!own.prepared) return nullptr;
+    PreparedEngines& p = *own.prepared;
+    std::unique_lock lock(p.mutex);
+    p.progressed.wait(lock, [&] { return p.listed; });
+    std::unique_ptr<ThreadEngine> engine;
+    for (auto& entry : p.entries) {
+        if (!(entry.font == font)) continue;
+        using State = PreparedEngines::State;
+        if (entry.state == State::Waiting) entry.state = State::Skipped;
+        p.progressed.wait(lock, [&] { return entry.state != State::Making; });
+        if (entry.state == State::Ready) {
+            engine = std::move(entry.engine);
+            entry.state = State::Taken;
+        }
+        break;
+    }
+    const bool done = p.finished && std::none_of(p.entries.begin(), p.entries.end(), [](const auto& e) {
+        return e.state == PreparedEngines::State::Ready;
+    });
+    lock.unlock();
+    if (done) own.prepared.reset();
+    return engine;
+}
+
 }  // namespace
 
 PangoContext* pangoContext() {
-    thread_local ThreadEngine engine;
-    return engine.context;
+    if (tWarming) return tWarming->context;
+    OwnEngines& own = tOwn;
+    if (!own.engine) own.engine = std::make_unique<ThreadEngine>();
+    return own.engine->context;
 }
 
+PangoContext* pangoContextFor(const AttributedString& text) {
+    if (tWarming) return tWarming->context;
+    OwnEngines& own = tOwn;
+    if (own.byFont.empty() && !own.prepared && own.claimed) return pangoContext();
+    if (const Font* font = singleFont(text)) {
+        for (const auto& [f, engine] : own.byFont)
+            if (f == *font) return engine->context;
+        if (auto engine = takePrepared(own, *font)) {
+            own.byFont.emplace_back(*font, std::move(engine));
+            return own.byFont.back().second->context;
+        }
+    }
+    return pangoContext();
+}
+
+bool preparedEnginesReady() {
+    std::shared_ptr<PreparedEngines> p = tOwn.prepared;
+    if (!p) {
+        std::lock_guard lock(pendingMutex());
+        if (pending() && pending()->receiver == std::this_thread::get_id()) p = pending();
+    }
+    if (!p) return false;
+    std::lock_guard lock(p->mutex);
+    return p->finished;
+}
+
+size_t preparedEnginesTaken() { return tOwn.byFont.size(); }
+
 }  // namespace detail
+
+void prepareTextEngine(std::function<std::vector<AttributedString>()> samples) {
+    if (detail::tOwn.any() || detail::tWarming) return;
+    auto prepared = std::make_shared<detail::PreparedEngines>();
+    prepared->receiver = std::this_thread::get_id();
+    {
+        std::lock_guard lock(detail::pendingMutex());
+        if (detail::pending()) return;
+        detail::pending() = prepared;
+    }
+    detail::tOwn.claimed = false;
+    try {
+        // Detached: the receiver waits on `progressed`, not on the thread, and a program that
+        // ends before its first layout does not wait for fonts it never shows.
+        std::thread([prepared, samples = std::move(samples)] {
+            pthread_setname_np(pthread_self(), "gfx.fonts");
+            detail::makeEngines(prepared, samples);
+        }).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(detail::pendingMutex());
+        if (detail::pending() == prepared) detail::pending() = nullptr;
+    }
+}
 
 Font::Font() = default;
 

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+namespace gfx {
+class AttributedString;
+}
 
 namespace gfx::detail {
 
@@ -12,6 +17,15 @@ namespace gfx::detail {
 // their Simplified Chinese forms), 72 dpi (one Pango point is one of our points), unhinted
 // metrics and unrounded glyph positions (sizes do not depend on the output's pixels).
 PangoContext* pangoContext();
+// The context to lay `text` out with: where all of it is in one font that an engine was made
+// and warmed for on another thread (prepareTextEngine), that engine's, handed over once the
+// maker had finished with it; else the thread's own.
+PangoContext* pangoContextFor(const AttributedString& text);
+
+// For tests of prepareTextEngine: whether the engines being made for this thread are all
+// made; how many of them this thread has taken.
+bool preparedEnginesReady();
+size_t preparedEnginesTaken();
 
 // Pango units are 32-bit (1/1024 pt). Lengths handed to Pango are clamped to ±kMaxPangoPoints
 // first (not a number: 0), so hostile sizes, offsets and taps cannot overflow the conversion;

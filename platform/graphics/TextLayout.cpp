@@ -195,7 +195,7 @@ struct ParagraphGeometry {
 PangoLayout* makeLayout(const AttributedString& s, const ParagraphStyle& style, double wrapWidth, bool wrap,
                         ParagraphGeometry* geometry) {
     TextLayout::unitsLaidOut() += s.length();
-    PangoLayout* layout = pango_layout_new(detail::pangoContext());
+    PangoLayout* layout = pango_layout_new(detail::pangoContextFor(s));
     pango_layout_set_auto_dir(layout, FALSE);
     pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
     pango_layout_set_single_paragraph_mode(layout, TRUE);

@@ -20,6 +20,7 @@
 // lines hold of it is laid out.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -158,5 +159,16 @@ private:
     bool truncatedText_ = false;
     std::unique_ptr<Impl> impl_;
 };
+
+// Starts loading, on a thread of its own, the fonts the calling thread will first show, while
+// it does other work: the pinned font configuration is read, then the texts `samples` gives
+// (called on that thread, after the configuration, so that what it reads is read there too)
+// are laid out, one text engine per font, warmed with the samples in that font. Give each
+// sample in one font, as the screen shows it, in the order the screen needs them. This
+// thread takes a font's engine at its first layout all in that font: at once when made,
+// after waiting for it when it is being made; a font not yet begun it loads itself, and that
+// one is not made. Does nothing when this thread has an engine already or another start is
+// pending. Other threads keep engines of their own throughout.
+void prepareTextEngine(std::function<std::vector<AttributedString>()> samples);
 
 }  // namespace gfx

@@ -211,9 +211,12 @@ TEST_F(SignInTest, CodeInputTruncatesPasteAndPlacesTheCursor) {
     ASSERT_TRUE(input->showsPlaceholder());
     EXPECT_LE(input->cursorIV()->frame().maxX(), input->placeholderX());
     EXPECT_GE(input->cursorIV()->frame().x(), 0);
+    const double emptyMidY = input->cursorIV()->frame().midY();
     input->textField()->type("1");
     input->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(input->cursorIV()->frame().x() + input->cursorIV()->frame().width() / 2, 77 + 67 / 2.0);
+    // Before the first digit the cursor already stands at the height of a digit's line.
+    EXPECT_EQ(input->cursorIV()->frame().midY(), emptyMidY);
     EXPECT_EQ(delegate->seen, std::vector<std::string>{"1"});
 
     input->clearInput();
