@@ -18,7 +18,7 @@
 // the table, each text laid out when first drawn and kept). The ratios app / bare are printed
 // per screen; the aims are 2x (whole screen), 3x (one label) and 2x (scroll).
 // VS_BENCH_DRAWING_PNG=DIR writes each screen as it opened, and as each side's scroll left
-// it, to look at.
+// it (the app's beside the same screen drawn whole), to look at.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -405,6 +405,8 @@ void scrolling(benchmark::State& state, int which, bool layers) {
     if (const char* dir = std::getenv("VS_BENCH_DRAWING_PNG"); dir && layers) {
         const std::string path = std::string(dir) + (which == 0 ? "/list" : "/chat") + "-scrolled.png";
         s.compositor->composeScreen(NAN, kScale).makeImage()->writePng(path);
+        // Drawn whole, to compare: the kept frame must match it.
+        gfx::snapshotScreen(std::string(dir) + (which == 0 ? "/list" : "/chat") + "-scrolled-exact.png", NAN, kScale);
         std::fprintf(stderr, "%s at %.0f\n", path.c_str(), y);
     }
 }
