@@ -12,15 +12,20 @@
 // pictures and texts, read from the live view tree into a list (no view tree, no caches;
 // read again before the one-label case, which on both sides changes the widest label of
 // the topmost row): the whole screen; one label (its rectangle cleared and what lies there
-// drawn, its text laid out); a 4-point scroll (the table's pixels moved by memmove, the
-// uncovered strip drawn). The ratios app / bare are printed per screen; the aims are 2x
-// (whole screen), 3x (one label) and 2x (scroll).
+// drawn, its text laid out); a 4-point scroll along the same path as the app's (the pixels
+// the app moves, the table's less the opaque bars over its ends, moved by memmove; the strip
+// uncovered drawn with the rows that lie there at that offset, read once from every row of
+// the table, each text laid out when first drawn and kept). The ratios app / bare are printed
+// per screen; the aims are 2x (whole screen), 3x (one label) and 2x (scroll).
+// VS_BENCH_DRAWING_PNG=DIR writes each screen as it opened, and as each side's scroll left
+// it (the app's beside the same screen drawn whole), to look at.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,7 +98,21 @@ struct Bare {
     cairo_t* cr = nullptr;
     PangoContext* pango = nullptr;
     gfx::Rect label;   // the label changed in the one-label case
-    gfx::Rect scroll;  // the table's area
+    // The scroll case: the table's pixels that move (its frame, less the opaque bars drawn
+    // over its ends); what lies beneath its rows (its own and its ancestors' backgrounds)
+    // and over them; every row's drawing at content offset 0, with the text layouts kept
+    // once made; the offset it starts from and the largest.
+    gfx::Rect area;
+    std::vector<Op> under, over, rows;
+    std::vector<PangoLayout*> rowLayouts;
+    // Each row's ops (rows[first, last)) and what they reach, by their top.
+    struct Row {
+        double top = 0, bottom = 0;
+        size_t first = 0, last = 0;
+    };
+    std::vector<Row> rowIndex;
+    double tallestRow = 0;
+    double startY = 0, end = 0;
 };
 
 // One screen: its window (shown only while its cases run), the table that scrolls and
@@ -383,11 +402,21 @@ void scrolling(benchmark::State& state, int which, bool layers) {
         pixels += layers ? s.compositor->pixelsDrawnLastFrame() : kScreenPixels;
     }
     state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
+    if (const char* dir = std::getenv("VS_BENCH_DRAWING_PNG"); dir && layers) {
+        const std::string path = std::string(dir) + (which == 0 ? "/list" : "/chat") + "-scrolled.png";
+        s.compositor->composeScreen(NAN, kScale).makeImage()->writePng(path);
+        // Drawn whole, to compare: the kept frame must match it.
+        gfx::snapshotScreen(std::string(dir) + (which == 0 ? "/list" : "/chat") + "-scrolled-exact.png", NAN, kScale);
+        std::fprintf(stderr, "%s at %.0f\n", path.c_str(), y);
+    }
 }
 
 // ---- The bare floor.
 
-void collect(const ui::View& v, gfx::Rect clip, std::vector<Op>& ops) {
+// `rowsOf`: a view whose subviews are left out; `split` is then where the ops drawn after it
+// begin.
+void collect(const ui::View& v, gfx::Rect clip, std::vector<Op>& ops, const ui::View* rowsOf = nullptr,
+             size_t* split = nullptr) {
     if (v.isHidden() || v.alpha() < 0.01) return;
     const gfx::Rect r = v.convertRectTo(v.bounds(), nullptr);
     if (v.clipsToBounds()) clip = clip.intersection(r);
@@ -437,8 +466,12 @@ void collect(const ui::View& v, gfx::Rect clip, std::vector<Op>& ops) {
         op.lines = l->numberOfLines();
         ops.push_back(op);
     }
+    if (&v == rowsOf) {
+        if (split) *split = ops.size();
+        return;
+    }
     for (const auto& sub : v.subviews())
-        if (sub) collect(*sub, clip, ops);
+        if (sub) collect(*sub, clip, ops, rowsOf, split);
 }
 
 Bare& bare(int which) {
@@ -455,11 +488,81 @@ Bare& bare(int which) {
     out.pango = pango_cairo_create_context(out.cr);
     pango_context_set_language(out.pango, pango_language_from_string("zh-cn"));
     if (auto l = someLabel(s)) out.label = l->convertRectTo(l->bounds(), nullptr);
-    out.scroll = s.table->convertRectTo(s.table->bounds(), nullptr);
     return out;
 }
 
-void drawOp(Bare& b, const Op& op) {
+// Opaque views drawn after `table` (in drawing order, outside it) across its whole width at
+// its top or bottom: what lies beneath them does not move.
+void cutByBars(const ui::View& v, const ui::View& table, bool& after, gfx::Rect& area) {
+    if (v.isHidden() || v.alpha() < 0.999) return;
+    if (after) {
+        const gfx::Rect r = v.convertRectTo(v.bounds(), nullptr);
+        const auto bg = v.backgroundColor();
+        if (bg && bg->a >= 1 && v.cornerRadius() <= 0 && r.minX() <= area.minX() && r.maxX() >= area.maxX()) {
+            if (r.minY() <= area.minY() && r.maxY() > area.minY())
+                area = {area.minX(), r.maxY(), area.width(), std::max(0.0, area.maxY() - r.maxY())};
+            if (r.maxY() >= area.maxY() && r.minY() < area.maxY())
+                area = {area.minX(), area.minY(), area.width(), std::max(0.0, r.minY() - area.minY())};
+        }
+    }
+    if (&v == &table) {
+        after = true;
+        return;
+    }
+    for (const auto& sub : v.subviews())
+        if (sub) cutByBars(*sub, table, after, area);
+}
+
+// What the scroll case draws: the screen around the rows as it opened, and every row of the
+// table read once at content offset 0 (scrolled through by half a screen at a time), as a
+// bare program that knows where its rows lie.
+void collectRows(Scene& s, Bare& b) {
+    ui::TableView& t = *s.table;
+    backToStart(s);
+    size_t split = 0;
+    std::vector<Op> around;
+    collect(*s.window, ui::Screen::main().bounds(), around, &t, &split);
+    b.under.assign(around.begin(), around.begin() + std::ptrdiff_t(split));
+    b.over.assign(around.begin() + std::ptrdiff_t(split), around.end());
+    b.area = t.convertRectTo(t.bounds(), nullptr);
+    bool after = false;
+    cutByBars(*s.window, t, after, b.area);
+    b.startY = s.startY;
+    b.end = t.contentSize().height - t.bounds().height();
+    const gfx::Rect anywhere{-1e6, -1e6, 2e6, 2e6};
+    std::vector<double> seen;
+    for (double y = 0;; y = std::min(b.end, y + t.bounds().height() / 2)) {
+        t.setContentOffset({0, y}, false);
+        s.window->layoutIfNeeded();
+        for (const auto& cell : t.visibleCells()) {
+            const double top = cell->frame().y();
+            if (std::find(seen.begin(), seen.end(), top) != seen.end()) continue;
+            seen.push_back(top);
+            const size_t first = b.rows.size();
+            collect(*cell, anywhere, b.rows);
+            gfx::Rect reach;
+            for (size_t i = first; i < b.rows.size(); ++i) {
+                Op& op = b.rows[i];
+                op.rect = op.rect.offset(0, y);
+                op.clip = op.clip.offset(0, y);
+                op.reach = op.reach.offset(0, y);
+                reach = i == first ? op.reach : reach.unionWith(op.reach);
+                // The row's picture outlives the cell, which is used again for other rows.
+                if (op.image && !op.pad) cairo_surface_reference(op.image);
+            }
+            if (b.rows.size() > first) b.rowIndex.push_back({reach.minY(), reach.maxY(), first, b.rows.size()});
+        }
+        if (y >= b.end) break;
+    }
+    std::sort(b.rowIndex.begin(), b.rowIndex.end(), [](const auto& a, const auto& c) { return a.top < c.top; });
+    for (const auto& r : b.rowIndex) b.tallestRow = std::max(b.tallestRow, r.bottom - r.top);
+    b.rowLayouts.assign(b.rows.size(), nullptr);
+    backToStart(s);
+}
+
+// `kept`: where the text's layout is kept once made (the scroll case), or null (laid out
+// each time).
+void drawOp(Bare& b, const Op& op, PangoLayout** kept = nullptr) {
     cairo_t* cr = b.cr;
     cairo_save(cr);
     cairo_rectangle(cr, op.clip.x(), op.clip.y(), op.clip.width(), op.clip.height());
@@ -483,15 +586,19 @@ void drawOp(Bare& b, const Op& op) {
         cairo_paint(cr);
         break;
     case Op::Text: {
-        PangoLayout* layout = pango_layout_new(b.pango);
-        pango_layout_set_font_description(layout, op.font);
-        pango_layout_set_text(layout, op.text.c_str(), int(op.text.size()));
-        pango_layout_set_width(layout, int(op.rect.width() * PANGO_SCALE));
-        if (op.lines == 1) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        PangoLayout* layout = kept ? *kept : nullptr;
+        if (!layout) {
+            layout = pango_layout_new(b.pango);
+            pango_layout_set_font_description(layout, op.font);
+            pango_layout_set_text(layout, op.text.c_str(), int(op.text.size()));
+            pango_layout_set_width(layout, int(op.rect.width() * PANGO_SCALE));
+            if (op.lines == 1) pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            if (kept) *kept = layout;
+        }
         cairo_set_source_rgba(cr, op.color.r, op.color.g, op.color.b, op.color.a);
         cairo_move_to(cr, op.rect.x(), op.rect.y());
         pango_cairo_show_layout(cr, layout);
-        g_object_unref(layout);
+        if (!kept) g_object_unref(layout);
         break;
     }
     }
@@ -544,25 +651,60 @@ void oneLabelBare(benchmark::State& state, int which) {
     }
 }
 
+// The same scroll as the app's: 4 points at a time from where the screen opened, turning
+// back at the ends. The pixels move within the area, then the strip uncovered is drawn:
+// the backgrounds beneath, the rows that reach it (their texts laid out once, when first
+// drawn), what lies over them.
 void scrollBare(benchmark::State& state, int which) {
     Bare& b = bare(which);
+    if (b.rows.empty()) collectRows(scene(which), b);
     const int dy = int(4 * kScale);
     unsigned char* data = cairo_image_surface_get_data(b.surface);
     const int stride = cairo_image_surface_get_stride(b.surface);
-    const int x0 = int(b.scroll.minX() * kScale), x1 = int(b.scroll.maxX() * kScale);
-    const int y0 = int(b.scroll.minY() * kScale), y1 = int(b.scroll.maxY() * kScale);
+    const int x0 = int(std::lround(b.area.minX() * kScale)), x1 = int(std::lround(b.area.maxX() * kScale));
+    const int y0 = int(std::lround(b.area.minY() * kScale)), y1 = int(std::lround(b.area.maxY() * kScale));
+    const size_t bytes = size_t(x1 - x0) * 4;
+    auto row = [&](int y) { return data + size_t(y) * stride + size_t(x0) * 4; };
+    double y = b.startY, step = 4;
     for (auto _ : state) {
+        y += step;
+        if (y > b.end || y < 0) {
+            step = -step;
+            y += 2 * step;
+        }
         cairo_surface_flush(b.surface);
-        for (int y = y0; y < y1 - dy; ++y)
-            std::memmove(data + size_t(y) * stride + size_t(x0) * 4, data + size_t(y + dy) * stride + size_t(x0) * 4,
-                         size_t(x1 - x0) * 4);
+        if (step > 0)
+            for (int r = y0; r < y1 - dy; ++r) std::memmove(row(r), row(r + dy), bytes);
+        else
+            for (int r = y1 - 1; r >= y0 + dy; --r) std::memmove(row(r), row(r - dy), bytes);
         cairo_surface_mark_dirty(b.surface);
-        const gfx::Rect strip{b.scroll.minX(), b.scroll.maxY() - 4, b.scroll.width(), 4};
+        const gfx::Rect strip{b.area.minX(), step > 0 ? b.area.maxY() - 4 : b.area.minY(), b.area.width(), 4};
         cairo_save(b.cr);
         cairo_rectangle(b.cr, strip.x(), strip.y(), strip.width(), strip.height());
         cairo_clip(b.cr);
-        drawBare(b, strip);
+        for (const auto& op : b.under)
+            if (op.reach.intersects(strip)) drawOp(b, op);
+        const gfx::Rect inRows = strip.offset(0, y);
+        cairo_save(b.cr);
+        cairo_translate(b.cr, 0, -y);
+        auto row = std::partition_point(b.rowIndex.begin(), b.rowIndex.end(), [&](const auto& r) {
+            return r.top < inRows.minY() - b.tallestRow;
+        });
+        for (; row != b.rowIndex.end() && row->top < inRows.maxY(); ++row)
+            for (size_t i = row->first; i < row->last; ++i)
+                if (b.rows[i].reach.intersects(inRows)) drawOp(b, b.rows[i], &b.rowLayouts[i]);
         cairo_restore(b.cr);
+        for (const auto& op : b.over)
+            if (op.reach.intersects(strip)) drawOp(b, op);
+        cairo_restore(b.cr);
+        cairo_surface_flush(b.surface);
+    }
+    state.counters["rows"] = double(b.rows.size());
+    if (const char* dir = std::getenv("VS_BENCH_DRAWING_PNG")) {
+        const std::string path = std::string(dir) + (which == 0 ? "/list" : "/chat") + "-scrolled-bare.png";
+        cairo_surface_write_to_png(b.surface, path.c_str());
+        std::fprintf(stderr, "%s at %.0f; area %.1f %.1f %.1f %.1f, %zu row steps\n", path.c_str(), y, b.area.x(),
+                     b.area.y(), b.area.width(), b.area.height(), b.rows.size());
     }
 }
 

@@ -761,11 +761,14 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
     }
     for (const auto& s : im.shifts) {
         // Views drawn over the moving area, outside the scroll view (a bar over a list, a
-        // border around it): their pixels moved too, and where they lie must show them.
+        // border around it): their pixels moved too, and where they lie must show them. Where
+        // they lie, not the pixel of room around it: a bar that ends where the area begins
+        // would otherwise have a row at each end of the area drawn again in every frame.
         for (const Impl::Record* rp : im.drawnRecords) {
             const auto& r = *rp;
-            if (r.wholly || !r.own.intersects(s.area)) continue;
-            if (r.order > s.last || (r.above && r.order < s.order && r.last >= s.last)) im.damage.push_back(r.own.intersect(s.area));
+            if (r.wholly || !r.touched.intersects(s.area)) continue;
+            if (r.order > s.last || (r.above && r.order < s.order && r.last >= s.last))
+                im.damage.push_back(r.touched.intersect(s.area));
         }
     }
     for (const auto& s : im.shifts) im.damage.insert(im.damage.end(), s.redrawn.begin(), s.redrawn.end());

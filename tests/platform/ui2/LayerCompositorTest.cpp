@@ -317,6 +317,35 @@ TEST_F(LayerCompositorTest, ScrollingByWholePixelsMovesTheFramesPixels) {
     }
 }
 
+// Bars that end where the list begins and begin where it ends (a navigation bar above, an
+// input bar with a hairline on its top edge below): a scroll by whole pixels draws the strip
+// it uncovers and nothing at the list's other end.
+TEST_F(LayerCompositorTest, BarsBesideAScrollCostNothingWhileItScrolls) {
+    title->setHidden(true);
+    faded->setHidden(true);
+    auto header = std::make_shared<ui::View>(gfx::Rect{0, 40, 375, 60});
+    header->setBackgroundColor(gfx::Color::rgb(245, 245, 245));
+    auto heading = std::make_shared<ui::Label>(gfx::Rect{16, 8, 200, 30});
+    heading->setText("会话 Chat");
+    header->addSubview(heading);
+    auto footer = std::make_shared<ui::View>(gfx::Rect{0, 600, 375, 60});
+    footer->setBackgroundColor(gfx::Color::rgb(250, 250, 250));
+    auto hairline = std::make_shared<ui::View>(gfx::Rect{0, 0, 375, 0.5});
+    hairline->setBackgroundColor(gfx::Color::rgb(200, 200, 200));
+    footer->addSubview(hairline);
+    content->addSubview(header);
+    content->addSubview(footer);
+    window_->layoutIfNeeded();
+    compositor.composeScreen(NAN, 2);
+    compositor.composeScreen(NAN, 2);
+    for (double offset : {4.0, 8.0, 12.0, 8.0, 4.0}) {
+        table->setContentOffset({0, offset}, false);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0) << offset;
+        EXPECT_EQ(compositor.pixelsDrawnLastFrame(), 750 * 8) << offset;
+    }
+}
+
 // Changes a compositor must see although nothing moved, or that each frame walks past: each
 // step is followed by a frame checked against drawing everything, so a picture kept past
 // its change, or a change of look that makes no damage, shows as differing pixels.
