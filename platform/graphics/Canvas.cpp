@@ -60,6 +60,47 @@ void roundedRectPath(cairo_t* cr, Rect r, double radius, unsigned corners) {
     p.replay(cr);
 }
 
+// Whether a clip to `r` with these rounded corners lets through the same pixels as a clip to
+// `r` alone, within the clip already set: `r` lies on whole device pixels, and no rounded
+// corner reaches any of that clip's rectangles (a strip across the middle of an avatar). A
+// curve in a clip makes Cairo rasterize a mask for everything drawn under it; straight edges
+// on the pixel grid keep it a set of boxes.
+bool roundedCornersOutOfReach(cairo_t* cr, Rect r, double radius, unsigned corners) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return false;
+    auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    const double x0 = m.xx * r.minX() + m.x0, x1 = m.xx * r.maxX() + m.x0;
+    const double y0 = m.yy * r.minY() + m.y0, y1 = m.yy * r.maxY() + m.y0;
+    if (!whole(x0) || !whole(x1) || !whole(y0) || !whole(y1)) return false;
+    // The corners as Path::addRoundedRect draws them, in device space.
+    const double rad = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+    const double rx = rad * m.xx, ry = rad * m.yy;
+    struct Box {
+        double x0, y0, x1, y1;
+    };
+    Box boxes[4];
+    int n = 0;
+    if (corners & CornerTopLeft) boxes[n++] = {x0, y0, x0 + rx, y0 + ry};
+    if (corners & CornerTopRight) boxes[n++] = {x1 - rx, y0, x1, y0 + ry};
+    if (corners & CornerBottomRight) boxes[n++] = {x1 - rx, y1 - ry, x1, y1};
+    if (corners & CornerBottomLeft) boxes[n++] = {x0, y1 - ry, x0 + rx, y1};
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    bool clear = clip->status == CAIRO_STATUS_SUCCESS;
+    for (int i = 0; clear && i < clip->num_rectangles; ++i) {
+        // The clip's rectangle in whole device pixels, the ones it lets through in part too.
+        const cairo_rectangle_t& c = clip->rectangles[i];
+        const double cx0 = std::floor(m.xx * c.x + m.x0 + 1e-6), cx1 = std::ceil(m.xx * (c.x + c.width) + m.x0 - 1e-6);
+        const double cy0 = std::floor(m.yy * c.y + m.y0 + 1e-6), cy1 = std::ceil(m.yy * (c.y + c.height) + m.y0 - 1e-6);
+        for (int k = 0; k < n && clear; ++k) {
+            const Box& b = boxes[k];
+            clear = !(std::floor(b.x0) < cx1 && cx0 < std::ceil(b.x1) && std::floor(b.y0) < cy1 && cy0 < std::ceil(b.y1));
+        }
+    }
+    cairo_rectangle_list_destroy(clip);
+    return clear;
+}
+
 }  // namespace
 
 // ---- Path ----
@@ -194,7 +235,8 @@ void Canvas::clipToRect(Rect r) {
 
 void Canvas::clipToRoundedRect(Rect r, double radius, unsigned corners) {
     cairo_new_path(cr_);
-    roundedRectPath(cr_, r, radius, corners);
+    if (roundedCornersOutOfReach(cr_, r, radius, corners)) cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
+    else roundedRectPath(cr_, r, radius, corners);
     cairo_clip(cr_);
 }
 

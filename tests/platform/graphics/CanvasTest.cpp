@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cairo.h>
+
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "graphics/Surface.h"
 #include "graphics/TextLayout.h"
@@ -36,6 +39,53 @@ TEST(CanvasTest, RoundedRectRoundsOnlyTheChosenCorners) {
     pill.canvas().fillRoundedRect({0, 0, 40, 10}, 50, kRed);
     EXPECT_EQ(pill.pixelAt(20, 5), kRed);
     EXPECT_EQ(pill.pixelAt(0, 0), Color::clear());
+}
+
+// A rounded clip drawn under another clip lets through exactly the pixels it would alone,
+// whether or not that clip reaches a rounded corner (one that does not is kept as a plain
+// rectangle), on the pixel grid and off it.
+TEST(CanvasTest, RoundedClipUnderAStripMatchesTheWholeClip) {
+    struct Case {
+        const char* name;
+        Rect rounded;
+        std::vector<Rect> strips;
+    };
+    const Case cases[] = {
+        {"across the middle", {10, 10, 40, 40}, {{0, 28, 60, 4}}},
+        {"across a corner", {10, 10, 40, 40}, {{0, 12, 60, 4}}},
+        {"two strips, one at a corner", {10, 10, 40, 40}, {{0, 24, 60, 4}, {0, 46, 60, 3}}},
+        {"down the middle", {10, 10, 40, 40}, {{28, 0, 4, 60}}},
+        {"off the pixel grid", {10.25, 10.25, 40, 40}, {{0, 28, 60, 4}}},
+    };
+    auto paint = [](Canvas& c) {
+        c.fillRect({0, 0, 60, 60}, kBlue.withAlpha(0.7));
+        c.fillRoundedRect({20, 5, 30, 50}, 6, kRed.withAlpha(0.5));
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        Surface whole(60, 60, 2), part(60, 60, 2);
+        // The reference clips to the curves themselves.
+        Path corners;
+        corners.addRoundedRect(t.rounded, 8, CornerAll);
+        cairo_new_path(whole.canvas().cairo());
+        corners.replay(whole.canvas().cairo());
+        cairo_clip(whole.canvas().cairo());
+        paint(whole.canvas());
+        Canvas& c = part.canvas();
+        cairo_new_path(c.cairo());
+        for (const Rect& r : t.strips) cairo_rectangle(c.cairo(), r.x(), r.y(), r.width(), r.height());
+        cairo_clip(c.cairo());
+        c.clipToRoundedRect(t.rounded, 8);
+        paint(c);
+        int wrong = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x) {
+                bool inStrip = false;
+                for (const Rect& r : t.strips) inStrip |= r.contains({(x + 0.5) / 2, (y + 0.5) / 2});
+                wrong += part.pixelAt(x, y) != (inStrip ? whole.pixelAt(x, y) : Color::clear());
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(CanvasTest, StrokeRangeDrawsOnlyThatPartOfThePath) {
