@@ -387,7 +387,7 @@ void scrolling(benchmark::State& state, int which, bool layers) {
     auto table = s.table;
     s.compositor->composeScreen(NAN, kScale);
     double y = table->contentOffset().y, step = 4;
-    int64_t pixels = 0;
+    int64_t pixels = 0, surveyed = 0;
     for (auto _ : state) {
         const double end = table->contentSize().height - table->bounds().height();
         y += step;
@@ -400,8 +400,11 @@ void scrolling(benchmark::State& state, int which, bool layers) {
         if (layers) benchmark::DoNotOptimize(&s.compositor->composeScreen(NAN, kScale));
         else benchmark::DoNotOptimize(gfx::snapshotScreenImage(NAN, kScale));
         pixels += layers ? s.compositor->pixelsDrawnLastFrame() : kScreenPixels;
+        if (layers) surveyed += int64_t(s.compositor->viewsSurveyedLastFrame());
     }
     state.counters["drawn"] = double(pixels) / double(std::max<int64_t>(1, state.iterations())) / kScreenPixels;
+    // Views looked at again per frame (those placed where the scroll moved them are not).
+    if (layers) state.counters["surveyed"] = double(surveyed) / double(std::max<int64_t>(1, state.iterations()));
     if (const char* dir = std::getenv("VS_BENCH_DRAWING_PNG"); dir && layers) {
         const std::string path = std::string(dir) + (which == 0 ? "/list" : "/chat") + "-scrolled.png";
         s.compositor->composeScreen(NAN, kScale).makeImage()->writePng(path);

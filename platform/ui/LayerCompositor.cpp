@@ -141,6 +141,25 @@ bool reportsChanges(const View& v, double time) {
     return true;
 }
 
+// A view's look digested with where the walk puts it: its matrix but for the move, and what
+// it is drawn through.
+template <class W>
+Digest placed(Digest look, const W& w, bool masked) {
+    return look.add(w.m.xx).add(w.m.yx).add(w.m.xy).add(w.m.yy).add(w.alpha).add(masked);
+}
+uint64_t at(Digest x, double px, double py) { return x.add(quantized(px)).add(quantized(py)).h; }
+
+// Into a view's bounds coordinates from its superview's.
+void enter(cairo_matrix_t& m, gfx::Point c, const Transform& t, const gfx::Rect& b) {
+    cairo_matrix_translate(&m, c.x, c.y);
+    if (!t.isIdentity()) {
+        cairo_matrix_t tm;
+        cairo_matrix_init(&tm, t.a, t.b, t.c, t.d, t.tx, t.ty);
+        cairo_matrix_multiply(&m, &tm, &m);
+    }
+    cairo_matrix_translate(&m, -(b.x() + b.width() / 2), -(b.y() + b.height() / 2));
+}
+
 template <class T>
 T presented(const View& v, const char* key, double time, T fallback) {
     // Without animations the presentation is the model, which the caller passes.
@@ -219,6 +238,14 @@ struct LayerCompositor::Impl {
         bool noContent = false;
         bool hasInner = false;
         Walk inner;
+        // What a frame needs to place the record again when the view and its subtree report
+        // no change but its ancestors moved it (see retake): whether it can be (its look
+        // does not change by itself, it is no scroll view and its own drawing is its own),
+        // the extent it draws in, its look's digest without its place, and whether its
+        // background would cover what lies beneath wherever it lies.
+        bool retakable = false, opaqueLook = false;
+        gfx::Rect extent;
+        uint64_t lookDigest = 0;
     };
     // Scrolls whose content moved by whole pixels this frame: the pixels of `area` move by
     // (dx, dy) before anything is drawn. `order`..`last`: the scroll view's subtree.
@@ -244,6 +271,7 @@ struct LayerCompositor::Impl {
     uint64_t lastEpoch = 0;
     std::vector<const View*> surveyedWindows;
     bool surveyAgain = true;
+    bool reusing = false;  // this frame takes the records of views that report no change
     std::vector<PixRect> damage;
     PixRect damageBounds, keyboard;
     std::vector<PixRect> changed;  // the damage and where shifted pixels moved to
@@ -257,6 +285,15 @@ struct LayerCompositor::Impl {
     void survey(const View& v, const Walk& parent, double time);
     void reuse(const View& v, const Walk& parent, double time);
     void takeSlice(Record& r, double time);
+    bool retake(const View& v, const Walk& parent, double time);
+    void place(const View& v, Record& r, const Walk& parent, Walk& inner);
+    void clipTo(size_t index, Record& r, const Walk& parent, const gfx::Rect& b, double radius, bool plain, Walk& inner);
+    struct Open {
+        Record* record;
+        size_t lastThen;  // its last subview's place in the last frame's order
+        Walk inner;
+    };
+    std::vector<Open> open;  // retake's ancestors, kept to spare an allocation per subtree
     void surveyAll(const std::vector<std::shared_ptr<Window>>& windows, gfx::Canvas& canvas, const PixRect& all,
                    double time, uint64_t epoch, bool reusing, std::vector<const View*> windowList);
     void startShift(size_t index, const PixRect& area, const PixRect& clip, double dx, double dy, Walk& inner);
@@ -298,13 +335,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     const gfx::Rect b = presented<gfx::Rect>(v, "bounds", time, v.bounds());
     const Transform t = presented<Transform>(v, "transform", time, v.transform());
     Walk w = parent;
-    cairo_matrix_translate(&w.m, c.x, c.y);
-    if (!t.isIdentity()) {
-        cairo_matrix_t tm;
-        cairo_matrix_init(&tm, t.a, t.b, t.c, t.d, t.tx, t.ty);
-        cairo_matrix_multiply(&w.m, &tm, &w.m);
-    }
-    cairo_matrix_translate(&w.m, -(b.x() + b.width() / 2), -(b.y() + b.height() / 2));
+    enter(w.m, c, t, b);
     w.alpha = parent.alpha * alpha;
 
     const double radius = presented<double>(v, "cornerRadius", time, v.cornerRadius());
@@ -359,14 +390,14 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     // and whatever its content serial.
     const double ox = w.m.x0 + b.minX() * w.m.xx + b.minY() * w.m.xy;
     const double oy = w.m.y0 + b.minX() * w.m.yx + b.minY() * w.m.yy;
-    Digest d;
-    d.add(w.m.xx).add(w.m.yx).add(w.m.xy).add(w.m.yy).add(w.alpha).add(b.width()).add(b.height()).add(bg);
-    d.add(radius).add(v.maskedCorners()).add(bw).add(v.borderColor()).add(v.clipsToBounds()).add(sh.opacity);
-    d.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius);
-    d.add(overlay.value_or(0)).add(mask).add(mask ? mask->subtreeStamp() : 0).add(parent.masked);
+    Digest look;
+    look.add(b.width()).add(b.height()).add(bg);
+    look.add(radius).add(v.maskedCorners()).add(bw).add(v.borderColor()).add(v.clipsToBounds()).add(sh.opacity);
+    look.add(sh.color).add(sh.offset.width).add(sh.offset.height).add(sh.radius);
+    look.add(overlay.value_or(0)).add(mask).add(mask ? mask->subtreeStamp() : 0);
+    const Digest d = placed(look, w, parent.masked);
     Digest content = d;
     content.add(b.minX()).add(b.minY()).add(v.displaySerial());
-    auto at = [](Digest x, double px, double py) { return x.add(quantized(px)).add(quantized(py)).h; };
     // Both ways, since a class is found to draw nothing only once it was drawn.
     const uint64_t plainNow = at(d, ox, oy), plainThen = at(d, ox - parent.sx, oy - parent.sy);
     const uint64_t contentNow = at(content, ox, oy), contentThen = at(content, ox - parent.sx, oy - parent.sy);
@@ -407,22 +438,15 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
         !changing)
         r.opaque = innerPixels(w.m, b).intersect(parent.innerClip);
     r.flat = !r.opaque.empty() && noContent && !r.above;
+    r.retakable = !wholeSubtree && !changing && overlayAsked.has_value();
+    r.opaqueLook = bg.a >= 1 && radius <= 0 && v.maskView() == nullptr && sh.opacity <= 0 && !changing;
+    r.extent = extent;
+    r.lookDigest = look.h;
 
     Walk inner = w;
     inner.masked = parent.masked || v.maskView() != nullptr;
-    if (v.clipsToBounds()) {
-        // Antialiasing does not reach past a clip: an upright one lets through only the
-        // pixels it touches (a view just above a list is not drawn again for a row's sake).
-        inner.clip = parent.clip.intersect(axisAligned(w.m) ? touchedPixels(w.m, b) : outerPixels(w.m, b));
-        const gfx::Rect sure = radius > 0 ? b.inset({radius, radius, radius, radius}) : b;
-        inner.innerClip = parent.innerClip.intersect(innerPixels(w.m, sure));
-        const PixRect area = radius <= 0 && axisAligned(w.m) ? innerPixels(w.m, b).intersect(parent.innerClip) : PixRect{};
-        const bool plain = noContent && sh.opacity <= 0 && !r.above && !changing;
-        if (seenBefore && !r.changed && !inner.masked && plain && parent.shift == kNoShift && !area.empty() &&
-            area == r.scrollArea)
-            startShift(index, area, touchedPixels(w.m, b).intersect(parent.clip), w.m.x0 - r.mx, w.m.y0 - r.my, inner);
-        r.scrollArea = area;
-    }
+    if (v.clipsToBounds())
+        clipTo(index, r, parent, b, radius, seenBefore && noContent && sh.opacity <= 0 && !changing, inner);
     r.mx = w.m.x0;
     r.my = w.m.y0;
     // Taken again by a frame that reuses this record: no scroll moves under it then.
@@ -433,7 +457,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     PixRect subtree = own;
     for (const auto& sub : v.subviews()) {
         const size_t before = drawn.size();
-        survey(*sub, inner, time);
+        if (!retake(*sub, inner, time)) survey(*sub, inner, time);
         for (size_t i = before; i < drawn.size(); ++i) subtree = subtree.unite(drawnRecords[i]->own);
     }
     if (wholeSubtree) {
@@ -448,6 +472,119 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     r.last = drawn.size() - 1;
     r.subtree = subtree;
     if (inner.shift != parent.shift) shifts[inner.shift].last = r.last;
+}
+
+// The clip a clipping view puts on its subviews (`inner`, its own walk so far), and the move
+// of its content's pixels it starts when it scrolled by whole pixels and draws nothing else
+// (`plain`: nothing of its own, seen last frame, not changing).
+void LayerCompositor::Impl::clipTo(size_t index, Record& r, const Walk& parent, const gfx::Rect& b, double radius,
+                                   bool plain, Walk& inner) {
+    const cairo_matrix_t& m = inner.m;
+    // Antialiasing does not reach past a clip: an upright one lets through only the
+    // pixels it touches (a view just above a list is not drawn again for a row's sake).
+    inner.clip = parent.clip.intersect(axisAligned(m) ? touchedPixels(m, b) : outerPixels(m, b));
+    const gfx::Rect sure = radius > 0 ? b.inset({radius, radius, radius, radius}) : b;
+    inner.innerClip = parent.innerClip.intersect(innerPixels(m, sure));
+    const PixRect area = radius <= 0 && axisAligned(m) ? innerPixels(m, b).intersect(parent.innerClip) : PixRect{};
+    if (plain && !r.above && !r.changed && !inner.masked && parent.shift == kNoShift && !area.empty() && area == r.scrollArea)
+        startShift(index, area, touchedPixels(m, b).intersect(parent.clip), m.x0 - r.mx, m.y0 - r.my, inner);
+    r.scrollArea = area;
+}
+
+// A subview whose subtree reports no change, met by survey under a view that changed (a
+// scroll whose content moved, a view that moved its subviews): its views look as they did,
+// so their records are the last frame's but for what depends on where they lie now, which
+// is worked out here as survey works it out. A view among them that survey would find
+// different by itself (an overlay, an animation, a class found to draw nothing) leaves the
+// subtree to survey. Views placed so are not counted as surveyed.
+bool LayerCompositor::Impl::retake(const View& v, const Walk& parent, double time) {
+    if (frameNumber <= 1 || v.subtreeStamp() > lastEpoch) return false;
+    auto it = records.find(&v);
+    if (it == records.end()) return false;
+    const Record& top = it->second;
+    const size_t first = top.order, last = top.last;
+    if (top.frame + 1 != frameNumber || last >= lastDrawn.size() || first > last || lastDrawn[first] != &v) return false;
+    // Its content and animations stamp the subtree too; an overlay may change with time, and a
+    // class is found to draw nothing once it is drawn, without a stamp.
+    for (size_t k = first; k <= last; ++k) {
+        const View& s = *lastDrawn[k];
+        const Record& q = *lastDrawnRecords[k];
+        if (!q.retakable || !q.hasInner || q.frame + 1 != frameNumber || s.overlayDigest(time) != q.overlay ||
+            (!q.noContent && s.drawsNoContent()))
+            return false;
+    }
+    const ptrdiff_t delta = ptrdiff_t(drawn.size()) - ptrdiff_t(first);
+    open.clear();
+    for (size_t k = first; k <= last; ++k) {
+        while (!open.empty() && k > open.back().lastThen) open.pop_back();
+        const View& s = *lastDrawn[k];
+        Record& q = *lastDrawnRecords[k];
+        const size_t lastThen = q.last;
+        q.last = size_t(ptrdiff_t(q.last) + delta);
+        Walk inner;
+        place(s, q, open.empty() ? parent : open.back().inner, inner);
+        for (const Open& o : open) o.record->subtree = o.record->subtree.unite(q.own);
+        if (lastThen > k) open.push_back({&q, lastThen, inner});
+    }
+    return true;
+}
+
+// What survey sets in the record of a view that reports no change, drawn under `parent`.
+void LayerCompositor::Impl::place(const View& v, Record& r, const Walk& parent, Walk& inner) {
+    const gfx::Point c = v.center();
+    const gfx::Rect& b = v.bounds();
+    const Transform& t = v.transform();
+    Walk w = parent;
+    enter(w.m, c, t, b);
+    w.alpha = parent.alpha * v.alpha();
+
+    const size_t index = drawn.size();
+    drawn.push_back(&v);
+    // Only a frame that surveys every view lets go of pictures not marked as used.
+    if (!reusing)
+        if (auto p = pictures.find(&v); p != pictures.end()) p->second.usedInFrame = frameNumber;
+    drawnRecords.push_back(&r);
+    const PixRect outer = outerPixels(w.m, r.extent);
+    const PixRect own = outer.intersect(parent.clip);
+    const PixRect keyThen = outer.offset(-parent.sx, -parent.sy);
+    const double ox = w.m.x0 + b.minX() * w.m.xx + b.minY() * w.m.xy;
+    const double oy = w.m.y0 + b.minX() * w.m.yx + b.minY() * w.m.yy;
+    const Digest d = placed(Digest{r.lookDigest}, w, parent.masked);
+    Digest content = d;
+    content.add(b.minX()).add(b.minY()).add(v.displaySerial());
+    const uint64_t plainNow = at(d, ox, oy), plainThen = at(d, ox - parent.sx, oy - parent.sy);
+    const uint64_t contentNow = at(content, ox, oy), contentThen = at(content, ox - parent.sx, oy - parent.sy);
+
+    r.changed = (r.noContent ? r.signature != plainThen : r.contentSignature != contentThen) || !(r.key == keyThen);
+    r.wasSeen = true;
+    r.wasWhollyHidden = r.wholly;
+    r.was = r.own;
+    r.barsWere[0] = r.bars[0];
+    r.barsWere[1] = r.bars[1];
+    r.bars[0] = r.bars[1] = PixRect{};
+    r.frame = frameNumber;
+    r.order = index;
+    r.own = own;
+    r.key = outer;
+    r.touched = PixRect{outer.x0 + 1, outer.y0 + 1, outer.x1 - 1, outer.y1 - 1}.intersect(parent.clip);
+    r.signature = plainNow;
+    r.contentSignature = contentNow;
+    r.ownHidden = r.subtreeHidden = r.wholly = false;
+    r.opaque = r.opaqueLook && w.alpha >= 0.999 && !parent.masked ? innerPixels(w.m, b).intersect(parent.innerClip) : PixRect{};
+    r.flat = !r.opaque.empty() && r.noContent && !r.above;
+
+    inner = w;
+    inner.masked = parent.masked;
+    if (v.clipsToBounds()) {
+        clipTo(index, r, parent, b, v.cornerRadius(), r.noContent && v.shadow().opacity <= 0, inner);
+        if (inner.shift != parent.shift) shifts[inner.shift].last = r.last;
+    }
+    r.mx = w.m.x0;
+    r.my = w.m.y0;
+    r.inner = inner;
+    r.inner.shift = kNoShift;
+    r.inner.sx = r.inner.sy = 0;
+    r.subtree = own;
 }
 
 // A view that reports no change of its own look (its stamp is not later than the last
@@ -616,6 +753,7 @@ void LayerCompositor::Impl::surveyAll(const std::vector<std::shared_ptr<Window>>
                                       std::vector<const View*> windowList) {
     hidden = 0;
     surveyed = 0;
+    this->reusing = reusing;
     surveyAgain = false;
     surveyedWindows = std::move(windowList);
     std::swap(lastDrawn, drawn);

@@ -346,6 +346,71 @@ TEST_F(LayerCompositorTest, BarsBesideAScrollCostNothingWhileItScrolls) {
     }
 }
 
+// While a list scrolls by whole pixels, the rows that did not change keep their last records
+// placed where they lie now rather than being looked at again. Each step makes one of those
+// placed records wrong if it were only copied or only moved (a label changed in the same
+// frame, a row clipped at the list's edge and back, a cell taken for another row, an opaque
+// row that moved off a picture beneath the list, indicators making every frame look again)
+// and checks the frame against drawing everything.
+TEST_F(LayerCompositorTest, RowsThatDidNotChangeAreMovedWithTheList) {
+    struct Striped : ui::TableViewDataSource {
+        int64_t numberOfRows(ui::TableView&, int64_t) override { return 200; }
+        std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& tv, const ui::IndexPath& ip) override {
+            auto cell = tv.dequeueReusableCell("row", ip);
+            cell->textLabel()->setText("行 row " + std::to_string(ip.row + 1));
+            // Row 6 lets what lies beneath the list show through.
+            cell->setBackgroundColor(ip.row == 5 ? gfx::Color::clear() : gfx::Color::rgb(250, 248, 240));
+            cell->setClipsToBounds(true);
+            return cell;
+        }
+    };
+    auto striped = std::make_shared<Striped>();
+    table->setDataSource(striped);
+    table->setBackgroundColor(gfx::Color::clear());
+    table->reloadData();
+    // Beneath row 5 near its foot: hidden by it until the list moves up past it.
+    auto beneath = std::make_shared<ui::ImageView>(gfx::Image::solidColor(gfx::Color::rgb(220, 0, 120), {8, 8}));
+    beneath->setFrame({20, 300, 40, 18});
+    content->insertSubviewBelow(beneath, table.get());
+    window_->layoutIfNeeded();
+    auto row = [&](int64_t i) { return table->cellForRow(ui::IndexPath{0, i}); };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        double offset;
+    };
+    const std::vector<Step> steps = {
+        {"rows moved", [] {}, 0},
+        {"a row off the picture beneath", [] {}, 4},
+        {"further off it", [] {}, 8},
+        {"back over it", [] {}, 0},
+        {"a row's text as it moves", [&] { row(2)->textLabel()->setText("改了 changed"); }, 4},
+        {"a row's colour as it moves", [&] { row(3)->setBackgroundColor(gfx::Color::rgb(200, 230, 255)); }, 8},
+        {"a row half out at the top", [] {}, 22},
+        {"further out", [] {}, 30},
+        {"back in", [] {}, 12},
+        {"cells taken for other rows", [] {}, 100},
+        {"and back", [] {}, 12},
+        {"indicators showing", [&] { table->flashScrollIndicators(); }, 16},
+        {"a label as they show", [&] { row(4)->textLabel()->setText("又改 again"); }, 20},
+        {"they fade", [] { fnd::Clock::advance(2); }, 24},
+    };
+    compositor.composeScreen(NAN, 2);
+    compositor.composeScreen(NAN, 2);
+    for (const auto& step : steps) {
+        step.change();
+        table->setContentOffset({0, step.offset}, false);
+        window_->layoutIfNeeded();
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0) << step.name;
+    }
+    // A plain scroll looks again at the views on the way down to the list and the row that
+    // comes in, not at the rows already showing.
+    table->setContentOffset({0, 28}, false);
+    window_->layoutIfNeeded();
+    EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
+    EXPECT_LT(compositor.viewsSurveyedLastFrame(), table->visibleCells().size());
+}
+
 // Changes a compositor must see although nothing moved, or that each frame walks past: each
 // step is followed by a frame checked against drawing everything, so a picture kept past
 // its change, or a change of look that makes no damage, shows as differing pixels.
