@@ -287,6 +287,19 @@ struct LayerCompositor::Impl {
     void takeSlice(Record& r, double time);
     bool retake(const View& v, const Walk& parent, double time);
     void place(const View& v, Record& r, const Walk& parent, Walk& inner);
+    // Where a record lies in this frame, as survey and place both set it: its place in the
+    // drawing order, its drawing before (`outer`) and within its ancestors' clip, and its
+    // signatures there.
+    void place(Record& r, size_t index, const PixRect& outer, const PixRect& clip, uint64_t plainNow,
+               uint64_t contentNow) {
+        r.frame = frameNumber;
+        r.order = index;
+        r.own = outer.intersect(clip);
+        r.key = outer;
+        r.touched = PixRect{outer.x0 + 1, outer.y0 + 1, outer.x1 - 1, outer.y1 - 1}.intersect(clip);
+        r.signature = plainNow;
+        r.contentSignature = contentNow;
+    }
     void clipTo(size_t index, Record& r, const Walk& parent, const gfx::Rect& b, double radius, bool plain, Walk& inner);
     struct Open {
         Record* record;
@@ -415,13 +428,7 @@ void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double tim
     r.bars[0] = bars[0];
     r.bars[1] = bars[1];
     r.above = border || overlay.value_or(1) != 0;
-    r.frame = frameNumber;
-    r.order = index;
-    r.own = own;
-    r.key = outer;
-    r.touched = PixRect{outer.x0 + 1, outer.y0 + 1, outer.x1 - 1, outer.y1 - 1}.intersect(parent.clip);
-    r.signature = plainNow;
-    r.contentSignature = contentNow;
+    place(r, index, outer, parent.clip, plainNow, contentNow);
     r.changing = changing;
     r.changesByItself = changesByItself;
     if (changesByItself || !r.bars[0].empty() || !r.bars[1].empty() || !r.barsWere[0].empty() || !r.barsWere[1].empty())
@@ -562,13 +569,7 @@ void LayerCompositor::Impl::place(const View& v, Record& r, const Walk& parent, 
     r.barsWere[0] = r.bars[0];
     r.barsWere[1] = r.bars[1];
     r.bars[0] = r.bars[1] = PixRect{};
-    r.frame = frameNumber;
-    r.order = index;
-    r.own = own;
-    r.key = outer;
-    r.touched = PixRect{outer.x0 + 1, outer.y0 + 1, outer.x1 - 1, outer.y1 - 1}.intersect(parent.clip);
-    r.signature = plainNow;
-    r.contentSignature = contentNow;
+    place(r, index, outer, parent.clip, plainNow, contentNow);
     r.ownHidden = r.subtreeHidden = r.wholly = false;
     r.opaque = r.opaqueLook && w.alpha >= 0.999 && !parent.masked ? innerPixels(w.m, b).intersect(parent.innerClip) : PixRect{};
     r.flat = !r.opaque.empty() && r.noContent && !r.above;
