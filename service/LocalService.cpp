@@ -140,25 +140,21 @@ std::string randomHex(size_t n) { return SecretSource().hex(n / 2).value_or("");
 // directly (OpenSSL's generator is seeded from it too): the service starts with the app,
 // and this one draw would otherwise load OpenSSL on the way to the first screen.
 std::string newControlToken() {
-    unsigned char raw[24];
-    size_t got = 0;
-    while (got < sizeof raw) {
-        const ssize_t n = ::getrandom(raw + got, sizeof raw - got, 0);
-        if (n > 0) got += static_cast<size_t>(n);
-        else if (n < 0 && errno == EINTR) continue;
-        else break;
-    }
-    if (got < sizeof raw) {
-        std::random_device rd;
-        for (auto& b : raw) b = static_cast<unsigned char>(rd());
-    }
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (unsigned char b : raw) {
-        s.push_back(digits[b >> 4]);
-        s.push_back(digits[b & 15]);
-    }
-    return s;
+    const SecretSource kernel([](uint8_t* out, size_t n) {
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t k = ::getrandom(out + got, n - got, 0);
+            if (k > 0) got += static_cast<size_t>(k);
+            else if (k < 0 && errno == EINTR) continue;
+            else break;
+        }
+        if (got < n) {
+            std::random_device rd;
+            for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(rd());
+        }
+        return true;
+    });
+    return kernel.hex(24).value_or("");
 }
 
 bool sameSecret(const std::string& a, const std::string& b) {
