@@ -1,13 +1,21 @@
-// The file preview of a 50 MB text: opening it (read, check, cut into pieces, lay out the
-// first screen, draw it) and one scroll frame in its middle (move, lay out what came into
-// view, draw the screen), beside the bare floor of a frame: Pango layouts of the visible
-// lines drawn with Cairo into a surface of the same size. Prints both ratios.
+// The file preview of a big text: opening it (read and check on a worker, cut into pieces,
+// appended on the main thread run by run, the first screen laid out and drawn) for 50 and
+// 200 MB, directly and through the file preview page (which first makes the text's UTF-16
+// copy), beside the bare floor of the same reading: the file read whole and its line ends
+// found. Each open also reports the longest turn of the main thread while it opened
+// (main_max_ms) and how far resident memory rose at its peak (peak_mb). One scroll frame in
+// the middle of the 50 MB text (move, lay out what came into view, draw the screen) beside
+// the bare floor of a frame: Pango layouts of the visible lines drawn with Cairo into a
+// surface of the same size. Prints the ratios.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +23,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "DVScanFileVC.h"
 #include "foundation/AppHome.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Font.h"
@@ -28,59 +37,175 @@ namespace {
 
 constexpr double kWidth = 375, kHeight = 812, kScale = 2;
 
-const std::string& textPath() {
-    static const std::string path = [] {
-        const std::string dir = (std::filesystem::temp_directory_path() / "vesparin-bench-file-preview").string();
-        std::filesystem::create_directories(dir);
-        fnd::AppHome::setRoot(dir);
+const std::string& benchDir() {
+    static const std::string dir = [] {
+        const std::string d = (std::filesystem::temp_directory_path() / "vesparin-bench-file-preview").string();
+        std::filesystem::create_directories(d);
+        fnd::AppHome::setRoot(d);
         fnd::RunLoop::main().bindToCurrentThread();
-        const std::string file = dir + "/big.txt";
-        std::string text;
-        text.reserve(52u << 20);
-        for (int i = 0; text.size() < (50u << 20); ++i)
-            text += "第" + std::to_string(i) + "段：会议记录，口译员逐句翻译。The interpreter renders each sentence, line " +
-                    std::to_string(i) + (i % 7 == 0 ? " and a longer remark that wraps onto a second line of the page" : "") +
-                    "\n";
-        std::ofstream(file, std::ios::binary) << text;
-        return file;
+        return d;
     }();
-    return path;
+    return dir;
+}
+
+// A text of `mb` megabytes: Chinese and English lines, every seventh wrapping.
+const std::string& textPath(int64_t mb = 50) {
+    static std::map<int64_t, std::string> paths;
+    if (auto it = paths.find(mb); it != paths.end()) return it->second;
+    const std::string file = benchDir() + "/big" + std::to_string(mb) + ".txt";
+    std::ofstream out(file, std::ios::binary);
+    std::string text;
+    size_t written = 0;
+    for (int i = 0; written + text.size() < size_t(mb) << 20; ++i) {
+        text += "第" + std::to_string(i) + "段：会议记录，口译员逐句翻译。The interpreter renders each sentence, line " +
+                std::to_string(i) + (i % 7 == 0 ? " and a longer remark that wraps onto a second line of the page" : "") +
+                "\n";
+        if (text.size() > (1u << 20)) {
+            out << text;
+            written += text.size();
+            text.clear();
+        }
+    }
+    out << text;
+    return paths[mb] = file;
+}
+
+int64_t procStatusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field));
+    return 0;
+}
+
+// The kernel's peak of resident memory starts again from what is resident now.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Serves the main run loop until `done`, noting the longest time between two of its turns:
+// the longest the main thread was busy with one task (plus at most the loop's 5 ms wait
+// when it was idle).
+double serveUntil(const std::function<bool()>& done) {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    double longest = 0;
+    fnd::RunLoop::main().runUntil(
+        [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            return done();
+        },
+        600);
+    return longest;
+}
+
+struct Figures {
+    double mainMaxMs = 0;
+    double peakMb = 0;
+    void note(double ms, int64_t baseKb) {
+        mainMaxMs = std::max(mainMaxMs, ms);
+        peakMb = std::max(peakMb, double(procStatusKb("VmHWM:") - baseKb) / 1024);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["main_max_ms"] = mainMaxMs;
+        state.counters["peak_mb"] = peakMb;
+    }
+};
+
+double millisSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
 }
 
 class OneItem : public ui::DocumentPreviewControllerDataSource {
 public:
+    explicit OneItem(std::string path) : path_(std::move(path)) {}
     int64_t numberOfPreviewItemsInPreviewController(ui::DocumentPreviewController&) override { return 1; }
     std::string previewControllerPreviewItemAtIndex(ui::DocumentPreviewController&, int64_t) override {
-        return ui::fileURLWithPath(textPath());
+        return ui::fileURLWithPath(path_);
     }
+
+private:
+    std::string path_;
 };
 
 struct Preview {
-    std::shared_ptr<OneItem> source = std::make_shared<OneItem>();
+    std::shared_ptr<OneItem> source;
     std::shared_ptr<ui::DocumentPreviewController> controller = std::make_shared<ui::DocumentPreviewController>();
-    Preview() {
+    double mainMaxMs = 0;
+    explicit Preview(const std::string& path) : source(std::make_shared<OneItem>(path)) {
+        const auto start = std::chrono::steady_clock::now();
         controller->setDataSource(source);
         controller->view()->setFrame({0, 0, kWidth, kHeight});
         controller->loadViewIfNeeded();
         controller->view()->layoutIfNeeded();
+        mainMaxMs = millisSince(start);
+        mainMaxMs = std::max(mainMaxMs, serveUntil([&] { return !controller->isLoading(); }));
     }
     void draw(gfx::Surface& surface) { ui::renderViewContents(*controller->view(), surface.canvas(), NAN); }
 };
 
 void BM_PreviewOpen(benchmark::State& state) {
-    textPath();
+    const std::string& path = textPath(state.range(0));
     gfx::Surface surface(kWidth, kHeight, kScale);
+    Figures figures;
     for (auto _ : state) {
-        Preview preview;
+        const int64_t base = procStatusKb("VmRSS:");
+        resetPeak();
+        Preview preview(path);
         preview.draw(surface);
         benchmark::DoNotOptimize(preview.controller->textView()->pieceCount());
+        figures.note(preview.mainMaxMs, base);
+    }
+    figures.report(state);
+}
+BENCHMARK(BM_PreviewOpen)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same texts through the file preview page: its UTF-16 copy made first, then shown.
+void BM_PreviewPageOpen(benchmark::State& state) {
+    const std::string& path = textPath(state.range(0));
+    Figures figures;
+    for (auto _ : state) {
+        const int64_t base = procStatusKb("VmRSS:");
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        auto page = DVScanFileVC::initWithMessageModel(nullptr);
+        page->setFilepath(path);
+        page->view()->setFrame({0, 0, kWidth, kHeight});
+        page->loadViewIfNeeded();
+        page->view()->layoutIfNeeded();
+        double longest = millisSince(start);
+        longest = std::max(longest, serveUntil([&] {
+                               return !page->isPreparingText() && page->previewVC()->textView() &&
+                                      !page->previewVC()->isLoading();
+                           }));
+        benchmark::DoNotOptimize(page->previewVC()->textView()->pieceCount());
+        figures.note(longest, base);
+        page.reset();
+        fnd::RunLoop::main().drain();
+    }
+    figures.report(state);
+}
+BENCHMARK(BM_PreviewPageOpen)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The floor of opening: the file read whole and each line end found.
+void BM_BareReadAndFindLines(benchmark::State& state) {
+    const std::string& path = textPath(state.range(0));
+    for (auto _ : state) {
+        std::ifstream in(path, std::ios::binary);
+        const auto size = std::filesystem::file_size(path);
+        std::string bytes(size, '\0');
+        in.read(bytes.data(), std::streamsize(size));
+        size_t lines = 0;
+        for (const char* p = bytes.data(); (p = static_cast<const char*>(std::memchr(p, '\n', bytes.data() + size - p)));
+             ++p)
+            ++lines;
+        benchmark::DoNotOptimize(lines);
     }
 }
-BENCHMARK(BM_PreviewOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_BareReadAndFindLines)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PreviewScrollFrame(benchmark::State& state) {
-    textPath();
-    Preview preview;
+    Preview preview(textPath());
     auto view = preview.controller->textView();
     gfx::Surface surface(kWidth, kHeight, kScale);
     const double middle = view->contentSize().height / 2;
@@ -144,7 +269,9 @@ int main(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio("50 MB text", "open / bare frame", "BM_PreviewOpen", "BM_BarePangoVisibleLines");
+    for (const char* mb : {"50", "200"})
+        reporter.printRatio(std::string(mb) + " MB text", "open / bare read", std::string("BM_PreviewOpen/") + mb,
+                            std::string("BM_BareReadAndFindLines/") + mb);
     reporter.printRatio("50 MB text", "scroll frame / bare frame", "BM_PreviewScrollFrame", "BM_BarePangoVisibleLines");
     benchmark::Shutdown();
     std::error_code ec;

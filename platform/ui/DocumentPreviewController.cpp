@@ -7,13 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <vector>
 
-#include "foundation/TextEncoding.h"
-#include "graphics/AttributedString.h"
+#include "foundation/Queue.h"
+#include "foundation/RunLoop.h"
 #include "graphics/Font.h"
+#include "graphics/ImageLimits.h"
 #include "graphics/PdfDocument.h"
 #include "ui/DocumentMediaView.h"
 #include "ui/DocumentPdfView.h"
+#include "ui/DocumentTextLoader.h"
 #include "ui/DocumentTextView.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
@@ -22,23 +25,6 @@ namespace ui {
 
 namespace {
 
-
-std::optional<std::string> readWhole(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    // One read of the whole size: tens of megabytes of text arrive at once.
-    const auto size = std::filesystem::file_size(path, ec);
-    std::string bytes;
-    if (!ec && size > 0) {
-        bytes.resize(size_t(size));
-        in.read(bytes.data(), std::streamsize(size));
-        bytes.resize(size_t(in.gcount()));
-    }
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
 
 std::string lowerExtension(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -76,50 +62,21 @@ std::optional<size_t> readableSize(const std::string& path) {
     return size_t(size);
 }
 
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool isValidUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        // Runs of ASCII eight bytes at a time.
-        while (i + 8 <= n) {
-            uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            if (word & 0x8080808080808080ull) break;
-            i += 8;
-        }
-        if (i >= n) break;
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
-        else return false;
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
-}
+// The limit on a received picture's file, checked before anything is read: the same as the
+// picture downloader's for a body from the network.
+constexpr uintmax_t kPictureFileBytes = 16u * 1024 * 1024;
 
-// The text of a file in UTF-8: UTF-16 with a byte-order mark, else strict UTF-8.
-std::shared_ptr<const std::string> decodeText(const std::string& path) {
-    auto bytes = readWhole(path);
-    if (!bytes) return nullptr;
-    if (auto utf16 = fnd::decodeUtf16WithBom(*bytes)) return std::make_shared<const std::string>(gfx::utf16ToUtf8(*utf16));
-    if (!isValidUtf8(*bytes)) return nullptr;
-    return std::make_shared<const std::string>(std::move(*bytes));
+// The one decode of a previewed picture. The file came with a message from someone else,
+// so it gets the bound of pictures from the network: its size before it is read, its
+// dimensions and frames before anything is inflated. Any thread.
+gfx::ImagePtr decodeReceivedPicture(const std::string& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec || size > kPictureFileBytes) return nullptr;
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(size))) return nullptr;
+    return gfx::decodeImage(bytes, 1, gfx::DecodeLimits::network());
 }
 
 bool isPictureKind(const std::string& ext) {
@@ -177,6 +134,11 @@ std::string pathOfFileURL(const std::string& url) {
 
 DocumentPreviewController::DocumentPreviewController() = default;
 
+DocumentPreviewController::~DocumentPreviewController() {
+    if (textLoader_) textLoader_->cancel();
+    if (pictureCancelled_) *pictureCancelled_ = true;
+}
+
 void DocumentPreviewController::viewDidLoad() {
     ViewController::viewDidLoad();
     view()->setBackgroundColor(gfx::Color::white());
@@ -189,6 +151,10 @@ void DocumentPreviewController::setCurrentPreviewItemIndex(int64_t index) {
 }
 
 void DocumentPreviewController::clearContent() {
+    if (textLoader_) textLoader_->cancel();
+    textLoader_.reset();
+    if (pictureCancelled_) *pictureCancelled_ = true;
+    pictureCancelled_.reset();
     for (auto* v : std::initializer_list<View*>{textView_.get(), pdfView_.get(), mediaView_.get(), imageView_.get(),
                                                  iconView_.get(), infoLabel_.get()})
         if (v) v->removeFromSuperview();
@@ -200,22 +166,33 @@ void DocumentPreviewController::clearContent() {
     infoLabel_.reset();
     display_ = Display::Nothing;
     displayedText_.clear();
-    itemPath_.clear();
 }
 
-const std::string& DocumentPreviewController::displayedText() const {
+std::string DocumentPreviewController::displayedText() const {
     return textView_ ? textView_->text() : displayedText_;
+}
+
+bool DocumentPreviewController::isLoading() const {
+    return display_ == Display::Loading || (display_ == Display::Text && textLoader_ != nullptr);
+}
+
+void DocumentPreviewController::show(std::shared_ptr<View> content) {
+    view()->addSubview(std::move(content));
+    viewDidLayoutSubviews();
 }
 
 void DocumentPreviewController::reloadData() {
     clearContent();
+    itemPath_.clear();
+    itemName_.clear();
+    itemSize_ = 0;
     auto source = dataSource();
     if (!source) return;
     const int64_t count = source->numberOfPreviewItemsInPreviewController(*this);
     if (count < 1 || index_ < 0 || index_ >= count) return;
     itemPath_ = pathOfFileURL(source->previewControllerPreviewItemAtIndex(*this, index_));
-    auto page = view();
-    const std::string name = itemPath_.substr(itemPath_.find_last_of('/') == std::string::npos ? 0 : itemPath_.find_last_of('/') + 1);
+    const auto slash = itemPath_.find_last_of('/');
+    itemName_ = itemPath_.substr(slash == std::string::npos ? 0 : slash + 1);
     const std::string ext = lowerExtension(itemPath_);
     const auto size = readableSize(itemPath_);
 
@@ -225,36 +202,17 @@ void DocumentPreviewController::reloadData() {
         infoLabel_ = Label::withText(displayedText_, gfx::Font::systemFont(15), gfx::Color::rgb(128, 128, 128));
         infoLabel_->setTextAlignment(gfx::TextAlignment::Center);
         infoLabel_->setNumberOfLines(0);
-        page->addSubview(infoLabel_);
-        viewDidLayoutSubviews();
+        show(infoLabel_);
         return;
     }
-    if (isTextKind(ext)) {
-        if (auto text = decodeText(itemPath_)) {
-            display_ = Display::Text;
-            textView_ = std::make_shared<DocumentTextView>(std::move(text), gfx::Font::systemFont(15), gfx::Color::black());
-            page->addSubview(textView_);
-            viewDidLayoutSubviews();
-            return;
-        }
-    }
-    if (isPictureKind(ext)) {
-        const auto bytes = readWhole(itemPath_);
-        if (auto image = bytes ? gfx::Image::decode(reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()) : nullptr) {
-            display_ = Display::Picture;
-            imageView_ = std::make_shared<ImageView>(image);
-            imageView_->setContentMode(ContentMode::ScaleAspectFit);
-            page->addSubview(imageView_);
-            viewDidLayoutSubviews();
-            return;
-        }
-    }
+    itemSize_ = *size;
+    if (isTextKind(ext)) return showText();
+    if (isPictureKind(ext)) return showPicture();
     if (ext == "pdf") {
         if (auto document = gfx::PdfDocument::open(itemPath_); document && document->pageCount() > 0) {
             display_ = Display::Pdf;
             pdfView_ = std::make_shared<DocumentPdfView>(std::move(document));
-            page->addSubview(pdfView_);
-            viewDidLayoutSubviews();
+            show(pdfView_);
             return;
         }
     }
@@ -263,23 +221,71 @@ void DocumentPreviewController::reloadData() {
         if (media->isPlayable()) {
             display_ = Display::Media;
             mediaView_ = media;
-            page->addSubview(mediaView_);
-            viewDidLayoutSubviews();
+            show(mediaView_);
             return;
         }
     }
+    showFileInfo();
+}
+
+// The text view comes with the first run; until then the page is loading. A file found not
+// to be text (even after its first screens were shown) is shown as a file.
+void DocumentPreviewController::showText() {
+    display_ = Display::Loading;
+    textLoader_ = DocumentTextLoader::start(
+        itemPath_,
+        [this](DocumentTextView::Chunk run) {
+            if (!textView_) {
+                display_ = Display::Text;
+                textView_ = std::make_shared<DocumentTextView>(gfx::Font::systemFont(15), gfx::Color::black());
+                show(textView_);
+            }
+            textView_->append(std::move(run));
+        },
+        [this](bool isText) {
+            textLoader_.reset();
+            if (isText && textView_) {
+                textView_->finish();
+                return;
+            }
+            if (textView_) textView_->removeFromSuperview();
+            textView_.reset();
+            showFileInfo();
+        });
+}
+
+void DocumentPreviewController::showPicture() {
+    display_ = Display::Loading;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    pictureCancelled_ = cancelled;
+    fnd::globalQueue(fnd::QueuePriority::Default).async([this, cancelled, path = itemPath_] {
+        if (*cancelled) return;
+        gfx::ImagePtr image = decodeReceivedPicture(path);
+        // `this` is only touched on the main thread, where cancelling happens too.
+        fnd::RunLoop::main().post([this, cancelled, image] {
+            if (*cancelled) return;
+            pictureCancelled_.reset();
+            if (!image) return showFileInfo();
+            display_ = Display::Picture;
+            imageView_ = std::make_shared<ImageView>(image);
+            imageView_->setContentMode(ContentMode::ScaleAspectFit);
+            show(imageView_);
+        });
+    });
+}
+
+void DocumentPreviewController::showFileInfo() {
     display_ = Display::FileInfo;
-    displayedText_ = name + "\n" + sizeText(*size);
+    displayedText_ = itemName_ + "\n" + sizeText(itemSize_);
     if (iconProvider_)
-        if (auto icon = iconProvider_(name)) {
+        if (auto icon = iconProvider_(itemName_)) {
             iconView_ = std::make_shared<ImageView>(icon);
-            page->addSubview(iconView_);
+            view()->addSubview(iconView_);
         }
     infoLabel_ = Label::withText(displayedText_, gfx::Font::systemFont(15), gfx::Color::rgb(51, 51, 51));
     infoLabel_->setTextAlignment(gfx::TextAlignment::Center);
     infoLabel_->setNumberOfLines(0);
-    page->addSubview(infoLabel_);
-    viewDidLayoutSubviews();
+    show(infoLabel_);
 }
 
 void DocumentPreviewController::viewDidLayoutSubviews() {

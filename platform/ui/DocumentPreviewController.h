@@ -2,16 +2,20 @@
 // The system document previewer's stand-in: a controller (usually embedded as a child)
 // that asks its data source for the number of items and each item's file URL, and shows
 // the current item:
-//   - plain text (UTF-16 with a byte-order mark, else UTF-8), laid out lazily: only what
-//     is seen, piece by piece (DocumentTextView);
-//   - a picture (PNG, JPEG, GIF; the first frame), fitted to the page;
+//   - plain text (UTF-16 with a byte-order mark, else UTF-8), read and decoded off the main
+//     thread and shown as it arrives (DocumentTextLoader), laid out lazily: only what is
+//     seen, piece by piece (DocumentTextView);
+//   - a picture (PNG, JPEG, GIF; the first frame), decoded off the main thread under the
+//     bound for pictures from others (the file came from a message), fitted to the page;
 //   - a PDF, page under page, each drawn only when seen (DocumentPdfView);
 //   - an audio or video file, played with the project's player and its controls
 //     (DocumentMediaView), starting paused;
 //   - any other file (or one of the above that cannot be read as such): its kind's icon
 //     (from the icon provider), its name and its size;
 //   - a file that cannot be read: a line saying it cannot be shown.
-// The item is read when the view loads and on reloadData. Main thread only.
+// The item is looked at when the view loads and on reloadData; text and pictures show
+// "Loading" until their worker hands them over. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +28,7 @@ namespace ui {
 
 class DocumentMediaView;
 class DocumentPdfView;
+class DocumentTextLoader;
 class DocumentTextView;
 class ImageView;
 class Label;
@@ -50,10 +55,11 @@ public:
 
 class DocumentPreviewController : public ViewController {
 public:
-    enum class Display { Nothing, Text, Picture, FileInfo, Unreadable, Pdf, Media };
+    enum class Display { Nothing, Loading, Text, Picture, FileInfo, Unreadable, Pdf, Media };
     using IconProvider = std::function<gfx::ImagePtr(const std::string& fileName)>;
 
     DocumentPreviewController();
+    ~DocumentPreviewController() override;
 
     std::shared_ptr<DocumentPreviewControllerDataSource> dataSource() const { return dataSource_.lock(); }
     void setDataSource(const std::shared_ptr<DocumentPreviewControllerDataSource>& d) { dataSource_ = d; }
@@ -66,10 +72,12 @@ public:
     void setCurrentPreviewItemIndex(int64_t index);
     void reloadData();
 
-    // What the page shows now, and its text (the decoded text, the file line, or the notice;
-    // "" for a picture, a PDF or a media file).
+    // What the page shows now, and its text (the decoded text so far, the file line, or the
+    // notice; "" for a picture, a PDF or a media file).
     Display display() const { return display_; }
-    const std::string& displayedText() const;
+    std::string displayedText() const;
+    // True while the item is still being read: nothing shown yet, or more text to come.
+    bool isLoading() const;
     // The view that shows the item, when it is of that kind (else null).
     const std::shared_ptr<DocumentTextView>& textView() const { return textView_; }
     const std::shared_ptr<DocumentPdfView>& pdfView() const { return pdfView_; }
@@ -82,6 +90,10 @@ public:
 
 private:
     void clearContent();
+    void showText();
+    void showPicture();
+    void showFileInfo();
+    void show(std::shared_ptr<View> content);
     std::weak_ptr<DocumentPreviewControllerDataSource> dataSource_;
     std::weak_ptr<DocumentPreviewControllerDelegate> delegate_;
     IconProvider iconProvider_;
@@ -89,6 +101,10 @@ private:
     Display display_ = Display::Nothing;
     std::string displayedText_;
     std::string itemPath_;
+    std::string itemName_;
+    size_t itemSize_ = 0;
+    std::shared_ptr<DocumentTextLoader> textLoader_;
+    std::shared_ptr<std::atomic<bool>> pictureCancelled_;
     std::shared_ptr<DocumentTextView> textView_;
     std::shared_ptr<DocumentPdfView> pdfView_;
     std::shared_ptr<DocumentMediaView> mediaView_;

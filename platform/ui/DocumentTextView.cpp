@@ -33,6 +33,14 @@ public:
         return sum;
     }
     double total() const { return prefix(values_.size()); }
+    // One more value at the end, in logarithmic time: its tree node sums the values it covers.
+    void push(double v) {
+        const size_t k = values_.size() + 1;
+        const size_t low = k & (~k + 1);
+        const double covered = prefix(k - 1) - prefix(k - low);
+        values_.push_back(v);
+        tree_.push_back(v + covered);
+    }
     // The last index whose prefix (its top) is <= y.
     size_t find(double y) const {
         size_t pos = 0;
@@ -80,15 +88,21 @@ public:
     DocumentTextView* owner_;
 };
 
+DocumentTextView::DocumentTextView(gfx::Font font, gfx::Color color) : font_(std::move(font)), color_(color) { setUp(); }
+
 DocumentTextView::DocumentTextView(std::shared_ptr<const std::string> text, gfx::Font font, gfx::Color color)
-    : text_(std::move(text)), font_(std::move(font)), color_(color) {
-    if (!text_) text_ = std::make_shared<const std::string>();
+    : font_(std::move(font)), color_(color) {
+    setUp();
+    if (text) append(Chunk::cut(std::move(text), true));
+    finish();
+}
+
+void DocumentTextView::setUp() {
     gfx::TextAttributes attributes;
     attributes.font = font_;
     lineHeight_ = std::ceil(gfx::TextLayout::measure(gfx::AttributedString("Ag中", attributes)).height);
     if (lineHeight_ <= 0) lineHeight_ = std::ceil(font_.lineHeight());
-    cut();
-    heights_ = std::make_unique<Heights>(starts_.size());
+    heights_ = std::make_unique<Heights>(0);
     page_ = std::make_shared<Page>(this);
     addSubview(page_);
 }
@@ -97,16 +111,18 @@ DocumentTextView::~DocumentTextView() {
     if (page_) page_->owner_ = nullptr;
 }
 
-void DocumentTextView::cut() {
-    const std::string& s = *text_;
+DocumentTextView::Chunk DocumentTextView::Chunk::cut(std::shared_ptr<const std::string> text, bool first) {
+    Chunk chunk;
+    chunk.text = text ? std::move(text) : std::make_shared<const std::string>();
+    const std::string& s = *chunk.text;
     const size_t n = s.size();
     size_t begin = 0;
-    if (n >= 3 && std::memcmp(s.data(), "\xEF\xBB\xBF", 3) == 0) begin = 3;
+    if (first && n >= 3 && std::memcmp(s.data(), "\xEF\xBB\xBF", 3) == 0) begin = 3;
     auto push = [&](size_t b, size_t e) {
         size_t end = e;
         if (end > b && s[end - 1] == '\r') --end;
-        starts_.push_back(b);
-        ends_.push_back(end);
+        chunk.starts.push_back(uint32_t(b));
+        chunk.ends.push_back(uint32_t(end));
         float units = 0;
         for (size_t i = b; i < end; ++i) {
             const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -114,7 +130,7 @@ void DocumentTextView::cut() {
             else if (c >= 0xE0) units += 1.0f;  // three- and four-byte characters: CJK, Thai, emoji
             else if (c >= 0xC0) units += 0.6f;
         }
-        wideUnits_.push_back(units);
+        chunk.wideUnits.push_back(units);
     };
     while (begin < n) {
         const void* nl = std::memchr(s.data() + begin, '\n', n - begin);
@@ -134,8 +150,48 @@ void DocumentTextView::cut() {
         push(b, lineEnd);
         begin = lineEnd + 1;
     }
-    if (starts_.empty() || (n > 0 && s[n - 1] == '\n')) push(n, n);
-    measured_.assign(starts_.size(), 0);
+    return chunk;
+}
+
+void DocumentTextView::append(Chunk chunk) {
+    if (complete_ || !chunk.text) return;
+    const size_t base = textSize_;
+    chunkStarts_.push_back(base);
+    textSize_ += chunk.text->size();
+    lastEndsLine_ = !chunk.text->empty() ? chunk.text->back() == '\n' : lastEndsLine_;
+    chunks_.push_back(std::move(chunk.text));
+    const size_t count = chunk.starts.size();
+    starts_.reserve(starts_.size() + count);
+    ends_.reserve(ends_.size() + count);
+    wideUnits_.reserve(wideUnits_.size() + count);
+    for (size_t i = 0; i < count; ++i) {
+        starts_.push_back(base + chunk.starts[i]);
+        ends_.push_back(base + chunk.ends[i]);
+        wideUnits_.push_back(chunk.wideUnits[i]);
+        measured_.push_back(0);
+        heights_->push(width_ > 0 ? estimate(starts_.size() - 1) : 0.0);
+    }
+    if (count > 0) setNeedsLayout();
+}
+
+void DocumentTextView::finish() {
+    if (complete_) return;
+    if (starts_.empty() || lastEndsLine_) {
+        starts_.push_back(textSize_);
+        ends_.push_back(textSize_);
+        wideUnits_.push_back(0);
+        measured_.push_back(0);
+        heights_->push(width_ > 0 ? estimate(starts_.size() - 1) : 0.0);
+        setNeedsLayout();
+    }
+    complete_ = true;
+}
+
+std::string DocumentTextView::text() const {
+    std::string whole;
+    whole.reserve(textSize_);
+    for (const auto& c : chunks_) whole += *c;
+    return whole;
 }
 
 double DocumentTextView::estimate(size_t index) const {
@@ -155,7 +211,9 @@ void DocumentTextView::rewidth(double width) {
 }
 
 std::string DocumentTextView::pieceText(size_t index) const {
-    std::string piece = text_->substr(starts_[index], ends_[index] - starts_[index]);
+    if (chunks_.empty()) return "";
+    const size_t c = size_t(std::upper_bound(chunkStarts_.begin(), chunkStarts_.end(), starts_[index]) - chunkStarts_.begin()) - 1;
+    std::string piece = chunks_[c]->substr(starts_[index] - chunkStarts_[c], ends_[index] - starts_[index]);
     // The text engine ends a paragraph at NUL; the rest of the line is still shown.
     std::replace(piece.begin(), piece.end(), '\0', ' ');
     return piece;

@@ -8,9 +8,12 @@
 //   - one page-sized view follows the visible part and draws the pieces it covers from a
 //     small cache of layouts, so nothing is as tall as the text;
 //   - a piece measured taller or shorter than estimated moves only what follows it, so the
-//     line the reader looks at does not jump.
-// Main thread only.
+//     line the reader looks at does not jump;
+//   - the text may arrive in runs (Chunk), each cut into pieces on any thread and appended
+//     here as it is ready, so the first screens show while the rest is still being read.
+// Main thread only (but Chunk::cut, which runs anywhere).
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -27,11 +30,34 @@ class DocumentTextView : public ScrollView {
 public:
     static constexpr size_t kPieceBytes = 2048;
     static constexpr double kInset = 12;
-    // `text` is valid UTF-8.
+
+    // A run of the text and its pieces (offsets inside the run). A run ends at a line end,
+    // at the end of the whole text, or (for a line longer than a run) at a character
+    // boundary, which then is also a piece boundary.
+    struct Chunk {
+        std::shared_ptr<const std::string> text;
+        std::vector<uint32_t> starts, ends;
+        std::vector<float> wideUnits;
+        // `text` is valid UTF-8; `first`: the run that opens the text (a byte-order mark
+        // there is not shown). Any thread.
+        static Chunk cut(std::shared_ptr<const std::string> text, bool first);
+    };
+
+    // The whole text at once; `text` is valid UTF-8.
     DocumentTextView(std::shared_ptr<const std::string> text, gfx::Font font, gfx::Color color);
+    // An empty view that the text is appended to, run by run, then finished.
+    DocumentTextView(gfx::Font font, gfx::Color color);
     ~DocumentTextView() override;
 
-    const std::string& text() const { return *text_; }
+    // The next run of the text (cut with first == true for the first one).
+    void append(Chunk chunk);
+    // No more runs: a text ending at a line end gets its empty last line.
+    void finish();
+    bool isComplete() const { return complete_; }
+
+    // The text so far, joined (for checks and copies: it is as big as the text).
+    std::string text() const;
+    size_t textSize() const { return textSize_; }
     size_t pieceCount() const { return starts_.size(); }
     // Pieces laid out so far (each once per width), and layouts held now.
     size_t piecesLaidOut() const { return laidOut_; }
@@ -47,16 +73,20 @@ public:
 private:
     class Page;
     class Heights;  // a Fenwick tree of the pieces' heights
-    void cut();
+    void setUp();
     void rewidth(double width);
     double estimate(size_t index) const;
     const gfx::TextLayout& layoutOf(size_t index);
     void measureVisible();
 
-    std::shared_ptr<const std::string> text_;
+    std::vector<std::shared_ptr<const std::string>> chunks_;
+    std::vector<size_t> chunkStarts_;  // where each run starts in the whole text
+    size_t textSize_ = 0;
+    bool complete_ = false;
+    bool lastEndsLine_ = false;
     gfx::Font font_;
     gfx::Color color_;
-    std::vector<size_t> starts_;  // piece i is [starts_[i], ends_[i])
+    std::vector<size_t> starts_;  // piece i is [starts_[i], ends_[i]) of the whole text
     std::vector<size_t> ends_;
     std::vector<float> wideUnits_;  // estimated width in ems
     std::vector<uint8_t> measured_;

@@ -12,10 +12,13 @@
 #include "UiTest.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
+#include "graphics/AttributedString.h"
 #include "graphics/Surface.h"
+#include "support/PictureBombs.h"
 #include "ui/Button.h"
 #include "ui/DocumentMediaView.h"
 #include "ui/DocumentPdfView.h"
+#include "ui/DocumentTextLoader.h"
 #include "ui/DocumentTextView.h"
 #include "ui/Label.h"
 #include "ui/Slider.h"
@@ -61,6 +64,7 @@ TEST_F(DocumentPreviewTest, ShowsByKindAndSaysWhenItCannot) {
         auto source = std::make_shared<OneItem>(ui::fileURLWithPath(c.path));
         preview->setDataSource(source);
         preview->loadViewIfNeeded();
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !preview->isLoading(); }, 60));
         EXPECT_EQ(preview->itemPath(), c.path);  // the URL round-trips, space included
         EXPECT_EQ(preview->display(), c.display);
         EXPECT_EQ(preview->displayedText(), c.text);
@@ -107,6 +111,7 @@ std::shared_ptr<ui::DocumentPreviewController> previewOf(const std::string& path
     preview->setDataSource(keep);
     preview->view()->setFrame({0, 0, 375, 812});
     preview->loadViewIfNeeded();
+    EXPECT_TRUE(fnd::RunLoop::main().runUntil([&] { return !preview->isLoading(); }, 120));
     preview->view()->layoutIfNeeded();
     return preview;
 }
@@ -255,6 +260,139 @@ TEST_F(DocumentPreviewTest, ALongTextIsLaidOutOnlyWhereItIsSeen) {
     view->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(view->topOfPiece(top), topY);
     EXPECT_LE(view->layoutsHeld(), 256u);
+}
+
+// Lines of Chinese and English up to `bytes`.
+std::string manyLines(size_t bytes) {
+    std::string text;
+    text.reserve(bytes + 200);
+    for (int i = 0; text.size() < bytes; ++i)
+        text += "第" + std::to_string(i) + "行：口译员的笔记 notes of the interpreter, line " + std::to_string(i) + "\n";
+    return text;
+}
+
+// A text far larger than the first run: nothing of it is read on the main thread, the first
+// screens show while the rest is still on its way (the reader stays at most a few runs
+// ahead of what the page took), and in the end the whole text is there.
+TEST_F(DocumentPreviewTest, ABigTextShowsItsFirstScreensWhileTheRestIsRead) {
+    const std::string text = manyLines(6 * ui::DocumentTextLoader::kRunBytes);
+    const std::string path = home() + "/Documents/huge.log";
+    ASSERT_TRUE(vs::writeFile(path, text));
+    auto source = std::make_shared<OneItem>(ui::fileURLWithPath(path));
+    auto preview = std::make_shared<ui::DocumentPreviewController>();
+    preview->setDataSource(source);
+    preview->view()->setFrame({0, 0, 375, 812});
+    preview->loadViewIfNeeded();
+    EXPECT_NE(preview->display(), ui::DocumentPreviewController::Display::Text) << "read on the main thread";
+    EXPECT_FALSE(preview->textView());
+
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return preview->textView() != nullptr; }, 60));
+    auto view = preview->textView();
+    EXPECT_EQ(preview->display(), ui::DocumentPreviewController::Display::Text);
+    EXPECT_TRUE(preview->isLoading());
+    EXPECT_LT(view->textSize(), text.size());
+    preview->view()->layoutIfNeeded();
+    EXPECT_EQ(view->pieceText(0), "第0行：口译员的笔记 notes of the interpreter, line 0");
+    auto shot = gfx::snapshotImage(*preview->view(), NAN, 1);
+    EXPECT_GT(darkPixels(*shot, {12, 12, 300, 600}), 500) << "the first screen is drawn";
+
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !preview->isLoading(); }, 120));
+    EXPECT_TRUE(view->isComplete());
+    EXPECT_EQ(preview->displayedText(), text);
+    EXPECT_EQ(view->pieceText(view->pieceCount() - 1), "") << "the empty line after the last line end";
+
+    // Leaving while a text is read stops the reader and calls nothing on the page.
+    preview->reloadData();
+    preview.reset();
+    fnd::RunLoop::main().runUntilIdle(30);
+}
+
+std::string utf16(const std::u16string& units, bool little) {
+    std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t u : units) {
+        const char lo = char(u & 0xFF), hi = char(u >> 8);
+        bytes += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return bytes;
+}
+
+// Runs are cut where the text allows, and what is cut is joined whole: a character across
+// the end of a run, a surrogate pair across it, a line longer than a run, both byte orders.
+// A byte found not to be text after the first screens were shown makes it a file after all.
+TEST_F(DocumentPreviewTest, TextRunsJoinWholeInEveryEncoding) {
+    using Display = ui::DocumentPreviewController::Display;
+    const size_t first = ui::DocumentTextLoader::kFirstRunBytes;
+    const std::string straddling = std::string(first - 1, 'a') + "中\nend";
+    std::string longLine;
+    while (longLine.size() < ui::DocumentTextLoader::kRunBytes + first) longLine += "长a ";
+    // A pair whose high half ends the first run (which starts after the mark).
+    const std::u16string pairAcross = std::u16string(first / 2 - 1, u'x') + u"\U0001F600 ok\n";
+    const std::string pairAcrossUtf8 = std::string(first / 2 - 1, 'x') + "\xF0\x9F\x98\x80 ok\n";
+    const std::string late = manyLines(2 * ui::DocumentTextLoader::kRunBytes) + "\xC0\xAF tail\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        Display display;
+        std::string shown;
+    } cases[] = {
+        {"straddling.txt", straddling, Display::Text, straddling},
+        {"long-line.txt", longLine, Display::Text, longLine},
+        {"crlf.txt", "one\r\ntwo\r\n", Display::Text, "one\r\ntwo\r\n"},
+        {"le.txt", utf16(pairAcross, true), Display::Text, pairAcrossUtf8},
+        {"be.txt", utf16(u"你好\n世界", false), Display::Text, "你好\n世界"},
+        {"lone.txt", utf16(u"a\xD800", true), Display::Text, "a\xEF\xBF\xBD"},
+        {"odd.txt", utf16(u"abc", true) + "x", Display::FileInfo, "odd.txt\n9 B"},
+        {"late.txt", late, Display::FileInfo, "late.txt\n" + std::string("8.0 MB")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home() + "/Documents/" + c.name;
+        ASSERT_TRUE(vs::writeFile(path, c.bytes));
+        std::shared_ptr<ui::DocumentPreviewControllerDataSource> source;
+        auto preview = previewOf(path, source);
+        EXPECT_EQ(preview->display(), c.display);
+        EXPECT_TRUE(preview->displayedText() == c.shown) << preview->displayedText().substr(0, 80);
+        if (c.display == Display::Text) {
+            auto view = preview->textView();
+            std::string joined;
+            for (size_t i = 0; i < view->pieceCount(); ++i) joined += view->pieceText(i);
+            std::string expected = c.shown;
+            std::erase(expected, '\r');
+            std::erase(expected, '\n');
+            EXPECT_TRUE(joined == expected) << "pieces lose or repeat nothing";
+        }
+    }
+}
+
+// A received picture is decoded on a worker under the bound for pictures from others: a
+// few KB that would inflate to hundreds of MB are shown as a file, a camera photo as a
+// picture, and the main thread decodes neither.
+TEST_F(DocumentPreviewTest, ReceivedPicturesAreDecodedOffTheMainThreadUnderTheBound) {
+    using Display = ui::DocumentPreviewController::Display;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        Display display;
+    } cases[] = {
+        {"bomb.png", vs::blackPng(8000, 8000), Display::FileInfo},
+        {"bomb.gif", vs::uniformGif(4000, 4000, 150), Display::FileInfo},
+        {"row-over.png", vs::blackPng(4096, 3073), Display::FileInfo},
+        {"photo.png", vs::blackPng(4032, 3024), Display::Picture},
+        {"anim.gif", vs::uniformGif(64, 48, 3), Display::Picture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home() + "/Documents/" + c.name;
+        ASSERT_TRUE(vs::writeFile(path, std::string(c.bytes.begin(), c.bytes.end())));
+        auto source = std::make_shared<OneItem>(ui::fileURLWithPath(path));
+        auto preview = std::make_shared<ui::DocumentPreviewController>();
+        preview->setDataSource(source);
+        preview->view()->setFrame({0, 0, 375, 812});
+        preview->loadViewIfNeeded();
+        EXPECT_NE(preview->display(), Display::Picture) << "decoded on the main thread";
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !preview->isLoading(); }, 120));
+        EXPECT_EQ(preview->display(), c.display);
+    }
 }
 
 TEST_F(DocumentPreviewTest, OpenInMenuOffersTheAppsOfTheExtension) {

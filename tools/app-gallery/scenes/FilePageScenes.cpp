@@ -57,6 +57,9 @@ void showPreview(SceneContext& ctx, const std::string& name, const std::string& 
     auto page = DVScanFileVC::initWithMessageModel(fileMessage(name, 2048, "http://127.0.0.1:9/files/" + name));
     page->setFilepath(path);
     ctx.setRoot(std::make_shared<KLNavigationController>(page));
+    // Texts and pictures are read on workers.
+    fnd::RunLoop::main().runUntil(
+        [&] { return !page->isPreparingText() && !(page->previewVC() && page->previewVC()->isLoading()); }, 60);
     settle(ctx);
 }
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include "DVReceivedFilesVC.h"
 #include "KLLocalizedString.h"
@@ -12,6 +14,7 @@
 #include "KLPageRegistry.h"
 #include "KLScreenMetrics.h"
 #include "foundation/TextEncoding.h"
+#include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "graphics/Font.h"
 #include "kits/KLFileManagerHelper.h"
@@ -37,25 +40,60 @@ std::optional<std::string> readWhole(const std::string& path) {
     return bytes;
 }
 
-bool endsWith(const std::string& s, const std::string& suffix) {
-    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+// A regular file that opens for reading; nothing of it is read.
+bool isReadableFile(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec) && std::ifstream(path, std::ios::binary).good();
 }
 
-// UTF-16 in host byte order behind its byte-order mark, written whole or not at all.
-bool writeUtf16WithBom(const std::string& path, const std::u16string& text) {
-    const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        const char16_t bom = 0xFEFF;
-        out.write(reinterpret_cast<const char*>(&bom), sizeof bom);
-        out.write(reinterpret_cast<const char*>(text.data()), std::streamsize(text.size() * sizeof(char16_t)));
-        if (!out) return false;
+// Runs of this size are decoded at a time, each cut after its last line end: a line end is
+// one byte in UTF-8 and in GB 18030 that no other character contains.
+constexpr size_t kRunBytes = 1024 * 1024;
+
+
+std::optional<std::u16string> decodeUtf8Run(std::string_view run, bool first) {
+    // The decoder drops a byte-order mark at the start; only the text's own start has one.
+    if (!first && run.substr(0, 3) == "\xEF\xBB\xBF") {
+        auto rest = fnd::decodeUtf8Strict(std::string("a").append(run));
+        if (rest) rest->erase(0, 1);
+        return rest;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) std::filesystem::remove(temp, ec);
-    return !ec;
+    return fnd::decodeUtf8Strict(run);
+}
+
+std::optional<std::u16string> decodeGbRun(std::string_view run, bool) { return fnd::decodeGb18030Strict(run); }
+
+// `in` decoded run by run into `out` as UTF-16 (host byte order) behind a byte-order mark.
+bool reencode(std::ifstream& in, std::ofstream& out,
+              std::optional<std::u16string> (*decode)(std::string_view, bool)) {
+    const char16_t bom = 0xFEFF;
+    out.write(reinterpret_cast<const char*>(&bom), sizeof bom);
+    std::vector<char> buffer(kRunBytes);
+    std::string text;
+    bool first = true;
+    for (;;) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const size_t got = size_t(in.gcount());
+        if (in.bad()) return false;
+        const bool atEnd = got < buffer.size() || in.peek() == std::char_traits<char>::eof();
+        text.append(buffer.data(), got);
+        // A run without a line end waits for the next one (or the end) to be decoded whole.
+        const size_t nl = atEnd ? std::string::npos : text.rfind('\n');
+        const size_t end = atEnd ? text.size() : nl == std::string::npos ? 0 : nl + 1;
+        if (end > 0 || (atEnd && first)) {
+            auto units = decode(std::string_view(text).substr(0, end), first);
+            if (!units) return false;
+            out.write(reinterpret_cast<const char*>(units->data()), std::streamsize(units->size() * sizeof(char16_t)));
+            if (!out) return false;
+            text.erase(0, end);
+            first = false;
+        }
+        if (atEnd) return true;
+    }
+}
+
+bool endsWith(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 }  // namespace
@@ -89,10 +127,12 @@ void DVScanFileVC::viewDidLoad() {
     setTitle(messageItem_ ? messageItem_->filename().value_or("") : "");
     auto page = view();
     page->setBackgroundColor(gfx::Color::white());
-    if (!readWhole(filepath_)) {
+    if (!isReadableFile(filepath_)) {
         createLoadingView();
         return;
     }
+    itemPath_ = filepath_;
+    if (isText()) prepareText();
     previewVC_ = std::make_shared<ui::DocumentPreviewController>();
     previewVC_->setIconProvider([](const std::string& name) { return KLFileTypeHelper::matchImageWithName(name); });
     previewVC_->setDataSource(sharedAs<DVScanFileVC>());
@@ -129,25 +169,72 @@ void DVScanFileVC::viewDidLayoutSubviews() {
     if (noMessageBakegroudView_) noMessageBakegroudView_->setFrame(b);
 }
 
+int64_t DVScanFileVC::numberOfPreviewItemsInPreviewController(ui::DocumentPreviewController&) {
+    return preparingText_ ? 0 : 1;
+}
+
 std::string DVScanFileVC::previewControllerPreviewItemAtIndex(ui::DocumentPreviewController&, int64_t) {
-    const std::string path = (endsWith(filepath_, ".txt") || endsWith(filepath_, ".TXT")) ? backS() : filepath_;
-    return ui::fileURLWithPath(path);
+    return ui::fileURLWithPath(itemPath_.empty() ? filepath_ : itemPath_);
 }
 
 void DVScanFileVC::previewControllerDidDismiss(ui::DocumentPreviewController&) {
     if (auto nav = navigationController()) nav->popViewController(true);
 }
 
-std::string DVScanFileVC::backS() {
-    const auto bytes = readWhole(filepath_);
-    if (!bytes) return filepath_;
-    std::optional<std::u16string> text = fnd::decodeUtf8Strict(*bytes);
-    if (!text) text = fnd::decodeGb18030Strict(*bytes);
-    if (!text) return filepath_;
+bool DVScanFileVC::isText() const { return endsWith(filepath_, ".txt") || endsWith(filepath_, ".TXT"); }
+
+std::string DVScanFileVC::previewCopyPath() {
     const std::string folder = KLFileManagerHelper::pathForTemporaryDirectoryWithPathCreate("preview:" + filepath_, true);
-    if (folder.empty()) return filepath_;
-    const std::string copy = folder + "/" + KLFileManagerHelper::safeFileNameWithFileurlFilename("", filepath_);
-    return writeUtf16WithBom(copy, *text) ? copy : filepath_;
+    if (folder.empty()) return "";
+    return folder + "/" + KLFileManagerHelper::safeFileNameWithFileurlFilename("", filepath_);
+}
+
+// The copy of a text of any size is made on a worker; the page (held weakly there, so its
+// last release stays on the main thread) hands the previewer its item when it is ready.
+void DVScanFileVC::prepareText() {
+    const std::string copy = previewCopyPath();
+    if (copy.empty()) return;
+    preparingText_ = true;
+    std::weak_ptr<DVScanFileVC> weak = sharedAs<DVScanFileVC>();
+    fnd::globalQueue(fnd::QueuePriority::Default).async([weak, path = filepath_, copy] {
+        std::string item = previewCopy(path, copy);
+        fnd::RunLoop::main().post([weak, item = std::move(item)] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->preparingText_ = false;
+            self->itemPath_ = item;
+            if (self->previewVC_ && self->previewVC_->isViewLoaded()) self->previewVC_->reloadData();
+        });
+    });
+}
+
+std::string DVScanFileVC::backS() {
+    const std::string copy = previewCopyPath();
+    return copy.empty() ? filepath_ : previewCopy(filepath_, copy);
+}
+
+std::string DVScanFileVC::previewCopy(const std::string& path, const std::string& copy) {
+    const std::string temp = copy + ".part";
+    for (auto decode : {decodeUtf8Run, decodeGbRun}) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return path;
+        bool written;
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            if (!out) return path;
+            written = reencode(in, out, decode);
+            out.close();
+            written = written && !out.fail();
+        }
+        if (!written) continue;
+        std::error_code ec;
+        std::filesystem::rename(temp, copy, ec);
+        if (!ec) return copy;
+        break;
+    }
+    std::error_code ec;
+    std::filesystem::remove(temp, ec);
+    return path;
 }
 
 void DVScanFileVC::saveToLocal() {

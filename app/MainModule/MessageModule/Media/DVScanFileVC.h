@@ -4,8 +4,10 @@
 // ".jpeg", ".JPEG", ".png", ".PNG") get a button that saves the picture into the album.
 // A ".txt"/".TXT" file is shown through a preview copy in the temporary folder, re-encoded
 // as UTF-16 with a byte-order mark (from UTF-8, else GB 18030) so the whole text shows;
-// the received file itself is never rewritten. A file that cannot be read shows the
-// file-missing view instead of the previewer. Main thread only.
+// the received file itself is never rewritten. The copy is made on a worker, run by run, and
+// the previewer is given the item once it is there; nothing reads a whole file on the main
+// thread. A file that cannot be opened shows the file-missing view instead of the previewer.
+// Main thread only (but previewCopy, which runs anywhere).
 #include <memory>
 #include <string>
 
@@ -38,13 +40,21 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
 
-    int64_t numberOfPreviewItemsInPreviewController(ui::DocumentPreviewController&) override { return 1; }
+    // One item, once the text's preview copy is ready (none while it is being made).
+    int64_t numberOfPreviewItemsInPreviewController(ui::DocumentPreviewController&) override;
     std::string previewControllerPreviewItemAtIndex(ui::DocumentPreviewController&, int64_t index) override;
     void previewControllerDidDismiss(ui::DocumentPreviewController&) override;
 
     // The path the previewer shows for a text file: the re-encoded preview copy, or the
     // file itself when its text is neither UTF-8 nor GB 18030 (or the copy cannot be made).
+    // Made on the calling thread.
     std::string backS();
+    // The re-encoding itself: `path` decoded (UTF-8, else GB 18030) and written to `copy` as
+    // UTF-16 with a byte-order mark, whole or not at all, reading a run at a time. Returns
+    // `copy`, or `path` when the text is neither. Any thread.
+    static std::string previewCopy(const std::string& path, const std::string& copy);
+    // True while the text's preview copy is being made.
+    bool isPreparingText() const { return preparingText_; }
     void saveToLocal();
     void createLoadingView();
 
@@ -52,8 +62,14 @@ public:
     static void registerPage();
 
 private:
+    bool isText() const;
+    std::string previewCopyPath();
+    void prepareText();
+
     std::shared_ptr<KLMessageItem> messageItem_;
     std::string filepath_;
+    std::string itemPath_;  // what the previewer shows
+    bool preparingText_ = false;
     std::shared_ptr<ui::DocumentPreviewController> previewVC_;
     std::shared_ptr<ui::Button> saveBtn_;
     std::shared_ptr<ui::View> noMessageBakegroudView_;

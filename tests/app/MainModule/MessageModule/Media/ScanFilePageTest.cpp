@@ -6,6 +6,7 @@
 #include "DVScanFileVC.h"
 #include "KLMessageItem.h"
 #include "app/common/ShellTestSupport.h"
+#include "foundation/TextEncoding.h"
 #include "graphics/Surface.h"
 #include "kits/KLPhotoKit.h"
 #include "ui/Button.h"
@@ -37,6 +38,8 @@ protected:
         page->setFilepath(path);
         nav->pushViewController(page, false);
         settle();
+        // The text's copy and the previewer's reading are done on workers.
+        EXPECT_TRUE(waitFor([&] { return !page->isPreparingText() && !(page->previewVC() && page->previewVC()->isLoading()); }, 120));
         return page;
     }
     std::string file(const std::string& name, const std::string& bytes) {
@@ -86,6 +89,42 @@ TEST_F(ScanFilePageTest, TextFilesShowWholeWithoutTouchingTheReceivedFile) {
     open(odd);
     EXPECT_EQ(page->previewVC()->itemPath(), odd);
     EXPECT_EQ(page->previewVC()->display(), Display::FileInfo);
+}
+
+// A text of many megabytes: the page reads nothing of it on the main thread, neither to
+// know it is there nor to make its copy, and the previewer gets the copy's text whole.
+TEST_F(ScanFilePageTest, ABigTextIsCopiedAndShownOffTheMainThread) {
+    std::string text;
+    for (int i = 0; text.size() < (12u << 20); ++i) text += "第" + std::to_string(i) + "段：会议记录 minutes, line " + std::to_string(i) + "\n";
+    const std::string path = file("minutes.txt", text);
+    auto m = std::make_shared<KLMessageItem>();
+    m->setFilename("minutes.txt");
+    page = DVScanFileVC::initWithMessageModel(m);
+    page->setFilepath(path);
+    nav->pushViewController(page, false);
+    page->loadViewIfNeeded();
+    ASSERT_TRUE(page->previewVC());
+    EXPECT_FALSE(page->noMessageBakegroudView());
+    EXPECT_NE(page->previewVC()->display(), Display::Text) << "copied or read on the main thread";
+
+    ASSERT_TRUE(waitFor([&] { return page->previewVC()->display() == Display::Text; }, 120));
+    ASSERT_TRUE(waitFor([&] { return !page->previewVC()->isLoading(); }, 120));
+    EXPECT_TRUE(page->previewVC()->displayedText() == text);
+    EXPECT_NE(page->previewVC()->itemPath(), path);  // the UTF-16 copy
+    EXPECT_EQ(vs::readFile(page->previewVC()->itemPath()).size(), 2 + 2 * fnd::decodeUtf8Strict(text)->size());
+    EXPECT_EQ(vs::readFile(path).size(), text.size());
+}
+
+// A GB 18030 text without a line end longer than a run is decoded whole, never split inside
+// a character.
+TEST_F(ScanFilePageTest, AGbTextLongerThanARunKeepsEveryCharacter) {
+    std::string gbk;
+    while (gbk.size() < (1u << 20) + 3) gbk += "a\xC4\xE3";  // a你
+    std::string shown;
+    while (shown.size() < gbk.size() / 3 * 4) shown += "a你";
+    open(file("one-line.txt", gbk));
+    EXPECT_EQ(page->previewVC()->display(), Display::Text);
+    EXPECT_TRUE(page->previewVC()->displayedText() == shown);
 }
 
 TEST_F(ScanFilePageTest, SaveButtonForExactPictureEndings) {
