@@ -20,9 +20,11 @@
 #include "app/common/ShellTestSupport.h"
 #include "kits/KLFileManagerHelper.h"
 #include "support/LoopbackListener.h"
+#include "support/PictureBombs.h"
 #include "ui/Alert.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
+#include "ui/DocumentPreviewController.h"
 #include "ui/DocumentInteractionController.h"
 #include "ui/Hud.h"
 #include "ui/Label.h"
@@ -309,6 +311,31 @@ TEST_F(ReceivedFilesPageTest, AFailedMoveLeavesTheRowUntouched) {
     EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), 0u);
     EXPECT_EQ(vs::readFile(final + "/inside"), "x");
     EXPECT_FALSE(hud());
+}
+
+// A picture of a few KB that would inflate to a quarter of a gigabyte, previewed online
+// under its own name and under names that fall back to the address's: the preview page
+// decodes it off the main thread, under the bound of pictures from others, and shows it as
+// a file.
+TEST_F(ReceivedFilesPageTest, APictureBombPreviewedOnlineIsShownAsAFile) {
+    const auto png = vs::blackPng(8000, 8000);
+    const std::string url = service->putFile("bomb.png", std::string(png.begin(), png.end()));
+    int n = 0;
+    for (const char* name : {"bomb.png", "", ".", ".."}) {
+        SCOPED_TRACE(std::string("name \"") + name + "\"");
+        open(message(name, url, int64_t(png.size()), "bomb" + std::to_string(n++)));
+        page->reviewClicked();
+        ASSERT_TRUE(waitFor([&] { return nav->topViewController() != page; }, 10));
+        settle();
+        auto preview = std::dynamic_pointer_cast<DVScanFileVC>(nav->topViewController());
+        ASSERT_TRUE(preview && preview->previewVC());
+        EXPECT_NE(preview->previewVC()->display(), ui::DocumentPreviewController::Display::Picture)
+            << "decoded on the main thread";
+        ASSERT_TRUE(waitFor([&] { return !preview->previewVC()->isLoading(); }, 60));
+        EXPECT_EQ(preview->previewVC()->display(), ui::DocumentPreviewController::Display::FileInfo);
+        nav->popToRootViewController(false);
+        settle();
+    }
 }
 
 TEST_F(ReceivedFilesPageTest, HostileNamesStayInsideAndNamesakesAreBothKept) {
