@@ -3,7 +3,8 @@
 // 200 MB, directly and through the file preview page (which first makes the text's UTF-16
 // copy), beside the bare floor of the same reading: the file read whole and its line ends
 // found. Each open also reports the longest turn of the main thread while it opened
-// (main_max_ms) and how far resident memory rose at its peak (peak_mb). One scroll frame in
+// (main_max_ms, the main thread's CPU time in its longest turn) and how far resident memory
+// rose at its peak (peak_mb). One scroll frame in
 // the middle of the 50 MB text (move, lay out what came into view, draw the screen) beside
 // the bare floor of a frame: Pango layouts of the visible lines drawn with Cairo into a
 // surface of the same size. Prints the ratios.
@@ -11,7 +12,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -81,17 +82,23 @@ int64_t procStatusKb(const char* field) {
 // The kernel's peak of resident memory starts again from what is resident now.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-// Serves the main run loop until `done`, noting the longest time between two of its turns:
-// the longest the main thread was busy with one task (plus at most the loop's 5 ms wait
-// when it was idle).
+// The main thread's own CPU time, in milliseconds: on a shared machine the wall clock would
+// also count the time it waited for a core.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Serves the main run loop until `done`, noting the longest turn of it: the most CPU time
+// the main thread spent between two looks at `done` (one task, or a wait with nothing to do).
 double serveUntil(const std::function<bool()>& done) {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
+    double last = threadCpuMs();
     double longest = 0;
     fnd::RunLoop::main().runUntil(
         [&] {
-            const auto now = Clock::now();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            const double now = threadCpuMs();
+            longest = std::max(longest, now - last);
             last = now;
             return done();
         },
@@ -112,9 +119,7 @@ struct Figures {
     }
 };
 
-double millisSince(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
+double millisSince(double cpuMs) { return threadCpuMs() - cpuMs; }
 
 class OneItem : public ui::DocumentPreviewControllerDataSource {
 public:
@@ -133,7 +138,7 @@ struct Preview {
     std::shared_ptr<ui::DocumentPreviewController> controller = std::make_shared<ui::DocumentPreviewController>();
     double mainMaxMs = 0;
     explicit Preview(const std::string& path) : source(std::make_shared<OneItem>(path)) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuMs();
         controller->setDataSource(source);
         controller->view()->setFrame({0, 0, kWidth, kHeight});
         controller->loadViewIfNeeded();
@@ -167,7 +172,7 @@ void BM_PreviewPageOpen(benchmark::State& state) {
     for (auto _ : state) {
         const int64_t base = procStatusKb("VmRSS:");
         resetPeak();
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadCpuMs();
         auto page = DVScanFileVC::initWithMessageModel(nullptr);
         page->setFilepath(path);
         page->view()->setFrame({0, 0, kWidth, kHeight});

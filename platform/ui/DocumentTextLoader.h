@@ -20,7 +20,7 @@ public:
     // The first run is small so that the first screens come quickly; later runs are larger
     // so the main thread is called less often.
     static constexpr size_t kFirstRunBytes = 64 * 1024;
-    static constexpr size_t kRunBytes = 4 * 1024 * 1024;
+    static constexpr size_t kRunBytes = 1024 * 1024;
 
     using RunHandler = std::function<void(DocumentTextView::Chunk)>;
     // true: the whole file was read as text; false: it is not text (or could not be read).

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <iterator>
 
 #include "graphics/AttributedString.h"
 #include "graphics/Canvas.h"
@@ -19,6 +21,7 @@ constexpr double kLookAhead = 0.5;
 class DocumentTextView::Heights {
 public:
     explicit Heights(size_t n) : tree_(n + 1, 0.0), values_(n, 0.0) {}
+    // Deques: growing one never copies the heights it has.
     size_t size() const { return values_.size(); }
     double value(size_t i) const { return values_[i]; }
     void set(size_t i, double v) {
@@ -64,11 +67,11 @@ public:
             if (parent < tree_.size()) tree_[parent] += tree_[i];
         }
     }
-    std::vector<double>& values() { return values_; }
+    std::deque<double>& values() { return values_; }
 
 private:
-    std::vector<double> tree_;
-    std::vector<double> values_;
+    std::deque<double> tree_;
+    std::deque<double> values_;
 };
 
 // The page-sized view that follows the visible part and draws the pieces it covers.
@@ -76,9 +79,9 @@ class DocumentTextView::Page : public View {
 public:
     explicit Page(DocumentTextView* owner) : owner_(owner) { setUserInteractionEnabled(false); }
     void drawContent(gfx::Canvas& canvas, const gfx::Rect& rect) override {
-        if (!owner_ || owner_->starts_.empty()) return;
+        if (!owner_ || owner_->pieceCount_ == 0) return;
         const double top = frame().y() + rect.y(), bottom = top + rect.height();
-        for (size_t i = owner_->pieceAtY(top); i < owner_->starts_.size(); ++i) {
+        for (size_t i = owner_->pieceAtY(top); i < owner_->pieceCount_; ++i) {
             const double y = owner_->topOfPiece(i);
             if (y >= bottom) break;
             const gfx::TextLayout& layout = owner_->layoutOf(i);
@@ -155,48 +158,58 @@ DocumentTextView::Chunk DocumentTextView::Chunk::cut(std::shared_ptr<const std::
 
 void DocumentTextView::append(Chunk chunk) {
     if (complete_ || !chunk.text) return;
-    const size_t base = textSize_;
-    chunkStarts_.push_back(base);
     textSize_ += chunk.text->size();
-    lastEndsLine_ = !chunk.text->empty() ? chunk.text->back() == '\n' : lastEndsLine_;
-    chunks_.push_back(std::move(chunk.text));
-    const size_t count = chunk.starts.size();
-    starts_.reserve(starts_.size() + count);
-    ends_.reserve(ends_.size() + count);
-    wideUnits_.reserve(wideUnits_.size() + count);
-    for (size_t i = 0; i < count; ++i) {
-        starts_.push_back(base + chunk.starts[i]);
-        ends_.push_back(base + chunk.ends[i]);
-        wideUnits_.push_back(chunk.wideUnits[i]);
-        measured_.push_back(0);
-        heights_->push(width_ > 0 ? estimate(starts_.size() - 1) : 0.0);
-    }
-    if (count > 0) setNeedsLayout();
+    if (!chunk.text->empty()) lastEndsLine_ = chunk.text->back() == '\n';
+    if (!chunk.starts.empty()) addRun(std::move(chunk));
+}
+
+void DocumentTextView::addRun(Chunk chunk) {
+    Run run;
+    run.firstPiece = pieceCount_;
+    run.measured.assign(chunk.starts.size(), 0);
+    run.chunk = std::move(chunk);
+    const size_t count = run.chunk.starts.size();
+    runs_.push_back(std::move(run));
+    pieceCount_ += count;
+    for (size_t i = pieceCount_ - count; i < pieceCount_; ++i) heights_->push(width_ > 0 ? estimate(i) : 0.0);
+    setNeedsLayout();
 }
 
 void DocumentTextView::finish() {
     if (complete_) return;
-    if (starts_.empty() || lastEndsLine_) {
-        starts_.push_back(textSize_);
-        ends_.push_back(textSize_);
-        wideUnits_.push_back(0);
-        measured_.push_back(0);
-        heights_->push(width_ > 0 ? estimate(starts_.size() - 1) : 0.0);
-        setNeedsLayout();
+    // The empty line after a final line end (or the one line of an empty text).
+    if (pieceCount_ == 0 || lastEndsLine_) {
+        Chunk last;
+        last.text = std::make_shared<const std::string>();
+        last.starts = {0};
+        last.ends = {0};
+        last.wideUnits = {0};
+        addRun(std::move(last));
     }
     complete_ = true;
+}
+
+size_t DocumentTextView::runOf(size_t index) const {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), index,
+                               [](size_t i, const Run& r) { return i < r.firstPiece; });
+    return size_t(std::prev(it) - runs_.begin());
+}
+
+float DocumentTextView::wideUnitsOf(size_t index) const {
+    const Run& run = runs_[runOf(index)];
+    return run.chunk.wideUnits[index - run.firstPiece];
 }
 
 std::string DocumentTextView::text() const {
     std::string whole;
     whole.reserve(textSize_);
-    for (const auto& c : chunks_) whole += *c;
+    for (const auto& r : runs_) whole += *r.chunk.text;
     return whole;
 }
 
 double DocumentTextView::estimate(size_t index) const {
     const double usable = std::max(1.0, width_ - 2 * kInset);
-    const double lines = std::max(1.0, std::ceil(wideUnits_[index] * font_.size() / usable));
+    const double lines = std::max(1.0, std::ceil(wideUnitsOf(index) * font_.size() / usable));
     return lines * lineHeight_;
 }
 
@@ -204,16 +217,21 @@ void DocumentTextView::rewidth(double width) {
     width_ = width;
     cache_.clear();
     lru_.clear();
-    std::fill(measured_.begin(), measured_.end(), 0);
     auto& values = heights_->values();
-    for (size_t i = 0; i < values.size(); ++i) values[i] = estimate(i);
+    const double usable = std::max(1.0, width_ - 2 * kInset);
+    for (auto& run : runs_) {
+        std::fill(run.measured.begin(), run.measured.end(), 0);
+        for (size_t k = 0; k < run.chunk.wideUnits.size(); ++k)
+            values[run.firstPiece + k] = std::max(1.0, std::ceil(run.chunk.wideUnits[k] * font_.size() / usable)) * lineHeight_;
+    }
     heights_->rebuild();
 }
 
 std::string DocumentTextView::pieceText(size_t index) const {
-    if (chunks_.empty()) return "";
-    const size_t c = size_t(std::upper_bound(chunkStarts_.begin(), chunkStarts_.end(), starts_[index]) - chunkStarts_.begin()) - 1;
-    std::string piece = chunks_[c]->substr(starts_[index] - chunkStarts_[c], ends_[index] - starts_[index]);
+    const Run& run = runs_[runOf(index)];
+    const auto& c = run.chunk;
+    const size_t i = index - run.firstPiece;
+    std::string piece = c.text->substr(c.starts[i], c.ends[i] - c.starts[i]);
     // The text engine ends a paragraph at NUL; the rest of the line is still shown.
     std::replace(piece.begin(), piece.end(), '\0', ' ');
     return piece;
@@ -235,8 +253,9 @@ const gfx::TextLayout& DocumentTextView::layoutOf(size_t index) {
     ++laidOut_;
     lru_.push_front(index);
     auto [it, _] = cache_.emplace(index, std::make_pair(std::move(layout), lru_.begin()));
-    if (!measured_[index]) {
-        measured_[index] = 1;
+    Run& run = runs_[runOf(index)];
+    if (auto& measured = run.measured[index - run.firstPiece]; !measured) {
+        measured = 1;
         const double h = std::max(lineHeight_, std::ceil(it->second.first.size().height));
         if (h != heights_->value(index)) heights_->set(index, h);
     }
@@ -250,7 +269,7 @@ double DocumentTextView::topOfPiece(size_t index) const { return kInset + height
 void DocumentTextView::measureVisible() {
     const gfx::Rect b = bounds();
     const double top = b.y(), bottom = b.maxY() + b.height() * kLookAhead;
-    for (size_t i = pieceAtY(top); i < starts_.size() && topOfPiece(i) < bottom; ++i) layoutOf(i);
+    for (size_t i = pieceAtY(top); i < pieceCount_ && topOfPiece(i) < bottom; ++i) layoutOf(i);
 }
 
 void DocumentTextView::layoutSubviews() {

@@ -58,7 +58,7 @@ public:
     // The text so far, joined (for checks and copies: it is as big as the text).
     std::string text() const;
     size_t textSize() const { return textSize_; }
-    size_t pieceCount() const { return starts_.size(); }
+    size_t pieceCount() const { return pieceCount_; }
     // Pieces laid out so far (each once per width), and layouts held now.
     size_t piecesLaidOut() const { return laidOut_; }
     size_t layoutsHeld() const { return cache_.size(); }
@@ -79,17 +79,25 @@ private:
     const gfx::TextLayout& layoutOf(size_t index);
     void measureVisible();
 
-    std::vector<std::shared_ptr<const std::string>> chunks_;
-    std::vector<size_t> chunkStarts_;  // where each run starts in the whole text
+    // The runs as they came, each keeping its own pieces: appending one never copies the
+    // pieces before it, however long the text.
+    struct Run {
+        Chunk chunk;
+        std::vector<uint8_t> measured;
+        size_t firstPiece = 0;
+    };
+    // The run holding piece `index`.
+    size_t runOf(size_t index) const;
+    float wideUnitsOf(size_t index) const;
+    void addRun(Chunk chunk);
+
+    std::vector<Run> runs_;
+    size_t pieceCount_ = 0;
     size_t textSize_ = 0;
     bool complete_ = false;
     bool lastEndsLine_ = false;
     gfx::Font font_;
     gfx::Color color_;
-    std::vector<size_t> starts_;  // piece i is [starts_[i], ends_[i]) of the whole text
-    std::vector<size_t> ends_;
-    std::vector<float> wideUnits_;  // estimated width in ems
-    std::vector<uint8_t> measured_;
     std::unique_ptr<Heights> heights_;
     double width_ = -1;
     double lineHeight_ = 0;

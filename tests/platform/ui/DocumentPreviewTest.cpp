@@ -328,7 +328,7 @@ TEST_F(DocumentPreviewTest, TextRunsJoinWholeInEveryEncoding) {
     // A pair whose high half ends the first run (which starts after the mark).
     const std::u16string pairAcross = std::u16string(first / 2 - 1, u'x') + u"\U0001F600 ok\n";
     const std::string pairAcrossUtf8 = std::string(first / 2 - 1, 'x') + "\xF0\x9F\x98\x80 ok\n";
-    const std::string late = manyLines(2 * ui::DocumentTextLoader::kRunBytes) + "\xC0\xAF tail\n";
+    const std::string late = manyLines(8 * ui::DocumentTextLoader::kRunBytes) + "\xC0\xAF tail\n";
     const struct {
         const char* name;
         std::string bytes;
