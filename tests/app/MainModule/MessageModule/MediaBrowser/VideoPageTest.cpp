@@ -24,6 +24,7 @@
 #include "KLVideoSlider.h"
 #include "MediaBrowserFixtures.h"
 #include "foundation/AppHome.h"
+#include "foundation/Clock.h"
 #include "media/Mpeg4Export.h"
 #include "media/Player.h"
 #include "service/LocalService.h"
@@ -199,6 +200,63 @@ TEST_F(VideoPageTest, ASeekPastTheLastTickStillLetsTheTimeMoveAfterTheLoop) {
     step(1.2);
     EXPECT_NEAR(slider->value(), now() / length, 0.1) << "the thumb follows playback again";
     EXPECT_EQ(shownTime(), "00:01");
+}
+
+// A drag let go at (or beyond) the very end is the end of play: the video loops from 0
+// as it does at its natural end, with the time and the thumb back at the start.
+TEST_F(VideoPageTest, ASliderLetGoAtTheEndLoopsAsTheNaturalEndDoes) {
+    openReady("end.mp4");
+    const double length = page->mPlayerItem()->duration().seconds();
+    struct Case {
+        const char* name;
+        double target;
+    };
+    const Case cases[] = {{"the slider at its end", length}, {"beyond the end", length + 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        step(1.0);
+        ASSERT_TRUE(page->isPlaying());
+        page->playMenuSliderValueDidBegin();
+        page->playMenuDidPlayToTime(c.target);
+        fnd::RunLoop::main().drain();
+        step(0.3);
+        page->playMenuSliderValueDidEnd();
+        fnd::RunLoop::main().drain();
+        step(0.5);
+        EXPECT_TRUE(page->isPlaying());
+        EXPECT_LT(now(), 0.6);
+        EXPECT_EQ(shownTime(), "00:00");
+        EXPECT_TRUE(page->playControl()->isPlayStatus());
+        EXPECT_LT(page->playControl()->slider()->slider()->value(), 0.1);
+        step(1.1);
+        EXPECT_EQ(shownTime(), "00:01") << "the time moves on after the loop";
+    }
+}
+
+// The same on the real clock with a local clip and its sound: let go 0.3 s after the
+// thumb reached the end, the video plays again from the start within moments.
+TEST_F(VideoPageTest, ASliderLetGoAtTheEndLoopsOnTheRealClock) {
+    fnd::Clock::useReal();
+    const std::string local = home() + "/six.mp4";
+    ASSERT_FALSE(vs::writeVideoClipWithTone(local, 6).empty());
+    asset = DVAsset::assetWithvideoURL(service->putFile("six.mp4", "unused"));
+    asset->setLocalFilePath(local);
+    page = std::make_shared<DVVideoPreviewController>(asset);
+    nav = std::make_shared<ui::NavigationController>(page);
+    showWindow(nav);
+    settle();
+    auto& loop = fnd::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return page->mPlayer() && page->isPlaying() && now() > 0.2; }, 20));
+    const double length = page->mPlayerItem()->duration().seconds();
+    ASSERT_NEAR(length, 6.0, 0.05);
+    page->playMenuSliderValueDidBegin();
+    page->playMenuDidPlayToTime(length);
+    loop.runUntil([] { return false; }, 0.3);  // the finger rests on the end
+    page->playMenuSliderValueDidEnd();
+    ASSERT_TRUE(loop.runUntil([&] { return page->isPlaying() && now() > 0.05 && now() < 2.0; }, 4))
+        << "time " << now() << ", rate " << page->mPlayer()->rate();
+    EXPECT_TRUE(loop.runUntil([&] { return shownTime() == "00:01"; }, 4)) << shownTime();
+    EXPECT_TRUE(page->playControl()->isPlayStatus());
 }
 
 TEST_F(VideoPageTest, PauseAndPlayContinueWhileLeavingAndReturningStartsAgain) {
