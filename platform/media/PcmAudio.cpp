@@ -63,8 +63,8 @@ using DecodeProgress = std::function<bool(std::vector<float>& samples, int rate,
 
 // Decodes the opened input `fmt` (owned by the caller).
 bool decodeOpened(AVFormatContext* fmt, PcmAudio& out, int rate, int channels, std::string& why,
-                  double maxSeconds = 0, const DecodeProgress& progress = nullptr) {
-    if (avformat_find_stream_info(fmt, nullptr) < 0) return why = "no stream information", false;
+                  double maxSeconds = 0, const DecodeProgress& progress = nullptr, bool infoRead = false) {
+    if (!infoRead && avformat_find_stream_info(fmt, nullptr) < 0) return why = "no stream information", false;
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream < 0 || !codec) return why = "no audio stream", false;
@@ -249,7 +249,8 @@ bool decodeAudioSource(std::shared_ptr<MediaByteSource> source, double maxSecond
                 soFar.samples.swap(samples);
                 return goOn;
             };
-        ok = decodeOpened(format->context(), out, 0, 0, why, maxSeconds, step);
+        // The source's opening has read the stream information already.
+        ok = decodeOpened(format->context(), out, 0, 0, why, maxSeconds, step, true);
     }
     if (!ok && error) *error = decodeError("download", why);
     return ok;

@@ -414,7 +414,11 @@ void Player::rescheduleEnd() {
         // from the end itself (a seek there, or play again once stopped at the end), the item
         // has reached its end at once, as if it had played there.
         if (endReported_) return;
-        left = 0;
+        std::weak_ptr<Player> weak = weak_from_this();
+        fnd::RunLoop::main().post([weak, generation] {
+            if (auto self = weak.lock()) self->reachedEnd(generation);
+        });
+        return;
     }
     std::weak_ptr<Player> weak = weak_from_this();
     endTimer_ = fnd::Timer::schedule(left / rate_, false, [weak, generation] {

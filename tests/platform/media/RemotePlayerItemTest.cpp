@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -118,9 +119,14 @@ protected:
         RemotePlayerItemTest::SetUp();
         output = std::make_shared<media::NullAudioOutput>();
         media::AudioOutput::install(output);
-        const std::string raw = home() + "/tone.mp4", fast = home() + "/tone-fast.mp4";
-        ASSERT_FALSE(vs::writeVideoClipWithTone(raw, kSeconds).empty());
-        ASSERT_FALSE(media::exportMpeg4(raw, fast, true));
+        // Picture and sound interleaved through the file, its index first, as a phone's
+        // recording is served.
+        const std::string fast = home() + "/tone-fast.mp4";
+        const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=30:duration=" +
+                                std::to_string(int(kSeconds)) + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
+                                std::to_string(int(kSeconds)) +
+                                " -c:v libx264 -pix_fmt yuv420p -b:v 300k -c:a aac -b:a 64k -movflags +faststart " + fast;
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
         std::ifstream in(fast, std::ios::binary);
         clip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         media::PcmAudio track;

@@ -373,6 +373,66 @@ TEST_F(VideoInBrowserTest, TheCloseButtonLeavesTheBrowser) {
     EXPECT_EQ(nav->topViewController(), chat);
 }
 
+// Every press of the close button leaves the browser, at whatever moment it comes: a
+// press as a mouse gives it (down and up at once), on a clip playing or on an address
+// nothing answers, with the controls just shown again by a tap on the video.
+TEST_F(VideoInBrowserTest, TheCloseButtonClosesOnEveryPress) {
+    vs::LoopbackCounter nobody;
+    struct Case {
+        const char* name;
+        bool unreachable;
+        double waitBefore;  // after the browser opened
+        bool tapVideoFirst;  // hide and show the controls again by taps on the video
+    };
+    const Case cases[] = {
+        {"a playing clip, at once", false, 0.6, false},
+        {"a playing clip, later", false, 3.0, false},
+        {"a playing clip, controls shown again", false, 1.0, true},
+        {"an unreachable address", true, 0.6, false},
+        {"an unreachable address, controls shown again", true, 1.0, true},
+    };
+    const std::string clipUrl = service->putFile("every.mp4", clipBytes());
+    auto chat = std::make_shared<ui::ViewController>();
+    nav = std::make_shared<ui::NavigationController>(chat);
+    showWindow(nav);
+    settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address =
+            c.unreachable ? "http://127.0.0.1:" + std::to_string(nobody.port()) + "/gone.mp4" : clipUrl;
+        auto picture = DVAsset::assetWithImage(gfx::Image::solidColor(gfx::Color::rgb(0, 90, 200), {300, 200}));
+        auto video = DVAsset::assetWithvideoURL(address);
+        auto browser = DVBrowserContainerController::initWithAssetsInitialIndex({picture, video}, 1);
+        nav->pushViewController(browser, true);
+        settle();
+        step(c.waitBefore);
+        settle();
+        page = std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
+        ASSERT_TRUE(page);
+        if (c.tapVideoFirst) {
+            const gfx::Point mid = ui::drive::centerOf(*page->view());
+            ui::drive::tap(mid);  // hides the controls
+            step(0.6);
+            ASSERT_FALSE(controlsShown());
+            ui::drive::tap(mid);  // and shows them again
+            step(0.6);
+        }
+        ASSERT_TRUE(controlsShown());
+        const gfx::Point close = ui::drive::centerOf(*page->playControl()->closeBtn());
+        ui::drive::touchDown(close);
+        ui::drive::touchUp(close);
+        settle();
+        step(1.0);
+        settle();
+        EXPECT_EQ(nav->topViewController(), chat);
+        if (nav->topViewController() != chat) {
+            nav->popToViewController(chat, false);
+            settle();
+        }
+        page.reset();
+    }
+}
+
 }  // namespace
 
 namespace {
