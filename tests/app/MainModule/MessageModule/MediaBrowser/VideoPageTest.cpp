@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -211,7 +212,8 @@ TEST_F(VideoPageTest, ASliderLetGoAtTheEndLoopsAsTheNaturalEndDoes) {
         const char* name;
         double target;
     };
-    const Case cases[] = {{"the slider at its end", length}, {"beyond the end", length + 1.5}};
+    // The page seeks to the whole second below the target: one at or past the end.
+    const Case cases[] = {{"the end's whole second", std::ceil(length)}, {"beyond the end", length + 1.5}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         step(1.0);
