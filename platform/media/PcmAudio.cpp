@@ -1,6 +1,7 @@
 #include "media/PcmAudio.h"
 
 #include "media/LocalMediaInput.h"
+#include "media/MediaByteSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -56,10 +57,14 @@ Error decodeError(const std::string& what, const std::string& why) {
     return Error{kMediaErrorDomain, ErrorCode::SourceUnreadable, "Cannot decode audio " + what + ": " + why};
 }
 
+// What has been decoded so far, after each packet that added samples (lent: handed back
+// as it was); false stops.
+using DecodeProgress = std::function<bool(std::vector<float>& samples, int rate, int channels)>;
+
 // Decodes the opened input `fmt` (owned by the caller).
 bool decodeOpened(AVFormatContext* fmt, PcmAudio& out, int rate, int channels, std::string& why,
-                  double maxSeconds = 0) {
-    if (avformat_find_stream_info(fmt, nullptr) < 0) return why = "no stream information", false;
+                  double maxSeconds = 0, const DecodeProgress& progress = nullptr, bool infoRead = false) {
+    if (!infoRead && avformat_find_stream_info(fmt, nullptr) < 0) return why = "no stream information", false;
     const AVCodec* codec = nullptr;
     int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream < 0 || !codec) return why = "no audio stream", false;
@@ -106,9 +111,12 @@ bool decodeOpened(AVFormatContext* fmt, PcmAudio& out, int rate, int channels, s
         return true;
     };
     while (ok && av_read_frame(fmt, pkt) >= 0) {
+        const size_t before = samples.size();
         if (pkt->stream_index == stream && avcodec_send_packet(dec, pkt) >= 0) ok = receive();
         av_packet_unref(pkt);
         if (!ok) why = "cannot resample";
+        if (ok && progress && samples.size() > before && !progress(samples, outRate, outChannels))
+            ok = false, why = "stopped";
         if (ok && maxSeconds > 0 && outRate > 0 && outChannels > 0 &&
             double(samples.size()) / outChannels / outRate > maxSeconds) {
             ok = false;
@@ -219,6 +227,32 @@ bool decodeAudioBytes(const std::vector<uint8_t>& bytes, PcmAudio& out, int samp
         av_free(buffer);
     }
     if (!ok && error) *error = decodeError("data", why);
+    return ok;
+}
+
+bool decodeAudioSource(std::shared_ptr<MediaByteSource> source, double maxSeconds, PcmAudio& out,
+                       const std::function<bool(const PcmAudio& soFar)>& progress, Error* error) {
+    if (!checkDecoders("download", error)) return false;
+    auto format = source ? SourceFormat::open(std::move(source), true) : nullptr;
+    std::string why = "cannot open";
+    bool ok = false;
+    if (format) {
+        // The samples are handed over as they stand: a view, never a copy per packet.
+        PcmAudio soFar;
+        DecodeProgress step;
+        if (progress)
+            step = [&](std::vector<float>& samples, int rate, int channels) {
+                soFar.sampleRate = rate;
+                soFar.channels = channels;
+                soFar.samples.swap(samples);
+                const bool goOn = progress(soFar);
+                soFar.samples.swap(samples);
+                return goOn;
+            };
+        // The source's opening has read the stream information already.
+        ok = decodeOpened(format->context(), out, 0, 0, why, maxSeconds, step, true);
+    }
+    if (!ok && error) *error = decodeError("download", why);
     return ok;
 }
 

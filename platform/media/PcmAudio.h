@@ -7,6 +7,8 @@
 // container's header would only estimate it (ADTS has no length at all). Anything that is
 // not audio, or holds no samples, fails with an error.
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,15 @@ bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate = 0,
 bool decodeAudioFileWithin(const std::string& path, double maxSeconds, PcmAudio& out, Error* error = nullptr);
 bool decodeAudioBytes(const std::vector<uint8_t>& bytes, PcmAudio& out, int sampleRate = 0, int channels = 0,
                       Error* error = nullptr);
+
+class MediaByteSource;
+// Decodes the audio of a file that may still be arriving, reading its bytes as they come
+// (waiting for them: a worker thread's call). After each packet that added samples,
+// `progress` sees what has been decoded so far (valid during the call only; copy what is
+// kept) and returns false to stop, which fails the decode. Gives up like
+// decodeAudioFileWithin past `maxSeconds` (0: no limit); a source that fails fails it.
+bool decodeAudioSource(std::shared_ptr<MediaByteSource> source, double maxSeconds, PcmAudio& out,
+                       const std::function<bool(const PcmAudio& soFar)>& progress, Error* error = nullptr);
 
 // 16-bit PCM RIFF WAV bytes of `pcm` (samples clipped to full scale).
 std::vector<uint8_t> wavBytes(const PcmAudio& pcm);

@@ -34,6 +34,9 @@ constexpr double kWatchInterval = 0.1;
 constexpr double kEmptyMargin = 0.05;
 // A sound this close to the item's end when the clock reaches it counts as ended.
 constexpr double kEndSlack = 0.01;
+// A voice sounding part of a sound still arriving hands over to a longer part this long
+// before it runs out.
+constexpr double kSoundHandover = 0.3;
 }  // namespace
 
 // ---------------------------------------------------------------- item
@@ -164,20 +167,41 @@ void PlayerItem::updateBuffer(double position) {
 }
 
 void PlayerItem::loadSound() {
-    if (soundRequested_ || !asset_ || status_ != PlayerItemStatus::ReadyToPlay) return;
+    if (soundRequested_ || status_ != PlayerItemStatus::ReadyToPlay || (!asset_ && !remote_)) return;
+    if (asset_ && asset_->tracksWithMediaType(MediaType::Audio).empty()) return;
     soundRequested_ = true;
-    if (asset_->tracksWithMediaType(MediaType::Audio).empty() || duration().seconds() > kMaxSoundSeconds) return;
+    if (duration().seconds() > kMaxSoundSeconds) return;
     std::weak_ptr<PlayerItem> weak = weak_from_this();
-    std::string path = asset_->path();
-    fnd::globalQueue().async([weak, path] {
-        auto pcm = std::make_shared<PcmAudio>();
-        if (!decodeAudioFile(path, *pcm)) return;
+    auto deliver = [weak](std::shared_ptr<const PcmAudio> pcm) {
         fnd::RunLoop::main().post([weak, pcm] {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self || (self->sound_ && self->sound_->frames() >= pcm->frames())) return;
             self->sound_ = pcm;
             if (self->changed_) self->changed_();
         });
+    };
+    if (remote_) {
+        // Decoded as the download brings it, handed over in pieces: each a copy of all so
+        // far, at least kSoundPiece seconds longer, and an eighth longer once that is more,
+        // so that the copies of a long track add up to a few times its size.
+        fnd::globalQueue().async([weak, source = remote_, deliver] {
+            int64_t handed = 0;
+            auto pcm = std::make_shared<PcmAudio>();
+            const bool whole = decodeAudioSource(source, kMaxSoundSeconds, *pcm, [&](const PcmAudio& soFar) {
+                if (weak.expired()) return false;
+                const int64_t piece = std::max<int64_t>(std::llround(kSoundPiece * soFar.sampleRate), handed / 8);
+                if (soFar.frames() - handed < piece) return true;
+                handed = soFar.frames();
+                deliver(std::make_shared<PcmAudio>(soFar));
+                return true;
+            });
+            if (whole) deliver(pcm);
+        });
+        return;
+    }
+    fnd::globalQueue().async([deliver, path = asset_->path()] {
+        auto pcm = std::make_shared<PcmAudio>();
+        if (decodeAudioFile(path, *pcm)) deliver(pcm);
     });
 }
 
@@ -338,6 +362,7 @@ void Player::setRate(double rate) {
     position_ = positionSeconds();
     startedAt_ = fnd::Clock::monotonic();
     bool changed = rate_ != rate;
+    if (rate_ == 0 && rate > 0) endReported_ = false;
     rate_ = rate;
     rescheduleEnd();
     if (changed) didChangeValueForKey("rate");
@@ -350,6 +375,7 @@ void Player::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item) 
     item_ = std::move(item);
     position_ = 0;
     startedAt_ = fnd::Clock::monotonic();
+    endReported_ = false;
     ++seekGeneration_;
     ++jumps_;
     watchItem();
@@ -362,6 +388,7 @@ void Player::seekToTimeToleranceBeforeAfter(MediaTime time, MediaTime, MediaTime
                                             std::function<void(bool finished)> completion) {
     position_ = std::clamp(time.seconds(), 0.0, itemSeconds());
     startedAt_ = fnd::Clock::monotonic();
+    endReported_ = false;
     uint64_t seek = ++seekGeneration_;
     ++jumps_;
     rescheduleEnd();
@@ -382,7 +409,17 @@ void Player::rescheduleEnd() {
     double length = itemSeconds();
     if (rate_ <= 0 || timeControl_ != PlayerTimeControlStatus::Playing || !item_ || length <= 0) return;
     double left = length - positionSeconds();
-    if (left <= 0) return;  // parked at the end (action None): nothing more to report
+    if (left <= 0) {
+        // Parked at the end after reporting it (action None): nothing more to report. Played
+        // from the end itself (a seek there, or play again once stopped at the end), the item
+        // has reached its end at once, as if it had played there.
+        if (endReported_) return;
+        std::weak_ptr<Player> weak = weak_from_this();
+        fnd::RunLoop::main().post([weak, generation] {
+            if (auto self = weak.lock()) self->reachedEnd(generation);
+        });
+        return;
+    }
     std::weak_ptr<Player> weak = weak_from_this();
     endTimer_ = fnd::Timer::schedule(left / rate_, false, [weak, generation] {
         if (auto self = weak.lock()) self->reachedEnd(generation);
@@ -405,6 +442,7 @@ void Player::reachedEnd(uint64_t generation) {
     position_ = itemSeconds();
     startedAt_ = fnd::Clock::monotonic();
     endTimer_.reset();
+    endReported_ = true;
     bool stops = actionAtItemEnd_ != PlayerActionAtItemEnd::None && rate_ != 0;
     if (stops) {
         rate_ = 0;
@@ -421,6 +459,8 @@ void Player::reachedEnd(uint64_t generation) {
 }
 
 void Player::stopSound() {
+    if (soundTimer_) soundTimer_->invalidate();
+    soundTimer_.reset();
     if (voice_ != 0) AudioOutput::shared()->stop(voice_);
     voice_ = 0;
     soundKey_ = {};
@@ -437,6 +477,20 @@ void Player::syncSound() {
     }
     SoundKey key{pcm, rate_, jumps_};
     if (voice_ != 0 && key == soundKey_) return;
+    // More of a sound still arriving: the voice sounding the part before goes on while it
+    // has some way to go (each change of voice is a seam) and hands over near its end.
+    if (voice_ != 0 && soundKey_.pcm && soundKey_.rate == rate_ && soundKey_.jump == jumps_ &&
+        pcm->frames() > soundKey_.pcm->frames()) {
+        const double left = soundKey_.pcm->seconds() - position;
+        if (left > kSoundHandover) {
+            std::weak_ptr<Player> weak = weak_from_this();
+            if (soundTimer_) soundTimer_->invalidate();
+            soundTimer_ = fnd::Timer::schedule((left - kSoundHandover) / rate_, false, [weak] {
+                if (auto self = weak.lock()) self->syncSound();
+            });
+            return;
+        }
+    }
     stopSound();
     // Another rate is the same samples heard at a rate scaled by it.
     if (rate_ == 1) {

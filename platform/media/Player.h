@@ -5,18 +5,22 @@
 // rate, up to the item's end. When the clock reaches the end the player posts
 // kPlayerItemDidPlayToEndTimeNotification (object: the item) on the main queue and then
 // acts as actionAtItemEnd says: Pause sets the rate to 0; None keeps the rate and stays at
-// the end until someone seeks. Advance pauses too (a plain player has no next item).
+// the end until someone seeks. Playing from the end itself (a seek to or past it, or play
+// once stopped there) reaches the end at once: the notification comes as for a natural end. Advance pauses too (a plain player has no next item).
 // Pictures: currentImage() decodes the frame on screen at the current time, going on from
 // the previous one as playback goes on.
-// Sound: a local item's audio track is decoded off the main thread once the item is
-// played (items up to kMaxSoundSeconds long; longer ones and downloads play silent) and
-// goes to the process's audio output (AudioOutput::shared(), the SDL device in the window
+// Sound: an item's audio track is decoded off the main thread once the item is played
+// (items up to kMaxSoundSeconds long; longer ones play silent) and goes to the process's audio output (AudioOutput::shared(), the SDL device in the window
 // host) as one voice that starts at the playback position whenever playback starts,
 // resumes, seeks or changes rate, and stops when it pauses, ends, is muted or the item is
 // replaced. While the voice sounds on an output that keeps its own pace (a sound device:
 // AudioOutput::heardFrame), the position, and so the picture, is the frame being heard;
 // otherwise the clock's, so they stay in step; the end of the item waits for the sound to
 // get there. At a rate other than 1 the sound plays faster or slower (with its pitch).
+// An item still downloading has its sound decoded as the bytes arrive, handed to the
+// player in growing pieces: the voice sounds what is there, in step with the picture, and
+// moves on to a longer piece shortly before it runs out (or as soon as one comes, once it
+// has run out), up to the whole track once the download is done.
 // The current item and the rate are observable under the key paths "currentItem" and
 // "rate", and the time-control status under "timeControlStatus". Main thread only.
 //
@@ -65,6 +69,8 @@ public:
     static constexpr double kKeepUpAhead = 2.0;
     // The longest item whose sound is decoded (held in memory while it plays).
     static constexpr double kMaxSoundSeconds = 600;
+    // The least that a download's sound grows by before the player gets the longer piece.
+    static constexpr double kSoundPiece = 0.5;
 
     static std::shared_ptr<PlayerItem> make(std::shared_ptr<const UrlAsset> asset);
     // A file URL ("file:///...") or a plain path; an http(s) address starts its download.
@@ -104,7 +110,8 @@ private:
     int64_t arrived_ = 0, total_ = -1;
     bool done_ = false, probing_ = false;
     bool bufferEmpty_ = false, likelyToKeepUp_ = true, bufferFull_ = true;
-    // The decoded sound track (null until decoded, or when there is none).
+    // The decoded sound track (null until decoded, or when there is none); of a download,
+    // the part decoded so far.
     void loadSound();
     std::shared_ptr<const PcmAudio> sound_;
     bool soundRequested_ = false;
@@ -184,7 +191,11 @@ private:
     double startedAt_ = 0;  // the clock then
     uint64_t generation_ = 0;
     uint64_t seekGeneration_ = 0;
+    // The end of the item was reported and nothing has moved playback since.
+    bool endReported_ = false;
     std::shared_ptr<fnd::Timer> endTimer_;
+    // Hands a voice over to a longer piece of a sound still arriving.
+    std::shared_ptr<fnd::Timer> soundTimer_;
     Error error_;
     PlayerTimeControlStatus timeControl_ = PlayerTimeControlStatus::Paused;
     bool muted_ = false;

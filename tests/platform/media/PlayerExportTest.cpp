@@ -78,6 +78,48 @@ TEST_F(PlayerExportTest, PlaysByTheClockAndActsAtTheEnd) {
     EXPECT_FALSE(player->error());
 }
 
+// Playing from the end itself reaches the end at once, as the natural end does: one
+// report, and a Pause player stops there. A None player parked at the end reports no more.
+TEST_F(PlayerExportTest, PlayingFromTheEndReportsTheEndAtOnce) {
+    struct Case {
+        const char* name;
+        double seekPastEnd;  // seconds past the item's length
+        bool seekWhilePlaying;
+        media::PlayerActionAtItemEnd action;
+        double rateAfter;
+    };
+    const Case cases[] = {
+        {"seek to the end while playing", 0, true, media::PlayerActionAtItemEnd::Pause, 0},
+        {"seek past the end while playing", 3, true, media::PlayerActionAtItemEnd::Pause, 0},
+        {"seek to the end while paused, then play", 0, false, media::PlayerActionAtItemEnd::Pause, 0},
+        {"seek to the end with None", 0, true, media::PlayerActionAtItemEnd::None, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = media::PlayerItem::makeWithURL("file://" + clip_);
+        auto player = media::Player::make(item);
+        player->setActionAtItemEnd(c.action);
+        int ends = 0;
+        auto token = fnd::NotificationCenter::defaultCenter().addObserver(
+            media::kPlayerItemDidPlayToEndTimeNotification, [&](const fnd::Notification&) { ++ends; }, item);
+        const auto target = media::MediaTime::fromSeconds(item->duration().seconds() + c.seekPastEnd);
+        if (c.seekWhilePlaying) player->play();
+        advance(0.5);
+        player->seekToTimeToleranceBeforeAfter(target, {0, 1}, {0, 1});
+        if (!c.seekWhilePlaying) {
+            advance(0.5);
+            EXPECT_EQ(ends, 0);  // paused at the end: nothing played yet
+            player->play();
+        }
+        fnd::RunLoop::main().drain();
+        EXPECT_EQ(ends, 1);
+        EXPECT_EQ(player->rate(), c.rateAfter);
+        advance(2);
+        EXPECT_EQ(ends, 1);
+        EXPECT_NEAR(player->currentTime().seconds(), item->duration().seconds(), 1e-2);
+    }
+}
+
 TEST_F(PlayerExportTest, CurrentItemObservationWithInitialAndNewValues) {
     auto player = media::Player::make();
     std::vector<std::string> seen;

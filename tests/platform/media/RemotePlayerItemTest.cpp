@@ -6,16 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
+#include "media/AudioOutput.h"
 #include "media/Mpeg4Export.h"
+#include "media/NullAudioOutput.h"
+#include "media/PcmAudio.h"
 #include "media/Player.h"
 #include "media/RemoteMediaSource.h"
 #include "service/LocalService.h"
@@ -99,6 +104,99 @@ TEST_F(RemotePlayerItemTest, APlayerWaitsWhileTheBufferIsEmptyAndPlaysOnceItKeep
     EXPECT_EQ(controls.back(), int64_t(media::PlayerTimeControlStatus::Playing));
     player->removeTimeObserver(observer);
     EXPECT_EQ(player->timeObserverCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The sound of a clip still downloading, captured by the null output: heard from the
+// moment playing starts, from the playback position, and on to the end of the track once
+// the download is done.
+class RemoteSoundTest : public RemotePlayerItemTest {
+protected:
+    void SetUp() override {
+        RemotePlayerItemTest::SetUp();
+        output = std::make_shared<media::NullAudioOutput>();
+        media::AudioOutput::install(output);
+        // Picture and sound interleaved through the file, its index first, as a phone's
+        // recording is served.
+        const std::string fast = home() + "/tone-fast.mp4";
+        const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=30:duration=" +
+                                std::to_string(int(kSeconds)) + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
+                                std::to_string(int(kSeconds)) +
+                                " -c:v libx264 -pix_fmt yuv420p -b:v 300k -c:a aac -b:a 64k -movflags +faststart " + fast;
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        std::ifstream in(fast, std::ios::binary);
+        clip.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        media::PcmAudio track;
+        ASSERT_TRUE(media::decodeAudioFile(fast, track));
+        trackFrames = track.frames();
+    }
+    void TearDown() override {
+        player.reset();
+        media::AudioOutput::install(nullptr);
+        RemotePlayerItemTest::TearDown();
+    }
+    // Starts the clip from a host that needs about `downloadSeconds` for it.
+    void playSlowly(const std::string& name, double downloadSeconds) {
+        service.setThrottleBytesPerSecond(std::max<size_t>(4 * 1024, size_t(double(clip.size()) / downloadSeconds)));
+        item = media::PlayerItem::makeWithURL(service.putFile(name, clip));
+        player = media::Player::make(item);
+        player->play();
+    }
+    // Notes the first voice: where playback stood and whether the download was still running.
+    bool firstVoice() {
+        if (output->segments().empty()) return false;
+        if (!first) {
+            first = output->segments().front();
+            firstAt = player->currentTime().seconds();
+            downloadingThen = !item->isPlaybackBufferFull();
+        }
+        return true;
+    }
+    bool ended() const { return player->rate() == 0; }
+    int64_t lastHeardFrame() const {
+        int64_t last = 0;
+        for (auto& s : output->segments()) last = std::max(last, s.fromFrame + s.framesPlayed);
+        return last;
+    }
+
+    static constexpr double kSeconds = 6;
+    std::shared_ptr<media::NullAudioOutput> output;
+    std::shared_ptr<media::PlayerItem> item;
+    std::shared_ptr<media::Player> player;
+    std::optional<media::NullAudioOutput::Segment> first;
+    double firstAt = 0;
+    bool downloadingThen = false;
+    int64_t trackFrames = 0;
+};
+
+TEST_F(RemoteSoundTest, ADownloadingClipSoundsFromThePositionToItsEnd) {
+    playSlowly("tone-virtual.mp4", 6);
+    ASSERT_TRUE(pump([&] { return firstVoice(); }, 30));
+    EXPECT_TRUE(downloadingThen) << "sound before the download is done";
+    EXPECT_EQ(first->sampleRate, 44100);
+    EXPECT_NEAR(double(first->fromFrame) / 44100, firstAt, 0.06) << "in step with the picture";
+    ASSERT_TRUE(pump([&] { return ended(); }, 30));
+    EXPECT_NEAR(double(lastHeardFrame()), double(trackFrames), 0.05 * 44100) << "heard to the end of the track";
+    EXPECT_EQ(output->openVoices(), 0u);
+}
+
+// On the real clock: every voice starts where playback stands, and from the first sound on
+// the track is heard to its end with no more than short seams.
+TEST_F(RemoteSoundTest, ADownloadingClipSoundsOnTheRealClock) {
+    fnd::Clock::useReal();
+    playSlowly("tone-real.mp4", 4);
+    auto& loop = fnd::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return firstVoice(); }, 30));
+    EXPECT_TRUE(downloadingThen) << "sound before the download is done";
+    EXPECT_NEAR(double(first->fromFrame) / 44100, firstAt, 0.1);
+    ASSERT_TRUE(loop.runUntil([&] { return firstVoice() && ended(); }, 30));
+    EXPECT_NEAR(double(lastHeardFrame()), double(trackFrames), 0.05 * 44100);
+    const double span = double(trackFrames) / 44100 - firstAt;
+    EXPECT_GT(double(output->framesPlayed()) / 44100, 0.9 * span) << "heard from the first sound to the end";
+    EXPECT_LT(double(output->framesPlayed()) / 44100, span + 0.3) << "nothing heard twice";
 }
 
 }  // namespace

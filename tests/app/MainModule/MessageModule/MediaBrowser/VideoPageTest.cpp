@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,7 @@
 #include "KLVideoSlider.h"
 #include "MediaBrowserFixtures.h"
 #include "foundation/AppHome.h"
+#include "foundation/Clock.h"
 #include "media/Mpeg4Export.h"
 #include "media/Player.h"
 #include "service/LocalService.h"
@@ -201,6 +203,64 @@ TEST_F(VideoPageTest, ASeekPastTheLastTickStillLetsTheTimeMoveAfterTheLoop) {
     EXPECT_EQ(shownTime(), "00:01");
 }
 
+// A drag let go at (or beyond) the very end is the end of play: the video loops from 0
+// as it does at its natural end, with the time and the thumb back at the start.
+TEST_F(VideoPageTest, ASliderLetGoAtTheEndLoopsAsTheNaturalEndDoes) {
+    openReady("end.mp4");
+    const double length = page->mPlayerItem()->duration().seconds();
+    struct Case {
+        const char* name;
+        double target;
+    };
+    // The page seeks to the whole second below the target: one at or past the end.
+    const Case cases[] = {{"the end's whole second", std::ceil(length)}, {"beyond the end", length + 1.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        step(1.0);
+        ASSERT_TRUE(page->isPlaying());
+        page->playMenuSliderValueDidBegin();
+        page->playMenuDidPlayToTime(c.target);
+        fnd::RunLoop::main().drain();
+        step(0.3);
+        page->playMenuSliderValueDidEnd();
+        fnd::RunLoop::main().drain();
+        step(0.5);
+        EXPECT_TRUE(page->isPlaying());
+        EXPECT_LT(now(), 0.6);
+        EXPECT_EQ(shownTime(), "00:00");
+        EXPECT_TRUE(page->playControl()->isPlayStatus());
+        EXPECT_LT(page->playControl()->slider()->slider()->value(), 0.1);
+        step(1.1);
+        EXPECT_EQ(shownTime(), "00:01") << "the time moves on after the loop";
+    }
+}
+
+// The same on the real clock with a local clip and its sound: let go 0.3 s after the
+// thumb reached the end, the video plays again from the start within moments.
+TEST_F(VideoPageTest, ASliderLetGoAtTheEndLoopsOnTheRealClock) {
+    fnd::Clock::useReal();
+    const std::string local = home() + "/six.mp4";
+    ASSERT_FALSE(vs::writeVideoClipWithTone(local, 6).empty());
+    asset = DVAsset::assetWithvideoURL(service->putFile("six.mp4", "unused"));
+    asset->setLocalFilePath(local);
+    page = std::make_shared<DVVideoPreviewController>(asset);
+    nav = std::make_shared<ui::NavigationController>(page);
+    showWindow(nav);
+    settle();
+    auto& loop = fnd::RunLoop::main();
+    ASSERT_TRUE(loop.runUntil([&] { return page->mPlayer() && page->isPlaying() && now() > 0.2; }, 20));
+    const double length = page->mPlayerItem()->duration().seconds();
+    ASSERT_NEAR(length, 6.0, 0.05);
+    page->playMenuSliderValueDidBegin();
+    page->playMenuDidPlayToTime(length);
+    loop.runUntil([] { return false; }, 0.3);  // the finger rests on the end
+    page->playMenuSliderValueDidEnd();
+    ASSERT_TRUE(loop.runUntil([&] { return page->isPlaying() && now() > 0.05 && now() < 2.0; }, 4))
+        << "time " << now() << ", rate " << page->mPlayer()->rate();
+    EXPECT_TRUE(loop.runUntil([&] { return shownTime() == "00:01"; }, 4)) << shownTime();
+    EXPECT_TRUE(page->playControl()->isPlayStatus());
+}
+
 TEST_F(VideoPageTest, PauseAndPlayContinueWhileLeavingAndReturningStartsAgain) {
     openReady("pause.mp4");
     step(3.0);
@@ -313,6 +373,66 @@ TEST_F(VideoInBrowserTest, TheCloseButtonLeavesTheBrowser) {
     step(1.0);
     settle();
     EXPECT_EQ(nav->topViewController(), chat);
+}
+
+// Every press of the close button leaves the browser, at whatever moment it comes: a
+// press as a mouse gives it (down and up at once), on a clip playing or on an address
+// nothing answers, with the controls just shown again by a tap on the video.
+TEST_F(VideoInBrowserTest, TheCloseButtonClosesOnEveryPress) {
+    vs::LoopbackCounter nobody;
+    struct Case {
+        const char* name;
+        bool unreachable;
+        double waitBefore;  // after the browser opened
+        bool tapVideoFirst;  // hide and show the controls again by taps on the video
+    };
+    const Case cases[] = {
+        {"a playing clip, at once", false, 0.6, false},
+        {"a playing clip, later", false, 3.0, false},
+        {"a playing clip, controls shown again", false, 1.0, true},
+        {"an unreachable address", true, 0.6, false},
+        {"an unreachable address, controls shown again", true, 1.0, true},
+    };
+    const std::string clipUrl = service->putFile("every.mp4", clipBytes());
+    auto chat = std::make_shared<ui::ViewController>();
+    nav = std::make_shared<ui::NavigationController>(chat);
+    showWindow(nav);
+    settle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string address =
+            c.unreachable ? "http://127.0.0.1:" + std::to_string(nobody.port()) + "/gone.mp4" : clipUrl;
+        auto picture = DVAsset::assetWithImage(gfx::Image::solidColor(gfx::Color::rgb(0, 90, 200), {300, 200}));
+        auto video = DVAsset::assetWithvideoURL(address);
+        auto browser = DVBrowserContainerController::initWithAssetsInitialIndex({picture, video}, 1);
+        nav->pushViewController(browser, true);
+        settle();
+        step(c.waitBefore);
+        settle();
+        page = std::dynamic_pointer_cast<DVVideoPreviewController>(browser->currentPreviewCtl());
+        ASSERT_TRUE(page);
+        if (c.tapVideoFirst) {
+            const gfx::Point mid = ui::drive::centerOf(*page->view());
+            ui::drive::tap(mid);  // hides the controls
+            step(0.6);
+            ASSERT_FALSE(controlsShown());
+            ui::drive::tap(mid);  // and shows them again
+            step(0.6);
+        }
+        ASSERT_TRUE(controlsShown());
+        const gfx::Point close = ui::drive::centerOf(*page->playControl()->closeBtn());
+        ui::drive::touchDown(close);
+        ui::drive::touchUp(close);
+        settle();
+        step(1.0);
+        settle();
+        EXPECT_EQ(nav->topViewController(), chat);
+        if (nav->topViewController() != chat) {
+            nav->popToViewController(chat, false);
+            settle();
+        }
+        page.reset();
+    }
 }
 
 }  // namespace
