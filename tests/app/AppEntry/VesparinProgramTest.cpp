@@ -145,16 +145,36 @@ TEST_F(VesparinProgram, SignedInShowsHomeAndATappedWebPushOpensTheWebPage) {
     // The home page's grey list background, where the sign-in and web pages are white.
     EXPECT_LT(home->pixelAt(375, 1200).r, 0.97);
 
+    // The pushed page fills the view with a colour none of the app's pages has, so that
+    // the screenshot tells it from another page, from the view's blank before a page
+    // arrives and from the page's loading.
+    const std::string pagePath = "/pushed-page.html";
+    const gfx::Color pageColor = gfx::Color::rgb(0x2a, 0x7a, 0xb0);
+    service.registerHttpRoute(pagePath, [](const svc::HttpRequestView&) {
+        return svc::LocalService::HttpAnswer{200, {{"Content-Type", "text/html; charset=utf-8"}},
+            "<!doctype html><html><head><title>pushed</title></head>"
+            "<body style=\"margin:0;background:#2a7ab0;min-height:100vh\"></body></html>"};
+    });
+    service.clearHttpRequests();
     const std::string payload = dir_ + "/push.json";
-    const std::string page = service.httpBase() + "/files/none.html";
     ASSERT_TRUE(vs::writeFile(payload, fnd::Json{{"aps", {{"alert", "x"}, {"klPush", {{"pushUrl",
-        fnd::Json{{"page", "wop://webview"}, {"key1", page}}.dump()}}}}}}.dump()));
+        fnd::Json{{"page", "wop://webview"}, {"key1", service.httpBase() + pagePath}}.dump()}}}}}}.dump()));
     auto web = shot({"--service", service.httpBase(), "--push", payload});
     ASSERT_NE(web, nullptr);
-    EXPECT_GT(web->pixelAt(375, 1200).r, 0.98);
-    // The loading page's grey placeholder lines under the bar.
-    EXPECT_LT(web->pixelAt(100, 218).r, 0.95);
     if (const char* keep = std::getenv("VS_KEEP_SHOTS")) web->writePng(std::string(keep) + "/web.png");
+    // The web view asked the service for the pushed address...
+    const auto asked = service.httpRequests();
+    EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [&](const svc::HttpRecord& r) {
+        return r.method == "GET" && r.target.rfind(pagePath, 0) == 0;
+    })) << vs::readFile(dir_ + "/err");
+    // ...and shows that page, once loaded, from under the bar down: the screenshot is taken
+    // once the page's load has ended, however long the engine took over it.
+    for (auto [x, y] : {std::pair{100, 218}, std::pair{375, 1200}, std::pair{700, 1600}}) {
+        const gfx::Color c = web->pixelAt(x, y);
+        EXPECT_NEAR(c.r, pageColor.r, 0.03) << x << "," << y;
+        EXPECT_NEAR(c.g, pageColor.g, 0.03) << x << "," << y;
+        EXPECT_NEAR(c.b, pageColor.b, 0.03) << x << "," << y;
+    }
     service.stop();
 }
 
