@@ -72,18 +72,24 @@ TEST(SdlAudioOutputTest, PlayedVideoSoundReachesTheDeviceAndMutedDoesNot) {
     EXPECT_TRUE(loop.runUntil([&] { return host::voiceFramesMixed(*output) >= 12000; }, 20));
     // The picture's position is the frame being heard: it moves as the device takes the
     // voice (44.1 kHz frames of the clip for 48 kHz frames of the device), within a device
-    // buffer or two, and never goes back.
+    // buffer or two, and never goes back. The device takes the voice on a thread of its
+    // own, which a loaded machine may let run for several buffers while the test reads the
+    // position: what it took is read before and after the position, which lies between.
     const double buffer = 1024.0 * 44100 / 48000;
-    const double taken0 = double(host::voiceFramesMixed(*output)) * 44100 / 48000;
+    auto takenFrames = [&] { return double(host::voiceFramesMixed(*output)) * 44100 / 48000; };
+    const double takenBefore0 = takenFrames();
     const double picture0 = player->currentTime().seconds() * 44100;
+    const double takenAfter0 = takenFrames();
     double last = picture0;
     for (int i = 0; i < 5; ++i) {
         double at = fnd::Clock::monotonic();
         loop.runUntil([&] { return fnd::Clock::monotonic() - at >= 0.05; }, 5);
-        const double taken = double(host::voiceFramesMixed(*output)) * 44100 / 48000 - taken0;
+        const double takenBefore = takenFrames();
         const double picture = player->currentTime().seconds() * 44100;
+        const double takenAfter = takenFrames();
         EXPECT_GE(picture, last - 74);  // the time's 1/600 s grid aside
-        EXPECT_NEAR(picture - picture0, taken, 2 * buffer + 74);
+        EXPECT_GE(picture - picture0, takenBefore - takenAfter0 - 2 * buffer - 74);
+        EXPECT_LE(picture - picture0, takenAfter - takenBefore0 + 2 * buffer + 74);
         last = picture;
     }
     player.reset();

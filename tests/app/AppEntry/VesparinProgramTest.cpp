@@ -3,6 +3,7 @@
 // click on the guide's button closes it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "KLDatabaseManager.h"
 #include "foundation/AppHome.h"
 #include "foundation/Json.h"
+#include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "graphics/Image.h"
 #include "service/LocalService.h"
@@ -49,15 +51,37 @@ protected:
         KLDatabaseManager::closeUserTableDatabase();
         vs::TestCase::TearDown();
     }
-    // Runs the program on the test's home; returns its exit code.
-    int run(const std::vector<std::string>& args, const std::string& env = "") {
+    std::string commandLine(const std::vector<std::string>& args, const std::string& env = "") {
         std::string cmd = env + " FONTCONFIG_FILE=" + quoted(vs::resourcePath("fonts/fonts.conf")) +
                           " VESPARIN_RESOURCES=" + quoted(std::string(VS_SOURCE_DIR) + "/resources") + " " +
                           quoted(std::string(VS_BINARY_DIR) + "/vesparin") + " --home " + quoted(home());
         for (const auto& a : args) cmd += " " + quoted(a);
-        cmd += " >" + quoted(dir_ + "/out") + " 2>" + quoted(dir_ + "/err");
-        int status = std::system(cmd.c_str());
+        return cmd + " >" + quoted(dir_ + "/out") + " 2>" + quoted(dir_ + "/err");
+    }
+    // Runs the program on the test's home; returns its exit code.
+    int run(const std::vector<std::string>& args, const std::string& env = "") {
+        int status = std::system(commandLine(args, env).c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Starts the program on the test's home and leaves it running; see end().
+    pid_t start(const std::vector<std::string>& args) {
+        const std::string cmd = "exec env" + commandLine(args);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+    // Ends a program start() left running (the browser engine's display goes with it).
+    static void end(pid_t pid) {
+        if (pid <= 0) return;
+        kill(pid, SIGTERM);
+        int status = 0;
+        if (!fnd::RunLoop::main().runUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 30)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
     }
     gfx::ImagePtr shot(const std::vector<std::string>& extra = {}) {
         const std::string png = dir_ + "/shot.png";
@@ -145,16 +169,29 @@ TEST_F(VesparinProgram, SignedInShowsHomeAndATappedWebPushOpensTheWebPage) {
     // The home page's grey list background, where the sign-in and web pages are white.
     EXPECT_LT(home->pixelAt(375, 1200).r, 0.97);
 
+    // The pushed page, at an address of the service's web host that no other page uses.
+    const std::string pagePath = "/pushed-page.html";
+    service.registerHttpRoute(pagePath, [](const svc::HttpRequestView&) {
+        return svc::LocalService::HttpAnswer{200, {{"Content-Type", "text/html; charset=utf-8"}},
+            "<!doctype html><html><head><title>pushed</title></head><body>pushed</body></html>"};
+    });
+    service.clearHttpRequests();
     const std::string payload = dir_ + "/push.json";
-    const std::string page = service.httpBase() + "/files/none.html";
     ASSERT_TRUE(vs::writeFile(payload, fnd::Json{{"aps", {{"alert", "x"}, {"klPush", {{"pushUrl",
-        fnd::Json{{"page", "wop://webview"}, {"key1", page}}.dump()}}}}}}.dump()));
-    auto web = shot({"--service", service.httpBase(), "--push", payload});
-    ASSERT_NE(web, nullptr);
-    EXPECT_GT(web->pixelAt(375, 1200).r, 0.98);
-    // The loading page's grey placeholder lines under the bar.
-    EXPECT_LT(web->pixelAt(100, 218).r, 0.95);
-    if (const char* keep = std::getenv("VS_KEEP_SHOTS")) web->writePng(std::string(keep) + "/web.png");
+        fnd::Json{{"page", "wop://webview"}, {"key1", service.httpBase() + pagePath}}.dump()}}}}}}.dump()));
+    // The page opened is the pushed address. The program runs (headless, without a screenshot,
+    // whose moment is bounded) until the service has been asked, however long the browser
+    // engine takes to start on this machine.
+    auto asked = [&] {
+        for (const auto& r : service.httpRequests())
+            if (r.method == "GET" && r.target.rfind(pagePath, 0) == 0) return true;
+        return false;
+    };
+    const pid_t program = start({"--headless", "--service", service.httpBase(), "--push", payload});
+    ASSERT_GT(program, 0);
+    const bool opened = fnd::RunLoop::main().runUntil(asked, 180);
+    end(program);
+    EXPECT_TRUE(opened) << vs::readFile(dir_ + "/err");
     service.stop();
 }
 

@@ -317,7 +317,18 @@ TEST_F(WindowHostXvfb, SleepsWhileIdleAndWakesForPostedWork) {
             while (!done() && Steady::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         };
         until([&] { return frames.load() > 0; }, 30);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window mapped and shown
+        // The window mapped and shown: the frames its mapping, exposure and focus ask for
+        // have come and gone once none has come for 0.3 s, however long a loaded machine
+        // took over them.
+        int seen = frames;
+        auto quietSince = Steady::now();
+        until([&] {
+            if (frames.load() != seen) {
+                seen = frames;
+                quietSince = Steady::now();
+            }
+            return Steady::now() - quietSince >= std::chrono::milliseconds(300);
+        }, 30);
         const int before = frames;
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         idleFrames = frames - before;

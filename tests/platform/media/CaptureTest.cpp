@@ -447,7 +447,11 @@ protected:
 // Frames carry the clock reading at which they were made: after the capture queue was held,
 // the ticks it serves back to back make one frame, and the picture never runs ahead of the
 // clock or of the sound heard with it (frames numbered on from the last one would put the
-// picture a frame ahead for each tick caught up, to the end of the take).
+// picture a frame ahead for each tick caught up, to the end of the take). Only orderings
+// are asserted, never how close two readings of the clock come: a loaded machine may hold
+// the queue between the frame and its sound for any time. A tick makes at most one frame
+// and one sound, so each stamp lies between the clock at which the previous one of its
+// kind was taken in and the clock at which it is taken in itself.
 TEST_F(CaptureRealClockSessionTest, AHeldCaptureQueueDropsFramesAndNeverStampsAhead) {
     auto session = media::CaptureSession::make();
     session->addInput(media::CaptureDeviceInput::make(media::CaptureDevice::defaultDevice(media::MediaType::Video)));
@@ -459,20 +463,30 @@ TEST_F(CaptureRealClockSessionTest, AHeldCaptureQueueDropsFramesAndNeverStampsAh
     session->stopRunning();
     fnd::waitAllQueuesIdle();
 
-    const double interval = 1.0 / 30;
-    double heard = NAN, lastFrame = -1;
+    // The sound is counted in whole samples: its end may fall a sample or two short of the
+    // reading it was taken at.
+    const double samples = 2.0 / media::kCaptureMicrophoneSampleRate;
+    double heard = NAN, lastFrame = -1, lastSound = -1, frameTaken = -1, soundTaken = -1;
     int frames = 0;
     for (const auto& s : output->seen()) {
         if (s.type == media::MediaType::Audio) {
-            heard = s.end;
+            // Nothing heard is lost or heard twice, however late the queue ran.
+            if (lastSound >= 0) EXPECT_NEAR(s.stamp, lastSound, samples) << "sound does not follow on";
+            EXPECT_LE(s.end, s.clock + samples) << "sound is stamped ahead of the clock";
+            EXPECT_GE(s.end, soundTaken - samples) << "sound is stamped behind the clock";
+            heard = lastSound = s.end;
+            soundTaken = s.clock;
             continue;
         }
         ++frames;
         EXPECT_LE(s.stamp, s.clock + 1e-6) << "frame " << frames << " is stamped ahead of the clock";
+        EXPECT_GT(s.stamp, frameTaken) << "frame " << frames << " is stamped behind the clock";
         EXPECT_GT(s.stamp, lastFrame) << "frame " << frames;
         lastFrame = s.stamp;
-        // The sound delivered with this frame ends where the frame was made.
-        if (!std::isnan(heard)) EXPECT_NEAR(s.stamp, heard, 2 * interval) << "frame " << frames;
+        frameTaken = s.clock;
+        // The sound delivered with this frame was heard up to where the frame was made, or
+        // later: never a frame ahead of it.
+        if (!std::isnan(heard)) EXPECT_LE(s.stamp, heard + samples) << "frame " << frames << " is ahead of its sound";
     }
     // The held third of a second was lost to the camera, and counted.
     EXPECT_GE(session->droppedFrameCount(), 5);

@@ -209,9 +209,12 @@ TEST_F(DocumentPreviewTest, AVideoPlaysOnTheRealClock) {
     const auto start = std::chrono::steady_clock::now();
     media->playButton()->sendActionsForControlEvents(ui::TouchUpInside);
     ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return media->player()->currentTime().seconds() >= 0.5; }, 20));
+    // The video's time is read before the wall clock: however long the machine keeps the
+    // test waiting between the two readings, the video cannot be seen ahead of it.
+    const double played = media->player()->currentTime().seconds();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GE(wall, 0.45);
-    EXPECT_LT(media->player()->currentTime().seconds(), wall + 0.1);
+    EXPECT_LT(played, wall + 0.1);
 }
 
 TEST_F(DocumentPreviewTest, ALongTextIsLaidOutOnlyWhereItIsSeen) {

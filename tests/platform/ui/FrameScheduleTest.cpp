@@ -275,7 +275,8 @@ TEST_F(FrameScheduleRealClock, SleepsWhileIdleAndWakesForFramesAndWork) {
     schedule.frameDrawn();
     EXPECT_FALSE(schedule.frameDue());
     const double wall = fnd::Clock::now();
-    EXPECT_NEAR(schedule.secondsToWait(), 60 - std::fmod(wall, 60), 0.5);
+    // On the minute's dial: a minute may turn between the two readings of the clock.
+    EXPECT_NEAR(std::remainder(schedule.secondsToWait() - (60 - std::fmod(wall, 60)), 60), 0, 0.5);
 
     auto box = ui::View::make(gfx::Rect{0, 100, 50, 50});
     window->rootViewController()->view()->addSubview(box);
