@@ -271,20 +271,10 @@ struct LayerCompositor::Impl {
     // order above is emptied (null), so that nothing asks it anything again. Its record
     // stays where the orders point at it until the next survey is done with it: what it
     // drew is then damage, as for a view gone from the tree.
-    struct Gone {
-        std::unordered_map<const View*, Record>::node_type node;
-    };
+    struct Gone;  // a record taken out of `records` (below)
     std::vector<Gone> gone;
     std::thread::id thread;  // the compositor's, the main thread
-    void forget(const View* v) {
-        pictures.erase(v);
-        auto it = records.find(v);
-        if (it == records.end()) return;
-        const size_t k = it->second.order;
-        for (auto* order : {&drawn, &lastDrawn})
-            if (k < order->size() && (*order)[k] == v) (*order)[k] = nullptr;
-        gone.push_back({records.extract(it)});
-    }
+    void forget(const View* v);
     // The drawing epoch taken at the last frame and its windows; whether a view there
     // changes by itself (an animation, a shadow or mask over its subviews, scroll
     // indicators showing) or was found to draw no content after it was surveyed: the next
@@ -361,6 +351,20 @@ struct LayerCompositor::Impl {
         return it != records.end() && it->second.frame == frameNumber ? &it->second : nullptr;
     }
 };
+
+struct LayerCompositor::Impl::Gone {
+    std::unordered_map<const View*, Record>::node_type node;
+};
+
+void LayerCompositor::Impl::forget(const View* v) {
+    pictures.erase(v);
+    auto it = records.find(v);
+    if (it == records.end()) return;
+    const size_t k = it->second.order;
+    for (auto* order : {&drawn, &lastDrawn})
+        if (k < order->size() && (*order)[k] == v) (*order)[k] = nullptr;
+    gone.push_back({records.extract(it)});
+}
 
 void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double time) {
     if (v.isHidden()) return;
