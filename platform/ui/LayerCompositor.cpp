@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "foundation/Clock.h"
+#include "foundation/MainThread.h"
 #include "graphics/Canvas.h"
 #include "graphics/Surface.h"
 #include "ui/Animation.h"
@@ -263,6 +265,16 @@ struct LayerCompositor::Impl {
     std::unordered_map<const View*, Record> records;
     std::vector<const View*> drawn;  // this frame's views in drawing order
     std::vector<Record*> drawnRecords;  // their records, in the same order
+    // A view may be destroyed at any time between surveys, even while the frame is drawn (a
+    // label that makes its subviews anew as it draws): its address, possibly soon a new
+    // view's, leaves the records and the pictures at once, and its place in the drawing
+    // order above is emptied (null), so that nothing asks it anything again. Its record
+    // stays where the orders point at it until the next survey is done with it: what it
+    // drew is then damage, as for a view gone from the tree.
+    struct Gone;  // a record taken out of `records` (below)
+    std::vector<Gone> gone;
+    std::thread::id thread;  // the compositor's, the main thread
+    void forget(const View* v);
     // The drawing epoch taken at the last frame and its windows; whether a view there
     // changes by itself (an animation, a shadow or mask over its subviews, scroll
     // indicators showing) or was found to draw no content after it was surveyed: the next
@@ -284,7 +296,7 @@ struct LayerCompositor::Impl {
 
     void survey(const View& v, const Walk& parent, double time);
     void reuse(const View& v, const Walk& parent, double time);
-    void takeSlice(Record& r, double time);
+    bool takeSlice(Record& r, double time);
     bool retake(const View& v, const Walk& parent, double time);
     void place(const View& v, Record& r, const Walk& parent, Walk& inner);
     // Where a record lies in this frame, as survey and place both set it: its place in the
@@ -339,6 +351,20 @@ struct LayerCompositor::Impl {
         return it != records.end() && it->second.frame == frameNumber ? &it->second : nullptr;
     }
 };
+
+struct LayerCompositor::Impl::Gone {
+    std::unordered_map<const View*, Record>::node_type node;
+};
+
+void LayerCompositor::Impl::forget(const View* v) {
+    pictures.erase(v);
+    auto it = records.find(v);
+    if (it == records.end()) return;
+    const size_t k = it->second.order;
+    for (auto* order : {&drawn, &lastDrawn})
+        if (k < order->size() && (*order)[k] == v) (*order)[k] = nullptr;
+    gone.push_back({records.extract(it)});
+}
 
 void LayerCompositor::Impl::survey(const View& v, const Walk& parent, double time) {
     if (v.isHidden()) return;
@@ -514,10 +540,10 @@ bool LayerCompositor::Impl::retake(const View& v, const Walk& parent, double tim
     // Its content and animations stamp the subtree too; an overlay may change with time, and a
     // class is found to draw nothing once it is drawn, without a stamp.
     for (size_t k = first; k <= last; ++k) {
-        const View& s = *lastDrawn[k];
+        const View* s = lastDrawn[k];
         const Record& q = *lastDrawnRecords[k];
-        if (!q.retakable || !q.hasInner || q.frame + 1 != frameNumber || s.overlayDigest(time) != q.overlay ||
-            (!q.noContent && s.drawsNoContent()))
+        if (!s || !q.retakable || !q.hasInner || q.frame + 1 != frameNumber || s->overlayDigest(time) != q.overlay ||
+            (!q.noContent && s->drawsNoContent()))
             return false;
     }
     const ptrdiff_t delta = ptrdiff_t(drawn.size()) - ptrdiff_t(first);
@@ -602,7 +628,7 @@ void LayerCompositor::Impl::reuse(const View& v, const Walk& parent, double time
     }
     Record& r = it->second;
     if (v.subtreeStamp() <= lastEpoch) {
-        takeSlice(r, time);
+        if (!takeSlice(r, time)) survey(v, parent, time);
         return;
     }
     // Its content changed, or it cannot say: surveyed with its subtree.
@@ -634,11 +660,27 @@ void LayerCompositor::Impl::reuse(const View& v, const Walk& parent, double time
 // The last frame's records of a subtree in which nothing reported a change: each moves to
 // its place in this frame's order. A view among them whose overlay changed, or that could
 // not say when it changes and now can, is drawn again now and the next frame surveys all.
-void LayerCompositor::Impl::takeSlice(Record& r, double time) {
-    const size_t first = r.order, last = r.last;
-    const ptrdiff_t delta = ptrdiff_t(drawn.size()) - ptrdiff_t(first);
+// False, with the records as they were, when a view among them was destroyed: the subtree
+// is surveyed instead.
+bool LayerCompositor::Impl::takeSlice(Record& r, double time) {
+    const size_t first = r.order, last = r.last, start = drawn.size();
+    const ptrdiff_t delta = ptrdiff_t(start) - ptrdiff_t(first);
     for (size_t k = first; k <= last && k < lastDrawn.size(); ++k) {
         const View* v = lastDrawn[k];
+        if (!v) {
+            // Destroyed with no change reported above it: what survey reads of the last
+            // frame is put back.
+            for (size_t i = start; i < drawn.size(); ++i) {
+                Record& p = *drawnRecords[i];
+                p.order = size_t(ptrdiff_t(p.order) - delta);
+                p.last = size_t(ptrdiff_t(p.last) - delta);
+                p.frame = frameNumber - 1;
+                p.wholly = p.wasWhollyHidden;
+            }
+            drawn.resize(start);
+            drawnRecords.resize(start);
+            return false;
+        }
         Record& q = *lastDrawnRecords[k];
         q.changed = q.changing;
         if (v->overlayDigest(time) != q.overlay ||
@@ -657,6 +699,7 @@ void LayerCompositor::Impl::takeSlice(Record& r, double time) {
         drawn.push_back(v);
         drawnRecords.push_back(&q);
     }
+    return true;
 }
 
 // A clipping view that draws nothing itself, whose clip stayed where it was while its
@@ -791,16 +834,45 @@ void LayerCompositor::Impl::surveyAll(const std::vector<std::shared_ptr<Window>>
         pictures.erase(it->first);
         it = records.erase(it);
     }
+    // Records of views destroyed: the last frame's orders are done with now. One placed in
+    // this frame before its view went waits for the next.
+    std::erase_if(gone, [&](const Gone& g) {
+        const Record& r = g.node.mapped();
+        if (r.frame == frameNumber) return false;
+        if (r.frame + 1 == frameNumber && !r.wholly) damage.push_back(r.own);
+        return true;
+    });
     findHidden();
     lastEpoch = epoch;
 }
 
 namespace {
 LayerCompositor::Impl* gActive = nullptr;
+// The compositors alive (main thread), told of every view destroyed. Never freed: views
+// may be destroyed during the program's exit.
+std::vector<LayerCompositor::Impl*>& liveCompositors() {
+    static auto* live = new std::vector<LayerCompositor::Impl*>();
+    return *live;
+}
 }  // namespace
 
-LayerCompositor::LayerCompositor() : impl_(std::make_unique<Impl>()) {}
-LayerCompositor::~LayerCompositor() = default;
+LayerCompositor::LayerCompositor() : impl_(std::make_unique<Impl>()) {
+    impl_->thread = std::this_thread::get_id();
+    liveCompositors().push_back(impl_.get());
+}
+LayerCompositor::~LayerCompositor() { std::erase(liveCompositors(), impl_.get()); }
+
+void LayerCompositor::viewDestroyed(const View* view) {
+    auto& live = liveCompositors();
+    if (live.empty()) return;
+    const auto here = std::this_thread::get_id();
+    for (Impl* im : live) {
+        // Views go on the main thread, where the compositor works; off it the records
+        // cannot be touched, and the fault is the caller's.
+        if (im->thread == here) im->forget(view);
+        else fnd::assertMainThread("View::~View");
+    }
+}
 
 size_t LayerCompositor::picturesMadeLastFrame() const { return impl_->made; }
 size_t LayerCompositor::picturesKept() const { return impl_->pictures.size(); }
@@ -987,7 +1059,7 @@ const gfx::Surface& LayerCompositor::composeScreen(double time, double scale) {
         // A class met for the first time is known after drawing to draw no content.
         for (size_t i = 0; i < im.drawn.size(); ++i) {
             auto& r = *im.drawnRecords[i];
-            if (r.changing && !r.changesByItself && im.drawn[i]->drawsNoContent()) {
+            if (r.changing && !r.changesByItself && im.drawn[i] && im.drawn[i]->drawsNoContent()) {
                 r.changing = false;
                 im.surveyAgain = true;
             }

@@ -73,6 +73,9 @@ public:
     // when its own background and content cannot (they need not be drawn).
     static bool skipsSubtree(const View& view, const gfx::Canvas& canvas);
     static bool skipsOwnDrawing(const View& view, const gfx::Canvas& canvas);
+    // View's destructor (main thread): every compositor lets go of what it holds of `view`
+    // at once, even in the middle of a frame, before the address can be another view's.
+    static void viewDestroyed(const View* view);
 
     struct Impl;  // the kept pictures (LayerCompositor.cpp)
 

@@ -13,6 +13,7 @@
 #include "ui/Animation.h"
 #include "ui/AnimationSystem.h"
 #include "ui/GestureRecognizer.h"
+#include "ui/LayerCompositor.h"
 #include "ui/Layout.h"
 #include "ui/ScreenUpdates.h"
 #include "ui/ViewController.h"
@@ -126,6 +127,8 @@ View::View(gfx::Rect frame) {
 }
 
 View::~View() {
+    // Compositors keep what they surveyed of a view from frame to frame.
+    LayerCompositor::viewDestroyed(this);
     if (mask_ && mask_->maskedView_ == this) mask_->maskedView_ = nullptr;
     for (auto& e : animations_) e.animation->stopped_ = true;
     for (auto& s : subviews_)

@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 #include <string>
@@ -409,6 +410,99 @@ TEST_F(LayerCompositorTest, RowsThatDidNotChangeAreMovedWithTheList) {
     window_->layoutIfNeeded();
     EXPECT_EQ(uitest::framePixelsOffExact(compositor.composeScreen(NAN, 2)), 0);
     EXPECT_LT(compositor.viewsSurveyedLastFrame(), table->visibleCells().size());
+}
+
+namespace {
+
+// Memory of views that, once they are destroyed, is filled with a pattern and kept until the
+// test ends: anything that asks a destroyed view something reads a broken object (its
+// class pointer among the pattern) and the test crashes, with or without memory checks.
+std::vector<std::pair<void*, size_t>>& brokenViews() {
+    static std::vector<std::pair<void*, size_t>> kept;
+    return kept;
+}
+template <class T>
+struct Breaking {
+    using value_type = T;
+    Breaking() = default;
+    template <class U>
+    Breaking(const Breaking<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) {
+        std::memset(static_cast<void*>(p), 0xA5, n * sizeof(T));
+        brokenViews().emplace_back(p, n * sizeof(T));
+    }
+    template <class U>
+    bool operator==(const Breaking<U>&) const { return true; }
+};
+
+// Draws a colour it cannot say it changed: surveyed in every frame.
+struct Chip : ui::View {
+    using ui::View::View;
+    void drawContent(gfx::Canvas& canvas, const gfx::Rect& r) override { canvas.fillRect(r, gfx::Color::rgb(0, 150, 90)); }
+};
+
+// Makes its subviews anew each time it draws, as a label laying pictures over its text does:
+// the views of the frame before are destroyed while the frame is drawn.
+struct Remaking : ui::View {
+    Remaking(gfx::Rect frame, bool keeps) : ui::View(frame), keeps(keeps) {}
+    bool keeps;
+    bool keepsDrawnContent() const override { return keeps; }
+    void drawContent(gfx::Canvas& canvas, const gfx::Rect& r) override {
+        for (const auto& s : std::vector(subviews())) s->removeFromSuperview();
+        canvas.fillRect(r, gfx::Color::rgb(250, 240, 200));
+        for (int i = 0; i < 4; ++i)
+            addSubview(std::allocate_shared<Chip>(Breaking<Chip>{}, gfx::Rect{6 + i * 34.0, 8, 26, 26}));
+    }
+};
+
+}  // namespace
+
+// Views destroyed between frames or while a frame is drawn: the compositor asks them nothing
+// again (a destroyed view here crashes the test when asked), and each frame still shows what
+// drawing everything shows, while the views around them and a list beside them change.
+TEST_F(LayerCompositorTest, ViewsDestroyedBetweenOrDuringFramesAreNeverAskedAgain) {
+    struct Case {
+        const char* name;
+        bool keeps;  // the view that remakes its subviews keeps its drawn content
+        std::function<void(Remaking&)> betweenFrames;
+    };
+    std::shared_ptr<ui::View> spare;
+    const Case cases[] = {
+        {"drawn in every frame", false, [](Remaking&) {}},
+        {"drawn again when its content changes", true, [](Remaking& v) { v.setNeedsDisplay(); }},
+        {"subviews also released between frames, new ones in their place",
+         true,
+         [&](Remaking& v) {
+             for (const auto& s : std::vector(v.subviews())) s->removeFromSuperview();
+             spare = std::allocate_shared<Chip>(Breaking<Chip>{}, gfx::Rect{6, 8, 26, 26});
+             v.addSubview(spare);
+             v.setNeedsDisplay();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto remaking = std::make_shared<Remaking>(gfx::Rect{20, 612, 150, 42}, c.keeps);
+        content->addSubview(remaking);
+        window_->layoutIfNeeded();
+        for (int frame = 0; frame < 6; ++frame) {
+            SCOPED_TRACE(frame);
+            c.betweenFrames(*remaking);
+            // The list beside it scrolls in every other frame: rows are placed again from
+            // their records.
+            if (frame % 2) table->setContentOffset({0, 4.0 * frame}, false);
+            window_->layoutIfNeeded();
+            const double at = 100 + frame * 0.1;
+            EXPECT_EQ(uitest::framePixelsOffExact(compositor, at), 0);
+        }
+        remaking->removeFromSuperview();
+        remaking.reset();
+        spare.reset();
+        window_->layoutIfNeeded();
+        EXPECT_EQ(uitest::framePixelsOffExact(compositor, 101), 0);
+    }
+    for (auto [p, n] : brokenViews()) ::operator delete(p);
+    brokenViews().clear();
 }
 
 // Changes a compositor must see although nothing moved, or that each frame walks past: each
