@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,12 +54,15 @@ inline bool writeSilentAdts(const std::string& path, double seconds) {
     return std::fclose(f) == 0;
 }
 
-// Holds every player load at its start, as a slow disk would, until released. Installed
-// while it lives; its end releases what it holds.
+// Holds every player load (or what another test gate setter names, such as the recorder's
+// warm-up) at its start, as a slow disk would, until released. Installed while it lives;
+// its end releases what it holds.
 class LoadGate {
 public:
-    LoadGate() : state_(std::make_shared<State>()) {
-        media::AudioPlayer::setLoadGateForTesting([s = state_] {
+    using Setter = void (*)(std::function<void()>);
+    explicit LoadGate(Setter setter = &media::AudioPlayer::setLoadGateForTesting)
+        : setter_(setter), state_(std::make_shared<State>()) {
+        setter_([s = state_] {
             std::unique_lock<std::mutex> lock(s->mutex);
             ++s->entered;
             s->changed.notify_all();
@@ -66,7 +70,7 @@ public:
         });
     }
     ~LoadGate() {
-        media::AudioPlayer::setLoadGateForTesting(nullptr);
+        setter_(nullptr);
         release();
     }
     void release() {
@@ -86,6 +90,7 @@ private:
         bool open = false;
         int entered = 0;
     };
+    Setter setter_;
     std::shared_ptr<State> state_;
 };
 
