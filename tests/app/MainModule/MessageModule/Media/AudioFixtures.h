@@ -11,8 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "media/AudioPlayer.h"
 #include "media/ToneFile.h"
+#include "support/ChildCost.h"
 
 namespace vs {
 
@@ -52,6 +55,29 @@ inline bool writeSilentAdts(const std::string& path, double seconds) {
     if (!f) return false;
     for (int64_t i = 0, n = int64_t(seconds * 8000 / 1024); i < n; ++i) std::fwrite(kFrame, 1, sizeof kFrame, f);
     return std::fclose(f) == 0;
+}
+
+// Runs `playsStreamed` (true once a long sound plays, streamed) in a forked child and checks
+// that the child's memory grew by less than 64 MB: decoded whole, ten hours at 8 kHz are
+// over a gigabyte of samples.
+inline void expectStreamsWithinBoundedMemory(const std::function<bool()>& playsStreamed) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer ends a child forked from a threaded process at its first thread, and
+    // its shadow memory would swamp the figure: here the sound only has to stream.
+    EXPECT_TRUE(playsStreamed()) << "not playing, or not streamed";
+#else
+    const auto cost = costInChild([&] {
+        alarm(120);  // a child that hangs fails rather than holding the suite
+        return playsStreamed();
+    });
+    ASSERT_TRUE(cost.finished);
+    EXPECT_TRUE(cost.result) << "not playing, or not streamed";
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back to catch late uses (up to 256 MB): the
+    // child's growth is then the sanitizer's, not the player's.
+    EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
+#endif
+#endif
 }
 
 // Holds every player load (or what another test gate setter names, such as the recorder's

@@ -198,24 +198,7 @@ TEST_F(AudioPlayControllerTest, TenHoursPlayAtOnceWithinBoundedMemory) {
         return player && player->isPlaying() && player->isStreaming() && output->openStreams() == 1 &&
                page->totalTimeLabel()->text() == "10小时";
     };
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer ends a child forked from a threaded process at its first thread, and
-    // its shadow memory would swamp the figure: here the page only has to stream.
-    EXPECT_TRUE(playsStreamed()) << "not playing, or not streamed";
-#else
-    // Decoded whole, ten hours at 8 kHz are over a gigabyte of samples.
-    const auto cost = vs::costInChild([&] {
-        alarm(120);  // a child that hangs fails rather than holding the suite
-        return playsStreamed();
-    });
-    ASSERT_TRUE(cost.finished);
-    EXPECT_TRUE(cost.result) << "not playing, or not streamed";
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed memory back to catch late uses (up to 256 MB): the
-    // child's growth is then the sanitizer's, not the player's.
-    EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
-#endif
-#endif
+    vs::expectStreamsWithinBoundedMemory(playsStreamed);
 }
 
 TEST_F(AudioPlayControllerTest, ClosingThePageWhileItsFileOpensPlaysNothing) {

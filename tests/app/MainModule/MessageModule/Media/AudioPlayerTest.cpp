@@ -303,21 +303,7 @@ TEST_F(AudioPlayerTest, VoicesOfAnyLengthPlayToTheirEndWithBoundedMemory) {
         return reports == std::vector<Report>{{0, false, "ten hours"}} && player && player->isPlaying() &&
                player->isStreaming() && std::abs(player->duration() - 10 * 3600) < 1 && output->openStreams() == 1;
     };
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer ends a child forked from a threaded process at its first thread.
-    EXPECT_TRUE(playsStreamed()) << "not playing, or not streamed";
-#else
-    const auto cost = vs::costInChild([&] {
-        alarm(120);  // a child that hangs fails rather than holding the suite
-        return playsStreamed();
-    });
-    ASSERT_TRUE(cost.finished);
-    EXPECT_TRUE(cost.result) << "not playing, or not streamed";
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed memory back (up to 256 MB): the growth is then its own.
-    EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
-#endif
-#endif
+    vs::expectStreamsWithinBoundedMemory(playsStreamed);
 }
 
 }  // namespace
