@@ -1,6 +1,7 @@
 #include "media/AacFileWriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -26,6 +27,34 @@ std::string avText(int code) {
 
 AacFileWriter::~AacFileWriter() { abandon(); }
 
+namespace {
+// The encoder's statistics on every close are noise in the app's output.
+void quietLog() {
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+}
+}  // namespace
+
+bool AacFileWriter::warmUp() {
+    static std::atomic<bool> warm{false};
+    if (warm.load()) return true;
+    if (!ffmpeglib::load()) return false;
+    quietLog();
+    const AVCodec* codec = avcodec_find_encoder_by_name("aac");
+    AVCodecContext* context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (!context) return false;
+    context->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    context->sample_rate = 16000;
+    context->profile = FF_PROFILE_AAC_LOW;
+    av_channel_layout_default(&context->ch_layout, 1);
+    context->bit_rate = 32000;
+    context->time_base = AVRational{1, 16000};
+    const bool opened = avcodec_open2(context, codec, nullptr) >= 0;
+    avcodec_free_context(&context);
+    warm.store(opened);
+    return opened;
+}
+
 Error AacFileWriter::failure(const std::string& what, int code) const {
     return Error{kMediaErrorDomain, ErrorCode::EncoderFailed, what + " (" + path_ + "): " + avText(code)};
 }
@@ -35,9 +64,7 @@ bool AacFileWriter::open(const std::string& path, int sampleRate, int bitRate, E
         if (error) *error = Error{kMediaErrorDomain, ErrorCode::Unsupported, ffmpeglib::loadError()};
         return false;
     }
-    // The encoder's statistics on every close are noise in the app's output.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_ERROR); });
+    quietLog();
     abandon();
     path_ = path;
     sampleRate_ = sampleRate;

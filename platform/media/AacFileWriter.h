@@ -27,6 +27,11 @@ class AacFileWriter {
 public:
     AacFileWriter() = default;
     ~AacFileWriter();
+    // Loads FFmpeg and opens an encoder once (its tables are built at the first opening), so
+    // that the first open() finds them ready; later calls return at once. Takes a good part
+    // of a second the first time: call it off the main thread. False when FFmpeg cannot be
+    // loaded or has no AAC encoder.
+    static bool warmUp();
     AacFileWriter(const AacFileWriter&) = delete;
     AacFileWriter& operator=(const AacFileWriter&) = delete;
 

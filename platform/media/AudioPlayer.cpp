@@ -125,6 +125,7 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfURL(const std::str
                                                                   Error* error) {
     const std::string path = pathOfURL(url);
     auto refuse = [&](const std::string& why) -> std::shared_ptr<AudioPlayer> {
+        if (limits.streamBeyond) return createStreamingWithContentsOfURL(url, error);
         if (error) *error = Error{kMediaErrorDomain, ErrorCode::SourceTooLong, "Cannot play " + path + ": " + why};
         return nullptr;
     };
@@ -138,6 +139,9 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createWithContentsOfURL(const std::str
     auto pcm = std::make_shared<PcmAudio>();
     Error decodeError;
     if (!decodeAudioFileWithin(path, limits.maxSeconds, *pcm, &decodeError)) {
+        // The header understated the length.
+        if (decodeError.code == ErrorCode::SourceTooLong && limits.streamBeyond)
+            return createStreamingWithContentsOfURL(url, error);
         if (error) *error = decodeError;
         return nullptr;
     }

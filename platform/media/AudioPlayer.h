@@ -44,15 +44,18 @@ public:
     virtual void audioPlayerBeginInterruption(AudioPlayer&) {}
 };
 
-// How much sound one player may take. Checked from the file's size and header before
-// anything is decoded, and again while decoding (a header may understate the length).
+// How much sound one player may hold decoded. Checked from the file's size and header
+// before anything is decoded, and again while decoding (a header may understate the length).
+// Past them a file is refused, or, with streamBeyond, played as it is decoded instead.
 struct SoundLimits {
     int64_t maxBytes = 0;
     double maxSeconds = 0;
-    // A voice message: at most 60 s as recorded (the encoder's start-up frame and a
-    // container's rounding allowed for), and no more bytes than 60 s of any format the
-    // app or a peer records.
-    static constexpr SoundLimits voiceMessage() { return {16LL * 1024 * 1024, 61}; }
+    bool streamBeyond = false;
+    // A voice: up to a recorded minute (the encoder's start-up frame and a container's
+    // rounding allowed for), and no more bytes than a minute of any format the app or a peer
+    // records, is held decoded for its exact length; anything longer (a peer may send hours)
+    // is streamed.
+    static constexpr SoundLimits voice() { return {16LL * 1024 * 1024, 61, true}; }
 };
 
 class AudioPlayer : public std::enable_shared_from_this<AudioPlayer> {
@@ -60,7 +63,8 @@ public:
     // A file URL ("file:///...") or a plain path.
     static std::shared_ptr<AudioPlayer> createWithContentsOfURL(const std::string& url, Error* error = nullptr);
     // The same within `limits`: a file past them is refused (error SourceTooLong) before its
-    // sound is decoded. May be called on any thread; the player is then used on the main one.
+    // sound is decoded, or streamed when the limits say so. May be called on any thread; the
+    // player is then used on the main one.
     static std::shared_ptr<AudioPlayer> createWithContentsOfURL(const std::string& url, const SoundLimits& limits,
                                                                 Error* error = nullptr);
     static std::shared_ptr<AudioPlayer> createWithData(const std::vector<uint8_t>& data, Error* error = nullptr);

@@ -83,12 +83,12 @@ bool AudioRecorder::prepareToRecord(Error* error) {
     return prepareLocked(error);
 }
 
-bool AudioRecorder::startLocked(double bound) {
+bool AudioRecorder::startLocked(double bound, std::optional<double> heardSince) {
     if (recording_) return true;
     if (!prepareLocked(nullptr)) return false;
     if (!microphone_) microphone_ = std::make_unique<Microphone>(sampleRate_);
     Error e;
-    if (!microphone_->start(&e)) {
+    if (!microphone_->start(&e, heardSince)) {
         lastError_ = e;
         return false;
     }
@@ -105,6 +105,37 @@ bool AudioRecorder::record() {
 bool AudioRecorder::recordForDuration(double seconds) {
     std::lock_guard lock(mutex_);
     return startLocked(seconds > 0 ? seconds : -1);
+}
+
+bool AudioRecorder::recordForDuration(double seconds, double heardSince) {
+    std::lock_guard lock(mutex_);
+    return startLocked(seconds > 0 ? seconds : -1, heardSince);
+}
+
+namespace {
+std::mutex& warmUpGateMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<void()>& warmUpGate() {
+    static std::function<void()> gate;
+    return gate;
+}
+}  // namespace
+
+void AudioRecorder::setWarmUpGateForTesting(std::function<void()> gate) {
+    std::lock_guard lock(warmUpGateMutex());
+    warmUpGate() = std::move(gate);
+}
+
+bool AudioRecorder::warmUp() {
+    std::function<void()> gate;
+    {
+        std::lock_guard lock(warmUpGateMutex());
+        gate = warmUpGate();
+    }
+    if (gate) gate();
+    return AacFileWriter::warmUp();
 }
 
 void AudioRecorder::pumpLocked() {

@@ -8,7 +8,10 @@
 // that does not exist: no recorder, an error with a message.
 //
 // prepareToRecord() creates the file and opens the encoder (record() does it when needed);
-// record() / recordForDuration(s) start the microphone. From then on the recorder takes
+// record() / recordForDuration(s) start the microphone. The encoder's first opening in a
+// run loads FFmpeg, a good part of a second: warmUp() does that ahead, off the main thread,
+// and recordForDuration(s, heardSince) keeps what the input heard since the press however
+// long the opening took. From then on the recorder takes
 // what the microphone captured whenever it is asked anything (current time, meters, stop),
 // so it follows the clock without a thread of its own. currentTime() is the time captured
 // since record(); recordForDuration(s) writes at most s seconds to the file (the time goes
@@ -20,8 +23,10 @@
 // Thread-safe (one lock); callers in the app use it on the main thread.
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "foundation/Json.h"
@@ -44,9 +49,19 @@ public:
                                                  Error* error = nullptr);
     ~AudioRecorder();
 
+    // Loads FFmpeg and readies the encoder (AacFileWriter::warmUp); blocks meanwhile, so it
+    // is called off the main thread. Later calls return at once.
+    static bool warmUp();
+    // Tests: runs at the start of every warmUp() (a test holds it there to stand for a slow
+    // load). Empty: none.
+    static void setWarmUpGateForTesting(std::function<void()> gate);
+
     bool prepareToRecord(Error* error = nullptr);
     bool record();
     bool recordForDuration(double seconds);
+    // The same, keeping what the input heard since `heardSince` (a reading of the clock's
+    // monotonic time, no later than now): the time and the file count from then.
+    bool recordForDuration(double seconds, double heardSince);
     void pause();
     void stop();
     bool deleteRecording();
@@ -69,7 +84,7 @@ private:
     AudioRecorder() = default;
     void pumpLocked();
     bool prepareLocked(Error* error);
-    bool startLocked(double bound);
+    bool startLocked(double bound, std::optional<double> heardSince = std::nullopt);
 
     mutable std::mutex mutex_;
     std::string path_;

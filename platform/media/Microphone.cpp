@@ -30,7 +30,7 @@ AudioSourceSpec Microphone::defaultSource() {
 
 Microphone::Microphone(int sampleRate, AudioSourceSpec spec) : sampleRate_(sampleRate), spec_(std::move(spec)) {}
 
-bool Microphone::start(Error* error) {
+bool Microphone::start(Error* error, std::optional<double> heardSince) {
     if (running_) return true;
     if (!source_) {
         source_ = makeAudioSource(spec_, sampleRate_, error);
@@ -38,6 +38,7 @@ bool Microphone::start(Error* error) {
     }
     running_ = true;
     startTime_ = fnd::Clock::monotonic();
+    if (heardSince && std::isfinite(*heardSince)) startTime_ = std::min(startTime_, *heardSince);
     taken_ = 0;
     return true;
 }

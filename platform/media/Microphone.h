@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "media/AudioSource.h"
@@ -23,8 +24,10 @@ public:
     explicit Microphone(int sampleRate, AudioSourceSpec spec = defaultSource());
 
     // Opens the source and starts the capture clock; false with `error` when the source
-    // cannot be read.
-    bool start(Error* error = nullptr);
+    // cannot be read. With `heardSince` (a reading of the clock's monotonic time, no later
+    // than now) the capture counts from then: the input ran from that moment (the press
+    // that asked for it) while its reader was still being made ready.
+    bool start(Error* error = nullptr, std::optional<double> heardSince = std::nullopt);
     void stop();
     bool isRunning() const { return running_; }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -190,7 +191,10 @@ bool decodeAudioFileWithin(const std::string& path, double maxSeconds, PcmAudio&
     else
         ok = decodeOpened(fmt, out, 0, 0, why, maxSeconds);
     if (fmt) avformat_close_input(&fmt);
-    if (!ok && error) *error = decodeError(path, why);
+    if (!ok && error) {
+        *error = decodeError(path, why);
+        if (why.rfind("longer than", 0) == 0) error->code = ErrorCode::SourceTooLong;
+    }
     return ok;
 }
 
@@ -254,6 +258,84 @@ bool decodeAudioSource(std::shared_ptr<MediaByteSource> source, double maxSecond
     }
     if (!ok && error) *error = decodeError("download", why);
     return ok;
+}
+
+namespace {
+
+uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+// Beyond this the decoder, which bounds what it holds, reads the file.
+constexpr std::streamoff kPlainWavMaxBytes = 16 << 20;
+
+}  // namespace
+
+bool readPlainWavFile(const std::string& path, PcmAudio& out) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 44 || size > kPlainWavMaxBytes) return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return false;
+    if (std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) return false;
+    int format = 0, channels = 0, bits = 0, blockAlign = 0;
+    uint32_t rate = 0;
+    bool haveFormat = false;
+    size_t at = 12;
+    // A chunk's pad byte can take `at` past the end: compare without subtracting.
+    while (at + 8 <= bytes.size()) {
+        const uint8_t* chunk = bytes.data() + at;
+        const size_t length = le32(chunk + 4);
+        const size_t room = bytes.size() - at - 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16 || length > room) return false;
+            format = le16(chunk + 8);
+            channels = le16(chunk + 10);
+            rate = le32(chunk + 12);
+            blockAlign = le16(chunk + 20);
+            bits = le16(chunk + 22);
+            // The extensible form names its coding in the first two bytes of its GUID.
+            if (format == 0xFFFE) format = length >= 40 ? le16(chunk + 32) : 0;
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) return false;
+            const bool integer = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+            const bool floating = format == 3 && bits == 32;
+            if (!(integer || floating) || channels < 1 || channels > 8 || rate < 1 || rate > 384000 ||
+                blockAlign != channels * bits / 8)
+                return false;
+            // A writer that never went back to fill in the length leaves it too large.
+            const size_t frames = std::min(length, room) / size_t(blockAlign);
+            if (frames == 0) return false;
+            const uint8_t* p = chunk + 8;
+            const size_t width = size_t(bits / 8);
+            out.samples.resize(frames * size_t(channels));
+            for (size_t i = 0; i < out.samples.size(); ++i, p += width) {
+                float v = 0;
+                if (floating) {
+                    uint32_t u = le32(p);
+                    std::memcpy(&v, &u, sizeof v);
+                } else if (bits == 8) {
+                    v = (float(p[0]) - 128.0f) / 128.0f;
+                } else if (bits == 16) {
+                    v = float(int16_t(le16(p))) / 32768.0f;
+                } else if (bits == 24) {
+                    v = float(int32_t(uint32_t(p[0]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 24) >> 8) /
+                        8388608.0f;
+                } else {
+                    v = float(double(int32_t(le32(p))) / 2147483648.0);
+                }
+                out.samples[i] = v;
+            }
+            out.sampleRate = int(rate);
+            out.channels = channels;
+            return true;
+        }
+        if (length > room) return false;
+        at += 8 + length + (length & 1);
+    }
+    return false;
 }
 
 std::vector<uint8_t> wavBytes(const PcmAudio& pcm) {

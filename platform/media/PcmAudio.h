@@ -28,7 +28,8 @@ struct PcmAudio {
 bool decodeAudioFile(const std::string& path, PcmAudio& out, int sampleRate = 0, int channels = 0,
                      Error* error = nullptr);
 // decodeAudioFile that gives up, with an error, once more than `maxSeconds` have been
-// decoded: a file whose header understates its length still costs no more than that.
+// decoded: a file whose header understates its length still costs no more than that (the
+// error is then SourceTooLong).
 bool decodeAudioFileWithin(const std::string& path, double maxSeconds, PcmAudio& out, Error* error = nullptr);
 bool decodeAudioBytes(const std::vector<uint8_t>& bytes, PcmAudio& out, int sampleRate = 0, int channels = 0,
                       Error* error = nullptr);
@@ -44,5 +45,10 @@ bool decodeAudioSource(std::shared_ptr<MediaByteSource> source, double maxSecond
 
 // 16-bit PCM RIFF WAV bytes of `pcm` (samples clipped to full scale).
 std::vector<uint8_t> wavBytes(const PcmAudio& pcm);
+// A plain PCM WAV file (8, 16, 24 or 32-bit integers, or 32-bit floats, up to 16 MB) read
+// without FFmpeg, its rate and channels kept: what a cue needs, with nothing loaded. False
+// for anything else (other codings, a header that does not add up), which decodeAudioFile
+// reads.
+bool readPlainWavFile(const std::string& path, PcmAudio& out);
 
 }  // namespace media

@@ -23,6 +23,7 @@ std::string baseName(const std::string& path) {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
 }  // namespace
 
 uint32_t SystemSound::create(const std::string& path) {
@@ -33,7 +34,8 @@ uint32_t SystemSound::create(const std::string& path) {
             if (sound.first == path) return id;
     }
     auto pcm = std::make_shared<PcmAudio>();
-    if (!decodeAudioFile(path, *pcm)) return 0;
+    // Players register their cues on the main thread: a plain WAV loads nothing there.
+    if (!readPlainWavFile(path, *pcm) && !decodeAudioFile(path, *pcm)) return 0;
     std::lock_guard<std::mutex> lock(r.mutex);
     uint32_t id = r.next++;
     r.sounds[id] = {path, std::move(pcm)};

@@ -1,7 +1,8 @@
 #pragma once
 // Short system sounds (cues): a WAV file decoded once when registered, then played to its
 // end through the process's output on each call. Registering the same path again gives the
-// same id. Thread-safe.
+// same id. A plain PCM WAV is read without FFmpeg, so registering one on the main thread
+// loads nothing. Thread-safe.
 #include <cstdint>
 #include <string>
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "media/AudioPlayer.h"
 #include "media/FfmpegLibrary.h"
 #include "media/NullAudioOutput.h"
+#include "media/PcmAudio.h"
 #include "media/SystemSound.h"
 #include "support/TestSupport.h"
 #include "support/SourceDirs.h"
@@ -166,6 +168,100 @@ TEST_F(AudioPlaybackTest, SystemSoundIsRegisteredOnceAndPlaysAsACue) {
     EXPECT_EQ(cues[0].name, "cue.wav");
     EXPECT_EQ(cues[0].frames, 2400);
     media::SystemSound::dispose(id);
+}
+
+// A WAV as a writer might make it: `format` 1 integers, 3 floats, 0xFFFE the extensible form
+// (naming 1); `dataLength` overrides the data chunk's stated length; a "JUNK" chunk of odd
+// length sits before the samples when `listChunk`.
+std::vector<uint8_t> wavFile(int format, int channels, int bits, int frames, int64_t dataLength = -1,
+                             bool listChunk = false, int blockAlign = -1) {
+    std::vector<uint8_t> out;
+    auto u16 = [&](uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); };
+    auto u32 = [&](uint32_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}); };
+    auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
+    const int rate = 16000, width = bits / 8;
+    tag("RIFF");
+    u32(0);
+    tag("WAVE");
+    tag("fmt ");
+    u32(format == 0xFFFE ? 40 : 16);
+    u16(uint32_t(format));
+    u16(uint32_t(channels));
+    u32(rate);
+    u32(uint32_t(rate * channels * width));
+    u16(uint32_t(blockAlign >= 0 ? blockAlign : channels * width));
+    u16(uint32_t(bits));
+    if (format == 0xFFFE) {
+        u16(22);
+        u16(uint32_t(bits));
+        u32(0);
+        const uint8_t pcmGuid[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        out.insert(out.end(), pcmGuid, pcmGuid + 16);
+    }
+    if (listChunk) {
+        tag("JUNK");
+        u32(3);
+        out.insert(out.end(), {'a', 'b', 'c', 0});  // padded to even
+    }
+    tag("data");
+    u32(uint32_t(dataLength >= 0 ? dataLength : int64_t(frames) * channels * width));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const double v = 0.5 * std::sin(2 * M_PI * 440 * i / rate + c);
+            if (format == 3) {
+                const float f = float(v);
+                uint32_t u;
+                std::memcpy(&u, &f, 4);
+                u32(u);
+            } else if (bits == 8) {
+                out.push_back(uint8_t(std::lround(128 + 127 * v)));
+            } else if (bits == 16) {
+                u16(uint32_t(int16_t(std::lround(32767 * v))));
+            } else if (bits == 24) {
+                const auto x = uint32_t(int32_t(std::lround(8388607 * v)));
+                out.insert(out.end(), {uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16)});
+            } else {
+                u32(uint32_t(int32_t(std::lround(2147483647.0 * v))));
+            }
+        }
+    const uint32_t riff = uint32_t(out.size() - 8);
+    std::memcpy(out.data() + 4, &riff, 4);
+    return out;
+}
+
+TEST_F(AudioPlaybackTest, PlainWavsAreReadWithoutTheDecoderAsTheDecoderReadsThem) {
+    struct Row {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool plain;  // read without FFmpeg; otherwise left to the decoder
+    } rows[] = {
+        {"16-bit mono", wavFile(1, 1, 16, 1600), true},
+        {"8-bit stereo", wavFile(1, 2, 8, 1600), true},
+        {"24-bit mono", wavFile(1, 1, 24, 1600), true},
+        {"32-bit integers", wavFile(1, 1, 32, 1600), true},
+        {"32-bit floats, stereo", wavFile(3, 2, 32, 1600), true},
+        {"extensible 16-bit", wavFile(0xFFFE, 1, 16, 1600), true},
+        {"a chunk of odd length before the samples", wavFile(1, 1, 16, 1600, -1, true), true},
+        {"a data length never filled in", wavFile(1, 1, 16, 1600, 0xFFFFFFFFLL), true},
+        {"a block size that does not add up", wavFile(1, 1, 16, 1600, -1, false, 3), false},
+        {"12-bit samples", wavFile(1, 1, 12, 1600), false},
+        {"no samples", wavFile(1, 1, 16, 0), false},
+        {"cut inside its header", [] { auto b = wavFile(1, 1, 16, 1600); b.resize(30); return b; }(), false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = home() + "/tmp/plain.wav";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(r.bytes.data()), std::streamsize(r.bytes.size()));
+        media::PcmAudio plain;
+        ASSERT_EQ(media::readPlainWavFile(path, plain), r.plain);
+        if (!r.plain) continue;
+        media::PcmAudio decoded;
+        ASSERT_TRUE(media::decodeAudioFile(path, decoded));
+        EXPECT_EQ(plain.sampleRate, decoded.sampleRate);
+        EXPECT_EQ(plain.channels, decoded.channels);
+        ASSERT_EQ(plain.samples.size(), decoded.samples.size());
+        for (size_t i = 0; i < plain.samples.size(); ++i) ASSERT_NEAR(plain.samples[i], decoded.samples[i], 1e-6) << i;
+    }
 }
 
 TEST_F(AudioPlaybackTest, NullOutputWritesWhatWasHeardToAWav) {

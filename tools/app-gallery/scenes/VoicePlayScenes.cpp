@@ -54,6 +54,8 @@ APP_GALLERY_SCENE("voice-file-page", [](SceneContext& ctx) {
     auto item = std::make_shared<KLAudioItem>();
     item->filepath = voiceFile(10.9);
     auto page = present(ctx, item);
+    // The file opens off the main thread, on the real clock, while the virtual one stands.
+    fnd::RunLoop::main().runUntil([&] { return !page->isLoadingAudio(); }, 20);
     for (int i = 0; i < 302; ++i) {  // just past 3 s: the label cuts to whole seconds
         fnd::Clock::advance(0.01);
         fnd::RunLoop::main().drain();

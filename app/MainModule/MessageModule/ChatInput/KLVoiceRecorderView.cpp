@@ -85,6 +85,8 @@ void KLVoiceRecorderView::build() {
     addGestureRecognizer(panGesture_);
 
     voiceRecorder_ = std::make_shared<KLVoiceRecorder>();
+    // The panel comes with its chat: the recorder is readied before anyone can press.
+    KLVoiceRecorder::warmUpInBackground();
 }
 
 gfx::Point KLVoiceRecorderView::rubishCenter() const {

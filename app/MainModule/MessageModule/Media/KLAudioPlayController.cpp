@@ -250,7 +250,6 @@ void KLAudioPlayController::downloadVoice() {
 }
 
 void KLAudioPlayController::playAudio() {
-    playerContainerView_->setHidden(false);
     KLAudioPlayer::stopAudio();
     if (audioPlayer_) {
         audioPlayer_->setDelegate({});
@@ -283,6 +282,9 @@ void KLAudioPlayController::audioOpened(std::shared_ptr<media::AudioPlayer> play
     audioPlayer_->setDelegate(std::static_pointer_cast<KLAudioPlayController>(shared_from_this()));
     audioPlayer_->play();
     configTimeLabel();
+    // With its times: the page made its player at once, and a bar shown while the file
+    // opened had empty places either side of its seek bar.
+    playerContainerView_->setHidden(false);
     startProgressTimer();
 }
 

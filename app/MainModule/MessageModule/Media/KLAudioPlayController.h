@@ -6,8 +6,8 @@
 //
 // Playback is made afresh at each start, streaming the file: it is decoded as it plays, so
 // a file of ten hours holds no more memory than one of ten seconds. The file is opened off
-// the main thread; the bar shows at once, the sound and the times once it is open. The
-// total time is the player's duration cut to whole seconds, taken once. The 0.02 s progress timer runs while playing and
+// the main thread; the bar shows once it is open, with the sound and both times, never with
+// empty places for them. The total time is the player's duration cut to whole seconds, taken once. The 0.02 s progress timer runs while playing and
 // is parked otherwise; the bar never moves backwards by itself. Seeking stops one second
 // before the end. Going to the background pauses. Main thread.
 #include <memory>

@@ -103,11 +103,12 @@ void KLAudioPlayer::startPlayAudio() {
     currentAudio_ = dataList_.front();
     dataList_.erase(dataList_.begin());
     auto item = currentAudio_;
-    // A voice message is at most 60 s: a longer file (a peer may send anything) is refused
-    // from its header before any of it is decoded.
+    // A recorded minute is decoded whole, for its exact length; a longer file (a peer may
+    // send hours) is judged from its header before any of it is decoded, and played as it
+    // is decoded, with a few seconds of sound in memory.
     std::weak_ptr<KLAudioPlayer> weak = weak_from_this();
     load_ = media::AudioPlayer::loadWithContentsOfURL(
-        item->filepath, media::SoundLimits::voiceMessage(),
+        item->filepath, media::SoundLimits::voice(),
         [weak, item](std::shared_ptr<media::AudioPlayer> player, const media::Error&) {
             if (auto self = weak.lock()) self->itemOpened(item, player);
         });

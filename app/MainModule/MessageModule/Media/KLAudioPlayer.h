@@ -17,9 +17,11 @@
 // opened. A new request or a stop cancels the pending 0.2 s step, so an earlier list never
 // steps into a later request.
 //
-// An item's file is opened and decoded off the main thread (a peer's file may be slow to
-// read); meanwhile the item is current, and its status 0 or 3 comes on the main queue once
-// that is done. A new request or a stop drops a pending open unheard. Main thread only.
+// An item's file is opened off the main thread (a peer's file may be slow to read): a
+// voice of up to a minute is decoded there whole, a longer one, of any length, is played as
+// it is decoded, on a worker of its own, with a few seconds of sound in memory. Meanwhile
+// the item is current, and its status 0 or 3 comes on the main queue once that is done. A
+// new request or a stop drops a pending open unheard. Main thread only.
 #include <memory>
 #include <optional>
 #include <string>

@@ -7,6 +7,7 @@
 #include "kits/KLFileManagerHelper.h"
 #include "KLLocalizedString.h"
 #include "KLMessageUtility.h"
+#include "foundation/Clock.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
 #include "kits/AudioSession.h"
@@ -54,7 +55,12 @@ std::string KLVoiceRecorder::voiceRecorderPath() {
     return voiceRecorderPath_;
 }
 
+void KLVoiceRecorder::warmUpInBackground() {
+    fnd::after(kWarmUpDelay, fnd::globalQueue(fnd::QueuePriority::Background), [] { media::AudioRecorder::warmUp(); });
+}
+
 void KLVoiceRecorder::startVoiceRecorder() {
+    pressedAt_ = fnd::Clock::monotonic();
     // The answer is read right after the request returns: a question still on screen
     // counts as no answer.
     auto answer = std::make_shared<int>(-1);
@@ -89,6 +95,9 @@ void KLVoiceRecorder::recorderInit() {
             });
             return;
         }
+        // Here rather than in the recorder's opening on the main thread; a failure to load
+        // is the opening's to report.
+        media::AudioRecorder::warmUp();
         fnd::RunLoop::main().post([weak] {
             if (auto self = weak.lock()) self->startRecordingOnMain();
         });
@@ -138,7 +147,10 @@ void KLVoiceRecorder::startRecordingOnMain() {
         return;
     }
     recorder_->setMeteringEnabled(true);
-    if (!recorder_->recordForDuration(kRecordBound)) {
+    // From the press: what was said while the session and the encoder were made ready is
+    // kept. A stop asked meanwhile ends a recording that starts now, as too short.
+    const double heardSince = recorderStatus_ == 3 ? fnd::Clock::monotonic() : pressedAt_;
+    if (!recorder_->recordForDuration(kRecordBound, heardSince)) {
         error = recorder_->lastError();
         interruptionObserver_.remove();
         recorder_->deleteRecording();

@@ -13,7 +13,11 @@
 //
 // The session's play-and-record configuration and its reset to ambient after each stop or
 // cancel run on one serial queue shared by every recorder, so a reset can never land after
-// the next start's configuration. The files of cancelled and too-short recordings are
+// the next start's configuration. The configuration also makes sure FFmpeg and the encoder
+// are ready (the first time in a run that takes a good part of a second), so the main
+// thread never loads them; the voice panel has them readied before the first press
+// (warmUpInBackground). A recording keeps what the microphone heard from the press on,
+// however long its preparation took; only a stop asked while preparing records nothing. The files of cancelled and too-short recordings are
 // deleted: nobody receives their paths.
 //
 // All operations on the main thread.
@@ -36,6 +40,10 @@ public:
     static constexpr double kCountInterval = 0.1;
     // The recorder's own bound; the limit is enforced by the duration tick.
     static constexpr double kRecordBound = 160.0;
+    // How long after warmUpInBackground() the work starts: clear of the frames of the screen
+    // being opened, whose main thread the loading of FFmpeg would hold up at the dynamic
+    // loader's lock.
+    static constexpr double kWarmUpDelay = 1.0;
 
     KLVoiceRecorder() = default;
     ~KLVoiceRecorder();
@@ -43,6 +51,9 @@ public:
     // The serial queue every recorder's session calls run on, so that a test can hold it
     // and look at the preparing state before the session answers.
     static fnd::DispatchQueue& sessionQueue();
+    // Readies FFmpeg and the encoder on a background queue, kWarmUpDelay from now, so that a
+    // recording about to be asked for starts at once. Main thread.
+    static void warmUpInBackground();
 
     void setRecorderDelegate(const std::weak_ptr<KLVoiceRecorderDelegate>& delegate) { delegate_ = delegate; }
     std::shared_ptr<KLVoiceRecorderDelegate> recorderDelegate() const { return delegate_.lock(); }
@@ -98,6 +109,8 @@ private:
     fnd::ObserverToken interruptionObserver_;
     // Between the start of a preparation and its end (recording, or a failure report).
     bool preparing_ = false;
+    // The clock's monotonic time of the last start: the press the recording counts from.
+    double pressedAt_ = 0;
     // Set while voiceRecordTime() cancels a recording whose time ran out of range.
     bool cancelledOutOfRange_ = false;
 };

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 
+#include "app/MainModule/MessageModule/Media/AudioFixtures.h"
 #include "KLVoiceRecordStateView.h"
 #include "KLVoiceRecorderView.h"
 #include "KLVoiceRecorder.h"
@@ -140,6 +141,17 @@ protected:
     std::vector<std::string> log;
     std::string finishedPath;
 };
+
+TEST_F(VoiceRecordPanelTest, APanelReadiesTheRecorderBeforeAnyPress) {
+    vs::LoadGate gate(&media::AudioRecorder::setWarmUpGateForTesting);
+    auto another = KLVoiceRecorderView::init();
+    fnd::RunLoop::main().runUntilIdle();
+    EXPECT_EQ(gate.entered(), 0) << "before the screen that brought the panel is drawn";
+    ui::drive::wait(KLVoiceRecorder::kWarmUpDelay);
+    ASSERT_TRUE(waitFor([&] { return gate.entered() >= 1; }, 20));
+    EXPECT_EQ(another->voiceRecorder()->recorderStatus(), 0u);
+    EXPECT_TRUE(log.empty());
+}
 
 TEST_F(VoiceRecordPanelTest, ReleaseNearTheBinCancelsAndFartherSends) {
     struct Case {

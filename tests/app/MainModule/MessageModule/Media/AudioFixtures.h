@@ -5,13 +5,17 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "media/AudioPlayer.h"
 #include "media/ToneFile.h"
+#include "support/ChildCost.h"
 
 namespace vs {
 
@@ -53,12 +57,38 @@ inline bool writeSilentAdts(const std::string& path, double seconds) {
     return std::fclose(f) == 0;
 }
 
-// Holds every player load at its start, as a slow disk would, until released. Installed
-// while it lives; its end releases what it holds.
+// Runs `playsStreamed` (true once a long sound plays, streamed) in a forked child and checks
+// that the child's memory grew by less than 64 MB: decoded whole, ten hours at 8 kHz are
+// over a gigabyte of samples.
+inline void expectStreamsWithinBoundedMemory(const std::function<bool()>& playsStreamed) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer ends a child forked from a threaded process at its first thread, and
+    // its shadow memory would swamp the figure: here the sound only has to stream.
+    EXPECT_TRUE(playsStreamed()) << "not playing, or not streamed";
+#else
+    const auto cost = costInChild([&] {
+        alarm(120);  // a child that hangs fails rather than holding the suite
+        return playsStreamed();
+    });
+    ASSERT_TRUE(cost.finished);
+    EXPECT_TRUE(cost.result) << "not playing, or not streamed";
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer holds freed memory back to catch late uses (up to 256 MB): the
+    // child's growth is then the sanitizer's, not the player's.
+    EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
+#endif
+#endif
+}
+
+// Holds every player load (or what another test gate setter names, such as the recorder's
+// warm-up) at its start, as a slow disk would, until released. Installed while it lives;
+// its end releases what it holds.
 class LoadGate {
 public:
-    LoadGate() : state_(std::make_shared<State>()) {
-        media::AudioPlayer::setLoadGateForTesting([s = state_] {
+    using Setter = void (*)(std::function<void()>);
+    explicit LoadGate(Setter setter = &media::AudioPlayer::setLoadGateForTesting)
+        : setter_(setter), state_(std::make_shared<State>()) {
+        setter_([s = state_] {
             std::unique_lock<std::mutex> lock(s->mutex);
             ++s->entered;
             s->changed.notify_all();
@@ -66,7 +96,7 @@ public:
         });
     }
     ~LoadGate() {
-        media::AudioPlayer::setLoadGateForTesting(nullptr);
+        setter_(nullptr);
         release();
     }
     void release() {
@@ -86,6 +116,7 @@ private:
         bool open = false;
         int entered = 0;
     };
+    Setter setter_;
     std::shared_ptr<State> state_;
 };
 

@@ -3,6 +3,7 @@
 // name of a download, and the time texts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -109,6 +110,44 @@ TEST_F(AudioPlayControllerTest, AFileOnTheDevicePlaysAtOnceAndSeeksStopShortOfTh
     EXPECT_FALSE(page->showsPauseImage());
 }
 
+TEST_F(AudioPlayControllerTest, TheBarShowsOnlyWithBothTimesBesideItsSeekBar) {
+    std::string path = home() + "/tmp/voice.wav";
+    ASSERT_TRUE(vs::writeWavFile(path, 10.9));
+    {
+        vs::LoadGate gate;  // a slow disk, or FFmpeg loading for the first time in the run
+        page = std::make_shared<KLAudioPlayController>();
+        page->setAudio(itemAt(path));
+        chat->navigationController()->present(page, false);
+        settle();
+        ASSERT_TRUE(waitFor([&] { return gate.entered() == 1; }, 20));
+        EXPECT_TRUE(page->playerContainerView()->isHidden()) << "a bar with empty places for its times";
+    }
+    opened();
+    settle();
+    const auto& bar = page->playerContainerView();
+    const auto &current = page->currentTimeLabel(), &total = page->totalTimeLabel();
+    const auto& slider = page->sliderView();
+    const double w = bar->bounds().width(), button = page->playerBtn()->frame().maxX();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(current->text(), "00:00");
+    EXPECT_EQ(total->text(), "00:10");
+    // The elapsed time 5 pt right of the button, the seek bar from 50 pt right of it to
+    // 52 pt before the end, the total from 40 pt before the end; each text whole, on the bar.
+    EXPECT_DOUBLE_EQ(current->frame().x(), button + 5);
+    EXPECT_DOUBLE_EQ(slider->frame().x(), button + 50);
+    EXPECT_DOUBLE_EQ(slider->frame().maxX(), w - 52);
+    EXPECT_DOUBLE_EQ(total->frame().x(), w - 40);
+    for (const auto& label : {current, total}) {
+        SCOPED_TRACE(label->text());
+        EXPECT_GE(label->frame().width(), std::ceil(label->sizeThatFits({80, 20}).width));
+        EXPECT_GT(label->frame().width(), 0);
+        EXPECT_LE(label->frame().maxX(), w);
+    }
+    advance(3.01);
+    EXPECT_EQ(current->text(), "00:03");
+    EXPECT_NEAR(slider->value(), 0.3, 0.005);
+}
+
 TEST_F(AudioPlayControllerTest, TheBackgroundPausesAndClosingStopsEverything) {
     std::string path = home() + "/tmp/voice.aac";
     ASSERT_TRUE(vs::writeAacFile(path, 5));
@@ -159,24 +198,7 @@ TEST_F(AudioPlayControllerTest, TenHoursPlayAtOnceWithinBoundedMemory) {
         return player && player->isPlaying() && player->isStreaming() && output->openStreams() == 1 &&
                page->totalTimeLabel()->text() == "10小时";
     };
-#if defined(__SANITIZE_THREAD__)
-    // ThreadSanitizer ends a child forked from a threaded process at its first thread, and
-    // its shadow memory would swamp the figure: here the page only has to stream.
-    EXPECT_TRUE(playsStreamed()) << "not playing, or not streamed";
-#else
-    // Decoded whole, ten hours at 8 kHz are over a gigabyte of samples.
-    const auto cost = vs::costInChild([&] {
-        alarm(120);  // a child that hangs fails rather than holding the suite
-        return playsStreamed();
-    });
-    ASSERT_TRUE(cost.finished);
-    EXPECT_TRUE(cost.result) << "not playing, or not streamed";
-#if !defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer holds freed memory back to catch late uses (up to 256 MB): the
-    // child's growth is then the sanitizer's, not the player's.
-    EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
-#endif
-#endif
+    vs::expectStreamsWithinBoundedMemory(playsStreamed);
 }
 
 TEST_F(AudioPlayControllerTest, ClosingThePageWhileItsFileOpensPlaysNothing) {
@@ -190,7 +212,6 @@ TEST_F(AudioPlayControllerTest, ClosingThePageWhileItsFileOpensPlaysNothing) {
         settle();
         ASSERT_TRUE(waitFor([&] { return gate.entered() == 1; }, 20));
         EXPECT_TRUE(page->isLoadingAudio());
-        EXPECT_FALSE(page->playerContainerView()->isHidden());
         page->didTapBgView();
         settle();
         EXPECT_FALSE(chat->presentedViewController());

@@ -3,6 +3,8 @@
 // what a request leaves behind when it ends.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "AudioFixtures.h"
 #include "KLAudioPlayer.h"
 #include "KLVoicePlayModeRemindView.h"
@@ -250,54 +252,58 @@ TEST_F(AudioPlayerTest, AVoiceOpensOffTheMainQueueAndAStopMeanwhileDropsIt) {
     EXPECT_FALSE(ui::Application::shared().isIdleTimerDisabled());
 }
 
-TEST_F(AudioPlayerTest, VoicesPastSixtySecondsAreRefusedBeforeTheyAreDecoded) {
+TEST_F(AudioPlayerTest, VoicesOfAnyLengthPlayToTheirEndWithBoundedMemory) {
     const std::string dir = home() + "/tmp/";
+    // Past a recorded minute a voice is streamed: a few seconds decoded ahead of the output.
     struct Row {
         const char* name;
         std::string path;
         bool made;
+        double seconds;
+        bool streamed;
     } rows[] = {
-        {"ten hours of raw AAC", dir + "ten-hours.aac", vs::writeSilentAdts(dir + "ten-hours.aac", 10 * 3600)},
-        {"61.5 s of AAC in M4A", dir + "long.m4a", vs::writeAacFile(dir + "long.m4a", 61.5, "ipod")},
-        {"61.5 s of raw AAC", dir + "long.aac", vs::writeAacFile(dir + "long.aac", 61.5)},
+        {"the full 60 s of raw AAC", dir + "sixty.aac", vs::writeAacFile(dir + "sixty.aac", 60), 60, false},
+        {"90 s of AAC in M4A", dir + "ninety.m4a", vs::writeAacFile(dir + "ninety.m4a", 90, "ipod"), 90, true},
+        {"90 s of raw AAC", dir + "ninety.aac", vs::writeAacFile(dir + "ninety.aac", 90), 90, true},
+        {"300 s of raw AAC", dir + "five-minutes.aac", vs::writeAacFile(dir + "five-minutes.aac", 300), 300, true},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         ASSERT_TRUE(r.made);
-        const auto cost = vs::costInChild([&] {
-            media::Error error;
-            return !media::AudioPlayer::createWithContentsOfURL(r.path, media::SoundLimits::voiceMessage(), &error) &&
-                   error.code == media::ErrorCode::SourceTooLong;
-        });
-        ASSERT_TRUE(cost.finished);
-        EXPECT_TRUE(cost.result) << "played, or refused for another reason";
-        // Inflating the input costs tens of seconds; a second tells refusing first from
-        // refusing after, on a slow or loaded machine too.
-        EXPECT_LT(cost.cpuSeconds, 1.0);
-        EXPECT_LT(cost.extraBytes, 64LL * 1024 * 1024);
-
-        // The chat's player reports it as a file that cannot be opened, and plays nothing.
         reports.clear();
         auto a = std::make_shared<KLAudioItem>();
         a->guid = r.name;
         a->filepath = r.path;
         KLAudioPlayer::playAudioWithAudioCallbackHandle(a, recorder());
         opened();
-        EXPECT_EQ(reports, (std::vector<Report>{{3, false, r.name}, {2, true, r.name}}));
-        EXPECT_EQ(output->openVoices(), 0u);
+        ASSERT_EQ(reports, (std::vector<Report>{{0, false, r.name}}));
+        const auto& player = KLAudioPlayer::sharedPlayer()->player();
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->isStreaming(), r.streamed);
+        // Raw AAC adds the encoder's start-up frame and pads to whole frames.
+        EXPECT_NEAR(player->duration(), r.seconds, 0.2);
+        advance(r.seconds - 0.5);
+        EXPECT_EQ(reports.size(), 1u) << "ended early";
+        advance(1.0);
+        EXPECT_EQ(reports, (std::vector<Report>{{0, false, r.name}, {1, true, r.name}}));
     }
 
-    // A voice of the full 60 s plays to its end.
-    reports.clear();
-    auto full = std::make_shared<KLAudioItem>();
-    full->guid = "sixty";
-    full->filepath = dir + "sixty.aac";
-    ASSERT_TRUE(vs::writeAacFile(full->filepath, 60));
-    KLAudioPlayer::playAudioWithAudioCallbackHandle(full, recorder());
-    opened();
-    ASSERT_EQ(reports, (std::vector<Report>{{0, false, "sixty"}}));
-    advance(60.2);
-    EXPECT_EQ(reports, (std::vector<Report>{{0, false, "sixty"}, {1, true, "sixty"}}));
+    // Ten hours: opened from a pass over the frames, never decoded whole (that would be
+    // over a gigabyte of samples), and playing.
+    const std::string tenHours = dir + "ten-hours.aac";
+    ASSERT_TRUE(vs::writeSilentAdts(tenHours, 10 * 3600));
+    auto playsStreamed = [&] {
+        auto a = std::make_shared<KLAudioItem>();
+        a->guid = "ten hours";
+        a->filepath = tenHours;
+        reports.clear();
+        KLAudioPlayer::playAudioWithAudioCallbackHandle(a, recorder());
+        if (!fnd::RunLoop::main().runUntil([] { return !KLAudioPlayer::sharedPlayer()->isLoading(); }, 100)) return false;
+        const auto& player = KLAudioPlayer::sharedPlayer()->player();
+        return reports == std::vector<Report>{{0, false, "ten hours"}} && player && player->isPlaying() &&
+               player->isStreaming() && std::abs(player->duration() - 10 * 3600) < 1 && output->openStreams() == 1;
+    };
+    vs::expectStreamsWithinBoundedMemory(playsStreamed);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "AudioFixtures.h"
 #include "KLVoiceRecorder.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
@@ -179,6 +180,23 @@ TEST_F(VoiceRecordingTest, StopOrCancelWhilePreparingEndsAsTooShort) {
         EXPECT_EQ(reports->lines.size(), 2u);
     }
     EXPECT_TRUE(voiceFiles().empty());
+}
+
+TEST_F(VoiceRecordingTest, ARecordingCountsFromThePressHoweverLongItsPreparationTakes) {
+    // The first recording of a run loads FFmpeg while the interpreter already speaks.
+    vs::LoadGate gate(&media::AudioRecorder::setWarmUpGateForTesting);
+    recorder->startVoiceRecorder();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return gate.entered() == 1; }, 20));
+    advance(0.3);
+    EXPECT_EQ(recorder->recorderStatus(), 1u);
+    EXPECT_TRUE(reports->lines.empty());
+    gate.release();
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return recorder->recorderStatus() == 2; }, 20));
+    advance(2.7);
+    recorder->stopVoiceRecorder();
+    EXPECT_EQ(reports->outcomes(), (std::vector<std::string>{"will", "finish 3"}));
+    // Within the writer's rounding to whole frames.
+    EXPECT_NEAR(KLVoiceRecorder::audioSecondsWithFilepath(reports->path), 3.0, 0.1);
 }
 
 TEST_F(VoiceRecordingTest, PermissionQuestionAndAnswers) {
