@@ -247,6 +247,15 @@ TEST_F(AudioPlaybackTest, PlainWavsAreReadWithoutTheDecoderAsTheDecoderReadsThem
         {"12-bit samples", wavFile(1, 1, 12, 1600), false},
         {"no samples", wavFile(1, 1, 16, 0), false},
         {"cut inside its header", [] { auto b = wavFile(1, 1, 16, 1600); b.resize(30); return b; }(), false},
+        // Its pad byte lies past the end of the file: the walk must stop there, not wrap.
+        {"an unpadded odd chunk last, no samples",
+         [] {
+             auto b = wavFile(1, 1, 16, 1600);
+             b.resize(36);
+             b.insert(b.end(), {'J', 'U', 'N', 'K', 3, 0, 0, 0, 'a', 'b', 'c'});
+             return b;
+         }(),
+         false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
