@@ -1,17 +1,14 @@
 // The calls' relay against connections that never become calls: what a connection may send
 // before it joins, how many the relay holds, and how long it keeps those that never join or
 // are left alone in a room. Real clock, with short limits.
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "media/rtc/RtcTestPeer.h"
 #include "media/rtc/RtcWire.h"
+#include "service/RawSocket.h"
 #include "service/RtcRelay.h"
 #include "support/TestSupport.h"
 
@@ -20,57 +17,24 @@ namespace {
 
 namespace wire = media::rtcwire;
 
-// A raw client of the relay: frames go out as given, and what comes back is read whole.
-class RawClient {
-public:
-    explicit RawClient(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(port);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    bool send(const std::string& bytes) {
-        size_t off = 0;
-        while (connected_ && off < bytes.size()) {
-            ssize_t w = ::send(fd_, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-            if (w <= 0) return false;
-            off += size_t(w);
-        }
-        return connected_;
-    }
-    // Takes what has arrived, without waiting; true once the relay has ended the connection.
-    bool closedByPeer() {
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0) return true;
-            if (n < 0) return errno == ECONNRESET;
-            in_.append(buf, size_t(n));
-        }
-    }
-    // The next whole frame of `type` that has arrived (earlier ones of other types are
+// A raw client of the relay that reads its frames back.
+struct RelayClient : RawSocket {
+    using RawSocket::RawSocket;
+    // The next whole frame of `type` that has come (earlier frames of other types are
     // passed over); none yet: nullopt.
     std::optional<std::string> frameOf(wire::Type type) {
-        closedByPeer();
-        while (in_.size() >= wire::kHeader) {
-            const uint32_t n = wire::getU32(reinterpret_cast<const uint8_t*>(in_.data()));
-            if (in_.size() < 4 + size_t(n)) return std::nullopt;
-            const auto t = wire::Type(in_[4]);
-            std::string payload = in_.substr(wire::kHeader, n - 1);
-            in_.erase(0, 4 + size_t(n));
+        in += readAvailable();
+        while (in.size() >= wire::kHeader) {
+            const uint32_t n = wire::getU32(reinterpret_cast<const uint8_t*>(in.data()));
+            if (in.size() < 4 + size_t(n)) return std::nullopt;
+            const auto t = wire::Type(in[4]);
+            std::string payload = in.substr(wire::kHeader, n - 1);
+            in.erase(0, 4 + size_t(n));
             if (t == type) return payload;
         }
         return std::nullopt;
     }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-    std::string in_;
+    std::string in;  // what is not yet a whole frame
 };
 
 class RtcRelayLimitsTest : public TestCase {
@@ -117,11 +81,11 @@ TEST_F(RtcRelayLimitsTest, BeforeItsJoinAConnectionMaySendOnlyAJoin) {
         {"a notify text", wire::frame(wire::Type::Notify, "hello")},
         {"a picture", wire::frame(wire::Type::Media, wire::mediaPayload(wire::MediaKind::Video, true, 0, "x"))},
     };
-    RawClient wrongSecret(relay.port());
+    RelayClient wrongSecret(relay.port());
     ASSERT_TRUE(wrongSecret.send(wire::frame(wire::Type::Join, wire::joinPayload(1, 7, std::string(32, '0')))));
-    std::vector<std::unique_ptr<RawClient>> clients;
+    std::vector<std::unique_ptr<RawSocket>> clients;
     for (const auto& c : cases) {
-        clients.push_back(std::make_unique<RawClient>(relay.port()));
+        clients.push_back(std::make_unique<RawSocket>(relay.port()));
         ASSERT_TRUE(clients.back()->send(c.bytes)) << c.name;
     }
     for (size_t i = 0; i < clients.size(); ++i)
@@ -136,7 +100,7 @@ TEST_F(RtcRelayLimitsTest, BeforeItsJoinAConnectionMaySendOnlyAJoin) {
 TEST_F(RtcRelayLimitsTest, TheLargestFrameAClientMaySendStillPasses) {
     start(patient());
     const std::string secret = relay.openRoom(8, {1, 2});
-    RawClient a(relay.port()), b(relay.port());
+    RelayClient a(relay.port()), b(relay.port());
     ASSERT_TRUE(a.send(wire::frame(wire::Type::Join, wire::joinPayload(1, 8, secret))));
     ASSERT_TRUE(b.send(wire::frame(wire::Type::Join, wire::joinPayload(2, 8, secret))));
     ASSERT_TRUE(waitFor([&] { return a.frameOf(wire::Type::ChatStart).has_value(); }, 10));
@@ -161,17 +125,17 @@ TEST_F(RtcRelayLimitsTest, ConnectionsAreCapped) {
     auto limits = patient();
     limits.maxSessions = 3;
     start(limits);
-    std::vector<std::unique_ptr<RawClient>> held;
-    for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawClient>(relay.port()));
+    std::vector<std::unique_ptr<RawSocket>> held;
+    for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<RawSocket>(relay.port()));
     ASSERT_TRUE(waitFor([&] { return relay.sessionCount() == 3; }));
-    RawClient extra(relay.port());
-    ASSERT_TRUE(extra.connected());
+    RawSocket extra(relay.port());
+    ASSERT_TRUE(extra.connected);
     EXPECT_TRUE(waitFor([&] { return extra.closedByPeer(); }, 10));
     for (auto& c : held) EXPECT_FALSE(c->closedByPeer());
 
     held.pop_back();
     ASSERT_TRUE(waitFor([&] { return relay.sessionCount() == 2; }));
-    RawClient again(relay.port());
+    RawSocket again(relay.port());
     EXPECT_TRUE(waitFor([&] { return relay.sessionCount() == 3; }));
     EXPECT_FALSE(again.closedByPeer());
 }
@@ -191,8 +155,8 @@ TEST_F(RtcRelayLimitsTest, ThoseThatNeverJoinOrAreLeftAloneAreClosedButAQuietCal
     b.join();
     ASSERT_TRUE(waitFor([&] { return a.heard("chatStart 2") && b.heard("chatStart 1"); }, 10));
 
-    RawClient silent(relay.port());
-    RawClient alone(relay.port());
+    RawSocket silent(relay.port());
+    RelayClient alone(relay.port());
     ASSERT_TRUE(alone.send(wire::frame(wire::Type::Join, wire::joinPayload(3, 10, lone))));
     EXPECT_TRUE(waitFor([&] { return silent.closedByPeer(); }, 10));
     EXPECT_TRUE(waitFor([&] { return alone.closedByPeer(); }, 10));

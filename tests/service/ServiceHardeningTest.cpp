@@ -14,6 +14,7 @@
 
 #include "imlink/WsTransport.h"
 #include "service/HttpWsServer.h"
+#include "service/RawSocket.h"
 #include "service/LocalService.h"
 #include "service/TestHttp.h"
 #include "service/TestLink.h"
@@ -24,12 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-// A plain TCP connection to the service (closed with the object).
-struct RawSocket {
-    explicit RawSocket(uint16_t port, int receiveBuffer = 0) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in addr{};
         addr.sin_family = AF_INET;
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         addr.sin_port = htons(port);
