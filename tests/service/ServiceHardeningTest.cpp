@@ -25,33 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(port);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawSocket() { ::close(fd); }
-    void send(const std::string& s) { ::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
-    // What has arrived so far, without waiting.
-    std::string readAvailable() {
-        std::string in;
-        char buf[4096];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) in.append(buf, size_t(n));
-        return in;
-    }
-    // True when the service ended the connection (nothing more to read).
-    bool closedByPeer() {
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0) return true;
-            if (n < 0) return errno == ECONNRESET;
-        }
-    }
-    int fd = -1;
-    bool connected = false;
-};
-
 class ServiceHardeningTest : public TestCase {
 protected:
     void SetUp() override {
