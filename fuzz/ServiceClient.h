@@ -16,6 +16,9 @@ namespace vsfuzz {
 inline svc::LocalService& service() {
     static svc::LocalService* s = [] {
         auto* created = new svc::LocalService();
+        // A user whose session the corpus knows: uploads and requests of a signed-in
+        // session are reached too, not only their refusal.
+        created->addUser({19001, "fuzz-session-5f3a9c1e", "13900000001", "fuzz", ""});
         if (!created->start()) std::abort();
         return created;
     }();

@@ -20,8 +20,11 @@ namespace svc {
 namespace {
 
 constexpr const char* kSignalInterface = "translate.Msg.sendRequestVideo";
-// What one record keeps of the signals its parties send; more are refused.
-constexpr size_t kMaxSignals = 100;
+// What one record keeps of the signals each of its parties sends; more from that party are
+// refused, and nobody's signals count against another's.
+constexpr size_t kMaxSignalsPerSender = 100;
+// The longest signal text taken: the app's signals are a few short fields.
+constexpr size_t kMaxSignalBytes = 4096;
 // How long an answered call waits for the interpreter's client in the room before the
 // customer gives up and the record ends.
 constexpr double kJoinWait = 30.0;
@@ -97,6 +100,7 @@ struct Record {
     uint64_t interpreter = 0;
     int32_t room = 0;
     std::vector<Json> signals;  // what the app sent, as received
+    std::map<uint64_t, size_t> signalsFrom;  // of those, how many each sender sent
     std::shared_ptr<media::RtcTestPeer> peer;  // the customer's client while the call lives
 
     bool wasOffered(uint64_t uid) const { return std::find(offered.begin(), offered.end(), uid) != offered.end(); }
@@ -365,12 +369,21 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
         Record& r = it->second;
         // A call is its parties' business: the customer, the interpreters it was offered
         // to, and the one who took it. Anyone else is told nothing more than "not yours".
+        // Everything that refuses the sender for who it is or what it sent comes before
+        // the signal is kept: a refused signal takes nothing from the record.
         if (!r.isParty(req.uid)) return Reply::fail(403, "该通话不属于您");
-        if (handletype == "2" && !r.wasOffered(req.uid)) return Reply::fail(403, "该通话不属于您");
-        if (r.signals.size() >= kMaxSignals) return Reply::fail(429, "该通话的信令过多");
+        if (handletype == "2") {
+            if (!r.wasOffered(req.uid)) return Reply::fail(403, "该通话不属于您");
+            if (text(req.params, "toid") != std::to_string(r.customer)) return Reply::fail(403, "通话记录与客户不符");
+        } else if (r.interpreter == 0 || req.uid != r.interpreter) {
+            return Reply::fail(403, "不是该通话的译员");
+        }
+        if (req.data.size() > kMaxSignalBytes) return Reply::fail(413, "信令过长");
+        size_t& sent = r.signalsFrom[req.uid];
+        if (sent >= kMaxSignalsPerSender) return Reply::fail(429, "该通话的信令过多");
+        ++sent;
         r.signals.push_back(req.params);
         if (handletype == "2") {
-            if (text(req.params, "toid") != std::to_string(r.customer)) return Reply::fail(403, "通话记录与客户不符");
             switch (r.state) {
                 case CallState::Taken:
                     if (r.interpreter == req.uid) return Reply::fail(409, "您已接听该通话");
@@ -411,7 +424,6 @@ CallHandlers::CallHandlers(LocalService& service, MessageHandlers& messages) : s
             });
             return Reply::ok(data);
         }
-        if (req.uid != r.interpreter) return Reply::fail(403, "不是该通话的译员");
         if (handletype == "3" || handletype == "5") {
             r.state = CallState::Ended;
             auto peer = std::move(r.peer);

@@ -10,8 +10,10 @@
 // is not trusted) and must be an interpreter the record was offered to, "toid" must name
 // the record's customer, and a record already taken (by another, or by the same
 // interpreter before), cancelled, expired or ended is refused with a message that says
-// which. Signals are taken only from a record's parties (its customer, the interpreters
-// it was offered to, the one who took it), at most 100 per record. The answer's reply
+// which. Signals are taken only from a record's parties in their role (an answer from an
+// interpreter it was offered to, naming its customer; anything else from the interpreter
+// who took it), at most 4 KB each and 100 per sender: a refused signal is not kept, and
+// one party's signals never use up another's. The answer's reply
 // names the media service with the room's one-time secret ("SECRET@127.0.0.1:<port>",
 // RtcRelay.h), which the customer's client joins with as well. The customer's client is
 // let go when the record ends, when the interpreter's side leaves the room, or when it

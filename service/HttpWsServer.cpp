@@ -2,6 +2,7 @@
 #include "service/HttpWsServer.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -52,6 +53,23 @@ std::chrono::microseconds clampedDuration(double seconds) {
 std::string lower(std::string s) {
     for (auto& c : s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// How long a connection whose request body was refused unread is drained before it
+// closes: closing with unread bytes would reset it, and the peer could lose the answer.
+constexpr double kLingerSeconds = 2;
+
+// A request as the handlers see it, without its body.
+template <class Request>
+HttpRequestView viewOf(const Request& req) {
+    HttpRequestView view;
+    view.method = std::string(req.method_string());
+    view.target = std::string(req.target());
+    auto q = view.target.find('?');
+    view.path = percentDecode(view.target.substr(0, q));
+    if (q != std::string::npos) view.query = view.target.substr(q + 1);
+    for (auto& f : req) view.headers[lower(std::string(f.name_string()))] = std::string(f.value());
+    return view;
 }
 
 }  // namespace
@@ -308,9 +326,42 @@ private:
         stream_.expires_after(clampedDuration(impl_->limits.headerTimeoutSeconds));
         http::async_read_header(stream_, buf_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
             if (ec) return self->onRead(ec);
+            if (self->answeredEarly()) return;
             self->stream_.expires_after(clampedDuration(self->impl_->limits.bodyTimeoutSeconds));
             http::async_read(self->stream_, self->buf_, *self->parser_,
                              [self](beast::error_code ec2, size_t) { self->onRead(ec2); });
+        });
+    }
+
+    // The header alone decides: the request is answered now and its body never read.
+    bool answeredEarly() {
+        auto& req = parser_->get();
+        if (!impl_->cb.onHeader || impl_->stopping || websocket::is_upgrade(req)) return false;
+        auto early = impl_->cb.onHeader(viewOf(req));
+        if (early.status == 0) return false;
+        stream_.expires_never();
+        head_ = req.method() == http::verb::head;
+        keepAlive_ = false;
+        lingerAfter_ = true;
+        answered_ = false;
+        pendingSelf_ = shared_from_this();
+        answer(early.status, {{"Content-Type", early.contentType}}, std::move(early.body), 0);
+        return true;
+    }
+
+    // The answer is out; what the peer still sends is read and thrown away until it ends
+    // its side or the time is up.
+    void linger() {
+        beast::error_code ec;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+        stream_.expires_after(clampedDuration(kLingerSeconds));
+        drain();
+    }
+    void drain() {
+        if (!scratch_) scratch_ = std::make_unique<std::array<char, 16384>>();
+        stream_.async_read_some(net::buffer(*scratch_), [self = shared_from_this()](beast::error_code ec, size_t) {
+            if (ec || self->impl_->stopping) return self->close();
+            self->drain();
         });
     }
 
@@ -344,18 +395,13 @@ private:
             return;
         }
 
-        HttpRequestView view;
-        view.method = std::string(req.method_string());
-        view.target = std::string(req.target());
-        auto q = view.target.find('?');
-        view.path = percentDecode(view.target.substr(0, q));
-        if (q != std::string::npos) view.query = view.target.substr(q + 1);
-        for (auto& f : req) view.headers[lower(std::string(f.name_string()))] = std::string(f.value());
+        HttpRequestView view = viewOf(req);
         view.bodyTooLarge = tooLarge;
         if (!tooLarge) view.body = std::move(req.body());
         head_ = req.method() == http::verb::head;
         // A body we refused to read leaves the stream unusable for another request.
         keepAlive_ = !tooLarge && req.keep_alive();
+        lingerAfter_ = tooLarge;
         answered_ = false;
 
         struct Responder : HttpResponder {
@@ -430,6 +476,7 @@ private:
         beast::error_code ec;
         pendingSelf_.reset();
         if (!keepAlive_) {
+            if (lingerAfter_) return linger();
             stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
             return;
         }
@@ -445,7 +492,9 @@ private:
     std::shared_ptr<void> slot_;
     std::shared_ptr<const std::string> body_;
     size_t bodyOffset_ = 0, bodyLength_ = 0;
+    std::unique_ptr<std::array<char, 16384>> scratch_;
     bool keepAlive_ = true;
+    bool lingerAfter_ = false;  // the request's body was left unread
     bool head_ = false;
     bool answered_ = false;
     bool done_ = false;

@@ -58,8 +58,18 @@ public:
         // peer never ends its side.
         double wsCloseGraceSeconds = 2;
     };
+    // What a request is answered with before its body is read (status 0: read on).
+    struct EarlyAnswer {
+        int status = 0;
+        std::string contentType;
+        std::string body;
+    };
     struct Callbacks {
         std::function<void(const HttpRequestView&, std::shared_ptr<HttpResponder>)> onHttp;
+        // Asked once a request's header has come (not for WebSocket upgrades), with the
+        // view's body empty: a status answers the request at once, its body never read
+        // nor kept, and the connection ends after the answer.
+        std::function<EarlyAnswer(const HttpRequestView&)> onHeader;
         // A WebSocket opened on `path` by a peer at IP `address`; return false to refuse
         // it (404). Upgrades that carry an Origin (a web page's) are refused (403) before this.
         std::function<bool(uint64_t conn, const std::string& path, const std::string& address)> onWsOpen;

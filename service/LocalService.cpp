@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -161,6 +162,25 @@ bool sameSecret(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The value of the cookie `name` in a Cookie header ("a=1; session_id=x"), or none.
+std::optional<std::string> cookieValue(const std::string& header, const std::string& name) {
+    size_t pos = 0;
+    while (pos < header.size()) {
+        size_t end = header.find(';', pos);
+        if (end == std::string::npos) end = header.size();
+        size_t from = header.find_first_not_of(' ', pos);
+        if (from < end && header.compare(from, name.size() + 1, name + "=") == 0)
+            return header.substr(from + name.size() + 1, end - from - name.size() - 1);
+        pos = end + 1;
+    }
+    return std::nullopt;
+}
+
+bool isUploadRequest(const HttpRequestView& req) {
+    const bool isFiles = req.path.rfind("/files/", 0) == 0 && req.path.size() > 7;
+    return (req.method == "POST" && req.path == "/upload") || ((req.method == "PUT" || req.method == "POST") && isFiles);
+}
+
 // The latest records, bounded in count and in bytes: a flood of requests must not grow
 // the service's memory without end.
 template <class T>
@@ -287,6 +307,8 @@ struct Script {
 
 struct Conn {
     bool echo = false;
+    // Since when the link has gone without a proven uid (an echo link: without a frame).
+    std::chrono::steady_clock::time_point unprovenSince = std::chrono::steady_clock::now();
     std::string address;  // the peer's IP address
     uint64_t uid = 0;  // from hello/config
     std::shared_ptr<const LinkSettings> settings = std::make_shared<const LinkSettings>();
@@ -330,6 +352,7 @@ struct LocalService::Impl {
     std::vector<std::pair<std::string, std::function<void()>>> heldAnswers;
     // Uploads counted since failUploadNumber(); the one numbered failUploadAt gets a 500.
     size_t uploadsSeen = 0, failUploadAt = 0;
+    // Above the largest file the client library sends (ConfigApi::Tuning::uploadMaxBytes).
     size_t maxUpload = 256u * 1024 * 1024;
     RecordRing<HttpRecord> http;
 
@@ -428,6 +451,7 @@ struct LocalService::Impl {
         auto cit = conns.find(conn);
         if (cit == conns.end()) return;
         if (cit->second.echo) {
+            cit->second.unprovenSince = std::chrono::steady_clock::now();
             lk.unlock();
             server->wsSend(conn, std::move(text));
             return;
@@ -601,9 +625,7 @@ struct LocalService::Impl {
             const size_t bytes = recordBytes(r);
             http.push(std::move(r), bytes);
             if (req.path.rfind("/control/", 0) != 0) {
-                const bool isUpload = (req.method == "POST" && req.path == "/upload") ||
-                                      ((req.method == "PUT" || req.method == "POST") && req.path.rfind("/files/", 0) == 0);
-                if (isUpload && failUploadAt != 0 && ++uploadsSeen == failUploadAt) {
+                if (isUploadRequest(req) && failUploadAt != 0 && ++uploadsSeen == failUploadAt) {
                     status = 500;
                     failUploadAt = 0;
                 }
@@ -632,6 +654,52 @@ struct LocalService::Impl {
             answer();
     }
 
+    // Uploads are for signed-in sessions: one that does not present a user's current
+    // session as its cookie is refused before a byte of its body is read.
+    HttpWsServer::EarlyAnswer onHeader(const HttpRequestView& req) {
+        if (!isUploadRequest(req)) return {};
+        auto cookie = req.headers.find("cookie");
+        auto session = cookie == req.headers.end() ? std::nullopt : cookieValue(cookie->second, "session_id");
+        std::lock_guard<std::mutex> lk(m);
+        if (session && !session->empty())
+            for (const auto& [uid, u] : users)
+                if (sameSecret(u.session, *session)) return {};
+        HttpRecord r{req.method, req.target, req.headers, 0};
+        if (auto a = r.headers.find("authorization"); a != r.headers.end()) a->second = "[redacted]";
+        if (auto c = r.headers.find("cookie"); c != r.headers.end()) c->second = "[redacted]";
+        const size_t bytes = recordBytes(r);
+        http.push(std::move(r), bytes);
+        return {LocalService::kSignInError, "application/json",
+                dump(Json{{"code", LocalService::kSignInError}, {"msg", "请先登录"}, {"data", nullptr}})};
+    }
+
+    // Links that have not proven a uid within the sign-in time (echo links: that have been
+    // quiet that long) are closed, so that links which only say hello cannot hold the
+    // connections the control API and the app need. A link whose delayed reply is still
+    // due waits for it. Network thread.
+    void closeUnprovenLinks() {
+        const auto limit = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(std::clamp(opt.signInTimeoutSeconds, 0.01, 24.0 * 3600)));
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<uint64_t> closing;
+        {
+            std::lock_guard<std::mutex> lk(m);
+            if (!running) return;
+            for (auto& [id, c] : conns) {
+                if (!c.echo && provenUid(c) != 0) {
+                    c.unprovenSince = now;
+                    continue;
+                }
+                if (now - c.unprovenSince < limit) continue;
+                auto d = delayed.lower_bound({id, 0});
+                if (d != delayed.end() && d->first.first == id) continue;
+                closing.push_back(id);
+            }
+        }
+        for (uint64_t id : closing) server->wsDrop(id);
+        server->after(std::clamp(opt.signInTimeoutSeconds / 4, 0.01, 1.0), [this] { closeUnprovenLinks(); });
+    }
+
     static void json(const std::shared_ptr<HttpResponder>& res, int status, const Json& body) {
         res->respond(status, {{"Content-Type", "application/json"}}, dump(body));
     }
@@ -642,8 +710,7 @@ struct LocalService::Impl {
         if (isWebPagePath(p)) return serveWebPage(req, res);
         const bool isFiles = p.rfind("/files/", 0) == 0 && p.size() > 7;
         if ((req.method == "GET" || req.method == "HEAD") && isFiles) return download(req, res);
-        if ((req.method == "POST" && p == "/upload") || ((req.method == "PUT" || req.method == "POST") && isFiles))
-            return upload(req, res);
+        if (isUploadRequest(req)) return upload(req, res);
         if (req.method == "GET" || req.method == "HEAD") {
             std::shared_ptr<const LocalService::HttpRoute> handler;
             {
@@ -923,6 +990,7 @@ LocalService::LocalService(Options opt) : impl_(std::make_shared<Impl>()) {
     cb.onWsOpen = [impl](uint64_t c, const std::string& p, const std::string& a) { return impl->onWsOpen(c, p, a); };
     cb.onWsText = [impl](uint64_t c, std::string t) { impl->onWsText(c, std::move(t)); };
     cb.onWsClose = [impl](uint64_t c) { impl->onWsClose(c); };
+    cb.onHeader = [impl](const HttpRequestView& r) { return impl->onHeader(r); };
     impl_->server = std::make_unique<HttpWsServer>(std::move(cb), impl_->maxUpload);
     impl_->server->setLimits(opt.limits);
     // A folder that already holds users is a later run: what it kept is loaded, and the
@@ -968,6 +1036,10 @@ bool LocalService::start() {
         }
     }
     if (!impl_->running) impl_->running = impl_->server->start(impl_->opt.port);
+    if (impl_->running) {
+        Impl* impl = impl_.get();
+        impl_->server->post([impl] { impl->closeUnprovenLinks(); });
+    }
     if (impl_->running && !impl_->rtc->start()) std::fprintf(stderr, "vesparin-service: the call relay could not listen\n");
     if (impl_->running && impl_->store) impl_->store->setSetting(kPortSetting, std::to_string(impl_->server->port()));
     return impl_->running;

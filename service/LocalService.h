@@ -6,7 +6,8 @@
 // File host: GET/HEAD /files/<name> (single "bytes=" ranges -> 206, unsatisfiable -> 416;
 // an "If-Range" that does not match the file's ETag -> 200 with the whole file);
 // POST /upload?name=<name> with the raw bytes as body (or PUT/POST /files/<name>) answers
-// {"code":0,"msg":"success","data":{"url","name","size"}}; too large -> 413. The service
+// {"code":0,"msg":"success","data":{"url","name","size"}}; too large -> 413; without a
+// user's current session as the cookie "session_id" -> 401, the body unread. The service
 // names the stored file (SHA-256 of the bytes + the given name's extension): an upload
 // never replaces another file.
 //
@@ -136,6 +137,10 @@ public:
         bool seedUsers = true;       // the small fixture of users
         std::string controlToken;    // empty: a random one, made at construction
         HttpWsServer::Limits limits; // connection cap, time-outs
+        // A link that has not proven a uid (signed in, or presented its session as its
+        // cookie) this long after it opened or lost its proof is closed; the client library
+        // opens a new one when it next has something to send.
+        double signInTimeoutSeconds = 10;
         std::string dataDir;         // empty: nothing outlives the process
     };
     using Handler = std::function<Reply(const Request&)>;

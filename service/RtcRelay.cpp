@@ -2,8 +2,10 @@
 
 #include <boost/asio.hpp>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -26,6 +28,19 @@ namespace wire = media::rtcwire;
 namespace {
 // What a client may have waiting to be written before it counts as stuck and is dropped.
 constexpr size_t kMaxQueuedBytes = 8u << 20;
+// The most a frame's body grows by before its bytes have come: a header announcing a
+// large frame reserves nothing beyond what was sent.
+constexpr size_t kReadSlice = 64u << 10;
+// The longest body a Join has (uid, room, secret).
+constexpr size_t kMaxJoinBody = 12 + wire::kMaxSecret;
+
+using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::duration seconds(double s) {
+    constexpr double kMaxSeconds = 24 * 3600;
+    if (!(s > 0)) return SteadyClock::duration::zero();
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(std::min(s, kMaxSeconds)));
+}
 }  // namespace
 
 struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
@@ -48,27 +63,55 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
         tcp::socket socket;
         std::array<uint8_t, wire::kHeader> header{};
         std::string body;
+        size_t want = 0;  // the length of the body being read
         std::deque<std::string> queue;
         size_t queued = 0;
         bool writing = false;
         bool closed = false;
         int32_t room = 0;  // 0 until joined
         uint64_t uid = 0;
+        SteadyClock::time_point came = SteadyClock::now(), lastRead = came;
 
         void read() {
             auto self = shared_from_this();
             asio::async_read(socket, asio::buffer(header), [self](const boost::system::error_code& ec, size_t) {
+                if (self->closed) return;
+                auto owner = self->impl.lock();
                 auto n = ec ? std::nullopt : wire::bodyLength(self->header.data());
-                if (!n) return self->end();
-                self->body.resize(*n);
-                asio::async_read(self->socket, asio::buffer(self->body), [self](const boost::system::error_code& ec2, size_t) {
-                    if (ec2) return self->end();
-                    auto owner = self->impl.lock();
-                    if (!owner || self->closed) return;
-                    if (!owner->onFrame(self, Type(self->header[4]), self->body)) return self->end();
-                    self->read();
-                });
+                if (!owner || !n || !self->admits(Type(self->header[4]), *n)) return self->end();
+                self->lastRead = SteadyClock::now();
+                self->body.clear();
+                self->want = *n;
+                self->readBody();
             });
+        }
+
+        // Before the join only a Join (or a Leave) may come, no longer than a Join is.
+        bool admits(Type type, uint32_t n) const {
+            if (room != 0) return true;
+            return (type == Type::Join && n <= kMaxJoinBody) || (type == Type::Leave && n == 0);
+        }
+
+        // The body grows with the bytes that came, a slice at a time.
+        void readBody() {
+            auto self = shared_from_this();
+            if (body.size() == want) {
+                auto owner = impl.lock();
+                if (!owner || closed) return;
+                if (!owner->onFrame(self, Type(header[4]), body)) return end();
+                return read();
+            }
+            const size_t at = body.size();
+            const size_t slice = std::min(want - at, kReadSlice);
+            body.resize(at + slice);
+            socket.async_read_some(asio::buffer(body.data() + at, slice),
+                                   [self, at](const boost::system::error_code& ec, size_t got) {
+                                       if (self->closed) return;
+                                       if (ec) return self->end();
+                                       self->body.resize(at + got);
+                                       self->lastRead = SteadyClock::now();
+                                       self->readBody();
+                                   });
         }
 
         void send(std::string frame) {
@@ -106,9 +149,12 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
         }
     };
 
+    Limits limits;
     asio::io_context io;
     std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
     std::unique_ptr<tcp::acceptor> acceptor;
+    std::optional<asio::steady_timer> sweepTimer;
+    std::atomic<size_t> sessionCount{0};
     std::thread thread;
     std::atomic<uint16_t> port{0};
     std::atomic<bool> running{false};
@@ -123,11 +169,47 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
             if (ec) return;
             boost::system::error_code ignored;
             socket.set_option(tcp::no_delay(true), ignored);
+            if (self->sessions.size() >= self->limits.maxSessions) {
+                socket.close(ignored);  // full: the peer sees the connection end at once
+                return self->accept();
+            }
             auto session = std::make_shared<Session>(self, std::move(socket));
             self->sessions.insert(session);
+            self->sessionCount = self->sessions.size();
             session->read();
             self->accept();
         });
+    }
+
+    // One timer watches every connection: those that never joined, and those left alone
+    // in a room that have gone quiet, are closed.
+    void sweep() {
+        const auto join = seconds(limits.joinTimeoutSeconds), idle = seconds(limits.idleTimeoutSeconds);
+        const auto period = std::clamp<SteadyClock::duration>(std::min(join, idle) / 4, std::chrono::milliseconds(10),
+                                                              std::chrono::seconds(1));
+        sweepTimer->expires_after(period);
+        sweepTimer->async_wait([self = shared_from_this(), join, idle](const boost::system::error_code& ec) {
+            if (ec || !self->running) return;
+            const auto now = SteadyClock::now();
+            std::vector<std::shared_ptr<Session>> ending;
+            {
+                std::lock_guard<std::mutex> lock(self->m);
+                for (const auto& s : self->sessions) {
+                    if (s->closed) continue;
+                    if (s->room == 0 ? now - s->came >= join : now - s->lastRead >= idle && !self->withPeer(*s))
+                        ending.push_back(s);
+                }
+            }
+            for (auto& s : ending) s->end();
+            self->sweep();
+        });
+    }
+
+    // In its room with the other side there (rooms' lock held).
+    bool withPeer(const Session& s) {
+        auto it = rooms.find(s.room);
+        if (it == rooms.end() || it->second.closed || it->second.members.size() < 2) return false;
+        return memberOf(it->second, &s) != nullptr;
     }
 
     static bool secretMatches(const std::string& expected, const std::string& given) {
@@ -223,6 +305,7 @@ struct RtcRelay::Impl : std::enable_shared_from_this<Impl> {
     // A client is gone (left, dropped or cut): the room is over for both sides.
     void left(const std::shared_ptr<Session>& s) {
         sessions.erase(s);
+        sessionCount = sessions.size();
         std::lock_guard<std::mutex> lock(m);
         if (s->room == 0) return;
         auto it = rooms.find(s->room);
@@ -247,6 +330,7 @@ bool RtcRelay::start(uint16_t port) {
     // A stopped relay's io context cannot be run again: a new one starts from its rooms.
     if (impl_->thread.joinable() || impl_->io.stopped()) {
         auto fresh = std::make_shared<Impl>();
+        fresh->limits = impl_->limits;
         std::lock_guard<std::mutex> lock(impl_->m);
         fresh->rooms = std::move(impl_->rooms);
         for (auto& [id, room] : fresh->rooms) room.members.clear();
@@ -261,8 +345,10 @@ bool RtcRelay::start(uint16_t port) {
     }
     impl_->port = impl_->acceptor->local_endpoint().port();
     impl_->work.emplace(impl_->io.get_executor());
-    impl_->accept();
     impl_->running = true;
+    impl_->accept();
+    impl_->sweepTimer.emplace(impl_->io);
+    impl_->sweep();
     auto impl = impl_;
     impl_->thread = std::thread([impl] { impl->io.run(); });
     return true;
@@ -281,6 +367,8 @@ void RtcRelay::stop() {
             s->socket.close(ignored);
         }
         impl->sessions.clear();
+        impl->sessionCount = 0;
+        if (impl->sweepTimer) impl->sweepTimer->cancel();
         std::lock_guard<std::mutex> lock(impl->m);
         for (auto& [id, room] : impl->rooms) room.members.clear();
         impl->work.reset();
@@ -338,5 +426,11 @@ size_t RtcRelay::sendNetStat(uint64_t uid, int32_t state) {
 }
 
 uint64_t RtcRelay::forwardedMedia() const { return impl_->forwarded; }
+
+size_t RtcRelay::sessionCount() const { return impl_->sessionCount; }
+
+void RtcRelay::setLimits(Limits limits) {
+    if (!impl_->running) impl_->limits = limits;
+}
 
 }  // namespace svc

@@ -13,8 +13,12 @@
 // Join answers: 0 joined; 2 room 0, an unknown room, a missing or wrong secret, a full
 // room or a uid the room was not opened for; 3 a room one side has already left (the call
 // was cancelled or is over).
-// A client whose frames break the format is dropped. Thread-safe; the relay runs on a
-// thread of its own. Loopback only.
+// A client whose frames break the format is dropped. Until it has joined, a client may
+// send a Join (or a Leave) and nothing else: any other frame, or a header announcing more
+// than a Join can hold, drops it, so a connection that has not joined holds no more than a
+// Join's bytes. A frame's body is taken as its bytes arrive, never reserved from the
+// length its header announces. See Limits for the cap on connections and the time-outs.
+// Thread-safe; the relay runs on a thread of its own. Loopback only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,11 +28,25 @@ namespace svc {
 
 class RtcRelay {
 public:
+    // What connections may hold of the relay.
+    struct Limits {
+        // Open client connections; more are closed at once.
+        size_t maxSessions = 256;
+        // A connection that has not joined a room this long after it came is closed.
+        double joinTimeoutSeconds = 10;
+        // A client that has sent nothing for this long while it is not in a room with its
+        // peer (the peer left or never came) is closed. A call whose two sides are both
+        // there is never cut for quiet: both may be muted.
+        double idleTimeoutSeconds = 60;
+    };
+
     RtcRelay();
     ~RtcRelay();
     RtcRelay(const RtcRelay&) = delete;
     RtcRelay& operator=(const RtcRelay&) = delete;
 
+    // Before start() (a running relay keeps the limits it started with).
+    void setLimits(Limits limits);
     // Listens on 127.0.0.1 (port 0: one the system picks). False when it cannot bind.
     bool start(uint16_t port = 0);
     // Cuts every client (they see the link lost) and stops listening. Rooms are kept.
@@ -50,6 +68,8 @@ public:
     size_t sendNetStat(uint64_t uid, int32_t state);
     // Media frames forwarded so far (benchmarks, tests).
     uint64_t forwardedMedia() const;
+    // Client connections open now.
+    size_t sessionCount() const;
 
 private:
     struct Impl;

@@ -8,7 +8,9 @@
 #include "foundation/Queue.h"
 #include "service/CallHandlers.h"
 #include "service/LocalService.h"
+#include "service/AccountHandlers.h"
 #include "service/MessageHandlers.h"
+#include "service/TestLink.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -97,6 +99,68 @@ TEST_F(CallHandlersTest, SeedingChecksItsBody) {
                                {{"Authorization", "Bearer nope"}})
                   .status,
               401);
+}
+
+// Signals from interpreters the call was offered to, over their own signed-in links: one
+// interpreter's refused or repeated signals never use up what another may send, and a
+// signal too long to be one is refused without being kept.
+TEST_F(CallHandlersTest, RefusedSignalsAreNotKeptAndEachSenderHasItsOwnAllowance) {
+    constexpr uint64_t kTaker = 10001, kOther = 10003;
+    im::detail::Reactor reactor("test.signals");
+    std::map<uint64_t, std::unique_ptr<vs::TestLink>> links;
+    for (uint64_t uid : {kTaker, kOther}) {
+        ASSERT_EQ(service.accounts().editUser({{"uid", uid}, {"order_state", 1}}), "");
+        links[uid] = std::make_unique<vs::TestLink>(reactor, service.imUrl());
+        ASSERT_TRUE(waitFor([&] { return links[uid]->isOpen(); }));
+        links[uid]->sendFrame({{"t", "login"}, {"data", Json{{"uid", uid}, {"token", service.user(uid)->session}}.dump()}});
+        ASSERT_TRUE(waitFor([&] { return service.isSignedIn(uid); }));
+    }
+    auto placed = vs::controlFetch(service, "POST", "calls", R"({"customer":77,"mediaType":0,"duration":600})");
+    ASSERT_EQ(placed.status, 200);
+    const auto offer = Json::parse(placed.body);
+    ASSERT_EQ(offer["offered"], Json({kTaker, kOther}));
+    const std::string id = offer["record_id"];
+    const Json answer = {{"record_id", id}, {"handletype", 2}, {"toid", 77}};
+    const Json hangUp = {{"record_id", id}, {"handletype", 5}};
+    // Sends `params` from `uid` `times` times; the codes of the replies, in order.
+    auto signal = [&](uint64_t uid, const Json& params, int times = 1) {
+        std::vector<uint64_t> wire;
+        for (int i = 0; i < times; ++i) wire.push_back(links[uid]->send("translate.Msg.sendRequestVideo", params));
+        std::vector<int64_t> codes;
+        for (uint64_t w : wire) {
+            EXPECT_TRUE(waitFor([&] { return links[uid]->reply(w).has_value(); }));
+            auto r = links[uid]->reply(w);
+            codes.push_back(r && r->is_object() ? r->value("code", int64_t(-1)) : -1);
+        }
+        return codes;
+    };
+    auto all = [](const std::vector<int64_t>& codes, int64_t code) {
+        return std::all_of(codes.begin(), codes.end(), [&](int64_t c) { return c == code; });
+    };
+
+    // Before anyone took the call: signals that are not the other interpreter's to send.
+    Json wrongCustomer = answer;
+    wrongCustomer["toid"] = 78;
+    EXPECT_TRUE(all(signal(kOther, hangUp, 100), 403));
+    EXPECT_TRUE(all(signal(kOther, wrongCustomer, 60), 403));
+    EXPECT_EQ(records()[0]["signals"].size(), 0u);
+    Json padded = answer;
+    padded["pad"] = std::string(8192, 'p');
+    EXPECT_EQ(signal(kTaker, padded), std::vector<int64_t>{413});
+
+    EXPECT_EQ(signal(kTaker, answer), std::vector<int64_t>{0});
+    EXPECT_EQ(records()[0]["state"], "taken");
+    // The other interpreter's answers crossing it are kept up to its own allowance.
+    auto late = signal(kOther, answer, 120);
+    EXPECT_TRUE(all({late.begin(), late.begin() + 100}, 409));
+    EXPECT_TRUE(all({late.begin() + 100, late.end()}, 429));
+    EXPECT_TRUE(all(signal(kOther, hangUp, 20), 403));
+
+    EXPECT_EQ(signal(kTaker, hangUp), std::vector<int64_t>{0});
+    const Json record = records()[0];
+    EXPECT_EQ(record["state"], "ended");
+    EXPECT_EQ(record["signals"].size(), 102u);
+    for (auto& [uid, link] : links) link->abort();
 }
 
 }  // namespace

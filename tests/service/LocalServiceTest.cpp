@@ -112,7 +112,8 @@ TEST_F(LocalServiceTest, ThrottleAndDelayHoldTheReplyBack) {
 }
 
 TEST_F(LocalServiceTest, UploadsByPostAndPutStayInsideTheFileHost) {
-    auto post = httpFetch("POST", service.httpBase() + "/upload?name=..%2F..%2Fetc%2Fpasswd", {}, "secret");
+    const std::map<std::string, std::string> signedIn{{"Cookie", "session_id=" + service.users().front().session}};
+    auto post = httpFetch("POST", service.httpBase() + "/upload?name=..%2F..%2Fetc%2Fpasswd", signedIn, "secret");
     ASSERT_EQ(post.status, 200);
     json reply = json::parse(post.body);
     EXPECT_EQ(reply["code"], 0);
@@ -123,8 +124,8 @@ TEST_F(LocalServiceTest, UploadsByPostAndPutStayInsideTheFileHost) {
 
     // The service names what it stores: a second upload under the same name is another
     // file, and the first stays as it was.
-    auto first = json::parse(httpFetch("PUT", service.httpBase() + "/files/note.txt", {}, "hello").body);
-    auto second = json::parse(httpFetch("PUT", service.httpBase() + "/files/note.txt", {}, "world").body);
+    auto first = json::parse(httpFetch("PUT", service.httpBase() + "/files/note.txt", signedIn, "hello").body);
+    auto second = json::parse(httpFetch("PUT", service.httpBase() + "/files/note.txt", signedIn, "world").body);
     const std::string firstUrl = first["data"]["url"], secondUrl = second["data"]["url"];
     EXPECT_NE(firstUrl, secondUrl);
     EXPECT_EQ(firstUrl.substr(firstUrl.size() - 4), ".txt");
@@ -133,11 +134,11 @@ TEST_F(LocalServiceTest, UploadsByPostAndPutStayInsideTheFileHost) {
     EXPECT_FALSE(service.fileBytes("note.txt"));
     // Naming someone else's stored file does not reach it either.
     const std::string storedName = firstUrl.substr(firstUrl.rfind('/') + 1);
-    httpFetch("PUT", service.httpBase() + "/files/" + storedName, {}, "overwritten?");
+    httpFetch("PUT", service.httpBase() + "/files/" + storedName, signedIn, "overwritten?");
     EXPECT_EQ(httpFetch("GET", firstUrl).body, "hello");
 
     service.setMaxUploadBytes(10);
-    auto big = httpFetch("POST", service.httpBase() + "/upload?name=x", {}, std::string(5000, 'z'));
+    auto big = httpFetch("POST", service.httpBase() + "/upload?name=x", signedIn, std::string(5000, 'z'));
     EXPECT_EQ(big.status, 413);
 }
 

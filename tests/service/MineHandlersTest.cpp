@@ -77,8 +77,8 @@ TEST_F(MineHandlers, OnlyTheChosenUploadFails) {
     service->failUploadNumber(2);
     std::vector<int> statuses;
     for (int i = 0; i < 3; ++i) {
-        auto r = vs::httpFetch("POST", service->httpBase() + "/upload?name=f" + std::to_string(i) + ".txt", {},
-                               "body" + std::to_string(i));
+        auto r = vs::httpFetch("POST", service->httpBase() + "/upload?name=f" + std::to_string(i) + ".txt",
+                               {{"Cookie", "session_id=" + service->users().front().session}}, "body" + std::to_string(i));
         statuses.push_back(static_cast<int>(r.status));
     }
     EXPECT_EQ(statuses, (std::vector<int>{200, 500, 200}));

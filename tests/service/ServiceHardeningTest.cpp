@@ -14,47 +14,16 @@
 
 #include "imlink/WsTransport.h"
 #include "service/HttpWsServer.h"
+#include "service/RawSocket.h"
 #include "service/LocalService.h"
 #include "service/TestHttp.h"
+#include "service/TestLink.h"
 #include "support/TestSupport.h"
 
 namespace vs {
 namespace {
 
 using nlohmann::json;
-
-// A plain TCP connection to the service (closed with the object).
-struct RawSocket {
-    explicit RawSocket(uint16_t port, int receiveBuffer = 0) {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(port);
-        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawSocket() { ::close(fd); }
-    void send(const std::string& s) { ::send(fd, s.data(), s.size(), MSG_NOSIGNAL); }
-    // What has arrived so far, without waiting.
-    std::string readAvailable() {
-        std::string in;
-        char buf[4096];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT)) > 0;) in.append(buf, size_t(n));
-        return in;
-    }
-    // True when the service ended the connection (nothing more to read).
-    bool closedByPeer() {
-        char buf[4096];
-        for (;;) {
-            ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
-            if (n == 0) return true;
-            if (n < 0) return errno == ECONNRESET;
-        }
-    }
-    int fd = -1;
-    bool connected = false;
-};
 
 class ServiceHardeningTest : public TestCase {
 protected:
@@ -188,6 +157,9 @@ protected:
     void start(svc::HttpWsServer::Limits limits) {
         svc::LocalService::Options opt;
         opt.limits = limits;
+        start(opt);
+    }
+    void start(const svc::LocalService::Options& opt) {
         service = std::make_unique<svc::LocalService>(opt);
         ASSERT_TRUE(service->start());
     }
@@ -261,6 +233,36 @@ TEST_F(LimitedServiceTest, QuietLinksArePingedAndClosedUnlessTheyAnswer) {
     reactor.post([&] { answering->abort(); });
 }
 
+// Links that only say hello, as many as the service has connections: each is closed once
+// the sign-in time is up, so the control API gets in again, while a link that proved its
+// uid (opened first, so the oldest) stays and is answered.
+TEST_F(LimitedServiceTest, LinksThatNeverSignInCannotHoldEveryConnection) {
+    svc::LocalService::Options opt;
+    opt.limits.maxConnections = 6;
+    opt.signInTimeoutSeconds = 2;
+    start(opt);
+    im::detail::Reactor reactor("test.hello");
+    const svc::User u = service->users().front();
+    TestLink proven(reactor, service->imUrl());
+    ASSERT_TRUE(waitFor([&] { return proven.isOpen(); }));
+    proven.sendFrame({{"t", "hello"}, {"v", 1}, {"uid", u.uid}, {"cookie", "session_id=" + u.session}});
+    std::vector<std::unique_ptr<TestLink>> hellos;
+    for (int i = 0; i < 4; ++i) hellos.push_back(std::make_unique<TestLink>(reactor, service->imUrl()));
+    hellos.push_back(std::make_unique<TestLink>(reactor, service->echoUrl()));
+    for (auto& l : hellos) {
+        ASSERT_TRUE(waitFor([&] { return l->isOpen(); }));
+        l->sendFrame({{"t", "hello"}, {"v", 1}, {"uid", 0}});
+    }
+    for (auto& l : hellos) EXPECT_TRUE(waitFor([&] { return l->closedByService(); }, 20));
+    EXPECT_EQ(controlFetch(*service, "GET", "users").status, 200);
+    EXPECT_FALSE(proven.closedByService());
+    const uint64_t asked = proven.send("translate.No.such", json::object());
+    ASSERT_TRUE(waitFor([&] { return proven.reply(asked).has_value(); }));
+    EXPECT_EQ((*proven.reply(asked))["code"], 404);  // answered as the proven uid's
+    proven.abort();
+    for (auto& l : hellos) l->abort();
+}
+
 // A downloader that stops reading is cut after the write time-out; the file it was
 // sent is not held for it.
 TEST_F(LimitedServiceTest, AReaderThatStopsReadingIsCut) {
@@ -317,6 +319,53 @@ TEST_F(ServiceHardeningTest, DeeplyNestedDataReadsAsNoJson) {
     EXPECT_FALSE(service.logins()[0].accepted);
     reactor.post([&] { conn->abort(); });
     reactor.shutdown();
+}
+
+// Uploads are for signed-in sessions. A refused one is answered from its header: the
+// body it announces is neither waited for nor kept.
+TEST_F(ServiceHardeningTest, UploadsAreForSignedInSessionsAndRefusedBodiesAreNeverRead) {
+    const svc::User u = service.users().front();
+    const std::string session = "session_id=" + u.session;
+    struct Case {
+        const char* name;
+        const char* method;
+        const char* path;
+        std::string cookie;
+        long status;
+    } cases[] = {
+        {"no cookie", "POST", "/upload?name=a.txt", "", 401},
+        {"another cookie", "POST", "/upload?name=a.txt", "theme=dark", 401},
+        {"a session that is nobody's", "POST", "/upload?name=a.txt", "session_id=" + std::string(u.session.size(), '0'), 401},
+        {"an empty session", "POST", "/upload?name=a.txt", "session_id=", 401},
+        {"the session under another name", "POST", "/upload?name=a.txt", "x" + session, 401},
+        {"a PUT without one", "PUT", "/files/b.txt", "", 401},
+        {"the session", "POST", "/upload?name=a.txt", session, 200},
+        {"the session among other cookies", "PUT", "/files/b.txt", "theme=dark; " + session, 200},
+    };
+    for (const auto& c : cases) {
+        std::map<std::string, std::string> headers;
+        if (!c.cookie.empty()) headers["Cookie"] = c.cookie;
+        const std::string bytes = std::string("from ") + c.name;
+        auto r = httpFetch(c.method, service.httpBase() + c.path, headers, bytes);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        auto body = json::parse(r.body, nullptr, false);
+        if (c.status == 401) {
+            EXPECT_EQ(body.value("code", 0), 401) << c.name;
+        } else {
+            ASSERT_TRUE(body.is_object()) << c.name;
+            EXPECT_EQ(service.fileBytes(body["data"].value("url", "")), bytes) << c.name;
+        }
+    }
+
+    RawSocket raw(service.port());
+    raw.send("POST /upload?name=big.bin HTTP/1.1\r\nHost: " + host() + "\r\nContent-Length: 67108864\r\n\r\n" +
+             std::string(1000, 'b'));
+    std::string in;
+    ASSERT_TRUE(waitFor([&] {
+        in += raw.readAvailable();
+        return in.find("\r\n\r\n") != std::string::npos;
+    }, 20));
+    EXPECT_EQ(in.rfind("HTTP/1.1 401", 0), 0u);
 }
 
 }  // namespace

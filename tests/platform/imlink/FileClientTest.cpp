@@ -50,6 +50,11 @@ public:
         return path;
     }
 protected:
+    // The file host takes uploads from signed-in sessions only.
+    void SetUp() override {
+        ImLinkTest::SetUp();
+        presentSession();
+    }
     int64_t upload(const std::string& path, UploadRecorder& r) {
         return im::FileClient::uploadFileProgressFinishOptions(path, r.onProgress(), r.onFinish(),
                                                                R"({"cdn":"1","https":"1"})");
@@ -139,6 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"HostFails",
                     [](auto& t, auto& s) {
                         s.setStatusForPath("/upload", 500);
+                        return t.makeFile("a.jpg", 5000);
+                    },
+                    im::kFileServerFailed},
+        FailureCase{"NotSignedIn",
+                    [](auto& t, auto&) {
+                        im::ConfigApi::setCookie("");
                         return t.makeFile("a.jpg", 5000);
                     },
                     im::kFileServerFailed},

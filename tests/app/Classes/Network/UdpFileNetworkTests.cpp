@@ -22,6 +22,7 @@ struct Upload {
 class UdpFileNetworkTest : public vstest::ServiceTest {
 protected:
     std::shared_ptr<Upload> upload(const std::string& path) {
+        presentSession();  // the file host takes uploads from signed-in sessions only
         auto u = std::make_shared<Upload>();
         int64_t id = KLUdpFileNetwork::uploadFileWithTypeFilepathUidProgressHandlerCompletionHandler(
             0, path, 1,
@@ -92,6 +93,7 @@ TEST_F(UdpFileNetworkTest, PathsOutsideTheAppHomeAreNeverUploaded) {
 TEST_F(UdpFileNetworkTest, EmptyHandlersStillUpload) {
     const std::string path = home() + "/tmp/a.txt";
     ASSERT_TRUE(vs::writeFile(path, "abc"));
+    presentSession();
     const size_t before = service->httpRequests().size();
     int64_t id = KLUdpFileNetwork::uploadFileWithTypeFilepathUidProgressHandlerCompletionHandler(0, path, 1, {}, {});
     EXPECT_GT(id, 0);

@@ -17,6 +17,7 @@
 #include "media/rtc/RtcClient.h"
 #include "media/rtc/RtcTestPeer.h"
 #include "media/rtc/RtcWire.h"
+#include "service/RawSocket.h"
 #include "service/RtcRelay.h"
 #include "support/LoopbackListener.h"
 #include "support/TestSupport.h"
@@ -227,34 +228,13 @@ TEST_F(RtcEngineTest, JoinFailuresAreReportedNeverCrash) {
     EXPECT_EQ(relay.memberCount(kRoom), 2u);
 }
 
-// A raw client of the relay, to send what no engine would.
-class RawClient {
-public:
-    explicit RawClient(uint16_t port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(port);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    bool send(const std::string& bytes) {
-        return connected_ && ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
-    }
-
-private:
-    int fd_ = -1;
-    bool connected_ = false;
-};
-
 TEST_F(RtcEngineTest, DamagedPicturesAreDroppedAndCountedAndBrokenFramesDropTheSender) {
     namespace wire = media::rtcwire;
     RtcTestPeer b(address, 2, kRoom);
     b.join();
     ASSERT_TRUE(until([&] { return b.heard("join 0"); }));
     {
-        RawClient raw(relay.port());
+        vs::RawSocket raw(relay.port());  // sends what no engine would
         ASSERT_TRUE(raw.send(wire::frame(wire::Type::Join, wire::joinPayload(1, kRoom, secret))));
         ASSERT_TRUE(until([&] { return b.heard("chatStart 1"); }));
         std::string junk(700, '\x5a');
