@@ -1,6 +1,8 @@
 #pragma once
 // A step slider: a track with evenly spaced steps, labels over or under the steps and a
-// knob that snaps to the nearest step; changing the step sends ValueChanged.
+// knob that snaps to the nearest step; changing the step sends ValueChanged. A label is
+// centred on its step unless that would take it past the slider's edge: then it ends at
+// the edge. Labels too wide to stand clear of each other all draw smaller, down to half.
 #include <string>
 #include <vector>
 
@@ -47,6 +49,10 @@ public:
 
     // Centre of step `i`, in the bounds.
     gfx::Point stepCenter(int i) const;
+    // Where label `i` is drawn, in the bounds (empty without a label), and the scale of
+    // the label font all labels are drawn with.
+    gfx::Rect labelFrame(int i) const;
+    double labelScale() const;
     // The step nearest to `x`.
     int stepForX(double x) const;
 
@@ -57,6 +63,9 @@ public:
 
 private:
     void moveTo(double x);
+    // The frame of label `i` drawn at `scale`.
+    gfx::Rect labelFrameAt(int i, double scale) const;
+    gfx::Font labelFontAt(double scale) const;
     double trackY() const;
     int steps_ = 2, index_ = 0;
     double trackHeight_ = 2;

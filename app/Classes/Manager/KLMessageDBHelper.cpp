@@ -5,7 +5,7 @@
 namespace {
 
 using C = KLMessageItem::Columns;
-constexpr int64_t kPageSize = 20;
+constexpr int64_t kPageSize = KLMessageDBHelper::kPageSize;
 
 std::shared_ptr<store::Table<KLMessageItem>> messageTable() { return KLDatabaseManager::userTableOfMessage(); }
 
@@ -221,6 +221,18 @@ std::optional<KLMessageList> KLMessageDBHelper::selectMessageListWithChatIdOffse
                              .orderBy({C::status().desc(), C::msgid().desc(), C::msgTime().desc()})
                              .limit(kPageSize)
                              .offset(offset));
+}
+
+std::optional<KLMessageList> KLMessageDBHelper::selectSentMessageListWithChatIdUpTo(
+    int32_t chatId, const std::optional<KLMessagePageKey>& upTo, int64_t limit) {
+    auto table = messageTable();
+    if (!table) return std::nullopt;
+    auto where = C::chatId() == int64_t{chatId} && C::status() == KLMessageStatusSent;
+    if (upTo)
+        where = where && (C::msgid() < upTo->msgid || (C::msgid() == upTo->msgid && C::msgTime() <= upTo->msgTime));
+    return table->select(store::Query(std::move(where))
+                             .orderBy({C::status().desc(), C::msgid().desc(), C::msgTime().desc()})
+                             .limit(limit));
 }
 
 std::optional<KLMessageList> KLMessageDBHelper::selectLocalMessagesWithGuids(const std::string& guids) {

@@ -16,8 +16,16 @@
 #include "KLMessageItem.h"
 #include "KLMessageTypes.h"
 
+// Where a sent message stands in its conversation's newest-first order.
+struct KLMessagePageKey {
+    int64_t msgid = 0;
+    int64_t msgTime = 0;
+};
+
 class KLMessageDBHelper {
 public:
+    static constexpr int64_t kPageSize = 20;
+
     // ---- Inserts and deletes
     // Plain insert of every column; refused (false, stored row unchanged) for a stored guid.
     static bool insertMessage(const std::shared_ptr<KLMessageItem>& message);
@@ -69,6 +77,13 @@ public:
     // A page of 20 from `offset`: unsent (queued, sending, failed) before sent, newest
     // first. Starting at the length of the unsent list gives the sent messages 20 at a time.
     static std::optional<KLMessageList> selectMessageListWithChatIdOffset(int32_t chatId, int64_t offset);
+    // Up to `limit` sent messages of the conversation, newest first (the order above), from
+    // `upTo` back, the messages at `upTo` itself included; with no key, from the newest.
+    // Unlike an offset, a key names the same place however many rows are stored meanwhile;
+    // rows sharing the key come again, and the caller leaves out those it has.
+    static std::optional<KLMessageList> selectSentMessageListWithChatIdUpTo(int32_t chatId,
+                                                                            const std::optional<KLMessagePageKey>& upTo,
+                                                                            int64_t limit);
     static std::optional<KLMessageList> selectLocalMessagesWithGuids(const std::string& guids);
     static std::optional<KLMessageList> selectMessagesBiggerThanMsgidChatId(int64_t msgid, int32_t chatId);
     // Every file message of every conversation.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "DVBaseMessageCell.h"
 #include "DVEmojiDataManager.h"
@@ -53,6 +54,8 @@ bool isMessageOrNotice(const KLMessageItem& m) {
 int32_t conversationOf(const std::shared_ptr<KLContactProtocol>& contact) {
     return contact ? static_cast<int32_t>(contact->groupId()) : 0;
 }
+
+KLMessagePageKey pageKeyOf(const KLMessageItem& m) { return {m.msgid(), m.msgTime()}; }
 
 bool fileStillThere(const KLMessageItem& m) {
     std::error_code ec;
@@ -246,7 +249,9 @@ void DVMT_BaseChatController::initMessageData() {
     allUnreadMessage = KLMessageDBHelper::selectUnViewMessageListWithChatId(chatId).value_or(KLMessageList());
     auto unsent = KLMessageDBHelper::selectUnSuccessMessageListWithChatId(chatId).value_or(KLMessageList());
     mCurrenMsgNum = static_cast<int64_t>(unsent.size());
-    auto page = KLMessageDBHelper::selectMessageListWithChatIdOffset(chatId, mCurrenMsgNum).value_or(KLMessageList());
+    auto page = KLMessageDBHelper::selectSentMessageListWithChatIdUpTo(chatId, std::nullopt, KLMessageDBHelper::kPageSize)
+                    .value_or(KLMessageList());
+    olderPageKey_ = page.empty() ? std::nullopt : std::optional<KLMessagePageKey>(pageKeyOf(*page.back()));
     std::vector<MessagePtr> newestFirst(unsent.begin(), unsent.end());
     newestFirst.insert(newestFirst.end(), page.begin(), page.end());
     auto rows = insertDateMessage(newestFirst);
@@ -269,6 +274,15 @@ void DVMT_BaseChatController::prependOlderRows(const std::vector<MessagePtr>& ol
     messageArray = std::move(merged);
 }
 
+std::unordered_set<std::string> DVMT_BaseChatController::shownGuidsAt(const std::optional<KLMessagePageKey>& key) const {
+    std::unordered_set<std::string> out;
+    if (!key) return out;
+    for (const auto& m : messageArray)
+        if (isMessageOrNotice(*m) && m->msgid() == key->msgid && m->msgTime() == key->msgTime && m->guid())
+            out.insert(*m->guid());
+    return out;
+}
+
 bool DVMT_BaseChatController::freshMoreMessages() {
     if (localNotExistMsg) {
         if (chatType() != 2) freshMorePersonalMessage();
@@ -276,38 +290,69 @@ bool DVMT_BaseChatController::freshMoreMessages() {
     }
     const uint64_t generation = generation_;
     const int32_t chatId = conversationOf(chatUser);
-    const int64_t offset = mCurrenMsgNum;
+    // The page is read by the place of the oldest stored row shown, not by a count of
+    // rows: the parser stores a received row before it announces it, so a count taken here
+    // may already be one short, and a page read by it would repeat a row and skip another.
+    const auto key = olderPageKey_;
+    auto atKey = shownGuidsAt(key);
     std::weak_ptr<DVMT_BaseChatController> weak = self();
-    // The store is read off the main thread; the offset and the rows change on the main
+    // The store is read off the main thread; the key and the rows change on the main
     // queue only, and only for the conversation the page was asked for.
-    fnd::globalQueue().async([weak, generation, chatId, offset] {
-        auto page = KLMessageDBHelper::selectMessageListWithChatIdOffset(chatId, offset).value_or(KLMessageList());
+    fnd::globalQueue().async([weak, generation, chatId, key, atKey = std::move(atKey)] {
+        // The rows at the key are shown already: the read takes as many more than a page.
+        const int64_t limit = KLMessageDBHelper::kPageSize + static_cast<int64_t>(atKey.size());
+        auto read = KLMessageDBHelper::selectSentMessageListWithChatIdUpTo(chatId, key, limit).value_or(KLMessageList());
+        KLMessageList page;
+        for (auto& m : read) {
+            if (static_cast<int64_t>(page.size()) == KLMessageDBHelper::kPageSize) break;
+            if (!m->guid() || !atKey.count(*m->guid())) page.push_back(std::move(m));
+        }
         std::vector<MessagePtr> olderFirst(page.rbegin(), page.rend());
         auto block = withDateRows(olderFirst);
-        fnd::RunLoop::main().post([weak, generation, page = std::move(page), block = std::move(block)] {
+        fnd::RunLoop::main().post([weak, generation, page = std::move(page), block = std::move(block)]() mutable {
             auto screen = weak.lock();
             if (!screen) return;
             if (screen->generation_ != generation) {
                 ++screen->droppedPages_;
                 return;
             }
-            if (page.empty()) {
-                screen->localNotExistMsg = true;
-                if (screen->chatType() != 2) screen->freshMorePersonalMessage();
-                else screen->hideFreshView();
-                return;
-            }
-            screen->mCurrenMsgNum += static_cast<int64_t>(page.size());
-            std::vector<MessagePtr> merged = block;
-            merged.insert(merged.end(), screen->messageArray.begin(), screen->messageArray.end());
-            {
-                std::lock_guard<std::recursive_mutex> lock(screen->messageArrayLock());
-                screen->messageArray = std::move(merged);
-            }
-            screen->getMoreMsgDoneWithNeedRemeberContentOffset(false);
+            screen->mergeOlderPage(std::move(page), std::move(block));
         });
     });
     return true;
+}
+
+void DVMT_BaseChatController::mergeOlderPage(KLMessageList page, std::vector<MessagePtr> block) {
+    if (page.empty()) {
+        localNotExistMsg = true;
+        if (chatType() != 2) freshMorePersonalMessage();
+        else hideFreshView();
+        return;
+    }
+    olderPageKey_ = pageKeyOf(*page.back());
+    // A row shown since the read began (announced after it was stored, or an old message
+    // that arrived late) is not shown twice.
+    std::unordered_set<std::string> shown;
+    for (const auto& m : messageArray)
+        if (m->categoryType() != KLMessageCategoryDate && m->guid()) shown.insert(*m->guid());
+    const auto isShown = [&](const MessagePtr& m) { return m->guid() && shown.count(*m->guid()); };
+    if (std::any_of(page.begin(), page.end(), isShown)) {
+        page.erase(std::remove_if(page.begin(), page.end(), isShown), page.end());
+        // Every row of the page was shown: the next page, still in the same pull.
+        if (page.empty()) {
+            freshMoreMessages();
+            return;
+        }
+        block = withDateRows(std::vector<MessagePtr>(page.rbegin(), page.rend()));
+    }
+    mCurrenMsgNum += static_cast<int64_t>(page.size());
+    std::vector<MessagePtr> merged = std::move(block);
+    merged.insert(merged.end(), messageArray.begin(), messageArray.end());
+    {
+        std::lock_guard<std::recursive_mutex> lock(messageArrayLock());
+        messageArray = std::move(merged);
+    }
+    getMoreMsgDoneWithNeedRemeberContentOffset(false);
 }
 
 int64_t DVMT_BaseChatController::historyAnchor() {
