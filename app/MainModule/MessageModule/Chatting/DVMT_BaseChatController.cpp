@@ -55,8 +55,6 @@ int32_t conversationOf(const std::shared_ptr<KLContactProtocol>& contact) {
     return contact ? static_cast<int32_t>(contact->groupId()) : 0;
 }
 
-KLMessagePageKey pageKeyOf(const KLMessageItem& m) { return {m.msgid(), m.msgTime()}; }
-
 bool fileStillThere(const KLMessageItem& m) {
     std::error_code ec;
     if (auto path = m.filepath(); path && !path->empty() && std::filesystem::is_regular_file(*path, ec)) return true;
@@ -249,9 +247,8 @@ void DVMT_BaseChatController::initMessageData() {
     allUnreadMessage = KLMessageDBHelper::selectUnViewMessageListWithChatId(chatId).value_or(KLMessageList());
     auto unsent = KLMessageDBHelper::selectUnSuccessMessageListWithChatId(chatId).value_or(KLMessageList());
     mCurrenMsgNum = static_cast<int64_t>(unsent.size());
-    auto page = KLMessageDBHelper::selectSentMessageListWithChatIdUpTo(chatId, std::nullopt, KLMessageDBHelper::kPageSize)
-                    .value_or(KLMessageList());
-    olderPageKey_ = page.empty() ? std::nullopt : std::optional<KLMessagePageKey>(pageKeyOf(*page.back()));
+    auto page = KLMessageDBHelper::selectSentMessagePageWithChatId(chatId, std::nullopt).value_or(KLMessageList());
+    olderPageKey_ = KLMessageDBHelper::pageKeyAfter(page, std::nullopt);
     std::vector<MessagePtr> newestFirst(unsent.begin(), unsent.end());
     newestFirst.insert(newestFirst.end(), page.begin(), page.end());
     auto rows = insertDateMessage(newestFirst);
@@ -274,15 +271,6 @@ void DVMT_BaseChatController::prependOlderRows(const std::vector<MessagePtr>& ol
     messageArray = std::move(merged);
 }
 
-std::unordered_set<std::string> DVMT_BaseChatController::shownGuidsAt(const std::optional<KLMessagePageKey>& key) const {
-    std::unordered_set<std::string> out;
-    if (!key) return out;
-    for (const auto& m : messageArray)
-        if (isMessageOrNotice(*m) && m->msgid() == key->msgid && m->msgTime() == key->msgTime && m->guid())
-            out.insert(*m->guid());
-    return out;
-}
-
 bool DVMT_BaseChatController::freshMoreMessages() {
     if (localNotExistMsg) {
         if (chatType() != 2) freshMorePersonalMessage();
@@ -290,46 +278,42 @@ bool DVMT_BaseChatController::freshMoreMessages() {
     }
     const uint64_t generation = generation_;
     const int32_t chatId = conversationOf(chatUser);
-    // The page is read by the place of the oldest stored row shown, not by a count of
-    // rows: the parser stores a received row before it announces it, so a count taken here
-    // may already be one short, and a page read by it would repeat a row and skip another.
-    const auto key = olderPageKey_;
-    auto atKey = shownGuidsAt(key);
+    // The page is read from the place of the oldest stored row read so far, not from a
+    // count of rows: the parser stores a received row before it announces it, so a count
+    // taken here may already be one short, and a page read by it would repeat a row and
+    // skip another.
+    const auto from = olderPageKey_;
     std::weak_ptr<DVMT_BaseChatController> weak = self();
     // The store is read off the main thread; the key and the rows change on the main
     // queue only, and only for the conversation the page was asked for.
-    fnd::globalQueue().async([weak, generation, chatId, key, atKey = std::move(atKey)] {
-        // The rows at the key are shown already: the read takes as many more than a page.
-        const int64_t limit = KLMessageDBHelper::kPageSize + static_cast<int64_t>(atKey.size());
-        auto read = KLMessageDBHelper::selectSentMessageListWithChatIdUpTo(chatId, key, limit).value_or(KLMessageList());
-        KLMessageList page;
-        for (auto& m : read) {
-            if (static_cast<int64_t>(page.size()) == KLMessageDBHelper::kPageSize) break;
-            if (!m->guid() || !atKey.count(*m->guid())) page.push_back(std::move(m));
-        }
+    fnd::globalQueue().async([weak, generation, chatId, from] {
+        auto page = KLMessageDBHelper::selectSentMessagePageWithChatId(chatId, from).value_or(KLMessageList());
+        auto next = KLMessageDBHelper::pageKeyAfter(page, from);
         std::vector<MessagePtr> olderFirst(page.rbegin(), page.rend());
         auto block = withDateRows(olderFirst);
-        fnd::RunLoop::main().post([weak, generation, page = std::move(page), block = std::move(block)]() mutable {
-            auto screen = weak.lock();
-            if (!screen) return;
-            if (screen->generation_ != generation) {
-                ++screen->droppedPages_;
-                return;
-            }
-            screen->mergeOlderPage(std::move(page), std::move(block));
-        });
+        fnd::RunLoop::main().post(
+            [weak, generation, page = std::move(page), next = std::move(next), block = std::move(block)]() mutable {
+                auto screen = weak.lock();
+                if (!screen) return;
+                if (screen->generation_ != generation) {
+                    ++screen->droppedPages_;
+                    return;
+                }
+                screen->mergeOlderPage(std::move(page), std::move(next), std::move(block));
+            });
     });
     return true;
 }
 
-void DVMT_BaseChatController::mergeOlderPage(KLMessageList page, std::vector<MessagePtr> block) {
+void DVMT_BaseChatController::mergeOlderPage(KLMessageList page, std::optional<KLMessagePageKey> next,
+                                             std::vector<MessagePtr> block) {
     if (page.empty()) {
         localNotExistMsg = true;
         if (chatType() != 2) freshMorePersonalMessage();
         else hideFreshView();
         return;
     }
-    olderPageKey_ = pageKeyOf(*page.back());
+    olderPageKey_ = std::move(next);
     // A row shown since the read began (announced after it was stored, or an old message
     // that arrived late) is not shown twice.
     std::unordered_set<std::string> shown;
@@ -338,7 +322,7 @@ void DVMT_BaseChatController::mergeOlderPage(KLMessageList page, std::vector<Mes
     const auto isShown = [&](const MessagePtr& m) { return m->guid() && shown.count(*m->guid()); };
     if (std::any_of(page.begin(), page.end(), isShown)) {
         page.erase(std::remove_if(page.begin(), page.end(), isShown), page.end());
-        // Every row of the page was shown: the next page, still in the same pull.
+        // Every row of the page was shown: the next one, within the same pull.
         if (page.empty()) {
             freshMoreMessages();
             return;

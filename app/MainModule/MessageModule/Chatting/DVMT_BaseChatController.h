@@ -12,7 +12,7 @@
 //
 // Pages: the first page is the unsent rows (queued, sending, failed, each oldest first)
 // below the 20 newest sent rows; older pages of 20 come from the store off the main
-// thread, each read from the place of the oldest stored row shown (not from a count of
+// thread, each read from the place of the oldest stored row read (not from a count of
 // rows, which a row stored meanwhile would shift), so a row is never shown twice nor
 // skipped whatever is stored while a page is read; once the store has none left, the
 // service's history ("msg.member.msg.record") is asked 15 at a time, anchored on the
@@ -26,7 +26,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "DVMT_TableViewController.h"
@@ -206,10 +205,10 @@ private:
     void onMain(std::function<void()> work);
     // Merges older rows (display order) in front, with their date rows.
     void prependOlderRows(const std::vector<std::shared_ptr<KLMessageItem>>& olderFirst);
-    // The guids of the rows shown at `key` (none without a key).
-    std::unordered_set<std::string> shownGuidsAt(const std::optional<KLMessagePageKey>& key) const;
-    // A page read from the store (newest first) and its display block with date rows.
-    void mergeOlderPage(KLMessageList page, std::vector<std::shared_ptr<KLMessageItem>> block);
+    // A page read from the store (newest first), the key after it, and its display block
+    // with date rows.
+    void mergeOlderPage(KLMessageList page, std::optional<KLMessagePageKey> next,
+                        std::vector<std::shared_ptr<KLMessageItem>> block);
     void applyHistoryReply(uint64_t generation, uint64_t state, const fnd::Json& data);
     static std::vector<std::shared_ptr<KLMessageItem>> withDateRows(const std::vector<std::shared_ptr<KLMessageItem>>& rows);
 
@@ -226,7 +225,7 @@ private:
     int switches_ = 0;
     uint64_t generation_ = 0;
     int droppedPages_ = 0;
-    // Where the next older page of the store starts: the oldest stored row shown.
+    // Where the next older page of the store starts.
     std::optional<KLMessagePageKey> olderPageKey_;
     DVEmojiDataManager* emojiDataManager_ = nullptr;
     std::shared_ptr<KLVoiceTranslateManager> voiceTranslateManager_;
