@@ -47,8 +47,8 @@ gfx::Rect StepSlider::labelFrameAt(int i, double scale) const {
     const gfx::Size s = layout.size();
     const gfx::Point c = stepCenter(i);
     const gfx::Rect b = bounds();
-    // Centred on the step, but never past either end of the slider.
-    const double x = std::max(b.x(), std::min(c.x - s.width / 2, b.maxX() - s.width));
+    // Centred on the step, but never further past either end of the slider than allowed.
+    const double x = std::max(b.x() - labelOverhang_, std::min(c.x - s.width / 2, b.maxX() + labelOverhang_ - s.width));
     const double y = labelsAbove_ ? c.y - knobRadius_ - labelOffset_ - s.height + knobRadius_ / 2 : c.y + labelOffset_;
     return {x, y, s.width, s.height};
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A step slider: a track with evenly spaced steps, labels over or under the steps and a
 // knob that snaps to the nearest step; changing the step sends ValueChanged. A label is
-// centred on its step unless that would take it past the slider's edge: then it ends at
-// the edge. Labels too wide to stand clear of each other all draw smaller, down to half.
+// centred on its step unless that would take it further past an end of the slider than
+// the label overhang allows: then it ends there. Labels too wide to stand clear of each
+// other all draw smaller, down to half.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,10 @@ public:
     void setLabelColor(gfx::Color c) { labelColor_ = c; setNeedsDisplay(); }
     double labelOffset() const { return labelOffset_; }
     void setLabelOffset(double o) { labelOffset_ = o; setNeedsDisplay(); }
+    // How far a label may reach past either end of the slider (into room its owner leaves
+    // beside it); 0 keeps the labels within the bounds.
+    double labelOverhang() const { return labelOverhang_; }
+    void setLabelOverhang(double o) { labelOverhang_ = std::max(0.0, o); setNeedsDisplay(); }
     bool labelsAboveTrack() const { return labelsAbove_; }
     void setLabelsAboveTrack(bool a) { labelsAbove_ = a; setNeedsDisplay(); }
 
@@ -78,6 +84,7 @@ private:
     gfx::Font labelFont_ = gfx::Font::systemFont(14);
     gfx::Color labelColor_ = gfx::Color::black();
     double labelOffset_ = 10;
+    double labelOverhang_ = 0;
     bool labelsAbove_ = true;
 };
 

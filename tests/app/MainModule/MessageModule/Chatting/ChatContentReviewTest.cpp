@@ -105,8 +105,8 @@ TEST_F(ChatContentReviewTest, TheBarAndSliderFollowTheHomeIndicator) {
 }
 
 // The size labels over the slider's steps show whole on the screen in every language: the
-// last one ("Extra large", "ใหญ่พิเศษ") ends at the slider's end instead of centring past
-// the screen's edge, and none runs into its neighbour. The Chinese ones stay centred.
+// last one ("Extra large", "ใหญ่พิเศษ") ends short of the screen's edge instead of centring
+// on its step past it, and none runs into its neighbour. The Chinese ones stay centred.
 TEST_F(ChatContentReviewTest, TheSizeLabelsShowWholeOnBothPhonesInEveryLanguage) {
     for (const char* language : {"zh", "en", "th"}) {
         vs::InterfaceLanguage lang(language);
@@ -121,8 +121,8 @@ TEST_F(ChatContentReviewTest, TheSizeLabelsShowWholeOnBothPhonesInEveryLanguage)
                 SCOPED_TRACE(slider.labels()[static_cast<size_t>(i)]);
                 const gfx::Rect label = slider.convertRectTo(slider.labelFrame(i), window_.get());
                 EXPECT_GT(label.width(), 0);
-                EXPECT_GE(label.minX(), 0);
-                EXPECT_LE(label.maxX(), screen);
+                EXPECT_GE(label.minX(), KLChatContentReviewController::kSizeLabelMargin);
+                EXPECT_LE(label.maxX(), screen - KLChatContentReviewController::kSizeLabelMargin);
                 if (i > 0) EXPECT_LT(previous.maxX(), label.minX()) << "runs into the label before";
                 if (std::string(language) == "zh")
                     EXPECT_DOUBLE_EQ(slider.labelFrame(i).midX(), slider.stepCenter(i).x) << "Chinese labels stay centred";
