@@ -33,6 +33,15 @@ protected:
         window_->layoutIfNeeded();
         return page;
     }
+    // A header across the top of `host`, filled from the account and laid out.
+    static std::shared_ptr<KLHomePageInfoView> headerIn(const std::shared_ptr<ui::View>& host) {
+        auto header = std::make_shared<KLHomePageInfoView>(gfx::Rect{0, 0, host->bounds().width(), 0});
+        host->addSubview(header);
+        ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
+        header->reloadData();
+        host->layoutIfNeeded();
+        return header;
+    }
     std::shared_ptr<KLHomePageInfoController> page;
 };
 
@@ -118,12 +127,8 @@ TEST_F(Dashboard, ALongAmountShrinksToFitItsCellWithEveryDigit) {
 TEST_F(Dashboard, FigureTitlesShowWholeInEveryLanguage) {
     for (const char* language : {"zh", "en", "th"}) {
         KLLocalizedHelper::shared().setCurrentLanguage(language);
-        auto header = std::make_shared<KLHomePageInfoView>(gfx::Rect{0, 0, 375, 0});
         auto host = ui::View::make(gfx::Rect{0, 0, 375, 600});
-        host->addSubview(header);
-        ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
-        header->reloadData();
-        host->layoutIfNeeded();
+        auto header = headerIn(host);
         std::set<std::string> wanted;
         for (const char* key : {"服务人数", "服务时长", "服务收入", "待提余额"}) wanted.insert(KLLocalizedString(key));
         size_t titles = 0;
@@ -145,12 +150,8 @@ TEST_F(Dashboard, FigureTitlesShowWholeInEveryLanguage) {
 TEST_F(Dashboard, FigureTitlesKeepClearOfEachOtherAndOfTheScreenEdges) {
     for (const char* language : {"zh", "en", "th"}) {
         vs::InterfaceLanguage lang(language);
-        auto header = std::make_shared<KLHomePageInfoView>(gfx::Rect{0, 0, 375, 0});
         auto host = ui::View::make(gfx::Rect{0, 0, 375, 600});
-        host->addSubview(header);
-        ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
-        header->reloadData();
-        host->layoutIfNeeded();
+        auto header = headerIn(host);
         std::vector<gfx::Rect> drawn;
         const auto cells = header->figureCells();
         for (size_t i = 0; i < cells.size(); ++i) {
