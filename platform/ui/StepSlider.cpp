@@ -35,6 +35,39 @@ gfx::Point StepSlider::stepCenter(int i) const {
     return {x, trackY()};
 }
 
+gfx::Font StepSlider::labelFontAt(double scale) const {
+    return scale == 1 ? labelFont_ : labelFont_.withSize(labelFont_.size() * scale);
+}
+
+gfx::Rect StepSlider::labelFrameAt(int i, double scale) const {
+    if (i < 0 || i >= steps_ || i >= static_cast<int>(labels_.size())) return {};
+    gfx::TextAttributes a;
+    a.font = labelFontAt(scale);
+    gfx::TextLayout layout(gfx::AttributedString(labels_[static_cast<size_t>(i)], a));
+    const gfx::Size s = layout.size();
+    const gfx::Point c = stepCenter(i);
+    const gfx::Rect b = bounds();
+    // Centred on the step, but never further past either end of the slider than allowed.
+    const double x = std::max(b.x() - labelOverhang_, std::min(c.x - s.width / 2, b.maxX() + labelOverhang_ - s.width));
+    const double y = labelsAbove_ ? c.y - knobRadius_ - labelOffset_ - s.height + knobRadius_ / 2 : c.y + labelOffset_;
+    return {x, y, s.width, s.height};
+}
+
+double StepSlider::labelScale() const {
+    // Neighbours keep this much between them.
+    constexpr double kGap = 4, kMinScale = 0.5, kStep = 0.05;
+    const int n = std::min(steps_, static_cast<int>(labels_.size()));
+    for (double scale = 1; scale > kMinScale; scale -= kStep) {
+        bool clear = true;
+        for (int i = 1; i < n && clear; ++i)
+            clear = labelFrameAt(i - 1, scale).maxX() + kGap <= labelFrameAt(i, scale).x();
+        if (clear) return scale;
+    }
+    return kMinScale;
+}
+
+gfx::Rect StepSlider::labelFrame(int i) const { return labelFrameAt(i, labelScale()); }
+
 int StepSlider::stepForX(double x) const {
     int best = 0;
     double d = 1e18;
@@ -75,16 +108,14 @@ void StepSlider::drawContent(gfx::Canvas& canvas, const gfx::Rect&) {
         gfx::Point c = stepCenter(i);
         canvas.fillEllipse({c.x - dotRadius_, c.y - dotRadius_, 2 * dotRadius_, 2 * dotRadius_},
                            i <= index_ ? tint_ : trackColor_);
-        if (i < static_cast<int>(labels_.size())) {
-            gfx::TextAttributes a;
-            a.font = labelFont_;
-            a.foregroundColor = labelColor_;
-            gfx::TextLayout layout(gfx::AttributedString(labels_[static_cast<size_t>(i)], a));
-            gfx::Size s = layout.size();
-            double y = labelsAbove_ ? c.y - knobRadius_ - labelOffset_ - s.height + knobRadius_ / 2
-                                    : c.y + labelOffset_;
-            canvas.drawTextLayout(layout, {c.x - s.width / 2, y});
-        }
+    }
+    const double scale = labelScale();
+    for (int i = 0; i < steps_ && i < static_cast<int>(labels_.size()); ++i) {
+        gfx::TextAttributes a;
+        a.font = labelFontAt(scale);
+        a.foregroundColor = labelColor_;
+        gfx::TextLayout layout(gfx::AttributedString(labels_[static_cast<size_t>(i)], a));
+        canvas.drawTextLayout(layout, labelFrameAt(i, scale).origin);
     }
     gfx::Rect knob{cur.x - knobRadius_, cur.y - knobRadius_, 2 * knobRadius_, 2 * knobRadius_};
     if (knobImage_) {

@@ -1,6 +1,10 @@
 #pragma once
 // A step slider: a track with evenly spaced steps, labels over or under the steps and a
-// knob that snaps to the nearest step; changing the step sends ValueChanged.
+// knob that snaps to the nearest step; changing the step sends ValueChanged. A label is
+// centred on its step unless that would take it further past an end of the slider than
+// the label overhang allows: then it ends there. Labels too wide to stand clear of each
+// other all draw smaller, down to half.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -42,11 +46,19 @@ public:
     void setLabelColor(gfx::Color c) { labelColor_ = c; setNeedsDisplay(); }
     double labelOffset() const { return labelOffset_; }
     void setLabelOffset(double o) { labelOffset_ = o; setNeedsDisplay(); }
+    // How far a label may reach past either end of the slider (into room its owner leaves
+    // beside it); 0 keeps the labels within the bounds.
+    double labelOverhang() const { return labelOverhang_; }
+    void setLabelOverhang(double o) { labelOverhang_ = std::max(0.0, o); setNeedsDisplay(); }
     bool labelsAboveTrack() const { return labelsAbove_; }
     void setLabelsAboveTrack(bool a) { labelsAbove_ = a; setNeedsDisplay(); }
 
     // Centre of step `i`, in the bounds.
     gfx::Point stepCenter(int i) const;
+    // Where label `i` is drawn, in the bounds (empty without a label), and the scale of
+    // the label font all labels are drawn with.
+    gfx::Rect labelFrame(int i) const;
+    double labelScale() const;
     // The step nearest to `x`.
     int stepForX(double x) const;
 
@@ -57,6 +69,9 @@ public:
 
 private:
     void moveTo(double x);
+    // The frame of label `i` drawn at `scale`.
+    gfx::Rect labelFrameAt(int i, double scale) const;
+    gfx::Font labelFontAt(double scale) const;
     double trackY() const;
     int steps_ = 2, index_ = 0;
     double trackHeight_ = 2;
@@ -69,6 +84,7 @@ private:
     gfx::Font labelFont_ = gfx::Font::systemFont(14);
     gfx::Color labelColor_ = gfx::Color::black();
     double labelOffset_ = 10;
+    double labelOverhang_ = 0;
     bool labelsAbove_ = true;
 };
 

@@ -1,11 +1,13 @@
 #include "KLMessageDBHelper.h"
 
+#include <algorithm>
+
 #include "KLDatabaseManager.h"
 
 namespace {
 
 using C = KLMessageItem::Columns;
-constexpr int64_t kPageSize = 20;
+constexpr int64_t kPageSize = KLMessageDBHelper::kPageSize;
 
 std::shared_ptr<store::Table<KLMessageItem>> messageTable() { return KLDatabaseManager::userTableOfMessage(); }
 
@@ -221,6 +223,45 @@ std::optional<KLMessageList> KLMessageDBHelper::selectMessageListWithChatIdOffse
                              .orderBy({C::status().desc(), C::msgid().desc(), C::msgTime().desc()})
                              .limit(kPageSize)
                              .offset(offset));
+}
+
+std::optional<KLMessageList> KLMessageDBHelper::selectSentMessagePageWithChatId(
+    int32_t chatId, const std::optional<KLMessagePageKey>& from) {
+    auto table = messageTable();
+    if (!table) return std::nullopt;
+    auto where = C::chatId() == int64_t{chatId} && C::status() == KLMessageStatusSent;
+    // From the key's place on, its own messages included: those read before are left out
+    // below, and the read takes as many more so that a page stays whole.
+    int64_t limit = kPageSize;
+    if (from) {
+        where = where && (C::msgid() < from->msgid || (C::msgid() == from->msgid && C::msgTime() <= from->msgTime));
+        limit += static_cast<int64_t>(from->readGuids.size());
+    }
+    auto rows = table->select(store::Query(std::move(where))
+                                  .orderBy({C::status().desc(), C::msgid().desc(), C::msgTime().desc()})
+                                  .limit(limit));
+    if (!rows) return rows;
+    KLMessageList page;
+    for (auto& m : *rows) {
+        if (static_cast<int64_t>(page.size()) == kPageSize) break;
+        if (from && m->guid() &&
+            std::find(from->readGuids.begin(), from->readGuids.end(), *m->guid()) != from->readGuids.end())
+            continue;
+        page.push_back(std::move(m));
+    }
+    return page;
+}
+
+std::optional<KLMessagePageKey> KLMessageDBHelper::pageKeyAfter(const KLMessageList& page,
+                                                                const std::optional<KLMessagePageKey>& from) {
+    if (page.empty()) return from;
+    const auto& last = *page.back();
+    KLMessagePageKey key{last.msgid(), last.msgTime(), {}};
+    // Still at the same place (more messages share it than a page holds): those read before count too.
+    if (from && from->msgid == key.msgid && from->msgTime == key.msgTime) key.readGuids = from->readGuids;
+    for (const auto& m : page)
+        if (m->msgid() == key.msgid && m->msgTime() == key.msgTime) key.readGuids.push_back(m->guid().value_or(""));
+    return key;
 }
 
 std::optional<KLMessageList> KLMessageDBHelper::selectLocalMessagesWithGuids(const std::string& guids) {

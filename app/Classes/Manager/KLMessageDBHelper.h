@@ -16,8 +16,20 @@
 #include "KLMessageItem.h"
 #include "KLMessageTypes.h"
 
+// Where the next older page of a conversation's sent messages starts: the place of the
+// oldest message read so far in the newest-first order below, and the messages read at
+// that very place (several can share it).
+struct KLMessagePageKey {
+    int64_t msgid = 0;
+    int64_t msgTime = 0;
+    std::vector<std::string> readGuids;
+    bool operator==(const KLMessagePageKey&) const = default;
+};
+
 class KLMessageDBHelper {
 public:
+    static constexpr int64_t kPageSize = 20;
+
     // ---- Inserts and deletes
     // Plain insert of every column; refused (false, stored row unchanged) for a stored guid.
     static bool insertMessage(const std::shared_ptr<KLMessageItem>& message);
@@ -69,6 +81,14 @@ public:
     // A page of 20 from `offset`: unsent (queued, sending, failed) before sent, newest
     // first. Starting at the length of the unsent list gives the sent messages 20 at a time.
     static std::optional<KLMessageList> selectMessageListWithChatIdOffset(int32_t chatId, int64_t offset);
+    // A page of sent messages of the conversation, newest first (the order above): the
+    // kPageSize messages after `from` (with no key, from the newest). Unlike an offset, a key
+    // names the same place however many rows are stored meanwhile.
+    static std::optional<KLMessageList> selectSentMessagePageWithChatId(int32_t chatId,
+                                                                       const std::optional<KLMessagePageKey>& from);
+    // The key after `page` was read from `from` (`from` itself for an empty page).
+    static std::optional<KLMessagePageKey> pageKeyAfter(const KLMessageList& page,
+                                                        const std::optional<KLMessagePageKey>& from);
     static std::optional<KLMessageList> selectLocalMessagesWithGuids(const std::string& guids);
     static std::optional<KLMessageList> selectMessagesBiggerThanMsgidChatId(int64_t msgid, int32_t chatId);
     // Every file message of every conversation.

@@ -1,5 +1,8 @@
 #include "KLCallMiniView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "DVNameUtility.h"
 #include "KLContactItem.h"
 #include "KLFaceTimeConfig.h"
@@ -9,7 +12,8 @@
 #include "ui/NetworkImage.h"
 
 namespace {
-constexpr double kAvatarTop = 31, kAvatarLeft = 21, kAvatar = 40, kButton = 40;
+constexpr double kAvatarTop = 31, kAvatarLeft = 21, kAvatar = 40, kButton = 40, kTipHeight = 17;
+constexpr int kTipLines = 2;
 }  // namespace
 
 KLCallMiniView::KLCallMiniView(gfx::Rect frame, std::shared_ptr<KLContactItem> chatUser, bool isVideo,
@@ -40,6 +44,7 @@ void KLCallMiniView::build() {
     tipLabel_->setTextColor(UIColor::textLightGrayColor());
     tipLabel_->setFont(gfx::Font::systemFont(13));
     tipLabel_->setText(KLLocalizedString(isVideo_ ? "邀请你视频通话..." : "邀请你语音通话..."));
+    tipLabel_->setNumberOfLines(kTipLines);
     addSubview(tipLabel_);
 
     hangupBtn_ = std::make_shared<ui::Button>(ui::ButtonType::Custom);
@@ -90,6 +95,11 @@ void KLCallMiniView::layoutSubviews() {
     hangupBtn_->setFrame({hangupX, centerY - kButton / 2, kButton, kButton});
     const double nameX = kAvatarLeft + kAvatar + 10;
     nameLabel_->setFrame({nameX, kAvatarTop, std::max(0.0, hangupX - 10 - nameX), 20});
-    const double tipWidth = std::min(tipLabel_->intrinsicContentSize().width, std::max(0.0, w - nameX - 21));
-    tipLabel_->setFrame({nameX, kAvatarTop + 20 + 4, tipWidth, 17});
+    // The tip ends where the name does, clear of the hang-up button. A text longer than
+    // that (English, Thai) wraps onto a second line below rather than run under the button.
+    const double room = std::max(0.0, hangupX - 10 - nameX);
+    const double natural = tipLabel_->intrinsicContentSize().width;
+    double tipHeight = kTipHeight;
+    if (natural > room) tipHeight = std::max(kTipHeight, std::ceil(tipLabel_->sizeThatFits({room, 0}).height));
+    tipLabel_->setFrame({nameX, kAvatarTop + 20 + 4, std::min(natural, room), tipHeight});
 }

@@ -150,13 +150,15 @@ void KLHomePageInfoView::setupViews() {
         title->setTextAlignment(gfx::TextAlignment::Center);
         title->setText(KLLocalizedString(titles[i]));
         // A quarter of the screen is short for some English and Thai titles: they draw
-        // smaller rather than end in "…".
+        // smaller rather than end in "…", and keep the figure's inset, clear of their
+        // neighbours and of the screen's edge.
         title->setAdjustsFontSizeToFitWidth(true);
         title->setMinimumScaleFactor(0.7);
         cell->addSubview(title);
         ui::Layout::make(title, [&](ui::ConstraintMaker& m) {
             m.top().equalTo(value, LayoutAttribute::Bottom).offset(8);
-            m.left().right().equalTo(cell);
+            m.left().equalTo(cell).offset(kFigureValueInset);
+            m.right().equalTo(cell).offset(-kFigureValueInset);
             m.height().equalTo(17.0);
         });
         *values[i] = value;

@@ -37,7 +37,7 @@ public:
 
     // ⌈screen width × 0.25⌉, in single precision.
     static double figureCellWidth(double screenWidth);
-    // The figure values' inset on each side of their cell.
+    // The inset of the figure values and their titles on each side of their cell.
     static constexpr double kFigureValueInset = 6;
 
 private:

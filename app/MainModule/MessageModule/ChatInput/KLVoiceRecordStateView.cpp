@@ -1,5 +1,8 @@
 #include "KLVoiceRecordStateView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "UIColor+Theme.h"
 #include "KLLocalizedString.h"
 #include "graphics/Font.h"
@@ -7,6 +10,7 @@
 namespace {
 const gfx::Color kGray{0.5, 0.5, 0.5, 1};
 constexpr double kLabelWidth = 200, kLabelHeight = 20;
+constexpr double kSpinner = 15, kSpinnerOffset = 30, kSpinnerGap = 6;
 }  // namespace
 
 KLVoiceRecordStateView::KLVoiceRecordStateView() {
@@ -130,10 +134,21 @@ void KLVoiceRecordStateView::layoutSubviews() {
     ui::View::layoutSubviews();
     const gfx::Rect b = bounds();
     const double cx = b.width() / 2, cy = b.height() / 2;
-    stateLabel_->setFrame({cx + stateLabelOffset_ - kLabelWidth / 2, cy - kLabelHeight / 2, kLabelWidth, kLabelHeight});
+    double labelCenterX = cx + stateLabelOffset_, spinnerCenterX = cx - kSpinnerOffset;
+    const double textWidth = stateLabel_->intrinsicContentSize().width;
+    // The waiting text starts right of the spinner. One too long to start there in its
+    // place (English, Thai) moves with the spinner so that the two stand centred together.
+    if (stateLabelOffset_ != 0 && labelCenterX - textWidth / 2 < spinnerCenterX + kSpinner / 2 + kSpinnerGap) {
+        const double left = cx - (kSpinner + kSpinnerGap + textWidth) / 2;
+        spinnerCenterX = left + kSpinner / 2;
+        labelCenterX = left + kSpinner + kSpinnerGap + textWidth / 2;
+    }
+    const double labelWidth = std::max(kLabelWidth, std::ceil(textWidth));
+    stateLabel_->setFrame({labelCenterX - labelWidth / 2, cy - kLabelHeight / 2, labelWidth, kLabelHeight});
     const double labelCenterY = cy;
     if (levelView_) levelView_->setFrame({cx - 131.0 / 2, labelCenterY - 7, 131, 14});
     if (durationLabel_) durationLabel_->setFrame({cx - 25, labelCenterY - 6.5, 50, 13});
-    if (indicatorView_) indicatorView_->setFrame({cx - 30 - 7.5, labelCenterY - 7.5, 15, 15});
+    if (indicatorView_)
+        indicatorView_->setFrame({spinnerCenterX - kSpinner / 2, labelCenterY - kSpinner / 2, kSpinner, kSpinner});
     if (cancelLabel_) cancelLabel_->setFrame({0, 0, b.width(), b.height()});
 }

@@ -42,7 +42,6 @@ void DVMT_BaseChatController::receivedNewMessageNoti(const fnd::Notification& no
         if (isExistMessage(message)) return;
         configCouldPullDown(true);
         insertOneDataMessageIsSend(message, false);
-        // The store's next older page starts one row further back now.
         mCurrenMsgNum += 1;
         return;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "DVBaseMessageCell.h"
 #include "DVEmojiDataManager.h"
@@ -246,7 +247,8 @@ void DVMT_BaseChatController::initMessageData() {
     allUnreadMessage = KLMessageDBHelper::selectUnViewMessageListWithChatId(chatId).value_or(KLMessageList());
     auto unsent = KLMessageDBHelper::selectUnSuccessMessageListWithChatId(chatId).value_or(KLMessageList());
     mCurrenMsgNum = static_cast<int64_t>(unsent.size());
-    auto page = KLMessageDBHelper::selectMessageListWithChatIdOffset(chatId, mCurrenMsgNum).value_or(KLMessageList());
+    auto page = KLMessageDBHelper::selectSentMessagePageWithChatId(chatId, std::nullopt).value_or(KLMessageList());
+    olderPageKey_ = KLMessageDBHelper::pageKeyAfter(page, std::nullopt);
     std::vector<MessagePtr> newestFirst(unsent.begin(), unsent.end());
     newestFirst.insert(newestFirst.end(), page.begin(), page.end());
     auto rows = insertDateMessage(newestFirst);
@@ -276,38 +278,65 @@ bool DVMT_BaseChatController::freshMoreMessages() {
     }
     const uint64_t generation = generation_;
     const int32_t chatId = conversationOf(chatUser);
-    const int64_t offset = mCurrenMsgNum;
+    // The page is read from the place of the oldest stored row read so far, not from a
+    // count of rows: the parser stores a received row before it announces it, so a count
+    // taken here may already be one short, and a page read by it would repeat a row and
+    // skip another.
+    const auto from = olderPageKey_;
     std::weak_ptr<DVMT_BaseChatController> weak = self();
-    // The store is read off the main thread; the offset and the rows change on the main
+    // The store is read off the main thread; the key and the rows change on the main
     // queue only, and only for the conversation the page was asked for.
-    fnd::globalQueue().async([weak, generation, chatId, offset] {
-        auto page = KLMessageDBHelper::selectMessageListWithChatIdOffset(chatId, offset).value_or(KLMessageList());
+    fnd::globalQueue().async([weak, generation, chatId, from] {
+        auto page = KLMessageDBHelper::selectSentMessagePageWithChatId(chatId, from).value_or(KLMessageList());
+        auto next = KLMessageDBHelper::pageKeyAfter(page, from);
         std::vector<MessagePtr> olderFirst(page.rbegin(), page.rend());
         auto block = withDateRows(olderFirst);
-        fnd::RunLoop::main().post([weak, generation, page = std::move(page), block = std::move(block)] {
-            auto screen = weak.lock();
-            if (!screen) return;
-            if (screen->generation_ != generation) {
-                ++screen->droppedPages_;
-                return;
-            }
-            if (page.empty()) {
-                screen->localNotExistMsg = true;
-                if (screen->chatType() != 2) screen->freshMorePersonalMessage();
-                else screen->hideFreshView();
-                return;
-            }
-            screen->mCurrenMsgNum += static_cast<int64_t>(page.size());
-            std::vector<MessagePtr> merged = block;
-            merged.insert(merged.end(), screen->messageArray.begin(), screen->messageArray.end());
-            {
-                std::lock_guard<std::recursive_mutex> lock(screen->messageArrayLock());
-                screen->messageArray = std::move(merged);
-            }
-            screen->getMoreMsgDoneWithNeedRemeberContentOffset(false);
-        });
+        fnd::RunLoop::main().post(
+            [weak, generation, page = std::move(page), next = std::move(next), block = std::move(block)]() mutable {
+                auto screen = weak.lock();
+                if (!screen) return;
+                if (screen->generation_ != generation) {
+                    ++screen->droppedPages_;
+                    return;
+                }
+                screen->mergeOlderPage(std::move(page), std::move(next), std::move(block));
+            });
     });
     return true;
+}
+
+void DVMT_BaseChatController::mergeOlderPage(KLMessageList page, std::optional<KLMessagePageKey> next,
+                                             std::vector<MessagePtr> block) {
+    if (page.empty()) {
+        localNotExistMsg = true;
+        if (chatType() != 2) freshMorePersonalMessage();
+        else hideFreshView();
+        return;
+    }
+    olderPageKey_ = std::move(next);
+    // A row shown since the read began (announced after it was stored, or an old message
+    // that arrived late) is not shown twice.
+    std::unordered_set<std::string> shown;
+    for (const auto& m : messageArray)
+        if (m->categoryType() != KLMessageCategoryDate && m->guid()) shown.insert(*m->guid());
+    const auto isShown = [&](const MessagePtr& m) { return m->guid() && shown.count(*m->guid()); };
+    if (std::any_of(page.begin(), page.end(), isShown)) {
+        page.erase(std::remove_if(page.begin(), page.end(), isShown), page.end());
+        // Every row of the page was shown: the next one, within the same pull.
+        if (page.empty()) {
+            freshMoreMessages();
+            return;
+        }
+        block = withDateRows(std::vector<MessagePtr>(page.rbegin(), page.rend()));
+    }
+    mCurrenMsgNum += static_cast<int64_t>(page.size());
+    std::vector<MessagePtr> merged = std::move(block);
+    merged.insert(merged.end(), messageArray.begin(), messageArray.end());
+    {
+        std::lock_guard<std::recursive_mutex> lock(messageArrayLock());
+        messageArray = std::move(merged);
+    }
+    getMoreMsgDoneWithNeedRemeberContentOffset(false);
 }
 
 int64_t DVMT_BaseChatController::historyAnchor() {

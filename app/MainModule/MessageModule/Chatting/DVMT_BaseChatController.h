@@ -12,9 +12,12 @@
 //
 // Pages: the first page is the unsent rows (queued, sending, failed, each oldest first)
 // below the 20 newest sent rows; older pages of 20 come from the store off the main
-// thread; once the store has none left, the service's history ("msg.member.msg.record")
-// is asked 15 at a time, anchored on the oldest id shown. A page is tagged with the
-// conversation generation it was asked for and dropped when it arrives after a re-target.
+// thread, each read from the place of the oldest stored row read (not from a count of
+// rows, which a row stored meanwhile would shift), so a row is never shown twice nor
+// skipped whatever is stored while a page is read; once the store has none left, the
+// service's history ("msg.member.msg.record") is asked 15 at a time, anchored on the
+// oldest id shown. A page is tagged with the conversation generation it was asked for and
+// dropped when it arrives after a re-target.
 //
 // Sending: the send manager may report from any thread; every row and cell change runs on
 // the main queue. Main thread otherwise, except the store reads of older pages and the
@@ -27,6 +30,7 @@
 
 #include "DVMT_TableViewController.h"
 #include "DVSendMessageManager.h"
+#include "KLMessageDBHelper.h"
 #include "KLContactProtocol.h"
 #include "foundation/NotificationCenter.h"
 
@@ -201,6 +205,10 @@ private:
     void onMain(std::function<void()> work);
     // Merges older rows (display order) in front, with their date rows.
     void prependOlderRows(const std::vector<std::shared_ptr<KLMessageItem>>& olderFirst);
+    // A page read from the store (newest first), the key after it, and its display block
+    // with date rows.
+    void mergeOlderPage(KLMessageList page, std::optional<KLMessagePageKey> next,
+                        std::vector<std::shared_ptr<KLMessageItem>> block);
     void applyHistoryReply(uint64_t generation, uint64_t state, const fnd::Json& data);
     static std::vector<std::shared_ptr<KLMessageItem>> withDateRows(const std::vector<std::shared_ptr<KLMessageItem>>& rows);
 
@@ -217,6 +225,8 @@ private:
     int switches_ = 0;
     uint64_t generation_ = 0;
     int droppedPages_ = 0;
+    // Where the next older page of the store starts.
+    std::optional<KLMessagePageKey> olderPageKey_;
     DVEmojiDataManager* emojiDataManager_ = nullptr;
     std::shared_ptr<KLVoiceTranslateManager> voiceTranslateManager_;
     std::vector<fnd::ObserverToken> observers_;

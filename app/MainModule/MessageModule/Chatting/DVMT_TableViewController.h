@@ -59,6 +59,7 @@ public:
     // ---- Fields.
     std::shared_ptr<DVMT_TableViewControllerDelegte> mt_TableViewControllerDelegate() const { return tableDelegate_.lock(); }
     void setMt_TableViewControllerDelegate(const std::shared_ptr<DVMT_TableViewControllerDelegte>& d) { tableDelegate_ = d; }
+    // How many stored rows are shown (a count: older pages are read by key, not from it).
     int64_t mCurrenMsgNum = 0;
     bool localNotExistMsg = false;
     std::vector<std::shared_ptr<KLMessageItem>> allUnreadMessage;

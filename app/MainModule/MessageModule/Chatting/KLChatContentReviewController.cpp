@@ -108,6 +108,7 @@ void KLChatContentReviewController::createViews() {
     slider_->setLabelOffset(10);
     slider_->setLabelFont(gfx::Font::systemFont(16));
     slider_->setLabelsAboveTrack(true);
+    slider_->setLabelOverhang(kSliderInset - kSizeLabelMargin);
     slider_->setKnobImage(gfx::Image::named(kKnobImage));
     slider_->setIndex(kInitialStep);
     slider_->addTarget(

@@ -29,6 +29,9 @@ public:
     static constexpr double kBarHeightWithHomeIndicator = 114, kBarHeight = 80;
     static constexpr double kSliderRaiseWithHomeIndicator = 17;
     static constexpr double kSliderHeight = 60, kSliderInset = 20;
+    // The size labels keep this far from the screen's edges: a long one ("Extra large")
+    // ends there instead of centring on its step past the edge.
+    static constexpr double kSizeLabelMargin = 8;
     static constexpr double kTextMargin = 80, kHomeIndicator = 34;
     static constexpr const char* kForwardTitle = "转发";
     static constexpr const char* kKnobImage = "icon_common_roundCircle";

@@ -159,6 +159,64 @@ TEST_F(DatabaseMessageQueriesTest, ChatPageIsAnIndexWalkWithoutASort) {
     EXPECT_EQ(paged, guids(chat2));
 }
 
+// Pages by key: a walk from the newest sent message gives every one once, in the page
+// order, with rows stored between the pages: newer ones stay out of it, older ones come in
+// their place, and more messages sharing one place than a page holds all come. Each page is
+// a walk of the chat's order index.
+TEST_F(DatabaseMessageQueriesTest, KeyedPagesGiveEachSentMessageOnceWhateverIsStoredMeanwhile) {
+    KLMessageList rows;
+    for (int i = 1; i <= 30; ++i) rows.push_back(msg("s" + std::to_string(i), 7, KLMessageStatusSent, i * 10, 1000 + i));
+    // 45 messages without a server id at one time, between s10 and s11 in the order.
+    for (int i = 1; i <= 45; ++i) rows.push_back(msg("t" + std::to_string(i), 7, KLMessageStatusSent, 105, 1105));
+    rows.push_back(msg("unsent", 7, KLMessageStatusFailed, 0, 2000, true));
+    rows.push_back(msg("elsewhere", 8, KLMessageStatusSent, 55, 1055));
+    ASSERT_TRUE(Helper::insertMessages(rows));
+
+    auto db = KLDatabaseManager::userDatabaseForTransactionUse();
+    ASSERT_TRUE(db);
+    std::vector<std::string> walked;
+    std::vector<size_t> sizes;
+    std::optional<KLMessagePageKey> key;
+    for (int page = 0; page < 10; ++page) {
+        SCOPED_TRACE(page);
+        std::vector<std::pair<std::string, std::vector<store::Value>>> statements;
+        db->setStatementObserver([&](const std::string& sql, const std::vector<store::Value>& args) {
+            statements.emplace_back(sql, args);
+        });
+        auto list = Helper::selectSentMessagePageWithChatId(7, key);
+        db->setStatementObserver(nullptr);
+        ASSERT_TRUE(list);
+        ASSERT_EQ(statements.size(), 1u);
+        for (const auto& step : db->queryPlan(statements[0].first, statements[0].second))
+            EXPECT_EQ(step.rfind("SEARCH MessageTable USING INDEX MessageTablechatOrderIndex (chatId=? AND status=?", 0), 0u)
+                << step;
+        sizes.push_back(list->size());
+        for (const auto& g : guids(list)) walked.push_back(g);
+        key = Helper::pageKeyAfter(*list, key);
+        if (list->empty()) break;
+        if (page == 0) {
+            // Stored once the first page was read: one newer than it, one sharing the
+            // tied place, one older than every other.
+            ASSERT_TRUE(Helper::insertMessages({msg("newer", 7, KLMessageStatusSent, 999, 3000),
+                                                msg("t46", 7, KLMessageStatusSent, 105, 1105),
+                                                msg("oldest", 7, KLMessageStatusSent, 1, 900)}));
+        }
+    }
+    EXPECT_EQ(sizes, (std::vector<size_t>{20, 20, 20, 17, 0}));
+    std::vector<std::string> expected;
+    for (int i = 30; i >= 11; --i) expected.push_back("s" + std::to_string(i));
+    std::vector<std::string> tied(walked.begin() + 20, walked.begin() + 66);
+    std::sort(tied.begin(), tied.end());
+    std::vector<std::string> allTied;
+    for (int i = 1; i <= 46; ++i) allTied.push_back("t" + std::to_string(i));
+    std::sort(allTied.begin(), allTied.end());
+    EXPECT_EQ(tied, allTied) << "each message of the shared place once";
+    for (int i = 10; i >= 1; --i) expected.push_back("s" + std::to_string(i));
+    expected.push_back("oldest");
+    walked.erase(walked.begin() + 20, walked.begin() + 66);
+    EXPECT_EQ(walked, expected);
+}
+
 TEST_F(DatabaseMessageQueriesTest, UnsentMessagesFailOnce) {
     ASSERT_TRUE(Helper::insertMessages({msg("sent", 1, KLMessageStatusSent), msg("failed", 1, KLMessageStatusFailed),
                                         msg("sending", 1, KLMessageStatusSending),

@@ -18,6 +18,7 @@
 #include "UIColor+Theme.h"
 #include "foundation/Clock.h"
 #include "foundation/RunLoop.h"
+#include "support/DrawnText.h"
 #include "support/TestSupport.h"
 #include "ui/Application.h"
 #include "ui/ImageCache.h"
@@ -455,6 +456,31 @@ TEST_F(CallViewsTest, BannerTextsImagesAndReports) {
     video->hangupBtn()->sendActionsForControlEvents(ui::TouchUpInside);
     video->pickupBtn()->sendActionsForControlEvents(ui::TouchUpInside);
     EXPECT_EQ(seen, (std::vector<std::string>{"banner", "hangup", "pickup 9001 20001"}));
+}
+
+// The banner's tip ("invites you to a video call...") keeps clear of the hang-up button in
+// every language: a long one wraps onto a second line inside the banner instead of running
+// under the button. The Chinese tip keeps its one line.
+TEST_F(CallViewsTest, TheBannerTipStaysClearOfTheHangUpButtonInEveryLanguage) {
+    for (const char* language : {"zh", "en", "th"}) {
+        vs::InterfaceLanguage lang(language);
+        for (bool isVideo : {true, false}) {
+            SCOPED_TRACE(std::string(language) + (isVideo ? " video" : " voice"));
+            auto banner = std::make_shared<KLCallMiniView>(gfx::Rect{8, 46, 359, 102}, peer(), isVideo, nullptr);
+            banner->layoutIfNeeded();
+            const auto& tip = *banner->tipLabel();
+            const gfx::Rect text = vs::drawnTextRect(tip, *banner);
+            EXPECT_FALSE(tip.layoutInBounds().isTruncated()) << tip.text();
+            EXPECT_LE(text.maxX(), banner->hangupBtn()->frame().minX()) << "runs under the hang-up button";
+            EXPECT_LE(text.maxY(), banner->bounds().height());
+            EXPECT_GE(text.minY(), banner->nameLabel()->frame().maxY());
+            if (std::string(language) == "zh") {
+                EXPECT_EQ(tip.frame().height(), 17);
+                EXPECT_EQ(tip.frame().y(), 55);
+                EXPECT_EQ(tip.layoutInBounds().lines().size(), 1u);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "KLLocalizedString.h"
 #include "kits/KLLocalizedHelper.h"
 #include "KLNavigationController.h"
+#include "support/DrawnText.h"
 #include "UIColor+Theme.h"
 #include "ui/Layout.h"
 #include "ui/Screen.h"
@@ -31,6 +32,15 @@ protected:
         settle();
         window_->layoutIfNeeded();
         return page;
+    }
+    // A header across the top of `host`, filled from the account and laid out.
+    static std::shared_ptr<KLHomePageInfoView> headerIn(const std::shared_ptr<ui::View>& host) {
+        auto header = std::make_shared<KLHomePageInfoView>(gfx::Rect{0, 0, host->bounds().width(), 0});
+        host->addSubview(header);
+        ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
+        header->reloadData();
+        host->layoutIfNeeded();
+        return header;
     }
     std::shared_ptr<KLHomePageInfoController> page;
 };
@@ -117,12 +127,8 @@ TEST_F(Dashboard, ALongAmountShrinksToFitItsCellWithEveryDigit) {
 TEST_F(Dashboard, FigureTitlesShowWholeInEveryLanguage) {
     for (const char* language : {"zh", "en", "th"}) {
         KLLocalizedHelper::shared().setCurrentLanguage(language);
-        auto header = std::make_shared<KLHomePageInfoView>(gfx::Rect{0, 0, 375, 0});
         auto host = ui::View::make(gfx::Rect{0, 0, 375, 600});
-        host->addSubview(header);
-        ui::Layout::make(header, [&](ui::ConstraintMaker& m) { m.top().left().right().equalTo(host); });
-        header->reloadData();
-        host->layoutIfNeeded();
+        auto header = headerIn(host);
         std::set<std::string> wanted;
         for (const char* key : {"服务人数", "服务时长", "服务收入", "待提余额"}) wanted.insert(KLLocalizedString(key));
         size_t titles = 0;
@@ -137,6 +143,38 @@ TEST_F(Dashboard, FigureTitlesShowWholeInEveryLanguage) {
         EXPECT_EQ(titles, 4u) << language;
     }
     KLLocalizedHelper::shared().setCurrentLanguage("zh");
+}
+
+// The figure titles stand clear of each other and of the screen's edges in every
+// language, as the figures above them do; the Chinese ones keep their places.
+TEST_F(Dashboard, FigureTitlesKeepClearOfEachOtherAndOfTheScreenEdges) {
+    for (const char* language : {"zh", "en", "th"}) {
+        vs::InterfaceLanguage lang(language);
+        auto host = ui::View::make(gfx::Rect{0, 0, 375, 600});
+        auto header = headerIn(host);
+        std::vector<gfx::Rect> drawn;
+        const auto cells = header->figureCells();
+        for (size_t i = 0; i < cells.size(); ++i) {
+            auto cell = cells[i].lock();
+            ASSERT_TRUE(cell);
+            // The title is the cell's lower label.
+            std::shared_ptr<ui::Label> title;
+            for (const auto& sub : cell->subviews())
+                if (auto l = std::dynamic_pointer_cast<ui::Label>(sub); l && (!title || l->frame().y() > title->frame().y()))
+                    title = l;
+            ASSERT_TRUE(title);
+            SCOPED_TRACE(std::string(language) + ": " + title->text());
+            EXPECT_FALSE(title->layoutInBounds().isTruncated());
+            drawn.push_back(vs::drawnTextRect(*title, *host));
+            if (std::string(language) == "zh")
+                EXPECT_NEAR(drawn.back().midX(), cell->frame().midX(), 0.5) << "centred in its cell";
+        }
+        ASSERT_EQ(drawn.size(), 4u);
+        EXPECT_GE(drawn.front().minX(), 4) << language;
+        EXPECT_LE(drawn.back().maxX(), 375 - 4) << language;
+        for (size_t i = 1; i < drawn.size(); ++i)
+            EXPECT_GE(drawn[i].minX() - drawn[i - 1].maxX(), 8) << language << ": titles " << i - 1 << " and " << i;
+    }
 }
 
 TEST_F(Dashboard, TheOrderButtonAndItsTitleShowWithoutScrollingOnBothPhones) {

@@ -14,6 +14,7 @@
 #include "kits/AudioSession.h"
 #include "media/Microphone.h"
 #include "platform/ui/UiTest.h"
+#include "support/DrawnText.h"
 #include "ui/Alert.h"
 #include "ui/Hud.h"
 #include "ui/NavigationController.h"
@@ -86,6 +87,32 @@ TEST(VoiceRecordStateView, StatusesChangeTheLook) {
     view.updateVoiceRecorderViewStatus(9);  // stored, nothing else
     EXPECT_EQ(view.voiceRecorderViewStatus(), 9u);
     EXPECT_FALSE(view.stateLabel()->isHidden());
+}
+
+// While preparing, the spinner stands left of the waiting text and never over it: a text
+// longer than the Chinese one ("Preparing...", "กำลังเตรียม...") moves over with the
+// spinner, both centred together. The Chinese look keeps its places.
+TEST(VoiceRecordStateView, TheSpinnerStaysClearOfTheWaitingTextInEveryLanguage) {
+    for (const char* language : {"zh", "en", "th"}) {
+        vs::InterfaceLanguage lang(language);
+        SCOPED_TRACE(language);
+        KLVoiceRecordStateView view;
+        view.setFrame({0, 0, 375 - 60, 20});
+        view.updateVoiceRecorderViewStatus(1);
+        view.layoutIfNeeded();
+        const gfx::Rect spinner = view.indicatorView()->frame();
+        const gfx::Rect text = vs::drawnTextRect(*view.stateLabel(), view);
+        EXPECT_FALSE(view.stateLabel()->layoutInBounds().isTruncated());
+        EXPECT_LE(spinner.maxX() + 2, text.minX()) << "the spinner covers the text's first letter";
+        EXPECT_GE(spinner.minX(), 0);
+        EXPECT_LE(text.maxX(), view.bounds().width());
+        EXPECT_DOUBLE_EQ(spinner.midY(), view.stateLabel()->frame().midY());
+        if (std::string(language) == "zh") {
+            const double cx = view.bounds().width() / 2;
+            EXPECT_EQ(spinner, (gfx::Rect{cx - 30 - 7.5, 2.5, 15, 15}));
+            EXPECT_EQ(view.stateLabel()->frame(), (gfx::Rect{cx + 15 - 100, 0, 200, 20}));
+        }
+    }
 }
 
 class VoiceRecordPanelTest : public uitest::UiTest {

@@ -6,6 +6,7 @@
 
 #include "../../../common/ShellTestSupport.h"
 #include "DVMessageUtility.h"
+#include "support/DrawnText.h"
 #include "KLChatContentReviewController.h"
 #include "KLMessageDisplayView.h"
 #include "KLMessageItem.h"
@@ -100,6 +101,35 @@ TEST_F(ChatContentReviewTest, TheBarAndSliderFollowTheHomeIndicator) {
         EXPECT_TRUE(review_->prefersStatusBarHidden());
         EXPECT_TRUE(review_->interactivePopDisabled());
         EXPECT_TRUE(nav_->isNavigationBarHidden());
+    }
+}
+
+// The size labels over the slider's steps show whole on the screen in every language: the
+// last one ("Extra large", "ใหญ่พิเศษ") ends short of the screen's edge instead of centring
+// on its step past it, and none runs into its neighbour. The Chinese ones stay centred.
+TEST_F(ChatContentReviewTest, TheSizeLabelsShowWholeOnBothPhonesInEveryLanguage) {
+    for (const char* language : {"zh", "en", "th"}) {
+        vs::InterfaceLanguage lang(language);
+        for (bool home : {true, false}) {
+            SCOPED_TRACE(std::string(language) + (home ? " tall" : " classic"));
+            open("short", home);
+            const auto& slider = *review_->slider();
+            const double screen = ui::Screen::main().bounds().width();
+            ASSERT_EQ(slider.labels().size(), 4u);
+            gfx::Rect previous;
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(slider.labels()[static_cast<size_t>(i)]);
+                const gfx::Rect label = slider.convertRectTo(slider.labelFrame(i), window_.get());
+                EXPECT_GT(label.width(), 0);
+                EXPECT_GE(label.minX(), KLChatContentReviewController::kSizeLabelMargin);
+                EXPECT_LE(label.maxX(), screen - KLChatContentReviewController::kSizeLabelMargin);
+                if (i > 0) EXPECT_LT(previous.maxX(), label.minX()) << "runs into the label before";
+                if (std::string(language) == "zh")
+                    EXPECT_DOUBLE_EQ(slider.labelFrame(i).midX(), slider.stepCenter(i).x) << "Chinese labels stay centred";
+                previous = label;
+            }
+            review_.reset();
+        }
     }
 }
 

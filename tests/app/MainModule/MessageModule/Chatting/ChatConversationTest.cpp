@@ -3,6 +3,7 @@
 // re-targeting, the draft, and the navigation bar.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 #include "ChatScreenTestSupport.h"
@@ -129,6 +130,68 @@ TEST_F(ChatConversationTest, APageFinishingAfterARetargetIsDropped) {
     ASSERT_TRUE(runUntilWithClock([&] { return chat->droppedPageCount() == 1; }, 0.0));
     EXPECT_EQ(guids(chat->messageArray), (std::vector<std::string>{"b1"}));
     EXPECT_EQ(chat->mCurrenMsgNum, 1);
+}
+
+// Rows stored while the chat is open: the parser stores a row before it announces it, so
+// a pull can start between the two. Pulled to the end, every stored row shows exactly once
+// and the pages keep the store's order, whenever the row was announced.
+TEST_F(ChatConversationTest, RowsStoredWhileTheChatIsOpenNeverShiftThePages) {
+    struct Late {
+        std::string guid;
+        int64_t msgid, time;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Late> arriving;  // stored after the chat opened
+        bool announcedBeforePull;    // or only once the older page was asked for
+        int ties;                    // older rows sharing one place in the order
+    };
+    const std::vector<Case> cases = {
+        {"stored, pulled, then announced", {{"n1", 61, 1610}}, false, 0},
+        {"three stored, pulled, then announced", {{"n1", 61, 1610}, {"n2", 62, 1620}, {"n3", 63, 1630}}, false, 0},
+        {"stored and announced, then pulled", {{"n1", 61, 1610}}, true, 0},
+        {"an old message arriving late", {{"late", 30, 1305}}, false, 0},
+        {"a page boundary inside rows of one place", {{"n1", 61, 1610}}, false, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(KLMessageDBHelper::deleteAllMessages());
+        // With ties, rows 38..43 share an id and a time: the first page ends inside them.
+        std::map<std::string, std::pair<int64_t, int64_t>> keys;
+        for (int i = 1; i <= 60; ++i) {
+            const bool tied = i >= 38 && i < 38 + c.ties;
+            const std::string g = "s" + std::to_string(i);
+            keys[g] = tied ? std::pair<int64_t, int64_t>{38, 1380} : std::pair<int64_t, int64_t>{i, 1000 + i * 10};
+            stored(g, keys[g].first, keys[g].second);
+        }
+        open();
+        ASSERT_EQ(guids(chat->messageArray).size(), 20u);
+        for (const auto& late : c.arriving) stored(late.guid, late.msgid, late.time);
+        auto announce = [&] {
+            for (const auto& late : c.arriving)
+                fnd::NotificationCenter::defaultCenter().post(KLMessageCenterDidReceivedMessageNoti,
+                                                              KLMessageDBHelper::selectMessageWithGuid(late.guid));
+        };
+        if (c.announcedBeforePull) announce();
+        chat->isLoading = true;
+        chat->freshMoreMessages();
+        if (!c.announcedBeforePull) announce();
+        ASSERT_TRUE(runUntilWithClock([&] { return !chat->isLoading; }, 0.0));
+        for (int page = 0; page < 10 && !chat->isNoMoreChatMsg; ++page) pullOlder();
+        ASSERT_TRUE(chat->isNoMoreChatMsg);
+
+        const auto shown = guids(chat->messageArray);
+        std::map<std::string, int> times;
+        for (const auto& g : shown) ++times[g];
+        for (const auto& [g, n] : times) EXPECT_EQ(n, 1) << g << " shown " << n << " times";
+        EXPECT_EQ(times.size(), 60 + c.arriving.size()) << "a stored row is missing";
+        // The rows stored before the opening keep the store's order.
+        std::vector<std::string> older;
+        for (const auto& g : shown)
+            if (keys.count(g)) older.push_back(g);
+        for (size_t i = 1; i < older.size(); ++i) EXPECT_LE(keys[older[i - 1]], keys[older[i]]) << older[i];
+        close();
+    }
 }
 
 TEST_F(ChatConversationTest, RetargetingStopsPlaybackSavesTheOldStateAndShowsTheNewConversation) {
