@@ -242,7 +242,10 @@ uint64_t ImageLoader::loadImage(const std::string& url, Completion completion, b
         return token;
     }
     const std::string memoryKey = ImageCache::memoryKeyForShownSize(url, shownPixels);
-    if (auto image = ImageCache::shared().imageFromMemory(memoryKey)) {
+    // The picture made for this size, else the whole one if it is in memory anyway.
+    auto inMemory = ImageCache::shared().imageFromMemory(memoryKey);
+    if (!inMemory && memoryKey != url) inMemory = ImageCache::shared().imageFromMemory(url);
+    if (auto image = inMemory) {
         fnd::RunLoop::main().post([finish, image] { finish(image, std::nullopt, ImageCacheType::Memory); });
         return token;
     }

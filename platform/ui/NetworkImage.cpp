@@ -38,7 +38,10 @@ void load(View& view, const std::string& slot, const std::string& url, gfx::Imag
             ? gfx::Size{std::ceil(shownSize.width * screenScale), std::ceil(shownSize.height * screenScale)}
             : gfx::Size{};
     if (!url.empty()) {
-        if (auto image = ImageCache::shared().imageFromMemory(ImageCache::memoryKeyForShownSize(url, shownPixels))) {
+        // The picture made for this size, else the whole one if it is in memory anyway.
+        auto image = ImageCache::shared().imageFromMemory(ImageCache::memoryKeyForShownSize(url, shownPixels));
+        if (!image && shownPixels.width > 0) image = ImageCache::shared().imageFromMemory(url);
+        if (image) {
             apply(view, image);
             if (completion) completion(image, std::nullopt, ImageCacheType::Memory, url);
             return;
