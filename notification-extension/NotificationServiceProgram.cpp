@@ -170,7 +170,13 @@ std::optional<std::vector<Notification>> deliveredFromStateText(const std::strin
         return std::nullopt;
     }
     std::vector<Notification> delivered;
-    for (const auto& entry : *list) {
+    // The centre keeps no more than its newest: older entries (a file from before the bound)
+    // are not even read.
+    const size_t skip = list->size() > UserNotificationCenter::kMaxDelivered
+                            ? list->size() - UserNotificationCenter::kMaxDelivered
+                            : 0;
+    for (size_t i = skip; i < list->size(); ++i) {
+        const auto& entry = (*list)[i];
         auto n = notificationFromJson(entry);
         if (!n) {
             if (reason) *reason = "it holds a notification that cannot be read";

@@ -20,6 +20,8 @@ UserNotificationCenter::UserNotificationCenter() : UserNotificationCenter(std::v
 UserNotificationCenter::UserNotificationCenter(std::vector<Notification> delivered)
     : state_(std::make_shared<State>()),
       queue_(std::make_shared<fnd::SerialQueue>("com.kelvor.notification.center.callback")) {
+    if (delivered.size() > kMaxDelivered)
+        delivered.erase(delivered.begin(), delivered.end() - static_cast<std::ptrdiff_t>(kMaxDelivered));
     state_->delivered = std::move(delivered);
 }
 
@@ -64,7 +66,10 @@ void UserNotificationCenter::removeDeliveredNotificationsWithIdentifiers(
 
 void UserNotificationCenter::deliver(Notification notification) {
     std::lock_guard<std::mutex> lk(state_->m);
-    state_->delivered.push_back(std::move(notification));
+    auto& delivered = state_->delivered;
+    if (delivered.size() >= kMaxDelivered)
+        delivered.erase(delivered.begin(), delivered.end() - static_cast<std::ptrdiff_t>(kMaxDelivered - 1));
+    delivered.push_back(std::move(notification));
 }
 
 std::vector<Notification> UserNotificationCenter::deliveredNotifications() const {

@@ -2,6 +2,10 @@
 // The notification centre as the extension sees it: the notifications on screen, read
 // through a callback on the centre's own serial queue, and removed by identifier.
 // Thread-safe. The program keeps one in a state file; tests keep one in memory.
+//
+// Like a phone's, the centre keeps a bounded number of notifications (kMaxDelivered): a
+// delivery past it drops the oldest, and a centre made from a longer list keeps its newest.
+// So a scan of what is on screen costs the same however long the device has been receiving.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,6 +24,8 @@ public:
         bool onCallbackQueue = false;  // made from the centre's own queue
     };
 
+    static constexpr size_t kMaxDelivered = 100;
+
     UserNotificationCenter();
     explicit UserNotificationCenter(std::vector<Notification> delivered);
 
@@ -36,7 +42,7 @@ public:
                                                      const std::function<bool(const Notification&)>& only = nullptr);
 
     // ---- the system's side ----
-    // Shows a notification (appended as the newest).
+    // Shows a notification (appended as the newest; the oldest goes past kMaxDelivered).
     void deliver(Notification notification);
     std::vector<Notification> deliveredNotifications() const;
     std::vector<Removal> removals() const;

@@ -2,7 +2,9 @@
 // The system's memory cache as the app uses it: keyed values that may disappear at any
 // time and are then computed again. The platform's cache evicts under memory pressure;
 // this machine has none, so the cache keeps at most `countLimit` entries (0: no limit)
-// and drops the least recently used ones past it. Safe from any thread.
+// and, when a total cost limit is set, entries whose costs (given with each) add up to no
+// more than it; the least recently used go first. An entry that alone costs more than the
+// total limit is not kept. Safe from any thread.
 #include <cstddef>
 #include <list>
 #include <mutex>
@@ -23,36 +25,44 @@ public:
         auto it = index_.find(key);
         if (it == index_.end()) return std::nullopt;
         order_.splice(order_.begin(), order_, it->second);
-        return it->second->second;
+        return it->second->value;
     }
 
-    void setObject(const std::string& key, V value) {
+    void setObject(const std::string& key, V value, size_t cost = 0) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (auto it = index_.find(key); it != index_.end()) {
-            it->second->second = std::move(value);
-            order_.splice(order_.begin(), order_, it->second);
-            return;
-        }
-        order_.emplace_front(key, std::move(value));
+        remove(key);
+        if (costLimit_ > 0 && cost > costLimit_) return;
+        order_.push_front(Entry{key, std::move(value), cost});
         index_[key] = order_.begin();
-        while (countLimit_ > 0 && order_.size() > countLimit_) {
-            index_.erase(order_.back().first);
-            order_.pop_back();
-        }
+        totalCost_ += cost;
+        trim();
     }
 
     void removeObjectForKey(const std::string& key) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (auto it = index_.find(key); it != index_.end()) {
-            order_.erase(it->second);
-            index_.erase(it);
-        }
+        remove(key);
     }
 
     void removeAllObjects() {
         std::lock_guard<std::mutex> lock(mutex_);
         index_.clear();
         order_.clear();
+        totalCost_ = 0;
+    }
+
+    // 0: no limit.
+    void setTotalCostLimit(size_t limit) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        costLimit_ = limit;
+        trim();
+    }
+    size_t totalCostLimit() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return costLimit_;
+    }
+    size_t totalCost() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return totalCost_;
     }
 
     size_t count() const {
@@ -62,8 +72,26 @@ public:
     size_t countLimit() const { return countLimit_; }
 
 private:
-    using Entry = std::pair<std::string, V>;
+    struct Entry {
+        std::string key;
+        V value;
+        size_t cost = 0;
+    };
+    void remove(const std::string& key) {
+        if (auto it = index_.find(key); it != index_.end()) {
+            totalCost_ -= it->second->cost;
+            order_.erase(it->second);
+            index_.erase(it);
+        }
+    }
+    void trim() {
+        while (!order_.empty() && ((countLimit_ > 0 && order_.size() > countLimit_) ||
+                                   (costLimit_ > 0 && totalCost_ > costLimit_)))
+            remove(order_.back().key);
+    }
     const size_t countLimit_;
+    size_t costLimit_ = 0;
+    size_t totalCost_ = 0;
     mutable std::mutex mutex_;
     std::list<Entry> order_;  // most recent first
     std::unordered_map<std::string, typename std::list<Entry>::iterator> index_;

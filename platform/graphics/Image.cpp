@@ -6,8 +6,11 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -32,8 +35,10 @@ namespace gfx {
 // Decoders and encoders; a friend of Image so they can fill in frames.
 struct ImageCodec {
     static std::shared_ptr<Image> make(cairo_surface_t* s, double scale) { return Image::make(s, scale); }
-    static std::shared_ptr<Image> decodeGif(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits);
-    static ImagePtr decode(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits);
+    static std::shared_ptr<Image> decodeGif(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits,
+                                            Size shownPixels);
+    static ImagePtr decode(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits,
+                           Size shownPixels = {});
 };
 
 namespace {
@@ -53,6 +58,54 @@ cairo_surface_t* newSurface(int w, int h) {
         return nullptr;
     }
     return s;
+}
+
+// The smallest size, aspect kept, that still covers `shown` (pixels); the size itself when
+// it is no larger or nothing is asked.
+struct PixelSize {
+    int width, height;
+};
+PixelSize coverSize(int w, int h, Size shown) {
+    if (w <= 0 || h <= 0 || !(shown.width > 0) || !(shown.height > 0)) return {w, h};
+    const double factor = std::max(shown.width / w, shown.height / h);
+    if (factor >= 1) return {w, h};
+    auto side = [factor](int v) { return std::clamp(static_cast<int>(std::ceil(v * factor - 1e-9)), 1, v); };
+    return {side(w), side(h)};
+}
+
+// A new surface of `src` drawn at `to` pixels.
+cairo_surface_t* drawnAt(cairo_surface_t* src, PixelSize to) {
+    const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+    cairo_surface_t* dst = newSurface(to.width, to.height);
+    if (!dst) return nullptr;
+    cairo_t* cr = cairo_create(dst);
+    cairo_scale(cr, double(to.width) / w, double(to.height) / h);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    return dst;
+}
+
+// `owned` drawn at its cover size of `shown` (the old surface released), or `owned` itself
+// when it is no larger. nullptr stays nullptr.
+cairo_surface_t* shrinkSurface(cairo_surface_t* owned, Size shown) {
+    if (!owned || cairo_surface_status(owned) != CAIRO_STATUS_SUCCESS) return owned;
+    const int w = cairo_image_surface_get_width(owned), h = cairo_image_surface_get_height(owned);
+    const PixelSize to = coverSize(w, h, shown);
+    if (to.width == w && to.height == h) return owned;
+    cairo_surface_t* dst = drawnAt(owned, to);
+    cairo_surface_destroy(owned);
+    return dst;
+}
+
+// The scale that keeps a shrunk picture's size in points what the whole one's was, so a
+// layout that reads it does not change.
+double scaleAfterShrink(double scale, int fromWidth, cairo_surface_t* shrunk) {
+    if (!shrunk || fromWidth <= 0) return scale;
+    const int to = cairo_image_surface_get_width(shrunk);
+    return to == fromWidth ? scale : (scale > 0 ? scale : 1) * to / fromWidth;
 }
 
 inline uint32_t premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -95,8 +148,31 @@ cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int
     return CAIRO_STATUS_SUCCESS;
 }
 
+cairo_user_data_key_t kPixelOwnerKey;
+
 cairo_surface_t* toArgb(cairo_surface_t* src) {
     if (cairo_image_surface_get_format(src) == CAIRO_FORMAT_ARGB32) return src;
+    if (cairo_image_surface_get_format(src) == CAIRO_FORMAT_RGB24) {
+        // The same layout with an unused top byte: made opaque where it lies, and shown as
+        // ARGB over the same pixels, so an opaque picture never exists twice while decoded.
+        cairo_surface_flush(src);
+        const int w = cairo_image_surface_get_width(src), h = cairo_image_surface_get_height(src);
+        const int stride = cairo_image_surface_get_stride(src);
+        uint8_t* base = cairo_image_surface_get_data(src);
+        for (int y = 0; y < h && base; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(base + static_cast<ptrdiff_t>(y) * stride);
+            for (int x = 0; x < w; ++x) row[x] |= 0xFF000000u;
+        }
+        cairo_surface_t* dst =
+            base ? cairo_image_surface_create_for_data(base, CAIRO_FORMAT_ARGB32, w, h, stride) : nullptr;
+        if (dst && cairo_surface_status(dst) == CAIRO_STATUS_SUCCESS &&
+            cairo_surface_set_user_data(dst, &kPixelOwnerKey, src,
+                                        reinterpret_cast<cairo_destroy_func_t>(cairo_surface_destroy)) ==
+                CAIRO_STATUS_SUCCESS) {
+            return dst;  // owns `src` now, released with it
+        }
+        if (dst) cairo_surface_destroy(dst);
+    }
     cairo_surface_t* dst = newSurface(cairo_image_surface_get_width(src), cairo_image_surface_get_height(src));
     if (dst) {
         cairo_t* cr = cairo_create(dst);
@@ -144,7 +220,8 @@ void jpegFail(j_common_ptr cinfo) {
 
 void jpegQuiet(j_common_ptr, int) {}
 
-cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits) {
+cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size, const DecodeLimits& limits, Size shownPixels,
+                           bool turned, int* wholeUprightWidth) {
     if (!jpegLibrary().load()) return nullptr;
     jpeg_decompress_struct cinfo{};
     JpegError err{};
@@ -164,6 +241,19 @@ cairo_surface_t* decodeJpeg(const uint8_t* data, size_t size, const DecodeLimits
     bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     if (!sizeAllowed(cinfo.image_width, cinfo.image_height, limits)) std::longjmp(err.jump, 1);
+    *wholeUprightWidth = static_cast<int>(turned ? cinfo.image_height : cinfo.image_width);
+    // The decoder's own reduction, as far as it still covers the box shown (whose sides
+    // swap for a picture stored turned on its side).
+    if (turned) std::swap(shownPixels.width, shownPixels.height);
+    const PixelSize cover = coverSize(int(cinfo.image_width), int(cinfo.image_height), shownPixels);
+    for (unsigned denom : {8u, 4u, 2u}) {
+        if ((cinfo.image_width + denom - 1) / denom >= unsigned(cover.width) &&
+            (cinfo.image_height + denom - 1) / denom >= unsigned(cover.height) && cover.width < int(cinfo.image_width)) {
+            cinfo.scale_num = 1;
+            cinfo.scale_denom = denom;
+            break;
+        }
+    }
     jpeg_start_decompress(&cinfo);
     surface = newSurface(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
     if (!surface) std::longjmp(err.jump, 1);
@@ -282,7 +372,7 @@ double scaleFromName(const std::string& path) {
 }  // namespace
 
 std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, double scale,
-                                             const DecodeLimits& limits) {
+                                             const DecodeLimits& limits, Size shownPixels) {
     // Frame by frame from the stream: the screen descriptor is checked before anything is
     // allocated, each frame's descriptor before its pixels are read, and the animation ends
     // at the first frame that would pass the bound. Nothing holds more than one frame's
@@ -305,6 +395,10 @@ std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, d
     if (frameBytes > limits.maxAnimationBytes) return nullptr;
     cairo_surface_t* canvas = newSurface(W, H);
     if (!canvas) return nullptr;
+    // Each kept frame is made at the size shown; only the canvas it is composed on is whole.
+    const PixelSize kept = coverSize(W, H, shownPixels);
+    const double keptScale = kept.width == W ? scale : (scale > 0 ? scale : 1) * kept.width / W;
+    const double fx = double(kept.width) / W, fy = double(kept.height) / H;
     std::vector<ImageFrame> frames;
     int loops = -1;
     cairo_surface_t* previous = nullptr;  // the canvas before a "restore previous" frame
@@ -420,18 +514,22 @@ std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, d
                 }
 
                 ImageFrame frame;
-                frame.image = ImageCodec::make(copySurface(canvas), scale);
+                // Drawn small straight from the canvas: no whole copy of it is made.
+                cairo_surface_flush(canvas);
+                frame.image = ImageCodec::make(kept.width == W && kept.height == H ? copySurface(canvas)
+                                                                                  : drawnAt(canvas, kept),
+                                               keptScale);
                 frame.delay = gcb.DelayTime / 100.0;
                 frame.disposal = disposal;
-                frame.rect = Rect{static_cast<double>(d.Left), static_cast<double>(d.Top), static_cast<double>(d.Width),
-                                  static_cast<double>(d.Height)};
+                frame.rect = Rect{d.Left * fx, d.Top * fy, d.Width * fx, d.Height * fy};
                 if (!frame.image) {
                     done = true;
                     break;
                 }
                 frames.push_back(std::move(frame));
                 lastDisposal = disposal;
-                lastRect = frames.back().rect;
+                lastRect = Rect{static_cast<double>(d.Left), static_cast<double>(d.Top), static_cast<double>(d.Width),
+                                static_cast<double>(d.Height)};
                 gcb = GraphicsControlBlock{};
                 gcb.TransparentColor = NO_TRANSPARENT_COLOR;
                 break;
@@ -446,7 +544,7 @@ std::shared_ptr<Image> ImageCodec::decodeGif(const uint8_t* data, size_t size, d
 
     // The still image is the first frame; the animation keeps every frame.
     auto first = frames.front().image;
-    auto result = ImageCodec::make(cairo_surface_reference(first->surface()), scale);
+    auto result = ImageCodec::make(cairo_surface_reference(first->surface()), keptScale);
     result->frames_ = std::move(frames);
     result->loopCount_ = std::max(loops, 0);
     return result;
@@ -579,20 +677,34 @@ ImagePtr Image::decode(const uint8_t* data, size_t size, double scale) {
     return ImageCodec::decode(data, size, scale, DecodeLimits::ownFile());
 }
 
-ImagePtr decodeImage(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits) {
-    return ImageCodec::decode(data, size, scale, limits);
+ImagePtr decodeImage(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits, Size shownPixels) {
+    return ImageCodec::decode(data, size, scale, limits, shownPixels);
 }
 
-ImagePtr ImageCodec::decode(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits) {
+ImagePtr ImageCodec::decode(const uint8_t* data, size_t size, double scale, const DecodeLimits& limits,
+                            Size shownPixels) {
+    if (!data || static_cast<uint64_t>(size) > static_cast<uint64_t>(std::max<int64_t>(limits.maxInputBytes, 0)))
+        return nullptr;
     switch (Image::detectFormat(data, size)) {
-        case ImageFormat::Png: return make(decodePng(data, size, limits), scale);
+        case ImageFormat::Png: {
+            cairo_surface_t* whole = decodePng(data, size, limits);
+            const int width = whole ? cairo_image_surface_get_width(whole) : 0;
+            cairo_surface_t* shown = shrinkSurface(whole, shownPixels);
+            return make(shown, scaleAfterShrink(scale, width, shown));
+        }
         case ImageFormat::Jpeg: {
             const int orientation = Image::jpegOrientation(data, size);
-            auto image = make(uprightSurface(decodeJpeg(data, size, limits), orientation), scale);
+            const bool turned = orientation >= 5 && orientation <= 8;
+            int wholeWidth = 0;  // upright, before any reduction: the size in points stays
+            cairo_surface_t* decoded =
+                uprightSurface(decodeJpeg(data, size, limits, shownPixels, turned, &wholeWidth), orientation);
+            // The decoder's steps are halvings: what they left above the box is drawn smaller.
+            cairo_surface_t* shown = shrinkSurface(decoded, shownPixels);
+            auto image = make(shown, scaleAfterShrink(scale, wholeWidth, shown));
             if (image) image->orientation_ = orientation;
             return image;
         }
-        case ImageFormat::Gif: return ImageCodec::decodeGif(data, size, scale, limits);
+        case ImageFormat::Gif: return ImageCodec::decodeGif(data, size, scale, limits, shownPixels);
         case ImageFormat::Unknown: break;
     }
     return nullptr;
@@ -600,11 +712,59 @@ ImagePtr ImageCodec::decode(const uint8_t* data, size_t size, double scale, cons
 
 ImagePtr Image::fromFile(const std::string& path) { return imageFromFile(path, DecodeLimits::ownFile()); }
 
-ImagePtr imageFromFile(const std::string& path, const DecodeLimits& limits) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return ImageCodec::decode(bytes.data(), bytes.size(), scaleFromName(path), limits);
+std::optional<std::vector<uint8_t>> readImageFile(const std::string& path, const DecodeLimits& limits) {
+    // Not blocking: a pipe with no writer would hold the reader forever; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    const uint64_t bound = static_cast<uint64_t>(std::max<int64_t>(limits.maxInputBytes, 0));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 || static_cast<uint64_t>(st.st_size) > bound)
+        return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    // A file that grew since it was measured is refused once it passes the bound.
+    for (;;) {
+        if (got == bytes.size()) {
+            if (got >= bound) {
+                uint8_t probe;
+                const ssize_t more = ::read(fd, &probe, 1);
+                if (more > 0) return std::nullopt;
+                if (more == 0) break;
+                if (errno == EINTR) continue;
+                return std::nullopt;
+            }
+            bytes.resize(static_cast<size_t>(std::min<uint64_t>(bound, std::max<uint64_t>(got * 2, 4096))));
+        }
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        got += static_cast<size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
+}
+
+ImagePtr imageFromFile(const std::string& path, const DecodeLimits& limits, Size shownPixels) {
+    auto bytes = readImageFile(path, limits);
+    if (!bytes) return nullptr;
+    return ImageCodec::decode(bytes->data(), bytes->size(), scaleFromName(path), limits, shownPixels);
+}
+
+int64_t decodedByteCost(const Image& image) {
+    auto bytesOf = [](cairo_surface_t* s) {
+        return s ? int64_t{cairo_image_surface_get_stride(s)} * cairo_image_surface_get_height(s) : int64_t{0};
+    };
+    int64_t cost = bytesOf(image.surface());
+    for (const auto& frame : image.frames())
+        if (frame.image && frame.image->surface() != image.surface()) cost += bytesOf(frame.image->surface());
+    return cost;
 }
 
 namespace {

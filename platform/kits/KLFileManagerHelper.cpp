@@ -90,7 +90,8 @@ int64_t KLFileManagerHelper::currentUid() {
     return uid > 0 ? uid : 0;
 }
 
-gfx::ImagePtr KLFileManagerHelper::readFileOfCurrentUserAsImageWithFilename(const std::string& filename) {
+gfx::ImagePtr KLFileManagerHelper::readFileOfCurrentUserAsImageWithFilename(const std::string& filename,
+                                                                           gfx::Size shownPixels) {
     const auto safe = fnd::safeFileName(filename);
     if (!safe) return nullptr;
     const std::string& name = *safe;
@@ -99,7 +100,7 @@ gfx::ImagePtr KLFileManagerHelper::readFileOfCurrentUserAsImageWithFilename(cons
         const std::string path = dir + "/" + name;
         if (!existsItemAtPath(path)) continue;
         // Pictures of messages: what a peer sent, so bounded as anything from outside.
-        if (auto image = gfx::imageFromFile(path, gfx::DecodeLimits::network())) return image;
+        if (auto image = gfx::imageFromFile(path, gfx::DecodeLimits::network(), shownPixels)) return image;
     }
     return nullptr;
 }

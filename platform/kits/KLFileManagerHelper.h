@@ -40,7 +40,9 @@ public:
     // The current user's stored picture of that name (its image, thumbnail, then file
     // folder), or null. Only the name's last path component is used; "", "." and ".."
     // read nothing.
-    static gfx::ImagePtr readFileOfCurrentUserAsImageWithFilename(const std::string& filename);
+    // `shownPixels`: the box the picture is shown in (see gfx::decodeImage); empty: whole.
+    static gfx::ImagePtr readFileOfCurrentUserAsImageWithFilename(const std::string& filename,
+                                                                  gfx::Size shownPixels = {});
     static void setCurrentUidProvider(std::function<int64_t()> provider);
     static int64_t currentUid();
 };

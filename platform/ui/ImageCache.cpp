@@ -1,5 +1,6 @@
 #include "ui/ImageCache.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -65,12 +66,31 @@ double ImageCache::scaleForKey(const std::string& key) {
 
 // ---------------------------------------------------------------- memory
 
+std::string ImageCache::memoryKeyForShownSize(const std::string& key, gfx::Size shownPixels) {
+    if (!(shownPixels.width > 0) || !(shownPixels.height > 0)) return key;
+    // A line break cannot be part of an address, so no plain key looks like this.
+    return key + "\n" + std::to_string(static_cast<int64_t>(std::ceil(shownPixels.width))) + "x" +
+           std::to_string(static_cast<int64_t>(std::ceil(shownPixels.height)));
+}
+
 void ImageCache::touch(const std::string& key) {
     auto it = memory_.find(key);
     if (it == memory_.end()) return;
-    lru_.erase(it->second.second);
+    lru_.erase(it->second.place);
     lru_.push_front(key);
-    it->second.second = lru_.begin();
+    it->second.place = lru_.begin();
+}
+
+void ImageCache::eraseFromMemory(const std::string& key) {
+    auto it = memory_.find(key);
+    if (it == memory_.end()) return;
+    cost_ -= it->second.cost;
+    lru_.erase(it->second.place);
+    memory_.erase(it);
+}
+
+void ImageCache::trimMemory() {
+    while ((memory_.size() > countLimit_ || cost_ > costLimit_) && !lru_.empty()) eraseFromMemory(lru_.back());
 }
 
 gfx::ImagePtr ImageCache::imageFromMemory(const std::string& key) {
@@ -78,23 +98,20 @@ gfx::ImagePtr ImageCache::imageFromMemory(const std::string& key) {
     auto it = memory_.find(key);
     if (it == memory_.end()) return nullptr;
     touch(key);
-    return it->second.first;
+    return it->second.image;
 }
 
 void ImageCache::storeImageInMemory(gfx::ImagePtr image, const std::string& key) {
     if (!image) return;
+    const int64_t cost = gfx::decodedByteCost(*image);
     std::lock_guard<std::mutex> lock(mutex_);
-    if (auto it = memory_.find(key); it != memory_.end()) {
-        it->second.first = std::move(image);
-        touch(key);
-        return;
-    }
+    eraseFromMemory(key);
+    // Kept, it would push out everything else and still pass the bound.
+    if (cost > costLimit_) return;
     lru_.push_front(key);
-    memory_[key] = {std::move(image), lru_.begin()};
-    while (memory_.size() > countLimit_ && !lru_.empty()) {
-        memory_.erase(lru_.back());
-        lru_.pop_back();
-    }
+    memory_[key] = Kept{std::move(image), lru_.begin(), cost};
+    cost_ += cost;
+    trimMemory();
 }
 
 size_t ImageCache::memoryCount() const {
@@ -102,19 +119,33 @@ size_t ImageCache::memoryCount() const {
     return memory_.size();
 }
 
+int64_t ImageCache::memoryCost() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cost_;
+}
+
 void ImageCache::setMemoryCountLimit(size_t limit) {
     std::lock_guard<std::mutex> lock(mutex_);
     countLimit_ = std::max<size_t>(1, limit);
-    while (memory_.size() > countLimit_ && !lru_.empty()) {
-        memory_.erase(lru_.back());
-        lru_.pop_back();
-    }
+    trimMemory();
+}
+
+void ImageCache::setMemoryCostLimit(int64_t bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    costLimit_ = std::max<int64_t>(0, bytes);
+    trimMemory();
+}
+
+int64_t ImageCache::memoryCostLimit() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return costLimit_;
 }
 
 void ImageCache::clearMemory() {
     std::lock_guard<std::mutex> lock(mutex_);
     memory_.clear();
     lru_.clear();
+    cost_ = 0;
 }
 
 // ---------------------------------------------------------------- disk
@@ -134,9 +165,8 @@ void ImageCache::diskImageExists(const std::string& key, std::function<void(bool
 }
 
 std::optional<std::vector<uint8_t>> ImageCache::diskImageData(const std::string& key) const {
-    std::ifstream in(cachePathForKey(key), std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // The app's own folder, but a regular file only, and bounded all the same.
+    return gfx::readImageFile(cachePathForKey(key), gfx::DecodeLimits::ownFile());
 }
 
 void ImageCache::queryImageAndData(const std::string& key,
@@ -155,11 +185,11 @@ void ImageCache::queryImageAndData(const std::string& key,
     });
 }
 
-gfx::ImagePtr ImageCache::imageFromDisk(const std::string& key) {
+gfx::ImagePtr ImageCache::imageFromDisk(const std::string& key, gfx::Size shownPixels) {
     auto data = diskImageData(key);
     if (!data) return nullptr;
-    auto image = gfx::decodeImage(*data, scaleForKey(key), gfx::DecodeLimits::network());
-    if (image) storeImageInMemory(image, key);
+    auto image = gfx::decodeImage(*data, scaleForKey(key), gfx::DecodeLimits::network(), shownPixels);
+    if (image) storeImageInMemory(image, memoryKeyForShownSize(key, shownPixels));
     return image;
 }
 
@@ -188,10 +218,7 @@ void ImageCache::storeImage(gfx::ImagePtr image, const std::string& key, bool to
 void ImageCache::storeImageData(std::vector<uint8_t> data, const std::string& key, std::function<void()> completion) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (auto it = memory_.find(key); it != memory_.end()) {
-            lru_.erase(it->second.second);
-            memory_.erase(it);
-        }
+        eraseFromMemory(key);
     }
     std::string path = cachePathForKey(key);
     io_->async([data = std::move(data), path, completion = std::move(completion)] {
@@ -201,8 +228,8 @@ void ImageCache::storeImageData(std::vector<uint8_t> data, const std::string& ke
 }
 
 void ImageCache::storeImageAndData(gfx::ImagePtr image, std::vector<uint8_t> data, const std::string& key,
-                                   std::function<void()> completion) {
-    storeImageInMemory(image, key);
+                                   std::function<void()> completion, const std::string& memoryKey) {
+    storeImageInMemory(image, memoryKey.empty() ? key : memoryKey);
     std::string path = cachePathForKey(key);
     io_->async([data = std::move(data), path, completion = std::move(completion)] {
         writeAtomically(path, data);
@@ -213,10 +240,7 @@ void ImageCache::storeImageAndData(gfx::ImagePtr image, std::vector<uint8_t> dat
 void ImageCache::removeImage(const std::string& key, bool fromDisk, std::function<void()> completion) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (auto it = memory_.find(key); it != memory_.end()) {
-            lru_.erase(it->second.second);
-            memory_.erase(it);
-        }
+        eraseFromMemory(key);
     }
     if (!fromDisk) {
         onMain(std::move(completion));

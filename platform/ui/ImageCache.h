@@ -1,6 +1,6 @@
 #pragma once
 // The image cache of network images: decoded images in memory (least recently used go
-// first) and the downloaded bytes on disk under the app's caches folder, both keyed by
+// first, bounded by count and by the bytes their pixels take) and the downloaded bytes on disk under the app's caches folder, both keyed by
 // the image's address. Thread-safe; disk work runs on the cache's own serial queue and
 // completions come back on the main queue.
 #include <cstdint>
@@ -33,6 +33,12 @@ public:
     size_t memoryCount() const;
     // Images kept at most (the oldest used go first).
     void setMemoryCountLimit(size_t limit);
+    // Bytes of decoded pixels kept at most (gfx::decodedByteCost; the oldest used go first).
+    // An image that alone costs more is not kept in memory at all.
+    void setMemoryCostLimit(int64_t bytes);
+    int64_t memoryCostLimit() const;
+    // Bytes of decoded pixels kept now.
+    int64_t memoryCost() const;
     void clearMemory();
 
     // --- Disk (bytes as downloaded).
@@ -42,8 +48,9 @@ public:
     void diskImageExists(const std::string& key, std::function<void(bool exists)> completion);
     std::optional<std::vector<uint8_t>> diskImageData(const std::string& key) const;
     // Reads and decodes the stored bytes and keeps the image in memory; null when absent or
-    // not an image.
-    gfx::ImagePtr imageFromDisk(const std::string& key);
+    // not an image. With `shownPixels`, decoded for that box and kept under
+    // memoryKeyForShownSize.
+    gfx::ImagePtr imageFromDisk(const std::string& key, gfx::Size shownPixels = {});
     // Memory first, then disk.
     gfx::ImagePtr imageFromCache(const std::string& key);
     // The image with its stored bytes, read on the cache's queue and answered on the main
@@ -55,6 +62,9 @@ public:
     // The key an image address is cached under (the loader and the downloaders' users agree
     // on it through here).
     static std::string cacheKeyForURL(const std::string& url) { return url; }
+    // The memory key of the address's picture made smaller for a box of `shownPixels` (the
+    // key itself for an empty box). The disk keeps the bytes under the plain key only.
+    static std::string memoryKeyForShownSize(const std::string& key, gfx::Size shownPixels);
     // The file the key's bytes live in.
     std::string cachePathForKey(const std::string& key) const;
 
@@ -64,9 +74,10 @@ public:
                     std::function<void()> completion = nullptr);
     // The bytes on disk; the memory copy of the key is dropped (it is read again from them).
     void storeImageData(std::vector<uint8_t> data, const std::string& key, std::function<void()> completion = nullptr);
-    // Both at once, as a finished download stores them (bytes kept as they came).
+    // Both at once, as a finished download stores them (bytes kept as they came). The image
+    // goes in memory under `memoryKey` when one is given (a picture decoded for a box).
     void storeImageAndData(gfx::ImagePtr image, std::vector<uint8_t> data, const std::string& key,
-                           std::function<void()> completion = nullptr);
+                           std::function<void()> completion = nullptr, const std::string& memoryKey = {});
     void removeImage(const std::string& key, bool fromDisk = true, std::function<void()> completion = nullptr);
     void clearDisk(std::function<void()> completion = nullptr);
 
@@ -80,11 +91,21 @@ private:
     ImageCache();
     std::string directory() const;
     void touch(const std::string& key);
+    void eraseFromMemory(const std::string& key);
+    void trimMemory();
 
+    struct Kept {
+        gfx::ImagePtr image;
+        std::list<std::string>::iterator place;
+        int64_t cost = 0;
+    };
     mutable std::mutex mutex_;
     std::list<std::string> lru_;  // most recent first
-    std::map<std::string, std::pair<gfx::ImagePtr, std::list<std::string>::iterator>> memory_;
+    std::map<std::string, Kept> memory_;
     size_t countLimit_ = 200;
+    // Room for a screenful of pictures and one picture at the network bound beside them.
+    int64_t costLimit_ = 64LL * 1024 * 1024;
+    int64_t cost_ = 0;
     std::shared_ptr<fnd::SerialQueue> io_;
 };
 

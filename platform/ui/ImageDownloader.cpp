@@ -1,13 +1,14 @@
 #include "ui/ImageDownloader.h"
 
+#include <algorithm>
 #include <atomic>
-#include <fstream>
-#include <iterator>
+#include <cctype>
 
 #include "foundation/AppHome.h"
 #include "foundation/Queue.h"
 #include "graphics/ImageLimits.h"
 #include "foundation/RunLoop.h"
+#include "net/Url.h"
 
 namespace ui {
 
@@ -25,6 +26,36 @@ net::Error makeError(int code, std::string message) {
 namespace {
 std::atomic<ImageDownloader*> gSharedDownloader{nullptr};
 }  // namespace
+
+PictureSource pictureSourceForAddress(const std::string& url, std::string* path) {
+    const net::UrlParts parts = net::parseUrl(url);
+    std::string scheme = parts.scheme;
+    for (auto& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "http" || scheme == "https") return net::hasSchemeAndHost(url) ? PictureSource::Network : PictureSource::Refused;
+    if (scheme != "file") return PictureSource::Refused;
+    // "file:///path" (or "file://localhost/path"), as the app writes its own files' addresses.
+    std::string host = parts.authority;
+    for (auto& c : host) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (!parts.hasAuthority || (!host.empty() && host != "localhost") || parts.path.empty() || parts.path[0] != '/')
+        return PictureSource::Refused;
+    if (!fnd::AppHome::contains(parts.path)) return PictureSource::Refused;
+    if (path) *path = parts.path;
+    return PictureSource::HomeFile;
+}
+
+void ImageDownloader::Operation::want(gfx::Size shown) {
+    if (!(shown.width > 0) || !(shown.height > 0)) {
+        whole = true;
+        return;
+    }
+    box = {std::max(box.width, shown.width), std::max(box.height, shown.height)};
+}
+
+gfx::Size ImageDownloader::decodeBoxOf(const std::string& url, uint64_t opId) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = ops_.find(url);
+    return it != ops_.end() && it->second.id == opId ? it->second.decodeBox() : gfx::Size{};
+}
 
 ImageDownloader& ImageDownloader::shared() {
     // Never destroyed: transfers may still report while the process ends.
@@ -48,7 +79,8 @@ size_t ImageDownloader::activeDownloadCount() const {
     return ops_.size();
 }
 
-uint64_t ImageDownloader::download(const std::string& url, Completion completion, Progress progress) {
+uint64_t ImageDownloader::download(const std::string& url, Completion completion, Progress progress,
+                                   gfx::Size shownPixels) {
     std::shared_ptr<net::Task> start;
     uint64_t token;
     {
@@ -57,6 +89,7 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         tokenUrls_[token] = url;
         auto it = ops_.find(url);
         if (it != ops_.end()) {
+            it->second.want(shownPixels);
             it->second.waiters[token] = std::move(completion);
             if (progress) it->second.progress[token] = std::move(progress);
             return token;
@@ -64,25 +97,28 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         Operation op;
         op.id = nextOp_++;
         op.waiters[token] = std::move(completion);
+        op.want(shownPixels);
         if (progress) op.progress[token] = std::move(progress);
-        if (url.rfind("file://", 0) == 0) {
+        std::string scheme = net::parseUrl(url).scheme;
+        for (auto& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (scheme == "file") {
             // A picture stored by the app: read off the main thread, and only from inside the
             // app's home, since the address may come from a peer's message.
             uint64_t opId = op.id;
             double scale = ImageCache::scaleForKey(url);
             ops_[url] = std::move(op);
             fnd::globalQueue(fnd::QueuePriority::Default).async([this, url, opId, scale] {
-                const std::string path = url.substr(7);
+                std::string path;
                 std::optional<net::Error> error;
                 std::vector<uint8_t> data;
                 gfx::ImagePtr image;
-                if (!fnd::AppHome::contains(path)) {
+                if (pictureSourceForAddress(url, &path) != PictureSource::HomeFile) {
                     error = makeError(net::ErrorCode::BadURL, "outside the app's home");
-                } else if (std::ifstream in{path, std::ios::binary}; !in) {
-                    error = makeError(net::ErrorCode::FileDoesNotExist, "no such file");
+                } else if (auto bytes = gfx::readImageFile(path, gfx::DecodeLimits::network()); !bytes) {
+                    error = makeError(net::ErrorCode::FileDoesNotExist, "no such file, or no picture file");
                 } else {
-                    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-                    image = gfx::decodeImage(data, scale, gfx::DecodeLimits::network());
+                    data = std::move(*bytes);
+                    image = gfx::decodeImage(data, scale, gfx::DecodeLimits::network(), decodeBoxOf(url, opId));
                     if (!image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
                 }
                 auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(data));
@@ -111,7 +147,7 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
                 if (!error && (status < 200 || status > 299))
                     error = makeError(net::ErrorCode::BadServerResponse, "HTTP status " + std::to_string(status));
                 if (!error) {
-                    image = gfx::decodeImage(r.data, scale, gfx::DecodeLimits::network());
+                    image = gfx::decodeImage(r.data, scale, gfx::DecodeLimits::network(), decodeBoxOf(url, opId));
                     if (!image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
                 }
                 auto data = std::make_shared<std::vector<uint8_t>>(std::move(r.data));
@@ -191,7 +227,7 @@ bool transient(const net::Error& e) {
 
 }  // namespace
 
-uint64_t ImageLoader::loadImage(const std::string& url, Completion completion, bool retryFailed) {
+uint64_t ImageLoader::loadImage(const std::string& url, Completion completion, bool retryFailed, gfx::Size shownPixels) {
     uint64_t token = next_++;
     auto load = std::make_shared<Load>();
     loads_[token] = load;
@@ -205,7 +241,11 @@ uint64_t ImageLoader::loadImage(const std::string& url, Completion completion, b
         fnd::RunLoop::main().post([finish] { finish(nullptr, makeError(net::ErrorCode::BadURL, "no address"), ImageCacheType::None); });
         return token;
     }
-    if (auto image = ImageCache::shared().imageFromMemory(url)) {
+    const std::string memoryKey = ImageCache::memoryKeyForShownSize(url, shownPixels);
+    // The picture made for this size, else the whole one if it is in memory anyway.
+    auto inMemory = ImageCache::shared().imageFromMemory(memoryKey);
+    if (!inMemory && memoryKey != url) inMemory = ImageCache::shared().imageFromMemory(url);
+    if (auto image = inMemory) {
         fnd::RunLoop::main().post([finish, image] { finish(image, std::nullopt, ImageCacheType::Memory); });
         return token;
     }
@@ -216,18 +256,22 @@ uint64_t ImageLoader::loadImage(const std::string& url, Completion completion, b
         }
     }
     // The disk is read on a background queue, then the network is asked on the main one.
-    fnd::globalQueue(fnd::QueuePriority::High).async([this, url, load, finish] {
-        gfx::ImagePtr disk = ImageCache::shared().diskImageDataExists(url) ? ImageCache::shared().imageFromDisk(url) : nullptr;
-        fnd::RunLoop::main().post([this, url, load, finish, disk] {
+    fnd::globalQueue(fnd::QueuePriority::High).async([this, url, load, finish, shownPixels, memoryKey] {
+        gfx::ImagePtr disk = ImageCache::shared().diskImageDataExists(url)
+                                 ? ImageCache::shared().imageFromDisk(url, shownPixels)
+                                 : nullptr;
+        fnd::RunLoop::main().post([this, url, load, finish, disk, shownPixels, memoryKey] {
             if (load->cancelled) return;
             if (disk) {
                 finish(disk, std::nullopt, ImageCacheType::Disk);
                 return;
             }
             load->download = ImageDownloader::shared().download(
-                url, [this, url, finish](gfx::ImagePtr image, std::vector<uint8_t> data, std::optional<net::Error> error) {
+                url,
+                [this, url, finish, memoryKey](gfx::ImagePtr image, std::vector<uint8_t> data,
+                                               std::optional<net::Error> error) {
                     if (image) {
-                        ImageCache::shared().storeImageAndData(image, std::move(data), url);
+                        ImageCache::shared().storeImageAndData(image, std::move(data), url, nullptr, memoryKey);
                         failed_.erase(url);
                     } else if (error && !transient(*error)) {
                         // Bounded: a list of many broken addresses must not grow without end.
@@ -235,7 +279,8 @@ uint64_t ImageLoader::loadImage(const std::string& url, Completion completion, b
                         failed_[url] = *error;
                     }
                     finish(image, error, ImageCacheType::None);
-                });
+                },
+                nullptr, shownPixels);
         });
     });
     return token;

@@ -18,6 +18,13 @@
 
 namespace ui {
 
+// Where a picture address that came with a message (or any other outside data) may be read
+// from: http(s) from the network, through the downloader and its size bound; file:// only
+// for a file inside the app's home (`path` gets it), read under gfx::DecodeLimits::network();
+// anything else nowhere. Every reader of such an address asks here first.
+enum class PictureSource { Network, HomeFile, Refused };
+PictureSource pictureSourceForAddress(const std::string& url, std::string* path = nullptr);
+
 class ImageDownloader {
 public:
     using Completion = std::function<void(gfx::ImagePtr image, std::vector<uint8_t> data, std::optional<net::Error> error)>;
@@ -34,7 +41,11 @@ public:
 
     // The completion runs on the main queue, unless the wait is cancelled first. The
     // token cancels it. `progress` hears the transfer this wait shares, until its wait ends.
-    uint64_t download(const std::string& url, Completion completion, Progress progress = nullptr);
+    // `shownPixels` (see gfx::decodeImage): the box the picture is shown in, so it is decoded
+    // no larger; waits for one address share one decoding, as large as the largest box asked
+    // (whole when any wait asks for no box).
+    uint64_t download(const std::string& url, Completion completion, Progress progress = nullptr,
+                      gfx::Size shownPixels = {});
     void cancel(uint64_t token);
     // Addresses being fetched now.
     size_t activeDownloadCount() const;
@@ -48,7 +59,12 @@ private:
         std::shared_ptr<net::Task> task;
         std::map<uint64_t, Completion> waiters;
         std::map<uint64_t, Progress> progress;
+        bool whole = false;  // a wait asked for the picture as it is
+        gfx::Size box;       // else the largest box asked
+        void want(gfx::Size shown);
+        gfx::Size decodeBox() const { return whole ? gfx::Size{} : box; }
     };
+    gfx::Size decodeBoxOf(const std::string& url, uint64_t opId) const;
     void reportProgress(const std::string& url, uint64_t opId, int64_t received, int64_t expected);
     void finished(const std::string& url, uint64_t opId, gfx::ImagePtr image, std::vector<uint8_t> data,
                   std::optional<net::Error> error);
@@ -70,7 +86,10 @@ public:
     // Always answers later on the main queue (never inside the call), unless cancelled.
     // `retryFailed` false: an address that failed lastingly before (see ImageRetryFailed in
     // NetworkImage.h) answers its earlier failure without asking the network.
-    uint64_t loadImage(const std::string& url, Completion completion, bool retryFailed = true);
+    // `shownPixels`: the box the picture is shown in (see gfx::decodeImage); the picture is
+    // kept in memory at that size, under ImageCache::memoryKeyForShownSize.
+    uint64_t loadImage(const std::string& url, Completion completion, bool retryFailed = true,
+                       gfx::Size shownPixels = {});
     void cancel(uint64_t token);
     // Whether the address failed lastingly in this run; forgetting it lets it be asked again.
     bool isFailedURL(const std::string& url) const { return failed_.count(url) != 0; }

@@ -1,10 +1,12 @@
 #include "ui/NetworkImage.h"
 
+#include <cmath>
 #include <memory>
 
 #include "ui/Button.h"
 #include "ui/ImageDownloader.h"
 #include "ui/ImageView.h"
+#include "ui/Screen.h"
 
 namespace ui {
 
@@ -25,18 +27,29 @@ void cancelSlot(View& view, const std::string& slot) {
 // `apply` puts a picture in the slot.
 void load(View& view, const std::string& slot, const std::string& url, gfx::ImagePtr placeholder,
           std::function<void(View&, gfx::ImagePtr)> apply, NetworkImageCompletion completion,
-          unsigned options = ImageRetryFailed) {
+          unsigned options = ImageRetryFailed, gfx::Size shownSize = {}) {
     cancelSlot(view, slot);
     if (slot == "view") view.setAttached<std::string>(kUrlKey, url);
     apply(view, placeholder);
+    if (!(shownSize.width > 0) || !(shownSize.height > 0)) shownSize = view.bounds().size;
+    const double screenScale = Screen::main().scale() > 0 ? Screen::main().scale() : 1;
+    const gfx::Size shownPixels =
+        shownSize.width > 0 && shownSize.height > 0
+            ? gfx::Size{std::ceil(shownSize.width * screenScale), std::ceil(shownSize.height * screenScale)}
+            : gfx::Size{};
     if (!url.empty()) {
-        if (auto image = ImageCache::shared().imageFromMemory(url)) {
+        // The picture made for this size, else the whole one if it is in memory anyway.
+        auto image = ImageCache::shared().imageFromMemory(ImageCache::memoryKeyForShownSize(url, shownPixels));
+        if (!image && shownPixels.width > 0) image = ImageCache::shared().imageFromMemory(url);
+        if (image) {
             apply(view, image);
             if (completion) completion(image, std::nullopt, ImageCacheType::Memory, url);
             return;
         }
         if (options & ImageQueryDiskSync) {
-            if (auto image = ImageCache::shared().diskImageDataExists(url) ? ImageCache::shared().imageFromDisk(url) : nullptr) {
+            if (auto image = ImageCache::shared().diskImageDataExists(url)
+                                 ? ImageCache::shared().imageFromDisk(url, shownPixels)
+                                 : nullptr) {
                 apply(view, image);
                 if (completion) completion(image, std::nullopt, ImageCacheType::Disk, url);
                 return;
@@ -58,7 +71,7 @@ void load(View& view, const std::string& slot, const std::string& url, gfx::Imag
             if (image) apply(*v, image);
             if (completion) completion(image, error, type, u);
         },
-        (options & ImageRetryFailed) != 0);
+        (options & ImageRetryFailed) != 0, shownPixels);
     view.setAttached<uint64_t>(loadKey(slot), *token);
 }
 
@@ -72,10 +85,10 @@ void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr plac
 }
 
 void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr placeholder, unsigned options,
-                     NetworkImageCompletion completion) {
+                     NetworkImageCompletion completion, gfx::Size shownSize) {
     load(view, "view", url, std::move(placeholder),
          [](View& v, gfx::ImagePtr image) { static_cast<ImageView&>(v).setImage(std::move(image)); },
-         std::move(completion), options);
+         std::move(completion), options, shownSize);
 }
 
 void cancelImageLoad(ImageView& view) { cancelSlot(view, "view"); }

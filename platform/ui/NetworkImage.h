@@ -5,6 +5,11 @@
 // earlier one, so a reused cell never shows a picture meant for the row it showed before.
 // The view is held weakly while it waits (views live in shared_ptrs): a view that is gone
 // gets nothing.
+//
+// A picture is decoded no larger than the view shows it: the box is the size given, else the
+// view's bounds when it has them (in pixels of the main screen), and the picture comes out
+// at the smallest size that covers it (its size in points unchanged; see gfx::decodeImage).
+// A view with no bounds yet and no size given gets the whole picture.
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,9 +44,10 @@ using NetworkImageCompletion =
 // other answer comes later. A failure leaves the placeholder. Every failure is retried.
 void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr placeholder = nullptr,
                      NetworkImageCompletion completion = nullptr);
-// The same with options (ImageOptions, or-ed).
+// The same with options (ImageOptions, or-ed), and the size in points the picture is shown at
+// (empty: the view's bounds).
 void setImageWithURL(ImageView& view, const std::string& url, gfx::ImagePtr placeholder, unsigned options,
-                     NetworkImageCompletion completion = nullptr);
+                     NetworkImageCompletion completion = nullptr, gfx::Size shownSize = {});
 void cancelImageLoad(ImageView& view);
 // The address the view shows or waits for ("" when none).
 std::string imageURL(const View& view);

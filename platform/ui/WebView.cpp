@@ -146,9 +146,11 @@ public:
         view_->canGoBack_ = canGoBack;
         view_->canGoForward_ = canGoForward;
     }
-    void engineScriptMessage(const std::string& name, const fnd::Json& body, bool mainFrame) override {
+    void engineScriptMessage(const std::string& name, const fnd::Json& body, bool mainFrame,
+                             const std::string& frameUrl) override {
         auto keep = keepView();
-        view_->configuration_.userContentController->deliver(ScriptMessage{name, body, FrameInfo{mainFrame, view_->url_}});
+        // The sender's own address, not the view's: the view may show another page by now.
+        view_->configuration_.userContentController->deliver(ScriptMessage{name, body, FrameInfo{mainFrame, frameUrl}});
     }
     void engineFrame(std::shared_ptr<const gfx::Image> frame) override {
         auto keep = keepView();

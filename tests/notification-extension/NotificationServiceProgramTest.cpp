@@ -256,3 +256,24 @@ TEST_F(NotificationServiceProgramTest, ADamagedStateFileIsMovedAsideAndTheNotifi
 }
 
 }  // namespace
+
+// A state file from before the centre was bounded, with 20,001 notifications: the run keeps
+// the newest of them (and its own), and writes no more back.
+TEST_F(NotificationServiceProgramTest, AnOverlongStateFileIsCutToTheNewestNotifications) {
+    Json list = Json::array();
+    for (int i = 0; i < 20001; ++i) {
+        notif::Notification n{{"old" + std::to_string(i), notif::contentFromPayload(payload(i + 1, "old"))}, 0};
+        list.push_back(notif::notificationToJson(n));
+    }
+    ASSERT_TRUE(vs::writeFile(state_, Json{{"delivered", list}}.dump()));
+    // The newest kept one's message again: it is replaced.
+    auto r = runProgram({"--payload", payloadFile("p.json", payload(20001, "new")), "--delivered", state_,
+                         "--identifier", "new"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto entries = stateEntries();
+    ASSERT_LE(entries.size(), 1000u);
+    ASSERT_GE(entries.size(), 2u);
+    EXPECT_EQ(entries.back(), (std::pair<std::string, Json>{"new", 20001}));
+    EXPECT_EQ(entries[entries.size() - 2].first, "old19999");
+    for (const auto& e : entries) EXPECT_NE(e.first, "old20000");
+}

@@ -207,3 +207,26 @@ TEST_F(NotificationServiceTest, ExpiryAndHandBackTogetherCallTheHandlerOnce) {
 }
 
 }  // namespace
+
+// Like a phone's, the centre keeps its newest notifications only, however many were shown
+// over time: a scan then costs the same after a year as after a day.
+TEST_F(NotificationServiceTest, TheCentreKeepsABoundedNumberOfItsNewestNotifications) {
+    constexpr size_t kMax = notif::UserNotificationCenter::kMaxDelivered;
+    static_assert(kMax >= 20 && kMax <= 1000);
+    auto numbered = [](size_t i) { return shown("n" + std::to_string(i), payloadWith(serverWith(int64_t(i) + 1))); };
+    std::vector<std::string> newest;
+    for (size_t i = 20001 - kMax; i < 20001; ++i) newest.push_back("n" + std::to_string(i));
+
+    for (size_t i = 0; i < 20001; ++i) center_->deliver(numbered(i));
+    EXPECT_EQ(identifiers(*center_), newest) << "delivered one by one";
+
+    std::vector<Notification> kept;
+    for (size_t i = 0; i < 20001; ++i) kept.push_back(numbered(i));
+    EXPECT_EQ(identifiers(notif::UserNotificationCenter(std::move(kept))), newest) << "made from a kept list";
+
+    // The extension still finds and removes the newest one's twin.
+    receive(request("again", payloadWith(serverWith(20001))));
+    finishScan();
+    newest.pop_back();
+    EXPECT_EQ(identifiers(*center_), newest);
+}

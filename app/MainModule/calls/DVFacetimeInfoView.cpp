@@ -44,8 +44,10 @@ std::shared_ptr<ui::Label> DVFacetimeInfoView::statusLabel() {
 }
 
 void DVFacetimeInfoView::configInfo(const std::shared_ptr<KLContactItem>& contact, int64_t status) {
+    // Decoded for the round it is shown in, whatever size the caller's picture has.
     ui::setImageWithURL(*avatarView(), contact ? contact->avatarUrl().value_or("") : "",
-                        gfx::Image::named("icon_common_avatar_boy"));
+                        gfx::Image::named("icon_common_avatar_boy"), ui::ImageRetryFailed, nullptr,
+                        {kAvatarSize, kAvatarSize});
     nameLabel()->setText(contact ? DVNameUtility::selectNameShow(contact) : "");
     setStatus(status);
 }

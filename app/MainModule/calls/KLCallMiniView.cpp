@@ -30,8 +30,10 @@ void KLCallMiniView::build() {
     avatarView_->setClipsToBounds(true);
     avatarView_->setBorderColor(gfx::Color{0, 0, 0, 0});
     avatarView_->setCornerRadius(4);
+    // Decoded for the small square it is shown in, whatever size the caller's picture has.
     ui::setImageWithURL(*avatarView_, chatUser_ ? chatUser_->avatarUrl().value_or("") : "",
-                        gfx::Image::named("icon_common_avatar_boy"));
+                        gfx::Image::named("icon_common_avatar_boy"), ui::ImageRetryFailed, nullptr,
+                        {kAvatar, kAvatar});
     addSubview(avatarView_);
 
     nameLabel_ = std::make_shared<ui::Label>();

@@ -94,7 +94,10 @@ std::shared_ptr<ui::ImageView> KLFaceTimeController::blurImageView() {
     if (url.empty())
         blurImageView_->setImage(placeholder);
     else
-        ui::setImageWithURL(*blurImageView_, url, placeholder);
+        // The whole screen, but seen through the bar's blur only: a quarter of its size
+        // shows the same, whatever size the caller's picture has.
+        ui::setImageWithURL(*blurImageView_, url, placeholder, ui::ImageRetryFailed, nullptr,
+                            {ui::Screen::main().bounds().width() / 4, ui::Screen::main().bounds().height() / 4});
     view()->addSubview(blurImageView_);
     ui::Layout::make(blurImageView_, [](ui::ConstraintMaker& m) { m.edges().equalToSuperview(); });
     auto bar = std::make_shared<ui::Toolbar>();

@@ -48,7 +48,12 @@ public:
     virtual void engineURL(const std::string& url) = 0;
     virtual void engineLoading(bool loading) = 0;
     virtual void engineBackForward(bool canGoBack, bool canGoForward) = 0;
-    virtual void engineScriptMessage(const std::string& name, const fnd::Json& body, bool mainFrame) = 0;
+    // A page script posted `body` to the handler `name`. `mainFrame`: the engine knows the
+    // message came from the top frame's document, whose address at the moment it was sent
+    // is `frameUrl`; false (and an empty address) for any other frame, or a sender it cannot
+    // tell.
+    virtual void engineScriptMessage(const std::string& name, const fnd::Json& body, bool mainFrame,
+                                     const std::string& frameUrl) = 0;
     // A new picture of the page, in pixels at the engine's scale.
     virtual void engineFrame(std::shared_ptr<const gfx::Image> frame) = 0;
 };

@@ -4,12 +4,14 @@
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <chrono>
 #include <condition_variable>
@@ -303,6 +305,9 @@ public:
     int pendingCookies = 0;
     std::vector<std::function<void()>> afterCookies;
     std::vector<UserScript> userScripts;
+    // Marks what the top frame's document posts (see senderScript): every frame can reach
+    // the handlers, but only that document's wrappers know this.
+    std::string frameToken = newFrameToken();
     // An agent the engine's settings refuse: shown whole to scripts by a document-start
     // script; requests carry its well-formed start (the engine sets their header itself).
     std::string exactAgent;
@@ -378,6 +383,45 @@ public:
         content = nullptr;
     }
 
+    static std::string newFrameToken() {
+        unsigned char raw[16] = {};
+        size_t got = 0;
+        while (got < sizeof raw) {
+            const ssize_t n = ::getrandom(raw + got, sizeof raw - got, 0);
+            if (n > 0) got += static_cast<size_t>(n);
+            else if (errno != EINTR) std::abort();  // no kernel randomness: nothing to guard with
+        }
+        static const char* hex = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : raw) {
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+        return out;
+    }
+
+    // The engine tells no script message's frame, and every frame's scripts see the same
+    // handlers. So, in the top frame only and before any of its own scripts run, each
+    // handler's postMessage is wrapped: what the page posts goes out inside
+    // {token, frame: the document's address, body}. The token lives in this closure alone:
+    // another origin's frame cannot reach the top frame's objects, and its own handlers post
+    // bare bodies, which are then known not to come from the top frame.
+    std::string senderScript() const {
+        fnd::Json names = fnd::Json::array();
+        for (auto& [name, tag] : handlers) names.push_back(name);
+        return "(function(){var w=window.webkit&&window.webkit.messageHandlers;if(!w)return;var t=" +
+               fnd::Json(frameToken).dump() + ",n=" + names.dump() +
+               ",l=window.location,bind=Function.prototype.bind,def=Object.defineProperty;"
+               "for(var i=0;i<n.length;i++){var h=w[n[i]];if(!h)continue;"
+               "(function(h){var post=bind.call(h.postMessage,h);"
+               "def(h,'postMessage',{value:function(body){post({" +
+               std::string(kTokenKey) + ":t," + kFrameKey + ":l.href," + kBodyKey +
+               ":body});},writable:false,configurable:false});})(h);}})();";
+    }
+    static constexpr const char* kTokenKey = "vsFrameToken";
+    static constexpr const char* kFrameKey = "vsFrame";
+    static constexpr const char* kBodyKey = "vsBody";
+
     void applyScripts() {
         webkit_user_content_manager_remove_all_scripts(content);
         auto add = [this](const std::string& source, bool mainOnly, bool atStart) {
@@ -388,6 +432,7 @@ public:
             webkit_user_content_manager_add_script(content, us);
             webkit_user_script_unref(us);
         };
+        if (!handlers.empty()) add(senderScript(), true, true);
         if (!exactAgent.empty()) {
             add("Object.defineProperty(Navigator.prototype,'userAgent',{get:function(){return " +
                     fnd::Json(exactAgent).dump() + ";},configurable:true});",
@@ -654,9 +699,19 @@ public:
     }
 
     static void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, HandlerTag* tag) {
-        fnd::Json body = jsonOf(webkit_javascript_result_get_js_value(result));
+        fnd::Json posted = jsonOf(webkit_javascript_result_get_js_value(result));
         std::string name = tag->name;
-        tag->core->emit([name, body](WebEngineClient& c) { c.engineScriptMessage(name, body, true); });
+        // Only the top frame's wrapped handlers send the token (see senderScript).
+        const fnd::Json* token = posted.is_object() ? fnd::jsonPath(posted, kTokenKey) : nullptr;
+        const fnd::Json* frame = posted.is_object() ? fnd::jsonPath(posted, kFrameKey) : nullptr;
+        if (token && token->is_string() && frame && frame->is_string() && posted.size() <= 3 &&
+            token->get<std::string>() == tag->core->frameToken) {
+            fnd::Json body = posted.contains(kBodyKey) ? posted[kBodyKey] : fnd::Json(nullptr);
+            std::string url = frame->get<std::string>();
+            tag->core->emit([name, body, url](WebEngineClient& c) { c.engineScriptMessage(name, body, true, url); });
+            return;
+        }
+        tag->core->emit([name, posted](WebEngineClient& c) { c.engineScriptMessage(name, posted, false, ""); });
     }
 
     // Damage comes in bursts while a page draws: one frame per burst, a frame's time later.
@@ -823,6 +878,8 @@ public:
                 g_signal_connect(c.content, signal.c_str(), G_CALLBACK(&Core::onScriptMessage), tag.get());
             webkit_user_content_manager_register_script_message_handler(c.content, name.c_str());
             c.handlers[name] = std::move(tag);
+            // Pages loaded from now on wrap this handler too.
+            c.applyScripts();
         });
     }
     void removeScriptMessageHandler(const std::string& name) override {
@@ -833,6 +890,7 @@ public:
             webkit_user_content_manager_unregister_script_message_handler(c.content, name.c_str());
             c.handlerSignals.erase(it);
             c.handlers.erase(name);
+            c.applyScripts();
         });
     }
     void setUserAgent(const std::string& userAgent) override {

@@ -32,6 +32,27 @@ TEST(MemoryCacheTest, DropsLeastRecentlyUsedPastTheCountAndIsThreadSafe) {
     EXPECT_EQ(shared.count(), 100u);
 }
 
+TEST(MemoryCacheTest, DropsLeastRecentlyUsedPastTheTotalCost) {
+    fnd::MemoryCache<int> cache(100);
+    cache.setTotalCostLimit(10);
+    cache.setObject("a", 1, 4);
+    cache.setObject("b", 2, 4);
+    EXPECT_EQ(cache.objectForKey("a"), 1);  // a is now the most recent
+    cache.setObject("c", 3, 4);             // 12 > 10: b goes
+    EXPECT_FALSE(cache.objectForKey("b"));
+    EXPECT_EQ(cache.totalCost(), 8u);
+    cache.setObject("a", 5, 1);  // replaced: its old cost no longer counts
+    EXPECT_EQ(cache.totalCost(), 5u);
+    cache.setObject("huge", 6, 11);  // alone above the limit: not kept, nothing pushed out
+    EXPECT_FALSE(cache.objectForKey("huge"));
+    EXPECT_EQ(cache.count(), 2u);
+    cache.setTotalCostLimit(2);
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(cache.objectForKey("a"), 5);
+    cache.removeObjectForKey("a");
+    EXPECT_EQ(cache.totalCost(), 0u);
+}
+
 TEST(PropertyListTest, ReadsTheXmlForms) {
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- faces -->

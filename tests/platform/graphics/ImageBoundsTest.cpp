@@ -5,6 +5,10 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -140,4 +144,129 @@ TEST(ImageBoundsTest, InterlacedFramesAreDrawnInTheirRows) {
     ASSERT_TRUE(image);
     for (int y = 0; y < h; ++y)
         EXPECT_EQ(image->pixelAt(1, y), y % 2 ? Color::rgb(0, 0, 255) : Color::rgb(255, 0, 0)) << y;
+}
+
+// Files holding received pictures: read only when they are regular files within the bound,
+// whatever their name promises.
+TEST(ImageBoundsTest, PictureFilesAreReadOnlyWhenTheyAreFilesWithinTheBound) {
+    const std::string dir = ::testing::TempDir() + "/image-files-" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0700);
+    const auto png = blackPng(16, 8);
+    auto write = [&](const std::string& name, size_t size) {
+        const std::string path = dir + "/" + name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        std::fwrite(png.data(), 1, png.size(), f);
+        for (size_t i = png.size(); i < size; ++i) std::fputc(0, f);
+        std::fclose(f);
+        return path;
+    };
+    DecodeLimits small = DecodeLimits::network();
+    small.maxInputBytes = 4096;
+    const std::string fifo = dir + "/pipe.png";
+    ::mkfifo(fifo.c_str(), 0600);  // nobody writes: a blocking open would never return
+    const struct {
+        const char* name;
+        std::string path;
+        bool read;
+    } cases[] = {
+        {"a picture", write("small.png", 0), true},
+        {"a file exactly at the bound", write("at.png", 4096), true},
+        {"a file a byte above the bound", write("above.png", 4097), false},
+        {"an endless device", "/dev/zero", false},
+        {"a pipe", fifo, false},
+        {"a folder", dir, false},
+        {"nothing", dir + "/missing.png", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = readImageFile(c.path, small);
+        ASSERT_EQ(bytes.has_value(), c.read);
+        if (bytes) EXPECT_LE(bytes->size(), 4096u);
+        EXPECT_EQ(imageFromFile(c.path, small) != nullptr, c.read);
+    }
+    // Bytes already in memory meet the same bound.
+    std::vector<uint8_t> padded = png;
+    padded.resize(4097, 0);
+    EXPECT_FALSE(decodeImage(padded, 1, small));
+    padded.resize(4096);
+    EXPECT_TRUE(decodeImage(padded, 1, small));
+}
+
+namespace {
+
+// A JPEG of w × h of one colour.
+std::vector<uint8_t> plainJpeg(int w, int h, Color c) {
+    Surface s(w, h, 1);
+    s.canvas().fillRect({0, 0, double(w), double(h)}, c);
+    return s.makeImage()->jpegData(0.9);
+}
+
+}  // namespace
+
+// A picture shown small is kept small: at the smallest size that covers its box, its size in
+// points unchanged, and with what it showed.
+TEST(ImageBoundsTest, PicturesDecodedForABoxAreKeptAtTheBoxsSize) {
+    const Size box{300, 200};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int w, h;  // whole, in pixels
+        int keptW, keptH;
+    } cases[] = {
+        // 300 / 4096 > 200 / 3072: the width decides.
+        {"PNG 4096 x 3072", blackPng(4096, 3072), 4096, 3072, 300, 225},
+        {"JPEG 4000 x 1000", plainJpeg(4000, 1000, Color::rgb(30, 120, 220)), 4000, 1000, 800, 200},
+        {"GIF 2000 x 2000, 3 frames", uniformGif(2000, 2000, 3), 2000, 2000, 300, 300},
+        {"PNG smaller than the box", blackPng(100, 50), 100, 50, 100, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto whole = decodeImage(c.bytes, 2, DecodeLimits::network());
+        auto kept = decodeImage(c.bytes, 2, DecodeLimits::network(), box);
+        ASSERT_TRUE(whole && kept);
+        EXPECT_EQ(whole->pixelWidth(), c.w);
+        EXPECT_EQ(kept->pixelWidth(), c.keptW);
+        EXPECT_EQ(kept->pixelHeight(), c.keptH);
+        EXPECT_NEAR(kept->size().width, whole->size().width, 1e-6);
+        EXPECT_NEAR(kept->size().height, whole->size().height, whole->size().height / c.keptH);
+        EXPECT_EQ(kept->frames().size(), whole->frames().size());
+        for (const auto& f : kept->frames()) {
+            EXPECT_EQ(f.image->pixelWidth(), c.keptW);
+            EXPECT_NEAR(f.rect.width(), c.keptW, 1e-6);
+        }
+        const Color a = whole->pixelAt(c.w / 2, c.h / 2), b = kept->pixelAt(c.keptW / 2, c.keptH / 2);
+        EXPECT_NEAR(a.r, b.r, 0.02);
+        EXPECT_NEAR(a.g, b.g, 0.02);
+        EXPECT_NEAR(a.b, b.b, 0.02);
+        EXPECT_LE(decodedByteCost(*kept), int64_t{c.keptW} * c.keptH * 4 * std::max<int64_t>(1, kept->frames().size()));
+    }
+}
+
+// What decoding a thumbnail costs at its peak, and what it keeps: a JPEG is decoded at a
+// fraction of its size already, an opaque PNG is inflated once (not once more to add its
+// alpha), a GIF keeps its frames small.
+TEST(ImageBoundsTest, ABoxBoundsWhatDecodingKeepsAndPeaksAt) {
+    const Size box{450, 450};
+    constexpr int64_t MB = 1024 * 1024;
+    // Whole, the JPEG alone is 48 MB at its peak, the PNG 96 MB, the GIF (two frames and the
+    // canvas) 144 MB.
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int64_t peak;
+    } cases[] = {
+        {"JPEG", plainJpeg(4096, 3072, Color::rgb(10, 200, 90)), 24 * MB},
+        {"PNG", blackPng(4096, 3072), 60 * MB},
+        {"GIF", uniformGif(4096, 3072, 2), 72 * MB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto cost = vs::costInChild([&] {
+            auto image = decodeImage(c.bytes, 1, DecodeLimits::network(), box);
+            return image && decodedByteCost(*image) < 8 * MB;
+        });
+        ASSERT_TRUE(cost.finished);
+        EXPECT_TRUE(cost.result);
+        EXPECT_LT(cost.extraBytes, c.peak);
+    }
 }

@@ -10,6 +10,9 @@
 #include "ui/ImageDownloader.h"
 #include "ui/ImageView.h"
 #include "ui/NetworkImage.h"
+#include "ui/Screen.h"
+
+#include <cmath>
 
 using ui2test::Ui2Test;
 
@@ -174,4 +177,84 @@ TEST_F(NetworkImageTest, FailuresKeepThePlaceholder) {
         EXPECT_EQ(colorOf(v), kGrey) << c.url;
         EXPECT_FALSE(ui::ImageCache::shared().diskImageDataExists(c.url));
     }
+}
+
+// A peer's 4096 × 3072 picture on a small view (a thumbnail, a caller's picture) is kept at
+// the size the view shows, in points as large as before; a view that wants it whole gets it
+// whole, from the same downloaded bytes.
+TEST_F(NetworkImageTest, APictureIsKeptAtTheSizeItsViewShows) {
+    auto bytes = gfx::Image::solidColor(kBlue, {4096, 3072})->pngData();
+    const auto url = service.putFile("huge.png", std::string(bytes.begin(), bytes.end()));
+    const double scale = ui::Screen::main().scale();
+    ui::ImageCache::shared().clearMemory();
+    auto thumb = std::make_shared<ui::ImageView>();
+    thumb->setFrame({0, 0, 100, 75});
+    Answer small;
+    ui::setImageWithURL(*thumb, url, placeholder, small.record());
+    ASSERT_TRUE(waitFor([&] { return small.calls == 1; }, 20));
+    ASSERT_TRUE(thumb->image());
+    EXPECT_EQ(thumb->image()->pixelWidth(), int(std::ceil(100 * scale)));
+    EXPECT_EQ(thumb->image()->pixelHeight(), int(std::ceil(75 * scale)));
+    EXPECT_NEAR(thumb->image()->size().width, 4096, 1e-6);
+    EXPECT_EQ(colorOf(thumb), kBlue);
+    EXPECT_LT(ui::ImageCache::shared().memoryCost(), 1024 * 1024);
+
+    // The same size again: from memory, before the call returns.
+    auto row = std::make_shared<ui::ImageView>();
+    Answer again;
+    ui::setImageWithURL(*row, url, placeholder, ui::ImageRetryFailed, again.record(), {100, 75});
+    EXPECT_EQ(again.type, ui::ImageCacheType::Memory);
+    EXPECT_EQ(row->image(), thumb->image());
+
+    ui::ImageCache::shared().waitForDiskQueue();
+    auto whole = std::make_shared<ui::ImageView>();
+    Answer big;
+    ui::setImageWithURL(*whole, url, placeholder, big.record());
+    ASSERT_TRUE(waitFor([&] { return big.calls == 1; }, 20));
+    ASSERT_TRUE(whole->image());
+    EXPECT_EQ(whole->image()->pixelWidth(), 4096);
+    EXPECT_EQ(requestsFor(service, "/files/huge.png"), 1u);
+}
+
+// Pictures kept in memory are bounded by the bytes their pixels take, not only by their
+// count: the least recently used go first, and one that alone passes the bound is not kept.
+TEST_F(NetworkImageTest, TheMemoryCacheIsBoundedByThePixelsItKeeps) {
+    auto& cache = ui::ImageCache::shared();
+    cache.clearMemory();
+    const int64_t limit = cache.memoryCostLimit();
+    EXPECT_LE(limit, 128LL * 1024 * 1024);  // a phone's budget, not a desktop's
+    // Forty 1024 × 1024 pictures (4 MB each): far fewer than the count bound allows.
+    std::vector<gfx::ImagePtr> made;
+    for (int i = 0; i < 40; ++i) {
+        made.push_back(gfx::Image::solidColor(i % 2 ? kRed : kBlue, {1024, 1024}));
+        cache.storeImageInMemory(made.back(), "pixels:" + std::to_string(i));
+    }
+    int64_t kept = 0;
+    for (int i = 0; i < 40; ++i)
+        if (auto image = cache.imageFromMemory("pixels:" + std::to_string(i)))
+            kept += int64_t{image->pixelWidth()} * image->pixelHeight() * 4;
+    EXPECT_LE(kept, limit);
+    EXPECT_EQ(cache.memoryCost(), kept);
+    EXPECT_TRUE(cache.imageFromMemory("pixels:39"));
+    EXPECT_FALSE(cache.imageFromMemory("pixels:0"));
+
+    // Used recently, a picture outlives newer ones.
+    cache.clearMemory();
+    cache.setMemoryCostLimit(3 * 4 * 1024 * 1024);
+    for (int i = 0; i < 3; ++i) cache.storeImageInMemory(made[i], "pixels:" + std::to_string(i));
+    EXPECT_TRUE(cache.imageFromMemory("pixels:0"));
+    cache.storeImageInMemory(made[3], "pixels:3");
+    EXPECT_TRUE(cache.imageFromMemory("pixels:0"));
+    EXPECT_FALSE(cache.imageFromMemory("pixels:1"));
+
+    // Alone above the bound: not kept, and nothing else is pushed out for it.
+    cache.storeImageInMemory(gfx::Image::solidColor(kRed, {2048, 2048}), "too-big");
+    EXPECT_FALSE(cache.imageFromMemory("too-big"));
+    EXPECT_EQ(cache.memoryCount(), 3u);
+    // A lower bound takes effect at once.
+    cache.setMemoryCostLimit(4 * 1024 * 1024);
+    EXPECT_EQ(cache.memoryCount(), 1u);
+    EXPECT_TRUE(cache.imageFromMemory("pixels:0"));  // the one used last
+    cache.setMemoryCostLimit(limit);
+    cache.clearMemory();
 }

@@ -16,10 +16,7 @@
 namespace {
 
 gfx::ImagePtr decodeGifFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = gfx::decodeImage(bytes, 1, gfx::DecodeLimits::network());
+    auto image = gfx::imageFromFile(path, gfx::DecodeLimits::network());
     return image && image->isAnimated() ? image : nullptr;
 }
 

@@ -100,6 +100,10 @@ void DVMessageOfImageCell::loadImageViewContent() {
     ensureLoadIndicator()->startAnimating();
     std::weak_ptr<ui::Responder> weak = weak_from_this();
     std::weak_ptr<KLMessageItem> weakMessage = m;
+    // Decoded for the bubble, which may not be laid out yet: the picture's bytes may be far
+    // larger than the bubble shows.
+    const auto shown = DVMessageUtility::calculateCellVideoSizeWithMessage(*m);
+    const gfx::Size shownSize{std::strtod(shown[0].c_str(), nullptr), std::strtod(shown[1].c_str(), nullptr)};
     ui::setImageWithURL(
         *msgImageView_, m->sdCacheURL().value_or(""), nullptr, ui::ImageRetryFailed | ui::ImageQueryDiskSync,
         [weak, weakMessage](gfx::ImagePtr image, std::optional<net::Error> error, ui::ImageCacheType, const std::string&) {
@@ -113,7 +117,8 @@ void DVMessageOfImageCell::loadImageViewContent() {
             } else {
                 cell->showLoadFailLabel();
             }
-        });
+        },
+        shownSize);
 }
 
 void DVMessageOfImageCell::ensureProgressViews() {

@@ -303,7 +303,7 @@ std::optional<std::string> DVMessageUtility::saveSmallImageDataName(const std::v
     return KLMessageUtility::saveSmallImageDataName(data, name);
 }
 
-gfx::ImagePtr DVMessageUtility::readLocalImageCacheWithFilename(const std::string& name) {
+gfx::ImagePtr DVMessageUtility::readLocalImageCacheWithFilename(const std::string& name, gfx::Size shownPixels) {
     auto safe = safeFileName(name);
     if (!safe) return nullptr;
     for (const std::string& dir :
@@ -311,7 +311,7 @@ gfx::ImagePtr DVMessageUtility::readLocalImageCacheWithFilename(const std::strin
         const std::string path = dir + "/" + *safe;
         if (!KLFileManagerHelper::existsItemAtPath(path)) continue;
         // Pictures of messages: what a peer sent, so bounded as anything from outside.
-        if (auto image = gfx::imageFromFile(path, gfx::DecodeLimits::network())) return image;
+        if (auto image = gfx::imageFromFile(path, gfx::DecodeLimits::network(), shownPixels)) return image;
     }
     return nullptr;
 }

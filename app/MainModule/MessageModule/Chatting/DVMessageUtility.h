@@ -89,7 +89,8 @@ public:
     static std::optional<std::string> saveImageDataName(const std::vector<uint8_t>& data, const std::string& name);
     static std::optional<std::string> saveSmallImageDataName(const std::vector<uint8_t>& data, const std::string& name);
     // The thumbnail of that name, else the picture; null when neither reads as an image.
-    static gfx::ImagePtr readLocalImageCacheWithFilename(const std::string& name);
+    // `shownPixels`: the box the picture is shown in (see gfx::decodeImage); empty: whole.
+    static gfx::ImagePtr readLocalImageCacheWithFilename(const std::string& name, gfx::Size shownPixels = {});
     // The last path component of a file name from outside, or nullopt when unsafe.
     static std::optional<std::string> safeFileName(const std::string& name);
 };

@@ -1,6 +1,8 @@
 #include "KLChatCache.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "kits/KLDateHelper.h"
 #include "kits/KLFileManagerHelper.h"
@@ -12,6 +14,8 @@
 #include "KLContactListDBHelper.h"
 #include "KLMessageItem.h"
 #include "DVMessageTextLabel.h"
+#include "graphics/ImageLimits.h"
+#include "ui/Screen.h"
 
 namespace {
 
@@ -19,6 +23,8 @@ namespace {
 // memory pressure). Sized for a long chat scrolled through more than once.
 constexpr size_t kTextEntries = 4000;
 constexpr size_t kImageEntries = 300;
+// Bubble pictures are kept at the size their bubble shows: a few screens of them.
+constexpr size_t kImageBytes = 32u * 1024 * 1024;
 constexpr size_t kContactEntries = 500;
 
 std::string textValue(const fnd::Json& object, const char* key) {
@@ -38,7 +44,9 @@ KLChatCache::KLChatCache()
       applyContentCache_(kTextEntries),
       msgImageCache_(kImageEntries),
       chatUserCache_(kContactEntries),
-      msgSizeCache_(kTextEntries) {}
+      msgSizeCache_(kTextEntries) {
+    msgImageCache_.setTotalCostLimit(kImageBytes);
+}
 
 std::optional<std::string> KLChatCache::contentCacheWithMessageMessageCacheType(const KLMessageItem& message,
                                                                                uint64_t cacheType) {
@@ -86,11 +94,16 @@ gfx::ImagePtr KLChatCache::imageCacheWithMessage(const KLMessageItem& message) {
         if (auto cached = msgImageCache_.objectForKey(guid); cached && *cached) return *cached;
     const std::string url = message.fileurl().value_or("");
     const size_t slash = url.find_last_of('/');
-    gfx::ImagePtr image =
-        KLFileManagerHelper::readFileOfCurrentUserAsImageWithFilename(slash == std::string::npos ? url : url.substr(slash + 1));
+    // Decoded for the bubble: the file may be far larger than the bubble shows.
+    const auto bubble = DVMessageUtility::calculateCellVideoSizeWithMessage(message);
+    const double scale = ui::Screen::main().scale() > 0 ? ui::Screen::main().scale() : 1;
+    const gfx::Size shown{std::ceil(std::strtod(bubble[0].c_str(), nullptr) * scale),
+                          std::ceil(std::strtod(bubble[1].c_str(), nullptr) * scale)};
+    gfx::ImagePtr image = KLFileManagerHelper::readFileOfCurrentUserAsImageWithFilename(
+        slash == std::string::npos ? url : url.substr(slash + 1), shown);
     if (!image && message.filename() && !message.filename()->empty())
-        image = DVMessageUtility::readLocalImageCacheWithFilename(*message.filename());
-    if (image && !guid.empty()) msgImageCache_.setObject(guid, image);
+        image = DVMessageUtility::readLocalImageCacheWithFilename(*message.filename(), shown);
+    if (image && !guid.empty()) msgImageCache_.setObject(guid, image, size_t(gfx::decodedByteCost(*image)));
     return image;
 }
 

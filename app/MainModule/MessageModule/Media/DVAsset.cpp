@@ -15,6 +15,7 @@
 #include "foundation/NotificationCenter.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
+#include "graphics/ImageLimits.h"
 #include "kits/KLFileManagerHelper.h"
 #include "media/AssetImageGenerator.h"
 #include "media/LocalMediaInput.h"
@@ -76,12 +77,6 @@ bool isFileURL(const std::string& url) { return url.rfind("file://", 0) == 0; }
 
 gfx::Size pixelSize(const gfx::ImagePtr& image) {
     return image ? gfx::Size{double(image->pixelWidth()), double(image->pixelHeight())} : gfx::Size{};
-}
-
-std::vector<uint8_t> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 int32_t nextRequestID() {
@@ -304,8 +299,10 @@ void DVAsset::performLoadUnderlyingAssetAndNotify() {
     if (scheme == "assets-library") {
         _performLoadUnderlyingAssetAndNotifyWithAssetsLibraryURL(url);
     } else if (scheme == "file") {
-        const std::string path = net::parseUrl(url).path;
-        if (video) _performLoadUnderlyingVideoAndNotifyWithLocalFileURL(path);
+        // The address came with a message: only the app's own files are read.
+        std::string path;
+        if (ui::pictureSourceForAddress(url, &path) != ui::PictureSource::HomeFile) assetLoadingComplete();
+        else if (video) _performLoadUnderlyingVideoAndNotifyWithLocalFileURL(path);
         else _performLoadUnderlyingImageAndNotifyWithLocalFileURL(path);
     } else if (video && media::classifyMediaAddress(url) == media::MediaAddressKind::Refused) {
         // Only http(s) and files reach a video; any other scheme ends the load with nothing.
@@ -477,8 +474,10 @@ void DVAsset::_performLoadUnderlyingImageAndNotifyWithLocalFileURL(const std::st
     std::weak_ptr<DVAsset> weak = weak_from_this();
     const uint64_t generation = generation_;
     fnd::globalQueue(fnd::QueuePriority::Default).async([weak, path, generation] {
-        auto bytes = std::make_shared<std::vector<uint8_t>>(readFile(path));
-        gfx::ImagePtr image = bytes->empty() ? nullptr : gfx::Image::decode(*bytes);
+        // Whatever file it is, its bytes came from a peer: the network's bound holds.
+        auto bytes = std::make_shared<std::vector<uint8_t>>(
+            gfx::readImageFile(path, gfx::DecodeLimits::network()).value_or(std::vector<uint8_t>{}));
+        gfx::ImagePtr image = bytes->empty() ? nullptr : gfx::decodeImage(*bytes, 1, gfx::DecodeLimits::network());
         fnd::RunLoop::main().post([weak, generation, image, bytes] {
             auto self = weak.lock();
             if (!self || self->generation_ != generation) return;

@@ -1,5 +1,7 @@
 #include "DVPreviewController.h"
 
+#include "graphics/ImageLimits.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -199,8 +201,8 @@ void DVPreviewController::saveToAlbumHandle() {
     std::vector<uint8_t> bytes = asset_->imageData();
     if (bytes.empty()) {
         if (auto path = asset_->localFilePath(); path && KLFileManagerHelper::existsItemAtPath(*path)) {
-            std::ifstream in(*path, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            // A picture a peer sent: bounded as every received picture is.
+            bytes = gfx::readImageFile(*path, gfx::DecodeLimits::network()).value_or(std::vector<uint8_t>{});
         }
     }
     if (bytes.empty() && asset_->underlyingAsset().image) bytes = asset_->underlyingAsset().image->pngData();

@@ -18,6 +18,7 @@
 #include "ui/Testing.h"
 #include "ui/TouchDriver.h"
 #include "ui/Window.h"
+#include "ui/WebScriptBridge.h"
 #include "ui/WebView.h"
 #include "ui/web/WebKitEngine.h"
 
@@ -274,6 +275,51 @@ TEST_F(WebKitEngineTest, ScriptMessagesReachTheirHandlerAsJson) {
     ASSERT_TRUE(waitFor([&] { return !got.empty(); }, 10));
     EXPECT_EQ(got[0].name, "probe");
     EXPECT_EQ(got[0].body, (fnd::Json{{"at", "start"}, {"list", {1, "二", true}}}));
+}
+
+// A service page holding another origin's frame: scripts of both reach the same handlers,
+// but only the page's own messages are taken as the page's, with the page's address; the
+// frame's (a forged wrapping too) come from a frame the engine cannot vouch for, and the
+// bridge runs nothing for them.
+TEST_F(WebKitEngineTest, ScriptMessagesTellThePageFromAForeignFrame) {
+    PageServer other("127.0.0.2");
+    if (!other.ok()) GTEST_SKIP() << "127.0.0.2 is not usable here";
+    auto bridge = ui::WebScriptBridge::bridgeForWebView(web_);
+    bridge->setWebViewDelegate(recorder_);
+    const std::string page = server_.base() + "/service?x=1";
+    bridge->setTrustedPageTest([&](const std::string& url) { return url.rfind(server_.base() + "/", 0) == 0; });
+    std::vector<std::string> ran;
+    bridge->registerHandler("h", [&](const fnd::Json& data, ui::WebScriptBridge::ResponseCallback) {
+        ran.push_back(data.value("from", ""));
+    });
+    std::vector<ui::ScriptMessage> got;
+    web_->configuration().userContentController->addScriptMessageHandler(
+        "probe", [&](const ui::ScriptMessage& m) { got.push_back(m); });
+    // Each frame calls the bridge, then the probe: once the probe has heard both, so has the bridge.
+    auto post = [&](const std::string& from) {
+        return "<script>var w=window.webkit.messageHandlers;"
+               "w.vsBridge.postMessage({handlerName:'h',data:{from:'" + from + "'}});"
+               "w.vsBridge.postMessage({vsFrameToken:'0',vsFrame:'" + page + "',vsBody:{handlerName:'h',data:{from:'forged'}}});"
+               "w.probe.postMessage({from:'" + from + "'});</script>";
+    };
+    other.page("/frame", "<html><body>" + post("frame") + "</body></html>");
+    server_.page("/service", "<html><body><iframe src='" + other.base() + "/frame'></iframe>" + post("page") + "</body></html>");
+    ASSERT_TRUE(loadAndFinish(page));
+    ASSERT_TRUE(waitFor([&] { return got.size() >= 2; }, 20));
+    for (const auto& m : got) {
+        const std::string from = m.body.value("from", "");
+        SCOPED_TRACE(from);
+        if (from == "page") {
+            EXPECT_TRUE(m.frame.isMainFrame);
+            EXPECT_EQ(m.frame.url, page);
+        } else {
+            EXPECT_EQ(from, "frame");
+            EXPECT_FALSE(m.frame.isMainFrame);
+            EXPECT_EQ(m.frame.url, "");
+        }
+    }
+    fnd::RunLoop::main().drain();
+    EXPECT_EQ(ran, std::vector<std::string>{"page"});
 }
 
 TEST_F(WebKitEngineTest, CookieOfTheRequestGoesToItsHostAlone) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "graphics/Image.h"
+#include "ui/Screen.h"
+
+#include <cmath>
 #include "kits/KLDateHelper.h"
 #include "kits/KLFileManagerHelper.h"
 #include "support/StoreTestSupport.h"
@@ -89,6 +92,34 @@ TEST_F(KLChatCacheTest, ReplyHeaders) {
     const std::string header = cache.applyContentCacheWithContentDisID(content, 0);
     addContact(3, 42, std::string("Renamed"));
     EXPECT_EQ(cache.applyContentCacheWithContentDisID(content, 3), header);
+}
+
+// Picture messages whose stored thumbnails are 4096 x 3072 each (a peer's choice):
+// each is kept at the size its bubble shows, and all of them within the cache's byte bound.
+TEST_F(KLChatCacheTest, BubblePicturesAreKeptAtTheBubblesSize) {
+    auto& cache = KLChatCache::shared();
+    cache.msgImageCache().removeAllObjects();
+    const auto png = gfx::Image::solidColor(gfx::Color::rgb(0, 128, 255), {4096, 3072})->pngData();
+    const double scale = ui::Screen::main().scale();
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "huge" + std::to_string(i) + ".png";
+        ASSERT_TRUE(DVMessageUtility::saveSmallImageDataName(png, name));
+        KLMessageItem m;
+        m.setGuid("huge" + std::to_string(i));
+        m.setFileurl(std::string(""));
+        m.setFilename(name);
+        m.setWidth(4096);
+        m.setHeight(3072);
+        const auto bubble = DVMessageUtility::calculateCellVideoSizeWithMessage(m);
+        auto image = cache.imageCacheWithMessage(m);
+        ASSERT_TRUE(image);
+        EXPECT_LE(image->pixelWidth(), std::ceil(std::stod(bubble[0]) * scale) + 1);
+        EXPECT_LE(image->pixelHeight(), std::ceil(std::stod(bubble[1]) * scale) + 1);
+        EXPECT_EQ(image->pixelAt(image->pixelWidth() / 2, image->pixelHeight() / 2), gfx::Color::rgb(0, 128, 255));
+    }
+    EXPECT_EQ(cache.msgImageCache().count(), 5u);
+    EXPECT_LE(cache.msgImageCache().totalCost(), cache.msgImageCache().totalCostLimit());
+    cache.msgImageCache().removeAllObjects();
 }
 
 TEST_F(KLChatCacheTest, PictureLookupOrderAndContact) {

@@ -4,7 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "MediaBrowserFixtures.h"
+#include <unistd.h>
+
+#include <fstream>
+
+#include "foundation/AppHome.h"
 #include "foundation/Queue.h"
+#include "graphics/ImageLimits.h"
 #include "kits/KLFileManagerHelper.h"
 #include "net/Url.h"
 #include "support/TestSupport.h"
@@ -221,6 +227,47 @@ TEST_F(DVAssetTest, FileNamesFromHostileAddressesStayInTheUsersFolder) {
         else EXPECT_EQ(name, net::md5Hex(c.url) + c.extension) << c.url;
     }
     EXPECT_EQ(std::make_shared<DVAsset>()->localFilePath(), std::nullopt);
+}
+
+TEST_F(DVAssetTest, FileAddressesFromMessagesReadOnlyTheAppsOwnBoundedFiles) {
+    // A picture of the same bytes in several places: only the ones inside the home load.
+    const auto png = pngBytes(40, 30);
+    const std::string outside = vs::tempDir("dvasset-outside") + "/p.png";
+    const std::string inside = fnd::AppHome::documents() + "/p.png";
+    const std::string link = fnd::AppHome::documents() + "/link.png";
+    const std::string tooBig = fnd::AppHome::documents() + "/big.png";
+    for (const auto& path : {outside, inside}) {
+        std::ofstream(path, std::ios::binary) << png;
+    }
+    ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+    {
+        // A valid picture followed by more bytes than any received picture may have.
+        std::ofstream out(tooBig, std::ios::binary);
+        out << png;
+        out.seekp(std::streamoff(gfx::DecodeLimits::network().maxInputBytes));
+        out.put('\0');
+    }
+    struct Case {
+        const char* name;
+        std::string url;
+        bool loads;
+    } cases[] = {
+        {"a file in the home", "file://" + inside, true},
+        {"a file outside the home", "file://" + outside, false},
+        {"a link in the home to a file outside", "file://" + link, false},
+        {"a way out of the home by ..", "file://" + fnd::AppHome::documents() + "/../../../" + outside, false},
+        {"a device", "file:///dev/zero", false},
+        {"a file on another host", "file://elsewhere" + inside, false},
+        {"a file in the home above the size bound", "file://" + tooBig, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto a = DVAsset::assetWithURL(c.url);
+        a->loadUnderlyingAssetAndNotify();
+        ASSERT_TRUE(waitFor([&] { return endsFor(a) == 1; }, 20));
+        EXPECT_EQ(a->underlyingAsset().image != nullptr, c.loads);
+        EXPECT_EQ(a->originImage() != nullptr, c.loads);
+    }
 }
 
 }  // namespace
