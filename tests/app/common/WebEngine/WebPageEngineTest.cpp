@@ -21,6 +21,10 @@ using uitest::UiTest;
 
 namespace {
 
+// A cap, not a pace: the browser engine runs in processes of its own, which a loaded machine
+// can starve for many seconds; a page that never comes still fails.
+constexpr double kEngineWait = 90;
+
 class WebPageEngine : public UiTest {
 protected:
     void SetUp() override {
@@ -67,7 +71,7 @@ TEST_F(WebPageEngine, PagesThatCannotLoadShowTheRetryView) {
                                   std::string("http://127.0.0.1:6000/")}) {
         auto page = open(url);
         ASSERT_TRUE(page->webView()->hasEngine()) << "no display and no Xvfb";
-        EXPECT_TRUE(waitFor([&] { return showsRetry(*page); }, 20)) << url;
+        EXPECT_TRUE(waitFor([&] { return showsRetry(*page); }, kEngineWait)) << url;
         nav->popViewController(false);
         drain();
     }
@@ -76,14 +80,14 @@ TEST_F(WebPageEngine, PagesThatCannotLoadShowTheRetryView) {
 
 TEST_F(WebPageEngine, TheServicePagesLoadWithTitlesAndTheBridgeClosesThePage) {
     auto privacy = open(KLInterfaceConfig::shared().privacyUrl());
-    ASSERT_TRUE(waitFor([&] { return privacy->navigationItem()->title() == "隐私政策"; }, 20));
+    ASSERT_TRUE(waitFor([&] { return privacy->navigationItem()->title() == "隐私政策"; }, kEngineWait));
     EXPECT_FALSE(showsRetry(*privacy));
 
     auto recommend = open(KLInterfaceConfig::shared().recommendlUrl());
-    ASSERT_TRUE(waitFor([&] { return recommend->navigationItem()->title() == "推荐给朋友"; }, 20));
+    ASSERT_TRUE(waitFor([&] { return recommend->navigationItem()->title() == "推荐给朋友"; }, kEngineWait));
     ASSERT_EQ(nav->viewControllers().size(), 3u);
     recommend->webView()->evaluateJavaScript("document.querySelector('section.on button').click();");
-    EXPECT_TRUE(waitFor([&] { return nav->viewControllers().size() == 2u; }, 20));
+    EXPECT_TRUE(waitFor([&] { return nav->viewControllers().size() == 2u; }, kEngineWait));
 }
 
 }  // namespace

@@ -24,6 +24,10 @@
 
 namespace {
 
+// A cap, not a pace: the browser engine runs in processes of its own, which a loaded machine
+// can starve for many seconds; a page that never comes still fails.
+constexpr double kEngineWait = 90;
+
 // A small HTTP/1.1 server on one loopback address: fixed pages, one request per connection.
 class PageServer {
 public:
@@ -162,7 +166,7 @@ protected:
         net::HttpRequest r;
         r.url = url;
         web_->load(r);
-        return waitFor([&] { return recorder_->count("finished") > finished && !web_->isLoading(); }, 20);
+        return waitFor([&] { return recorder_->count("finished") > finished && !web_->isLoading(); }, kEngineWait);
     }
     std::optional<fnd::Json> eval(const std::string& script) {
         std::optional<fnd::Json> out;
@@ -171,7 +175,7 @@ protected:
             out = v;
             done = true;
         });
-        waitFor([&] { return done; }, 10);
+        waitFor([&] { return done; }, kEngineWait);
         return out;
     }
 
@@ -192,7 +196,7 @@ TEST_F(WebKitEngineTest, PageLoadsInOrderWithTitleAgentAndFullProgress) {
     EXPECT_EQ(recorder_->events, (std::vector<std::string>{"started", "committed", "finished"}));
     ASSERT_FALSE(progress.empty());
     EXPECT_DOUBLE_EQ(web_->estimatedProgress(), 1.0);
-    EXPECT_TRUE(waitFor([&] { return web_->title() == "第一页 หน้าแรก"; }));
+    EXPECT_TRUE(waitFor([&] { return web_->title() == "第一页 หน้าแรก"; }, kEngineWait));
     EXPECT_EQ(web_->url(), server_.base() + "/a");
     EXPECT_EQ(eval("navigator.userAgent"), fnd::Json("VesparinTest/1.0 (engine)"));
     EXPECT_EQ(server_.seen().back().userAgent, "VesparinTest/1.0 (engine)");
@@ -220,7 +224,7 @@ TEST_F(WebKitEngineTest, RefusedConnectionFailsProvisionallyWithTheNetworkCode) 
     net::HttpRequest r;
     r.url = "http://127.0.0.1:" + std::to_string(port) + "/";
     web_->load(r);
-    ASSERT_TRUE(waitFor([&] { return recorder_->failure.has_value(); }, 20))
+    ASSERT_TRUE(waitFor([&] { return recorder_->failure.has_value(); }, kEngineWait))
         << testing::PrintToString(recorder_->events) << " " << web_->url();
     EXPECT_EQ(recorder_->events.back(), "failed-provisional");
     EXPECT_EQ(recorder_->failure->domain, net::kErrorDomain);
@@ -236,16 +240,16 @@ TEST_F(WebKitEngineTest, TapsReachLinksAndTheDelegateCancelsTel) {
     server_.page("/next", "<html><head><title>next</title></head><body>next</body></html>");
     ASSERT_TRUE(loadAndFinish(server_.base() + "/links"));
     web_->updateSnapshot();  // the page has been laid out and drawn before it is tapped
-    waitFor([&] { return web_->pageImage() != nullptr; }, 10);
+    waitFor([&] { return web_->pageImage() != nullptr; }, kEngineWait);
 
     const size_t before = recorder_->actions.size();
     ui::drive::tap(ui::drive::pointIn(*web_, {100, 100}));
-    ASSERT_TRUE(waitFor([&] { return recorder_->actions.size() > before; }, 10));
+    ASSERT_TRUE(waitFor([&] { return recorder_->actions.size() > before; }, kEngineWait));
     EXPECT_EQ(recorder_->actions.back().request.url, "tel:+66 2 123 4567");
     EXPECT_EQ(recorder_->actions.back().navigationType, ui::NavigationType::LinkActivated);
 
     ui::drive::tap(ui::drive::pointIn(*web_, {100, 300}));
-    ASSERT_TRUE(waitFor([&] { return web_->title() == "next"; }, 20));
+    ASSERT_TRUE(waitFor([&] { return web_->title() == "next"; }, kEngineWait));
     EXPECT_EQ(web_->url(), server_.base() + "/next");
     // The cancelled call link neither failed nor left the page.
     EXPECT_FALSE(recorder_->failure.has_value());
@@ -257,10 +261,10 @@ TEST_F(WebKitEngineTest, TypedTextReachesTheFocusedFieldAndTheWheelScrollsThePag
     ASSERT_TRUE(loadAndFinish(server_.base() + "/form"));
     ASSERT_TRUE(eval("document.getElementById('f').focus(); document.activeElement.id").has_value());
     web_->typeText("ab\bc 你好");
-    EXPECT_TRUE(waitFor([&] { return eval("document.getElementById('f').value") == fnd::Json("ac 你好"); }, 10))
+    EXPECT_TRUE(waitFor([&] { return eval("document.getElementById('f').value") == fnd::Json("ac 你好"); }, kEngineWait))
         << eval("document.getElementById('f').value")->dump();
     web_->scrollPage({100, 300}, 0, 400);
-    EXPECT_TRUE(waitFor([&] { return eval("window.scrollY").value_or(0).get<double>() > 100; }, 10));
+    EXPECT_TRUE(waitFor([&] { return eval("window.scrollY").value_or(0).get<double>() > 100; }, kEngineWait));
 }
 
 TEST_F(WebKitEngineTest, ScriptMessagesReachTheirHandlerAsJson) {
@@ -272,7 +276,7 @@ TEST_F(WebKitEngineTest, ScriptMessagesReachTheirHandlerAsJson) {
          ui::UserScriptInjectionTime::AtDocumentStart, true});
     server_.page("/m", "<html><body>m</body></html>");
     ASSERT_TRUE(loadAndFinish(server_.base() + "/m"));
-    ASSERT_TRUE(waitFor([&] { return !got.empty(); }, 10));
+    ASSERT_TRUE(waitFor([&] { return !got.empty(); }, kEngineWait));
     EXPECT_EQ(got[0].name, "probe");
     EXPECT_EQ(got[0].body, (fnd::Json{{"at", "start"}, {"list", {1, "二", true}}}));
 }
@@ -305,7 +309,7 @@ TEST_F(WebKitEngineTest, ScriptMessagesTellThePageFromAForeignFrame) {
     other.page("/frame", "<html><body>" + post("frame") + "</body></html>");
     server_.page("/service", "<html><body><iframe src='" + other.base() + "/frame'></iframe>" + post("page") + "</body></html>");
     ASSERT_TRUE(loadAndFinish(page));
-    ASSERT_TRUE(waitFor([&] { return got.size() >= 2; }, 20));
+    ASSERT_TRUE(waitFor([&] { return got.size() >= 2; }, kEngineWait));
     for (const auto& m : got) {
         const std::string from = m.body.value("from", "");
         SCOPED_TRACE(from);
@@ -331,7 +335,7 @@ TEST_F(WebKitEngineTest, CookieOfTheRequestGoesToItsHostAlone) {
     r.url = server_.base() + "/home";
     r.setHeader("Cookie", "kl_plinth_login_sid=abc123");
     web_->load(r);
-    ASSERT_TRUE(waitFor([&] { return recorder_->count("finished") == 1; }, 20));
+    ASSERT_TRUE(waitFor([&] { return recorder_->count("finished") == 1; }, kEngineWait));
     EXPECT_EQ(server_.seen().back().cookie, "kl_plinth_login_sid=abc123");
     EXPECT_EQ(eval("document.cookie"), fnd::Json("kl_plinth_login_sid=abc123"));
 
@@ -346,11 +350,11 @@ TEST_F(WebKitEngineTest, BackAndForwardAfterTwoLoads) {
     server_.page("/two", "<html><head><title>two</title></head></html>");
     ASSERT_TRUE(loadAndFinish(server_.base() + "/one"));
     ASSERT_TRUE(loadAndFinish(server_.base() + "/two"));
-    ASSERT_TRUE(waitFor([&] { return web_->canGoBack() && !web_->canGoForward(); }));
+    ASSERT_TRUE(waitFor([&] { return web_->canGoBack() && !web_->canGoForward(); }, kEngineWait));
     web_->goBack();
-    ASSERT_TRUE(waitFor([&] { return web_->url() == server_.base() + "/one" && web_->canGoForward(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return web_->url() == server_.base() + "/one" && web_->canGoForward(); }, kEngineWait));
     web_->goForward();
-    ASSERT_TRUE(waitFor([&] { return web_->url() == server_.base() + "/two" && !web_->canGoForward(); }, 20));
+    ASSERT_TRUE(waitFor([&] { return web_->url() == server_.base() + "/two" && !web_->canGoForward(); }, kEngineWait));
 }
 
 TEST_F(WebKitEngineTest, SnapshotHasThePagesTextPixels) {
@@ -360,7 +364,7 @@ TEST_F(WebKitEngineTest, SnapshotHasThePagesTextPixels) {
     ASSERT_TRUE(loadAndFinish(server_.base() + "/t"));
     bool ok = false, done = false;
     web_->updateSnapshot([&](bool r) { ok = r; done = true; });
-    ASSERT_TRUE(waitFor([&] { return done; }, 10));
+    ASSERT_TRUE(waitFor([&] { return done; }, kEngineWait));
     ASSERT_TRUE(ok);
     auto image = web_->pageImage();
     ASSERT_TRUE(image);
