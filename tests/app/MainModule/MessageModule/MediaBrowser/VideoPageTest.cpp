@@ -376,8 +376,9 @@ TEST_F(VideoInBrowserTest, TheCloseButtonLeavesTheBrowser) {
 }
 
 // Every press of the close button leaves the browser, at whatever moment it comes: a
-// press as a mouse gives it (down and up at once), on a clip playing or on an address
-// nothing answers, with the controls just shown again by a tap on the video.
+// press as a mouse gives it (down and up at once) or as a finger does (held a moment and
+// moved a pixel on the way), on a clip playing or on an address nothing answers, with the
+// controls just shown again by a tap on the video.
 TEST_F(VideoInBrowserTest, TheCloseButtonClosesOnEveryPress) {
     vs::LoopbackCounter nobody;
     struct Case {
@@ -385,13 +386,17 @@ TEST_F(VideoInBrowserTest, TheCloseButtonClosesOnEveryPress) {
         bool unreachable;
         double waitBefore;  // after the browser opened
         bool tapVideoFirst;  // hide and show the controls again by taps on the video
+        bool held;           // down, a pixel of motion a moment later, then up
     };
     const Case cases[] = {
-        {"a playing clip, at once", false, 0.6, false},
-        {"a playing clip, later", false, 3.0, false},
-        {"a playing clip, controls shown again", false, 1.0, true},
-        {"an unreachable address", true, 0.6, false},
-        {"an unreachable address, controls shown again", true, 1.0, true},
+        {"a playing clip, at once", false, 0.6, false, false},
+        {"a playing clip, later", false, 3.0, false, false},
+        {"a playing clip, controls shown again", false, 1.0, true, false},
+        {"a playing clip, a held press", false, 1.0, false, true},
+        {"a playing clip, controls shown again, a held press", false, 1.0, true, true},
+        {"an unreachable address", true, 0.6, false, false},
+        {"an unreachable address, a held press", true, 1.0, false, true},
+        {"an unreachable address, controls shown again", true, 1.0, true, false},
     };
     const std::string clipUrl = service->putFile("every.mp4", clipBytes());
     auto chat = std::make_shared<ui::ViewController>();
@@ -422,7 +427,12 @@ TEST_F(VideoInBrowserTest, TheCloseButtonClosesOnEveryPress) {
         ASSERT_TRUE(controlsShown());
         const gfx::Point close = ui::drive::centerOf(*page->playControl()->closeBtn());
         ui::drive::touchDown(close);
-        ui::drive::touchUp(close);
+        if (c.held) {
+            step(0.06);
+            ui::drive::touchMove({close.x + 1, close.y});
+            step(0.06);
+        }
+        ui::drive::touchUp({close.x + (c.held ? 1 : 0), close.y});
         settle();
         step(1.0);
         settle();
