@@ -464,10 +464,12 @@ protected:
         return {vs::numberAfter(out, "start_time="), vs::numberAfter(out, "duration="),
                 int64_t(vs::numberAfter(out, "nb_frames="))};
     }
-    // The presentation times of the file's video frames, in the order they are stored.
+    // The presentation times of the file's video frames, in the order they are stored. All of
+    // them: a frame the camera made at the very moment of the release lasts no time, and the
+    // file's edit list, which ends where the picture ends, would hide it from the listing.
     static std::vector<double> frameTimes(const std::string& path) {
-        std::istringstream out(vs::commandOutput("ffprobe -v error -select_streams v -show_entries packet=pts_time "
-                                                 "-of csv=p=0 '" + path + "'"));
+        std::istringstream out(vs::commandOutput("ffprobe -v error -ignore_editlist 1 -select_streams v "
+                                                 "-show_entries packet=pts_time -of csv=p=0 '" + path + "'"));
         std::vector<double> times;
         for (std::string line; std::getline(out, line);)
             if (!line.empty()) times.push_back(std::strtod(line.c_str(), nullptr));
