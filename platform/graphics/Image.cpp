@@ -649,7 +649,9 @@ int Image::jpegOrientation(const uint8_t* data, size_t size) {
                 return le ? (tiff[at] | (tiff[at + 1] << 8)) : ((tiff[at] << 8) | tiff[at + 1]);
             };
             auto u32 = [&](size_t at) -> uint32_t { return le ? (u16(at) | (u16(at + 2) << 16)) : ((u16(at) << 16) | u16(at + 2)); };
-            const uint32_t ifd = u32(4);
+            // Offsets are the file's own: counted in size_t so one near 4 GB cannot wrap
+            // past the checks.
+            const size_t ifd = u32(4);
             if (ifd + 2 > tiffLen) return 1;
             const uint32_t count = u16(ifd);
             for (uint32_t i = 0; i < count; ++i) {

@@ -75,6 +75,21 @@ TEST(ImageOrientationTest, AJpegShowsUprightAndFixesToItself) {
     if (image) {
         EXPECT_EQ(image->imageOrientation(), 1);
     }
+    // An IFD offset near 4 GB (in both byte orders) points far past the segment: nothing is
+    // read there, and the picture is upright.
+    for (std::vector<uint8_t> tiff : {std::vector<uint8_t>{'I', 'I', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
+                                      std::vector<uint8_t>{'M', 'M', 0, 42, 0xFF, 0xFF, 0xFF, 0xFE},
+                                      std::vector<uint8_t>{'I', 'I', 42, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0}}) {
+        std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xE1, 0, static_cast<uint8_t>(2 + 6 + tiff.size())};
+        for (char c : std::string("Exif\0\0", 6)) bytes.push_back(static_cast<uint8_t>(c));
+        bytes.insert(bytes.end(), tiff.begin(), tiff.end());
+        EXPECT_EQ(gfx::Image::jpegOrientation(bytes.data(), bytes.size()), 1);
+        auto farIfd = jpeg;
+        farIfd.insert(farIfd.begin() + 2, bytes.begin() + 2, bytes.end());
+        auto decoded = gfx::Image::decode(farIfd);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(decoded->imageOrientation(), 1);
+    }
 }
 
 TEST(ImageOrientationTest, ResizeByContentMode) {
