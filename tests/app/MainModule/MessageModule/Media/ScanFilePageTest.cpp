@@ -172,9 +172,9 @@ TEST_F(ScanFilePageTest, AOneLineTextOfSeveralMegabytesIsCopiedWholeCarryingUnde
 // Two copies of one text at once (a page left and opened again while the first copy is still
 // being made) each come out whole; a copy whose page is gone stops and leaves nothing behind.
 TEST_F(ScanFilePageTest, CopiesOfOneTextAtOnceEachComeOutWhole) {
-    std::string gb;
-    while (gb.size() < (1u << 20) + 3) gb += "\xC4\xE3\n";  // 你
-    const std::string path = file("twice.txt", gb);
+    std::string text;
+    while (text.size() < (1u << 20) + 3) text += "你\n";
+    const std::string path = file("twice.txt", text);
     const std::string copy = home() + "/tmp-twice.txt";
     bool inner = false;
     std::string innerResult;
@@ -188,7 +188,7 @@ TEST_F(ScanFilePageTest, CopiesOfOneTextAtOnceEachComeOutWhole) {
     });
     EXPECT_EQ(innerResult, copy);
     EXPECT_EQ(outerResult, copy);
-    EXPECT_TRUE(copiedText(copy) == fnd::decodeGb18030Strict(gb));
+    EXPECT_TRUE(copiedText(copy) == fnd::decodeUtf8Strict(text));
 
     const std::string gone = home() + "/tmp-gone.txt";
     EXPECT_EQ(DVScanFileVC::previewCopy(path, gone, [] { return false; }), path);
