@@ -25,7 +25,31 @@ net::Error makeError(int code, std::string message) {
 
 namespace {
 std::atomic<ImageDownloader*> gSharedDownloader{nullptr};
+
+std::mutex& decodeGateMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<void()>& decodeGate() {
+    static std::function<void()> gate;
+    return gate;
+}
+
+bool isBox(gfx::Size s) { return s.width > 0 && s.height > 0; }
+
+// Whether a picture decoded for box `made` is as large as one asked for box `asked`
+// (an empty box: the whole picture).
+bool covers(gfx::Size made, gfx::Size asked) {
+    if (!isBox(made)) return true;
+    if (!isBox(asked)) return false;
+    return made.width >= asked.width && made.height >= asked.height;
+}
 }  // namespace
+
+void ImageDownloader::setDecodeGateForTesting(std::function<void()> gate) {
+    std::lock_guard<std::mutex> lock(decodeGateMutex());
+    decodeGate() = std::move(gate);
+}
 
 PictureSource pictureSourceForAddress(const std::string& url, std::string* path) {
     const net::UrlParts parts = net::parseUrl(url);
@@ -43,18 +67,32 @@ PictureSource pictureSourceForAddress(const std::string& url, std::string* path)
     return PictureSource::HomeFile;
 }
 
-void ImageDownloader::Operation::want(gfx::Size shown) {
-    if (!(shown.width > 0) || !(shown.height > 0)) {
+void ImageDownloader::Operation::want(uint64_t token, gfx::Size shown) {
+    if (!isBox(shown)) {
+        boxes[token] = {};
         whole = true;
         return;
     }
+    boxes[token] = shown;
     box = {std::max(box.width, shown.width), std::max(box.height, shown.height)};
 }
 
-gfx::Size ImageDownloader::decodeBoxOf(const std::string& url, uint64_t opId) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = ops_.find(url);
-    return it != ops_.end() && it->second.id == opId ? it->second.decodeBox() : gfx::Size{};
+ImageDownloader::Decoded ImageDownloader::decode(const std::string& url, uint64_t opId,
+                                                 const std::vector<uint8_t>& data) const {
+    Decoded d;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = ops_.find(url);
+        if (it != ops_.end() && it->second.id == opId) d.box = it->second.decodeBox();
+    }
+    std::function<void()> gate;
+    {
+        std::lock_guard<std::mutex> lock(decodeGateMutex());
+        gate = decodeGate();
+    }
+    if (gate) gate();
+    d.image = gfx::decodeImage(data, ImageCache::scaleForKey(url), gfx::DecodeLimits::network(), d.box);
+    return d;
 }
 
 ImageDownloader& ImageDownloader::shared() {
@@ -89,7 +127,7 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         tokenUrls_[token] = url;
         auto it = ops_.find(url);
         if (it != ops_.end()) {
-            it->second.want(shownPixels);
+            it->second.want(token, shownPixels);
             it->second.waiters[token] = std::move(completion);
             if (progress) it->second.progress[token] = std::move(progress);
             return token;
@@ -97,7 +135,7 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         Operation op;
         op.id = nextOp_++;
         op.waiters[token] = std::move(completion);
-        op.want(shownPixels);
+        op.want(token, shownPixels);
         if (progress) op.progress[token] = std::move(progress);
         std::string scheme = net::parseUrl(url).scheme;
         for (auto& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
@@ -105,25 +143,24 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
             // A picture stored by the app: read off the main thread, and only from inside the
             // app's home, since the address may come from a peer's message.
             uint64_t opId = op.id;
-            double scale = ImageCache::scaleForKey(url);
             ops_[url] = std::move(op);
-            fnd::globalQueue(fnd::QueuePriority::Default).async([this, url, opId, scale] {
+            fnd::globalQueue(fnd::QueuePriority::Default).async([this, url, opId] {
                 std::string path;
                 std::optional<net::Error> error;
                 std::vector<uint8_t> data;
-                gfx::ImagePtr image;
+                Decoded decoded;
                 if (pictureSourceForAddress(url, &path) != PictureSource::HomeFile) {
                     error = makeError(net::ErrorCode::BadURL, "outside the app's home");
                 } else if (auto bytes = gfx::readImageFile(path, gfx::DecodeLimits::network()); !bytes) {
                     error = makeError(net::ErrorCode::FileDoesNotExist, "no such file, or no picture file");
                 } else {
                     data = std::move(*bytes);
-                    image = gfx::decodeImage(data, scale, gfx::DecodeLimits::network(), decodeBoxOf(url, opId));
-                    if (!image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
+                    decoded = decode(url, opId, data);
+                    if (!decoded.image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
                 }
                 auto bytes = std::make_shared<std::vector<uint8_t>>(std::move(data));
-                fnd::RunLoop::main().post([this, url, opId, image, bytes, error] {
-                    finished(url, opId, image, error ? std::vector<uint8_t>{} : std::move(*bytes), error);
+                fnd::RunLoop::main().post([this, url, opId, decoded, bytes, error] {
+                    finished(url, opId, decoded, error ? std::vector<uint8_t>{} : std::move(*bytes), error);
                 });
             });
             return token;
@@ -135,24 +172,23 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
         // Addresses come from peers: no picture needs more than this.
         request.maxBodyBytes = 16LL * 1024 * 1024;
         uint64_t opId = op.id;
-        double scale = ImageCache::scaleForKey(url);
         // Runs on the transfer thread: decoding stays off the main thread.
         op.task = session_->dataTask(
             request, nullptr,
             [this, url, opId](const net::Progress& p) { reportProgress(url, opId, p.completedUnitCount, p.totalUnitCount); },
-            [this, url, opId, scale](const std::shared_ptr<net::Task>&, net::TaskResult r) {
-                gfx::ImagePtr image;
+            [this, url, opId](const std::shared_ptr<net::Task>&, net::TaskResult r) {
+                Decoded decoded;
                 std::optional<net::Error> error = r.error;
                 int status = r.response ? r.response->statusCode : 0;
                 if (!error && (status < 200 || status > 299))
                     error = makeError(net::ErrorCode::BadServerResponse, "HTTP status " + std::to_string(status));
                 if (!error) {
-                    image = gfx::decodeImage(r.data, scale, gfx::DecodeLimits::network(), decodeBoxOf(url, opId));
-                    if (!image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
+                    decoded = decode(url, opId, r.data);
+                    if (!decoded.image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
                 }
                 auto data = std::make_shared<std::vector<uint8_t>>(std::move(r.data));
-                fnd::RunLoop::main().post([this, url, opId, image, data, error] {
-                    finished(url, opId, image, error ? std::vector<uint8_t>{} : std::move(*data), error);
+                fnd::RunLoop::main().post([this, url, opId, decoded, data, error] {
+                    finished(url, opId, decoded, error ? std::vector<uint8_t>{} : std::move(*data), error);
                 });
             });
         start = op.task;
@@ -162,20 +198,47 @@ uint64_t ImageDownloader::download(const std::string& url, Completion completion
     return token;
 }
 
-void ImageDownloader::finished(const std::string& url, uint64_t opId, gfx::ImagePtr image, std::vector<uint8_t> data,
+void ImageDownloader::finished(const std::string& url, uint64_t opId, Decoded decoded, std::vector<uint8_t> data,
                                std::optional<net::Error> error) {
-    std::map<uint64_t, Completion> waiters;
+    std::map<uint64_t, Completion> answered;
+    std::shared_ptr<std::vector<uint8_t>> again;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = ops_.find(url);
         // A cancelled operation (or an older one for the same address) answers nobody.
         if (it == ops_.end() || it->second.id != opId) return;
-        waiters = std::move(it->second.waiters);
-        ops_.erase(it);
-        for (auto& [token, c] : waiters) tokenUrls_.erase(token);
+        Operation& op = it->second;
+        // Waits that joined once the decoding had read its box may want a larger picture:
+        // they stay for a decoding of the same bytes at the box asked now.
+        for (auto w = op.waiters.begin(); w != op.waiters.end();) {
+            if (decoded.image && !covers(decoded.box, op.boxes[w->first])) {
+                ++w;
+                continue;
+            }
+            tokenUrls_.erase(w->first);
+            op.progress.erase(w->first);
+            op.boxes.erase(w->first);
+            answered.insert(op.waiters.extract(w++));
+        }
+        if (op.waiters.empty()) {
+            ops_.erase(it);
+        } else {
+            op.task.reset();  // the transfer is over
+            again = std::make_shared<std::vector<uint8_t>>(data);
+        }
     }
-    for (auto& [token, c] : waiters)
-        if (c) c(image, data, error);
+    if (again) {
+        fnd::globalQueue(fnd::QueuePriority::Default).async([this, url, opId, again] {
+            Decoded redone = decode(url, opId, *again);
+            std::optional<net::Error> error;
+            if (!redone.image) error = makeError(net::ErrorCode::CannotDecodeContentData, "not an image");
+            fnd::RunLoop::main().post([this, url, opId, redone, again, error] {
+                finished(url, opId, redone, error ? std::vector<uint8_t>{} : std::move(*again), error);
+            });
+        });
+    }
+    for (auto& [token, c] : answered)
+        if (c) c(decoded.image, data, error);
 }
 
 void ImageDownloader::reportProgress(const std::string& url, uint64_t opId, int64_t received, int64_t expected) {
@@ -201,6 +264,7 @@ void ImageDownloader::cancel(uint64_t token) {
         if (it == ops_.end()) return;
         it->second.waiters.erase(token);
         it->second.progress.erase(token);
+        it->second.boxes.erase(token);
         if (it->second.waiters.empty()) {
             stop = it->second.task;
             ops_.erase(it);

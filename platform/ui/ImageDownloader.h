@@ -43,7 +43,9 @@ public:
     // token cancels it. `progress` hears the transfer this wait shares, until its wait ends.
     // `shownPixels` (see gfx::decodeImage): the box the picture is shown in, so it is decoded
     // no larger; waits for one address share one decoding, as large as the largest box asked
-    // (whole when any wait asks for no box).
+    // (whole when any wait asks for no box). A wait never gets a picture made for a smaller
+    // box than its own: one that joins while the bytes are being decoded for a smaller box
+    // has them decoded again.
     uint64_t download(const std::string& url, Completion completion, Progress progress = nullptr,
                       gfx::Size shownPixels = {});
     void cancel(uint64_t token);
@@ -51,6 +53,9 @@ public:
     size_t activeDownloadCount() const;
     // The shared downloader's count, 0 while it does not exist (asking starts nothing).
     static size_t sharedActiveDownloadCount();
+    // Runs on the decoding thread each time a decoding has read its box and before it decodes
+    // (tests hold a decoding there to let a wait join it).
+    static void setDecodeGateForTesting(std::function<void()> gate);
 
 private:
     ImageDownloader();
@@ -59,14 +64,20 @@ private:
         std::shared_ptr<net::Task> task;
         std::map<uint64_t, Completion> waiters;
         std::map<uint64_t, Progress> progress;
+        std::map<uint64_t, gfx::Size> boxes;  // each wait's own box (empty: whole)
         bool whole = false;  // a wait asked for the picture as it is
         gfx::Size box;       // else the largest box asked
-        void want(gfx::Size shown);
+        void want(uint64_t token, gfx::Size shown);
         gfx::Size decodeBox() const { return whole ? gfx::Size{} : box; }
     };
-    gfx::Size decodeBoxOf(const std::string& url, uint64_t opId) const;
+    struct Decoded {
+        gfx::ImagePtr image;
+        gfx::Size box;  // the box it was decoded for (empty: whole)
+    };
+    // Reads the operation's box now and decodes for it; off the main thread.
+    Decoded decode(const std::string& url, uint64_t opId, const std::vector<uint8_t>& data) const;
     void reportProgress(const std::string& url, uint64_t opId, int64_t received, int64_t expected);
-    void finished(const std::string& url, uint64_t opId, gfx::ImagePtr image, std::vector<uint8_t> data,
+    void finished(const std::string& url, uint64_t opId, Decoded decoded, std::vector<uint8_t> data,
                   std::optional<net::Error> error);
 
     mutable std::mutex mutex_;

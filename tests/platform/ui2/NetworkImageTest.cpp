@@ -12,6 +12,7 @@
 #include "ui/NetworkImage.h"
 #include "ui/Screen.h"
 
+#include <atomic>
 #include <cmath>
 
 using ui2test::Ui2Test;
@@ -214,6 +215,50 @@ TEST_F(NetworkImageTest, APictureIsKeptAtTheSizeItsViewShows) {
     ASSERT_TRUE(whole->image());
     EXPECT_EQ(whole->image()->pixelWidth(), 4096);
     EXPECT_EQ(requestsFor(service, "/files/huge.png"), 1u);
+}
+
+// A wait that joins while the shared bytes are being decoded for a smaller box (a list's
+// thumbnail, then a page that wants the whole picture) gets the picture at its own size, and
+// the whole picture is what the plain address keeps.
+TEST_F(NetworkImageTest, AWaitJoiningADecodingForASmallerBoxGetsItsOwnSize) {
+    auto bytes = gfx::Image::solidColor(kBlue, {800, 600})->pngData();
+    const auto url = service.putFile("joined.png", std::string(bytes.begin(), bytes.end()));
+    ui::ImageCache::shared().clearMemory();
+    // The first decoding is held once it has read its box, until the second wait has joined.
+    struct Gate {
+        std::atomic<bool> held{false}, open{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    ui::ImageDownloader::setDecodeGateForTesting([gate] {
+        if (gate->held.exchange(true)) return;
+        fnd::RunLoop::main().runUntil([&] { return gate->open.load(); }, 60);
+    });
+    struct Reopen {
+        std::shared_ptr<Gate> gate;
+        ~Reopen() {
+            gate->open = true;
+            ui::ImageDownloader::setDecodeGateForTesting(nullptr);
+        }
+    } reopen{gate};
+    gfx::ImagePtr thumb, whole;
+    int answers = 0;
+    ui::ImageLoader::shared().loadImage(
+        url, [&](gfx::ImagePtr i, std::optional<net::Error>, ui::ImageCacheType, const std::string&) { thumb = i, ++answers; },
+        true, {120, 90});
+    ASSERT_TRUE(waitFor([&] { return gate->held.load(); }, 20));
+    ui::ImageLoader::shared().loadImage(
+        url, [&](gfx::ImagePtr i, std::optional<net::Error>, ui::ImageCacheType, const std::string&) { whole = i, ++answers; });
+    fnd::RunLoop::main().runUntilIdle();  // its disk look done, the second wait has joined
+    gate->open = true;
+    ASSERT_TRUE(waitFor([&] { return answers == 2; }, 20));
+    ASSERT_TRUE(thumb && whole);
+    EXPECT_GE(thumb->pixelWidth(), 120);
+    EXPECT_LT(thumb->pixelWidth(), 800);
+    EXPECT_EQ(whole->pixelWidth(), 800);
+    auto kept = ui::ImageCache::shared().imageFromMemory(url);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->pixelWidth(), 800);
+    EXPECT_EQ(requestsFor(service, "/files/joined.png"), 1u);
 }
 
 // Pictures kept in memory are bounded by the bytes their pixels take, not only by their

@@ -70,6 +70,9 @@ void DVMessageOfGifImageCell::loadImageViewContent() {
     ensureLoadIndicator()->startAnimating();
     std::weak_ptr<ui::Responder> weak = weak_from_this();
     std::weak_ptr<KLMessageItem> weakMessage = m;
+    // Decoded for the bubble this message gets, not for the bounds the reused view had.
+    const auto rowSize = DVMessageUtility::calculateCellVideoSizeWithMessage(*m);
+    const gfx::Size shownSize{displayWidth(*m), std::strtod(rowSize[1].c_str(), nullptr)};
     ui::setImageWithURL(
         *msgImageView_, remoteURLForMessage(*m), nullptr, ui::ImageRetryFailed,
         [weak, weakMessage](gfx::ImagePtr image, std::optional<net::Error> error, ui::ImageCacheType, const std::string&) {
@@ -82,5 +85,6 @@ void DVMessageOfGifImageCell::loadImageViewContent() {
             } else {
                 cell->showLoadFailLabel();
             }
-        });
+        },
+        shownSize);
 }

@@ -92,8 +92,11 @@ void DVMessageOfMapCell::configChateMessageCellMsgIndexPathChatTypeIsEditing(
     if (!message) return;
     locationLabel_->setText(message->content().value_or(""));
     locationDetailLabel_->setText(message->filename().value_or(""));
+    // Decoded for the map's own size (at most the bubble's width), not for the view's bounds
+    // of the moment.
     ui::setImageWithURL(*contentImageView_, staticMapURL(message->longitude(), message->latitude()),
-                        gfx::Image::named("icon_message_cell_map"), ui::ImageRetryFailed | ui::ImageQueryDiskSync);
+                        gfx::Image::named("icon_message_cell_map"), ui::ImageRetryFailed | ui::ImageQueryDiskSync,
+                        nullptr, {kBubbleWidth, kMapHeight});
     setNeedsLayout();
 }
 

@@ -104,10 +104,13 @@ void DVMessageOfVideoCell::loadCover() {
     }
     const auto size = displaySize(*m);
     std::weak_ptr<KLMessageItem> weakMessage = m;
-    ui::setImageWithURL(*videoImageView_, coverURL(m->fileurl().value_or(""), size[0], size[1]), nullptr,
-                        [weakMessage](gfx::ImagePtr image, std::optional<net::Error>, ui::ImageCacheType, const std::string&) {
-                            if (auto msg = weakMessage.lock()) msg->setThumbnailForCell(image);
-                        });
+    // Decoded for the bubble this message gets, not for the bounds the reused view had.
+    ui::setImageWithURL(
+        *videoImageView_, coverURL(m->fileurl().value_or(""), size[0], size[1]), nullptr, ui::ImageRetryFailed,
+        [weakMessage](gfx::ImagePtr image, std::optional<net::Error>, ui::ImageCacheType, const std::string&) {
+            if (auto msg = weakMessage.lock()) msg->setThumbnailForCell(image);
+        },
+        gfx::Size{double(size[0]), double(size[1])});
 }
 
 const std::shared_ptr<SBPieChartView>& DVMessageOfVideoCell::ensurePie() {

@@ -1,6 +1,9 @@
 #include "DVScanFileVC.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,10 +49,10 @@ bool isReadableFile(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec) && std::ifstream(path, std::ios::binary).good();
 }
 
-// Runs of this size are decoded at a time, each cut after its last line end: a line end is
-// one byte in UTF-8 and in GB 18030 that no other character contains.
+// Runs of this size are decoded at a time, each cut after its last line end (a line end is
+// one byte in UTF-8 and in GB 18030 that no other character contains), else after its last
+// whole character, so what waits for the next run stays under one character.
 constexpr size_t kRunBytes = 1024 * 1024;
-
 
 std::optional<std::u16string> decodeUtf8Run(std::string_view run, bool first) {
     // The decoder drops a byte-order mark at the start; only the text's own start has one.
@@ -63,32 +66,74 @@ std::optional<std::u16string> decodeUtf8Run(std::string_view run, bool first) {
 
 std::optional<std::u16string> decodeGbRun(std::string_view run, bool) { return fnd::decodeGb18030Strict(run); }
 
+// Where UTF-8 text may be cut: before the character that may still be incomplete.
+size_t utf8CharacterEnd(std::string_view text) {
+    size_t end = text.size();
+    for (int k = 0; k < 4 && end > 0; ++k) {
+        --end;
+        if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80) return end;
+    }
+    return text.size();  // not UTF-8 at all; the decoder refuses it
+}
+
+// Where GB 18030 text that starts on a character may be cut: after its last whole
+// character. Its second bytes look like first bytes, so it is read from the start.
+size_t gbCharacterEnd(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        size_t length = 1;
+        if (b >= 0x81 && b <= 0xFE) {
+            if (i + 1 >= text.size()) break;
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            length = next >= 0x30 && next <= 0x39 ? 4 : 2;
+        }
+        if (i + length > text.size()) break;
+        i += length;
+    }
+    return i;
+}
+
+struct Encoding {
+    std::optional<std::u16string> (*decode)(std::string_view run, bool first);
+    size_t (*characterEnd)(std::string_view text);
+};
+constexpr Encoding kUtf8{decodeUtf8Run, utf8CharacterEnd};
+constexpr Encoding kGb18030{decodeGbRun, gbCharacterEnd};
+
+enum class Reencoded { Done, Failed, Stopped };
+
 // `in` decoded run by run into `out` as UTF-16 (host byte order) behind a byte-order mark.
-bool reencode(std::ifstream& in, std::ofstream& out,
-              std::optional<std::u16string> (*decode)(std::string_view, bool)) {
+Reencoded reencode(std::ifstream& in, std::ofstream& out, const Encoding& encoding,
+                   const std::function<bool()>& keepGoing, size_t* mostCarried) {
     const char16_t bom = 0xFEFF;
     out.write(reinterpret_cast<const char*>(&bom), sizeof bom);
     std::vector<char> buffer(kRunBytes);
     std::string text;
     bool first = true;
     for (;;) {
+        if (keepGoing && !keepGoing()) return Reencoded::Stopped;
         in.read(buffer.data(), std::streamsize(buffer.size()));
         const size_t got = size_t(in.gcount());
-        if (in.bad()) return false;
+        if (in.bad()) return Reencoded::Failed;
         const bool atEnd = got < buffer.size() || in.peek() == std::char_traits<char>::eof();
+        const size_t carried = text.size();  // holds no line end
         text.append(buffer.data(), got);
-        // A run without a line end waits for the next one (or the end) to be decoded whole.
-        const size_t nl = atEnd ? std::string::npos : text.rfind('\n');
-        const size_t end = atEnd ? text.size() : nl == std::string::npos ? 0 : nl + 1;
+        size_t end = text.size();
+        if (!atEnd) {
+            const size_t nl = std::string_view(text).substr(carried).rfind('\n');
+            end = nl != std::string_view::npos ? carried + nl + 1 : encoding.characterEnd(text);
+        }
         if (end > 0 || (atEnd && first)) {
-            auto units = decode(std::string_view(text).substr(0, end), first);
-            if (!units) return false;
+            auto units = encoding.decode(std::string_view(text).substr(0, end), first);
+            if (!units) return Reencoded::Failed;
             out.write(reinterpret_cast<const char*>(units->data()), std::streamsize(units->size() * sizeof(char16_t)));
-            if (!out) return false;
+            if (!out) return Reencoded::Failed;
             text.erase(0, end);
             first = false;
         }
-        if (atEnd) return true;
+        if (mostCarried) *mostCarried = std::max(*mostCarried, text.size());
+        if (atEnd) return Reencoded::Done;
     }
 }
 
@@ -197,7 +242,8 @@ void DVScanFileVC::prepareText() {
     preparingText_ = true;
     std::weak_ptr<DVScanFileVC> weak = sharedAs<DVScanFileVC>();
     fnd::globalQueue(fnd::QueuePriority::Default).async([weak, path = filepath_, copy] {
-        std::string item = previewCopy(path, copy);
+        // A page that is gone needs no copy (expired() takes no reference to it).
+        std::string item = previewCopy(path, copy, [weak] { return !weak.expired(); });
         fnd::RunLoop::main().post([weak, item = std::move(item)] {
             auto self = weak.lock();
             if (!self) return;
@@ -213,20 +259,25 @@ std::string DVScanFileVC::backS() {
     return copy.empty() ? filepath_ : previewCopy(filepath_, copy);
 }
 
-std::string DVScanFileVC::previewCopy(const std::string& path, const std::string& copy) {
-    const std::string temp = copy + ".part";
-    for (auto decode : {decodeUtf8Run, decodeGbRun}) {
+std::string DVScanFileVC::previewCopy(const std::string& path, const std::string& copy,
+                                      const std::function<bool()>& keepGoing, size_t* mostCarried) {
+    // Two copies of one file may be made at once (a page left and opened again): each writes
+    // a file of its own, and the one renamed last wins whole.
+    static std::atomic<uint64_t> serial{0};
+    const std::string temp = copy + "." + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".part";
+    for (const Encoding* encoding : {&kUtf8, &kGb18030}) {
         std::ifstream in(path, std::ios::binary);
         if (!in) return path;
-        bool written;
+        Reencoded result;
         {
             std::ofstream out(temp, std::ios::binary | std::ios::trunc);
             if (!out) return path;
-            written = reencode(in, out, decode);
+            result = reencode(in, out, *encoding, keepGoing, mostCarried);
             out.close();
-            written = written && !out.fail();
+            if (out.fail() && result == Reencoded::Done) result = Reencoded::Failed;
         }
-        if (!written) continue;
+        if (result == Reencoded::Stopped) break;
+        if (result != Reencoded::Done) continue;
         std::error_code ec;
         std::filesystem::rename(temp, copy, ec);
         if (!ec) return copy;

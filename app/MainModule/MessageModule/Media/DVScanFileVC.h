@@ -8,6 +8,8 @@
 // the previewer is given the item once it is there; nothing reads a whole file on the main
 // thread. A file that cannot be opened shows the file-missing view instead of the previewer.
 // Main thread only (but previewCopy, which runs anywhere).
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,8 +53,12 @@ public:
     std::string backS();
     // The re-encoding itself: `path` decoded (UTF-8, else GB 18030) and written to `copy` as
     // UTF-16 with a byte-order mark, whole or not at all, reading a run at a time. Returns
-    // `copy`, or `path` when the text is neither. Any thread.
-    static std::string previewCopy(const std::string& path, const std::string& copy);
+    // `copy`, or `path` when the text is neither. Any thread; copies made at once to the
+    // same `copy` do not disturb each other. `keepGoing` is asked before each run: false
+    // stops the copy (and `path` is returned). `mostCarried`, when given, is raised to the
+    // most bytes that waited from one run for the next.
+    static std::string previewCopy(const std::string& path, const std::string& copy,
+                                   const std::function<bool()>& keepGoing = nullptr, size_t* mostCarried = nullptr);
     // True while the text's preview copy is being made.
     bool isPreparingText() const { return preparingText_; }
     void saveToLocal();

@@ -7,19 +7,26 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "CellTestSupport.h"
 #include "DVMediaDecodeCache.h"
 #include "DVMessageOfGifImageCell.h"
 #include "DVMessageOfImageCell.h"
+#include "DVMessageOfMapCell.h"
+#include "DVMessageOfVideoCell.h"
 #include "DVMessageUtility.h"
 #include "UIColor+Theme.h"
 #include "foundation/AppHome.h"
 #include "kits/KLFileManagerHelper.h"
 #include "ui/ImageDownloader.h"
+#include "ui/ImageCache.h"
 #include "ui/NetworkImage.h"
+#include "ui/Screen.h"
 
 namespace {
 
@@ -188,6 +195,93 @@ TEST_F(DVMessageOfImageCellTest, AReusedRowShowsNoSpinnerOnceItsPictureIsThere) 
         EXPECT_TRUE(cell->loadIndicatorView()->isHidden());
     }
     ::close(silent);
+}
+
+// A reused row decodes its new picture for the size the new row shows it at, not for the
+// bounds its view kept from a smaller row before (a blurry picture, kept in memory at that
+// smaller size). The picture row is the reference; the GIF, video and map rows follow it.
+TEST_F(DVMessageOfImageCellTest, AReusedRowGetsAPictureAtLeastItsNewSize) {
+    DVMessageOfMapCell::setStaticMapHost("http://127.0.0.1:9");
+    struct ResetHost {
+        ~ResetHost() { DVMessageOfMapCell::setStaticMapHost(""); }
+    } resetHost;
+    // Twice as wide as high, so either side may be the one that limits the decoded size.
+    const auto source = gfx::Image::solidColor(gfx::Color::rgb(0, 0, 200), {1600, 800});
+    const auto bytes = source->pngData();
+    auto sized = [](std::shared_ptr<KLMessageItem> m, int w, int h) {
+        m->setWidth(w);
+        m->setHeight(h);
+        return m;
+    };
+    auto video = [&](int w, int h, const std::string& name) {
+        auto m = sized(textMessage("", true), w, h);
+        m->setMsgType(KLMessageTypeShortVideo);
+        m->setFileurl("http://127.0.0.1:9/files/" + name + ".mp4");
+        return m;
+    };
+    auto place = [&](bool mine, double lng) {
+        auto m = textMessage("place", mine);
+        m->setMsgType(KLMessageTypeLocation);
+        m->setLongitude(lng);
+        m->setLatitude(39.9);
+        return m;
+    };
+    auto gif = [&](int w, int h, const std::string& name) {
+        auto m = sized(picture(true, KLMessageStatusSent, "http://127.0.0.1:9/files/" + name + ".gif"), w, h);
+        m->setFilename(name + ".gif");
+        return m;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<DVBaseMessageCell>()> make;
+        std::shared_ptr<KLMessageItem> small, large;
+        std::function<std::string(const KLMessageItem&)> url;
+        std::function<std::shared_ptr<ui::ImageView>(DVBaseMessageCell&)> view;
+    };
+    auto imageView = [](DVBaseMessageCell& c) { return static_cast<DVMessageOfImageCell&>(c).msgImageView(); };
+    const Case cases[] = {
+        {"picture", [] { return std::make_shared<DVMessageOfImageCell>(); },
+         sized(picture(true, KLMessageStatusSent, "http://127.0.0.1:9/files/p1.jpg"), 60, 40),
+         sized(picture(true, KLMessageStatusSent, "http://127.0.0.1:9/files/p2.jpg"), 1280, 720),
+         [](const KLMessageItem& m) { return m.sdCacheURL().value_or(""); }, imageView},
+        {"GIF", [] { return std::make_shared<DVMessageOfGifImageCell>(); }, gif(60, 40, "g1"), gif(1280, 720, "g2"),
+         [](const KLMessageItem& m) { return DVMessageOfGifImageCell::remoteURLForMessage(m); }, imageView},
+        {"video cover", [] { return std::make_shared<DVMessageOfVideoCell>(); }, video(60, 40, "v1"),
+         video(1280, 720, "v2"),
+         [](const KLMessageItem& m) {
+             const auto s = DVMessageUtility::calculateCellVideoSizeWithMessage(m);
+             return DVMessageOfVideoCell::coverURL(m.fileurl().value_or(""), std::atoi(s[0].c_str()),
+                                                   std::atoi(s[1].c_str()));
+         },
+         [](DVBaseMessageCell& c) { return static_cast<DVMessageOfVideoCell&>(c).videoImageView(); }},
+        {"map", [] { return std::make_shared<DVMessageOfMapCell>(); }, place(false, 116.1), place(true, 116.2),
+         [](const KLMessageItem& m) { return DVMessageOfMapCell::staticMapURL(m.longitude(), m.latitude()); },
+         [](DVBaseMessageCell& c) { return static_cast<DVMessageOfMapCell&>(c).contentImageView(); }},
+    };
+    const double scale = ui::Screen::main().scale();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& cache = ui::ImageCache::shared();
+        for (const auto& m : {c.small, c.large}) cache.storeImageAndData(source, bytes, c.url(*m));
+        cache.waitForDiskQueue();
+        cache.clearMemory();
+        auto cell = c.make();
+        cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(c.small, {}, 1, false);
+        host(cell, celltest::textRowHeight(*c.small, 1));
+        auto view = c.view(*cell);
+        ASSERT_TRUE(waitFor([&] { return view->image() && view->image()->pixelAt(0, 0) == source->pixelAt(0, 0); }, 10));
+        cell->prepareForReuse();
+        cell->configChateMessageCellMsgIndexPathChatTypeIsEditing(c.large, {}, 1, false);
+        host(cell, celltest::textRowHeight(*c.large, 1));
+        ASSERT_TRUE(waitFor([&] { return view->image() && view->image()->pixelAt(0, 0) == source->pixelAt(0, 0); }, 10));
+        EXPECT_EQ(ui::imageURL(*view), c.url(*c.large));
+        fnd::RunLoop::main().runUntilIdle();
+        const gfx::Size shown = view->bounds().size;
+        ASSERT_GT(shown.height, 0);
+        EXPECT_GE(view->image()->pixelWidth(), std::floor(shown.width * scale)) << shown.width;
+        EXPECT_GE(view->image()->pixelHeight(), std::floor(shown.height * scale)) << shown.height;
+        cell->removeFromSuperview();
+    }
 }
 
 TEST_F(DVMessageOfImageCellTest, GifSources) {

@@ -3,6 +3,11 @@
 // and the file-missing view.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
 #include "DVScanFileVC.h"
 #include "KLMessageItem.h"
 #include "app/common/ShellTestSupport.h"
@@ -55,6 +60,16 @@ protected:
 };
 
 using Display = ui::DocumentPreviewController::Display;
+
+// The text of a preview copy: UTF-16 in host order behind its byte-order mark.
+std::optional<std::u16string> copiedText(const std::string& copy) {
+    const std::string bytes = vs::readFile(copy);
+    if (bytes.size() < 2 || bytes.size() % 2 != 0) return std::nullopt;
+    std::u16string units(bytes.size() / 2, u'\0');
+    std::memcpy(units.data(), bytes.data(), bytes.size());
+    if (units[0] != 0xFEFF) return std::nullopt;
+    return units.substr(1);
+}
 
 TEST_F(ScanFilePageTest, TextFilesShowWholeWithoutTouchingTheReceivedFile) {
     const struct {
@@ -125,6 +140,60 @@ TEST_F(ScanFilePageTest, AGbTextLongerThanARunKeepsEveryCharacter) {
     open(file("one-line.txt", gbk));
     EXPECT_EQ(page->previewVC()->display(), Display::Text);
     EXPECT_TRUE(page->previewVC()->displayedText() == shown);
+}
+
+// Texts of several megabytes on one line, with characters of every length (surrogate pairs
+// among them) falling across the runs: copied whole, every character kept, and what waits
+// from one run for the next stays under one character (never the text read so far).
+TEST_F(ScanFilePageTest, AOneLineTextOfSeveralMegabytesIsCopiedWholeCarryingUnderACharacter) {
+    const struct {
+        const char* name;
+        std::string unit;
+        std::optional<std::u16string> (*decode)(std::string_view);
+    } cases[] = {
+        {"utf8.txt", "a\xC3\xA9\xE4\xBD\xA0\xF0\x9F\x98\x80", fnd::decodeUtf8Strict},  // aé你😀
+        {"gb.txt", "a\xC4\xE3\x94\x39\xFC\x36\x81\x40", fnd::decodeGb18030Strict},    // a你😀丂
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        while (text.size() < (3u << 20) + 5) text += c.unit;
+        const auto units = c.decode(text);
+        ASSERT_TRUE(units);
+        const std::string path = file(c.name, text);
+        const std::string copy = path + ".utf16";
+        size_t carried = 0;
+        ASSERT_EQ(DVScanFileVC::previewCopy(path, copy, nullptr, &carried), copy);
+        EXPECT_TRUE(copiedText(copy) == *units);
+        EXPECT_LT(carried, 4u);
+    }
+}
+
+// Two copies of one text at once (a page left and opened again while the first copy is still
+// being made) each come out whole; a copy whose page is gone stops and leaves nothing behind.
+TEST_F(ScanFilePageTest, CopiesOfOneTextAtOnceEachComeOutWhole) {
+    std::string text;
+    while (text.size() < (1u << 20) + 3) text += "你\n";
+    const std::string path = file("twice.txt", text);
+    const std::string copy = home() + "/tmp-twice.txt";
+    bool inner = false;
+    std::string innerResult;
+    // The second copy runs whole while the first is between its runs.
+    const std::string outerResult = DVScanFileVC::previewCopy(path, copy, [&] {
+        if (!inner) {
+            inner = true;
+            innerResult = DVScanFileVC::previewCopy(path, copy);
+        }
+        return true;
+    });
+    EXPECT_EQ(innerResult, copy);
+    EXPECT_EQ(outerResult, copy);
+    EXPECT_TRUE(copiedText(copy) == fnd::decodeUtf8Strict(text));
+
+    const std::string gone = home() + "/tmp-gone.txt";
+    EXPECT_EQ(DVScanFileVC::previewCopy(path, gone, [] { return false; }), path);
+    for (const auto& entry : std::filesystem::directory_iterator(home()))
+        EXPECT_EQ(entry.path().string().find("tmp-gone"), std::string::npos) << entry.path();
 }
 
 TEST_F(ScanFilePageTest, SaveButtonForExactPictureEndings) {
