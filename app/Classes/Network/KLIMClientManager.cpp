@@ -6,6 +6,7 @@
 #include "KLUdpConfig.h"
 #include "foundation/Json.h"
 #include "foundation/Logger.h"
+#include "foundation/MainThread.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
@@ -63,8 +64,19 @@ void KLIMClientManager::setCallbackDelegate(std::weak_ptr<KLIMClientCallbackDele
     callbackDelegate_ = std::move(delegate);
 }
 
+void KLIMClientManager::tellDelegate(const std::function<void(KLIMClientCallbackDelegate&)>& tell) const {
+    auto delegate = callbackDelegate();
+    if (!delegate) return;
+    tell(*delegate);
+    // The delegate is the app's, which owns the window. Taken here on the link's thread, this
+    // reference can be the last one when the app quits while the link reports (the main
+    // thread let go meanwhile), and the window would be torn down on this thread: it is let
+    // go on the main queue instead.
+    if (!fnd::isMainThread()) fnd::RunLoop::main().post([delegate = std::move(delegate)] {});
+}
+
 void KLIMClientManager::outputLog(const std::string& line) {
-    if (auto delegate = callbackDelegate()) delegate->imClientDidOutputLog(line);
+    tellDelegate([&line](KLIMClientCallbackDelegate& d) { d.imClientDidOutputLog(line); });
 }
 
 std::string KLIMClientManager::deviceIdentifier() {
@@ -120,7 +132,7 @@ void KLIMClientManager::onNetStat(uint32_t state) {
             });
             break;
         case 1:
-            if (auto d = callbackDelegate()) d->imClientDidTimeout();
+            tellDelegate([](KLIMClientCallbackDelegate& d) { d.imClientDidTimeout(); });
             break;
         case 2:
             main.post([&center] { center.post(KLUserDidExistForReqErrorNotification); });
@@ -146,7 +158,7 @@ void KLIMClientManager::onNetStat(uint32_t state) {
 }
 
 void KLIMClientManager::onMessage(const std::string& json, const im::PushAck& ack) {
-    if (auto d = callbackDelegate()) d->imClientDidReceiveMessage(json, ack);
+    tellDelegate([&](KLIMClientCallbackDelegate& d) { d.imClientDidReceiveMessage(json, ack); });
 }
 
 void KLIMClientManager::onOtherLogin(const std::string& /*info*/) {

@@ -86,6 +86,9 @@ public:
 private:
     KLIMClientManager();
     void outputLog(const std::string& line);
+    // Calls the delegate, if there is one, on this thread; a reference taken off the main
+    // thread is let go on the main queue.
+    void tellDelegate(const std::function<void(KLIMClientCallbackDelegate&)>& tell) const;
 
     std::unique_ptr<im::IMClient> imClient_;
     mutable std::mutex delegateMutex_;

@@ -1,5 +1,6 @@
 // The IM client wrapper against the local service: the login record, the states and
 // their notifications in order and on the right thread, pushes, and app-state reports.
+#include <atomic>
 #include <thread>
 
 #include "KLIMClientManager.h"
@@ -181,6 +182,39 @@ TEST_F(IMClientManagerTest, PushedMessageStaysOnLibraryThread) {
     signIn();
     service->pushToUid(kUid, R"({"code":5,"content":"hi"})");
     ASSERT_TRUE(waitFor([&] { return log.count(R"(message:{"code":5,"content":"hi"}@other)") == 1; }));
+}
+
+// The delegate owns the window. When the main thread lets go of it while the link's thread
+// is telling it something (the app quitting as its link reports a loss, a push or a log
+// line), its last reference still goes on the main thread.
+TEST_F(IMClientManagerTest, ADelegateLetGoWhileTheLinkTellsItIsReleasedOnMain) {
+    struct Owner : KLIMClientCallbackDelegate {
+        std::function<void()> during;
+        std::atomic<int>* releasedOn = nullptr;  // 0 not yet, 1 main, 2 another thread
+        bool imClientDidTimeout() override { return during(), true; }
+        bool imClientDidReceiveMessage(const std::string&, const im::PushAck&) override { return during(), true; }
+        bool imClientDidOutputLog(const std::string&) override { return during(), true; }
+        ~Owner() override { *releasedOn = fnd::isMainThread() ? 1 : 2; }
+    };
+    const std::pair<const char*, std::function<void(KLIMClientManager&)>> tells[] = {
+        {"a lost link", [](KLIMClientManager& m) { m.onNetStat(1); }},
+        {"a push", [](KLIMClientManager& m) { m.onMessage(R"({"code":5})", nullptr); }},
+        {"a log line", [](KLIMClientManager& m) { m.onNetStat(4); }},
+    };
+    for (const auto& [name, tell] : tells) {
+        SCOPED_TRACE(name);
+        std::atomic<int> releasedOn{0};
+        auto owner = std::make_shared<Owner>();
+        owner->releasedOn = &releasedOn;
+        // The main thread's own reference, dropped while the delegate is being told.
+        owner->during = [&owner] { owner.reset(); };
+        manager->setCallbackDelegate(owner);
+        std::thread link([&] { tell(*manager); });
+        link.join();
+        EXPECT_NE(releasedOn.load(), 2) << "let go on the link's thread";
+        ASSERT_TRUE(waitFor([&] { return releasedOn.load() != 0; }));
+        EXPECT_EQ(releasedOn.load(), 1);
+    }
 }
 
 TEST_F(IMClientManagerTest, OtherStatesOnlyLog) {
