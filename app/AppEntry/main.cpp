@@ -456,6 +456,10 @@ int main(int argc, char** argv) {
             media::AudioOutput::install(nullptr);
         }
     }
+    // The link's thread tells the app delegate, which owns the window, of states, pushes and
+    // log lines; once it can no longer, this thread's references are the last ones, and the
+    // window goes down here when they go, whatever the link reports as the service stops.
+    KLIMClientManager::shared().detachDelegate();
     // Refusing the privacy consent has already terminated the app through the delegate.
     app.finishRun();
     app.setDelegate(nullptr);

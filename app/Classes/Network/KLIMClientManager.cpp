@@ -1,6 +1,7 @@
 #include "KLIMClientManager.h"
 
 #include <optional>
+#include <thread>
 
 #include "KLLoginHelper.h"
 #include "KLUdpConfig.h"
@@ -65,14 +66,18 @@ void KLIMClientManager::setCallbackDelegate(std::weak_ptr<KLIMClientCallbackDele
 }
 
 void KLIMClientManager::tellDelegate(const std::function<void(KLIMClientCallbackDelegate&)>& tell) const {
-    auto delegate = callbackDelegate();
-    if (!delegate) return;
-    tell(*delegate);
-    // The delegate is the app's, which owns the window. Taken here on the link's thread, this
-    // reference can be the last one when the app quits while the link reports (the main
-    // thread let go meanwhile), and the window would be torn down on this thread: it is let
-    // go on the main queue instead.
-    if (!fnd::isMainThread()) fnd::RunLoop::main().post([delegate = std::move(delegate)] {});
+    // Counted before the delegate is looked up, so that detachDelegate sees every call that
+    // may still hold it.
+    telling_.fetch_add(1);
+    if (auto delegate = callbackDelegate()) tell(*delegate);
+    telling_.fetch_sub(1);
+}
+
+void KLIMClientManager::detachDelegate() {
+    setCallbackDelegate({});
+    // A call on the link's thread that took the delegate before it was detached ends first,
+    // and with it that thread's reference: the caller's own is then the last.
+    while (telling_.load() != 0) std::this_thread::yield();
 }
 
 void KLIMClientManager::outputLog(const std::string& line) {

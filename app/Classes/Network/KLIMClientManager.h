@@ -2,6 +2,7 @@
 // Wraps the push side of the IM client library: signs the interpreter in and out, tells
 // the library about background and foreground, and turns its reports into delegate calls
 // and named notifications.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,6 +68,10 @@ public:
 
     std::shared_ptr<KLIMClientCallbackDelegate> callbackDelegate() const;
     void setCallbackDelegate(std::weak_ptr<KLIMClientCallbackDelegate> delegate);
+    // For the app's quit, before it lets go of the delegate (which owns the window): no
+    // delegate from now on, and returns once no call on the link's thread still holds it, so
+    // that the caller's reference is the last and the window is torn down on its thread.
+    void detachDelegate();
 
     // Library callbacks, on the library's thread.
     void onNetStat(uint32_t state) override;
@@ -86,9 +91,9 @@ public:
 private:
     KLIMClientManager();
     void outputLog(const std::string& line);
-    // Calls the delegate, if there is one, on this thread; a reference taken off the main
-    // thread is let go on the main queue.
+    // Calls the delegate, if there is one, on this thread.
     void tellDelegate(const std::function<void(KLIMClientCallbackDelegate&)>& tell) const;
+    mutable std::atomic<int> telling_{0};
 
     std::unique_ptr<im::IMClient> imClient_;
     mutable std::mutex delegateMutex_;

@@ -184,17 +184,18 @@ TEST_F(IMClientManagerTest, PushedMessageStaysOnLibraryThread) {
     ASSERT_TRUE(waitFor([&] { return log.count(R"(message:{"code":5,"content":"hi"}@other)") == 1; }));
 }
 
-// The delegate owns the window. When the main thread lets go of it while the link's thread
-// is telling it something (the app quitting as its link reports a loss, a push or a log
-// line), its last reference still goes on the main thread.
-TEST_F(IMClientManagerTest, ADelegateLetGoWhileTheLinkTellsItIsReleasedOnMain) {
+// The delegate owns the window. At quit the app detaches it and then lets go of it: a call
+// that the link's thread is making to it (a lost link, a push, a log line) ends before the
+// detach returns, so the app's own reference is the last and the window goes down on the
+// app's thread, never on the link's.
+TEST_F(IMClientManagerTest, DetachingWaitsForTheLinksCallsSoTheAppLetsGoLast) {
     struct Owner : KLIMClientCallbackDelegate {
         std::function<void()> during;
-        std::atomic<int>* releasedOn = nullptr;  // 0 not yet, 1 main, 2 another thread
+        std::thread::id* releasedOn = nullptr;
         bool imClientDidTimeout() override { return during(), true; }
         bool imClientDidReceiveMessage(const std::string&, const im::PushAck&) override { return during(), true; }
         bool imClientDidOutputLog(const std::string&) override { return during(), true; }
-        ~Owner() override { *releasedOn = fnd::isMainThread() ? 1 : 2; }
+        ~Owner() override { *releasedOn = std::this_thread::get_id(); }
     };
     const std::pair<const char*, std::function<void(KLIMClientManager&)>> tells[] = {
         {"a lost link", [](KLIMClientManager& m) { m.onNetStat(1); }},
@@ -203,17 +204,29 @@ TEST_F(IMClientManagerTest, ADelegateLetGoWhileTheLinkTellsItIsReleasedOnMain) {
     };
     for (const auto& [name, tell] : tells) {
         SCOPED_TRACE(name);
-        std::atomic<int> releasedOn{0};
+        std::thread::id releasedOn;
+        std::atomic<bool> inCall{false}, letGo{false};
         auto owner = std::make_shared<Owner>();
         owner->releasedOn = &releasedOn;
-        // The main thread's own reference, dropped while the delegate is being told.
-        owner->during = [&owner] { owner.reset(); };
+        // The call holds on until the app has begun to detach.
+        owner->during = [&] {
+            inCall = true;
+            while (!letGo) std::this_thread::yield();
+        };
         manager->setCallbackDelegate(owner);
         std::thread link([&] { tell(*manager); });
+        while (!inCall) std::this_thread::yield();
+        // Lets the call end once the delegate is detached, never before.
+        std::thread opener([&] {
+            while (manager->callbackDelegate()) std::this_thread::yield();
+            letGo = true;
+        });
+        manager->detachDelegate();
+        owner.reset();  // the app's reference: the last one
+        EXPECT_EQ(releasedOn, std::this_thread::get_id());
+        opener.join();
         link.join();
-        EXPECT_NE(releasedOn.load(), 2) << "let go on the link's thread";
-        ASSERT_TRUE(waitFor([&] { return releasedOn.load() != 0; }));
-        EXPECT_EQ(releasedOn.load(), 1);
+        EXPECT_FALSE(manager->callbackDelegate());
     }
 }
 
