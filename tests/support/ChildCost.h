@@ -20,6 +20,14 @@ struct ChildCost {
     int64_t extraBytes = 0;  // peak resident memory above the parent's at the fork
 };
 
+// Resident memory the work's own bytes account for: ThreadSanitizer keeps about four bytes
+// of shadow for every byte the program touches, so a bound on a peak scales by this.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int64_t kResidentPerByte = 5;
+#else
+inline constexpr int64_t kResidentPerByte = 1;
+#endif
+
 inline int64_t residentBytes() {
     long pages = 0, resident = 0;
     if (FILE* f = std::fopen("/proc/self/statm", "r")) {

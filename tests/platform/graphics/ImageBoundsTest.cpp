@@ -267,6 +267,6 @@ TEST(ImageBoundsTest, ABoxBoundsWhatDecodingKeepsAndPeaksAt) {
         });
         ASSERT_TRUE(cost.finished);
         EXPECT_TRUE(cost.result);
-        EXPECT_LT(cost.extraBytes, c.peak);
+        EXPECT_LT(cost.extraBytes, c.peak * vs::kResidentPerByte);
     }
 }
