@@ -7,7 +7,6 @@
 #include "KLUdpConfig.h"
 #include "foundation/Json.h"
 #include "foundation/Logger.h"
-#include "foundation/MainThread.h"
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "ui/Application.h"
