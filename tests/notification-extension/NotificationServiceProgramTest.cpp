@@ -316,6 +316,7 @@ TEST_F(NotificationServiceProgramTest, APayloadTooDeepForTheStateFileCostsTheCen
                              "--identifier", "deep"});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out, fnd::dumpJson(notif::contentToJson(notif::contentFromPayload(*deep))) + "\n");
+        EXPECT_NE(r.err.find("notification deep is kept without"), std::string::npos) << r.err;
         expected.emplace_back("deep", row.keptUserInfo["server"]["msgid"]);
 
         r = runProgram({"--payload", payloadFile("next.json", payload(nullptr, "next")), "--delivered", state_,
