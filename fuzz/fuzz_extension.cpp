@@ -1,7 +1,7 @@
 // The notification extension's two inputs: a remote payload (read into content, run
 // through the extension against a centre holding notifications of a few messages) and a
 // state file's text (read, written back and read again: what the program writes it must
-// be able to read).
+// be able to read, within its bound).
 #include <cstdlib>
 
 #include "FuzzSupport.h"
@@ -26,6 +26,9 @@ void runPayload(const std::string& text) {
     auto back = notif::contentFromJson(notif::contentToJson(content));
     if (!back || !(*back == content)) std::abort();
     (void)NotificationService::serverMessageId(*payload);
+    // Whatever a payload holds, its notification is kept, and the file still reads.
+    auto kept = notif::deliveredFromStateText(notif::stateTextOfDelivered({{{"new", content}, 0}}));
+    if (!kept || kept->size() != 1) std::abort();
 
     auto center = std::make_shared<notif::UserNotificationCenter>(std::vector<notif::Notification>{
         shown("a", 1), shown("b", "2"), shown("a", 3), shown("c", -1), shown("d", "x")});
@@ -47,8 +50,10 @@ void runState(const std::string& text) {
     auto delivered = notif::deliveredFromStateText(text);
     if (!delivered) return;
     const std::string written = notif::stateTextOfDelivered(*delivered);
+    if (written.size() > notif::kMaxStateBytes) std::abort();
+    // Only the oldest, or what is too large to keep, may be left out.
     auto again = notif::deliveredFromStateText(written);
-    if (!again || again->size() != delivered->size()) std::abort();
+    if (!again || again->size() > delivered->size()) std::abort();
     if (notif::stateTextOfDelivered(*again) != written) std::abort();
 }
 

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 #include "NotificationService.h"
 #include "UserNotificationCenter.h"
@@ -152,6 +153,65 @@ private:
     int fd_ = -1;
 };
 
+// Arrays and objects around a notification in the state file ({"delivered": [...]}), and
+// around a value of its payload ({"content": {"userInfo": {key: value}}}, within it).
+constexpr int kLevelsAboveEntry = 2;
+constexpr int kLevelsAbovePayloadValue = kLevelsAboveEntry + 3;
+
+bool fitsState(const std::string& compactText, int levelsAbove, size_t maxBytes) {
+    return compactText.size() <= maxBytes && fnd::jsonDepthWithin(compactText, fnd::kMaxJsonDepth - levelsAbove);
+}
+
+// The payload's server message id alone, as it came ("server"/"msgid" when a number or a
+// text): what the centre's scan matches on.
+fnd::Json serverOnly(const fnd::Json& server) {
+    if (!server.is_object()) return nullptr;
+    auto msgid = server.find("msgid");
+    if (msgid == server.end() || msgid->is_structured()) return nullptr;
+    return fnd::Json{{"msgid", *msgid}};
+}
+
+// The payload without the fields nested deeper than the state file can hold; a "server"
+// that is too deep keeps its message id.
+fnd::Json payloadWithinDepth(const fnd::Json& userInfo) {
+    fnd::Json kept = fnd::Json::object();
+    if (!userInfo.is_object()) return kept;
+    for (const auto& [key, value] : userInfo.items()) {
+        if (fnd::jsonDepthWithin(fnd::dumpJson(value), fnd::kMaxJsonDepth - kLevelsAbovePayloadValue)) {
+            kept[key] = value;
+        } else if (key == "server") {
+            if (auto server = serverOnly(value); !server.is_null()) kept[key] = std::move(server);
+        }
+    }
+    return kept;
+}
+
+fnd::Json payloadMessageIdOnly(const fnd::Json& userInfo) {
+    fnd::Json kept = fnd::Json::object();
+    if (!userInfo.is_object()) return kept;
+    if (auto server = userInfo.find("server"); server != userInfo.end()) {
+        if (auto only = serverOnly(*server); !only.is_null()) kept["server"] = std::move(only);
+    }
+    return kept;
+}
+
+// A notification's compact text as the state file can hold it: whole when it fits, else
+// with less of its payload (the shown title, body, sound and badge always whole); nullopt
+// when even that is too large.
+std::optional<std::string> storableEntry(const Notification& n, bool* reduced) {
+    *reduced = false;
+    std::string text = fnd::dumpJson(notificationToJson(n));
+    if (fitsState(text, kLevelsAboveEntry, kMaxStateEntryBytes)) return text;
+    *reduced = true;
+    for (auto reduce : {payloadWithinDepth, payloadMessageIdOnly}) {
+        Notification kept = n;
+        kept.request.content.userInfo = reduce(n.request.content.userInfo);
+        text = fnd::dumpJson(notificationToJson(kept));
+        if (fitsState(text, kLevelsAboveEntry, kMaxStateEntryBytes)) return text;
+    }
+    return std::nullopt;
+}
+
 std::string newIdentifier() {
     std::random_device rd;
     std::mt19937_64 gen((static_cast<uint64_t>(rd()) << 32) ^ rd());
@@ -187,11 +247,40 @@ std::optional<std::vector<Notification>> deliveredFromStateText(const std::strin
     return delivered;
 }
 
-std::string stateTextOfDelivered(const std::vector<Notification>& delivered) {
-    fnd::Json list = fnd::Json::array();
-    for (const auto& n : delivered) list.push_back(notificationToJson(n));
+std::string stateTextOfDelivered(const std::vector<Notification>& delivered, StateWriteNotes* notes) {
+    StateWriteNotes local;
+    StateWriteNotes& said = notes ? *notes : local;
+    said = {};
     // Texts that are not UTF-8 are written with replacement characters rather than lost.
-    return fnd::Json{{"delivered", list}}.dump(2, ' ', false, fnd::Json::error_handler_t::replace) + "\n";
+    // Compact: indenting a deeply nested payload multiplies it by its depth.
+    std::vector<std::string> entries;
+    entries.reserve(delivered.size());
+    for (const auto& n : delivered) {
+        bool reduced = false;
+        if (auto entry = storableEntry(n, &reduced)) {
+            if (reduced) said.reduced.push_back(n.request.identifier);
+            entries.push_back(std::move(*entry));
+        } else {
+            said.notKept.push_back(n.request.identifier);
+        }
+    }
+    static constexpr std::string_view kHead = "{\"delivered\":[", kTail = "]}\n";
+    // The newest that fit, each on its own line; the oldest go first.
+    size_t total = kHead.size() + kTail.size();
+    size_t first = entries.size();
+    while (first > 0 && total + entries[first - 1].size() + 2 <= kMaxStateBytes) total += entries[--first].size() + 2;
+    said.droppedForBytes = first;
+
+    std::string text;
+    text.reserve(total);
+    text += kHead;
+    for (size_t i = first; i < entries.size(); ++i) {
+        text += i == first ? "\n" : ",\n";
+        text += entries[i];
+    }
+    if (first < entries.size()) text += "\n";
+    text += kTail;
+    return text;
 }
 
 int runNotificationServiceProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -276,10 +365,17 @@ int runNotificationServiceProgram(const std::vector<std::string>& args, std::ost
     if (!options->statePath.empty()) {
         // The system shows what came back.
         center->deliver(Notification{{request.identifier, *shown}, fnd::Clock::now()});
-        if (!writeFileAtomically(options->statePath, stateTextOfDelivered(center->deliveredNotifications()))) {
+        StateWriteNotes notes;
+        const std::string stateText = stateTextOfDelivered(center->deliveredNotifications(), &notes);
+        if (!writeFileAtomically(options->statePath, stateText)) {
             err << "notification-service: cannot write state file " << options->statePath << "\n";
             return 1;
         }
+        for (const auto& id : notes.reduced)
+            err << "notification-service: notification " << id
+                << " is kept without the payload fields too deep or too large for the state file\n";
+        for (const auto& id : notes.notKept)
+            err << "notification-service: notification " << id << " was shown but is too large to keep\n";
     }
     return 0;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "NotificationContent.h"
+#include "NotificationServiceProgram.h"
 #include "foundation/Json.h"
 #include "support/TestSupport.h"
 #include "support/SourceDirs.h"
@@ -61,11 +62,34 @@ protected:
     std::vector<std::pair<std::string, Json>> stateEntries() {
         std::vector<std::pair<std::string, Json>> entries;
         auto state = fnd::parseJson(vs::readFile(state_));
+        if (!state.is_object()) {
+            ADD_FAILURE() << "the state file does not read";
+            return entries;
+        }
         for (const auto& n : state.value("delivered", Json::array())) {
             const Json* msgid = fnd::jsonPath(n, "content.userInfo.server.msgid");
             entries.emplace_back(n.value("identifier", ""), msgid ? *msgid : Json());
         }
         return entries;
+    }
+
+    std::string payloadTextFile(const std::string& name, const std::string& text) {
+        std::string path = dir_ + "/" + name;
+        EXPECT_TRUE(vs::writeFile(path, text));
+        return path;
+    }
+    static const Json* stateEntry(const Json& state, const std::string& identifier) {
+        const Json* list = fnd::jsonPath(state, "delivered");
+        if (!list || !list->is_array()) return nullptr;
+        for (const auto& n : *list)
+            if (n.value("identifier", "") == identifier) return &n;
+        return nullptr;
+    }
+    std::vector<std::string> asideFiles() {
+        std::vector<std::string> aside;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            if (e.path().filename().string().find(".corrupt-") != std::string::npos) aside.push_back(e.path());
+        return aside;
     }
 
     std::string dir_;
@@ -252,6 +276,197 @@ TEST_F(NotificationServiceProgramTest, ADamagedStateFileIsMovedAsideAndTheNotifi
             if (e.path().filename().string().rfind("delivered.json.corrupt-", 0) == 0) aside.push_back(e.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(vs::readFile(aside[0]), text);
+    }
+}
+
+// A payload may nest as deep as the payload reader allows, but in the state file it sits
+// four levels further down. Its notification is shown whole, kept without the fields the
+// file cannot hold, still found by its message id, and the centre loses nothing.
+TEST_F(NotificationServiceProgramTest, APayloadTooDeepForTheStateFileCostsTheCentreNothing) {
+    const std::string nest = std::string(252, '[') + std::string(252, ']');
+    const std::string pad(400, 'x');
+    struct Row {
+        const char* name;
+        std::string text;
+        Json keptUserInfo;
+    };
+    const std::vector<Row> rows = {
+        {"a deep field beside them",
+         R"({"aps":{"alert":"deep"},"server":{"msgid":77},"extra":)" + nest + R"(,"pad":")" + pad + R"("})",
+         Json{{"aps", {{"alert", "deep"}}}, {"server", {{"msgid", 77}}}, {"pad", pad}}},
+        {"a deep field in server",
+         R"({"aps":{"alert":"deep"},"pad":")" + pad + R"(","server":{"msgid":"77","extra":)" + nest + "}}",
+         Json{{"aps", {{"alert", "deep"}}}, {"server", {{"msgid", "77"}}}, {"pad", pad}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dir_ = vs::tempDir("vs-notif-deep");
+        state_ = dir_ + "/delivered.json";
+        std::vector<std::pair<std::string, Json>> expected;
+        for (int i = 0; i < 5; ++i) {
+            const std::string id = "p" + std::to_string(i);
+            auto r = runProgram({"--payload", payloadFile(id + ".json", payload(i + 1, id)), "--delivered", state_,
+                                 "--identifier", id});
+            ASSERT_EQ(r.exitCode, 0) << r.err;
+            expected.emplace_back(id, i + 1);
+        }
+        const auto deep = fnd::tryParseJson(row.text);
+        ASSERT_TRUE(deep.has_value());
+        auto r = runProgram({"--payload", payloadTextFile("deep.json", row.text), "--delivered", state_,
+                             "--identifier", "deep"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, fnd::dumpJson(notif::contentToJson(notif::contentFromPayload(*deep))) + "\n");
+        EXPECT_NE(r.err.find("notification deep is kept without"), std::string::npos) << r.err;
+        expected.emplace_back("deep", row.keptUserInfo["server"]["msgid"]);
+
+        r = runProgram({"--payload", payloadFile("next.json", payload(nullptr, "next")), "--delivered", state_,
+                        "--identifier", "next"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        expected.emplace_back("next", Json());
+        EXPECT_EQ(stateEntries(), expected);
+        EXPECT_EQ(asideFiles(), std::vector<std::string>{});
+        const Json state = fnd::parseJson(vs::readFile(state_));
+        const Json* kept = stateEntry(state, "deep");
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ((*kept)["content"]["userInfo"], row.keptUserInfo);
+        EXPECT_EQ((*kept)["content"]["body"], "deep");
+
+        // Its message's next notification still replaces it.
+        r = runProgram({"--payload", payloadFile("again.json", payload(77, "again")), "--delivered", state_,
+                        "--identifier", "again"});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        expected.erase(expected.end() - 2);
+        expected.emplace_back("again", 77);
+        EXPECT_EQ(stateEntries(), expected);
+    }
+}
+
+// A 4 KB payload of 240 nested arrays around 1,780 zeros. Written indented, as before, each
+// took about 1 MB of the state file; each now costs about its own size, so a hundred of them
+// leave a file the next push reads quickly. A file written indented still reads.
+TEST_F(NotificationServiceProgramTest, BigPayloadsKeepTheStateFileSmall) {
+    std::string zeros = "0";
+    for (int i = 1; i < 1780; ++i) zeros += ",0";
+    std::string big = R"({"aps":{"alert":"big"},"z":)" + std::string(240, '[') + zeros + std::string(240, ']') + "}";
+    big.insert(big.size() - 1, R"(,"pad":")" + std::string(4096 - big.size() - 9, 'p') + '"');
+    ASSERT_EQ(big.size(), 4096u);
+    const auto bigPayload = fnd::tryParseJson(big);
+    ASSERT_TRUE(bigPayload.has_value());
+
+    // Two of them as the older program left them: indented.
+    Json old = Json::array();
+    for (const char* id : {"old0", "old1"})
+        old.push_back(notif::notificationToJson({{id, notif::contentFromPayload(*bigPayload)}, 0}));
+    ASSERT_TRUE(vs::writeFile(state_, Json{{"delivered", old}}.dump(2) + "\n"));
+
+    const std::string bigFile = payloadTextFile("big.json", big);
+    const size_t perEntry = big.size() + 512;
+    for (int i = 0; i < 3; ++i) {
+        auto r = runProgram({"--payload", bigFile, "--delivered", state_, "--identifier", "big" + std::to_string(i)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        ASSERT_LE(std::filesystem::file_size(state_), (i + 3) * perEntry) << "after " << i + 1;
+    }
+    // Up to the centre's hundred as the program writes them (a run each would take long
+    // in a debug build).
+    auto delivered = notif::deliveredFromStateText(vs::readFile(state_));
+    ASSERT_TRUE(delivered.has_value());
+    ASSERT_EQ(delivered->size(), 5u);
+    for (int i = 3; i < 98; ++i)
+        delivered->push_back({{"big" + std::to_string(i), notif::contentFromPayload(*bigPayload)}, 0});
+    ASSERT_TRUE(vs::writeFile(state_, notif::stateTextOfDelivered(*delivered)));
+    ASSERT_LE(std::filesystem::file_size(state_), 100 * perEntry);
+    auto r = runProgram({"--payload", payloadFile("plain.json", payload(nullptr, "plain")), "--delivered", state_,
+                         "--identifier", "plain"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_LE(std::filesystem::file_size(state_), 100 * perEntry);
+    EXPECT_EQ(asideFiles(), std::vector<std::string>{});
+
+    // The newest hundred, the big ones whole.
+    std::vector<std::pair<std::string, Json>> expected = {{"old1", Json()}};
+    for (int i = 0; i < 98; ++i) expected.emplace_back("big" + std::to_string(i), Json());
+    expected.emplace_back("plain", Json());
+    EXPECT_EQ(stateEntries(), expected);
+    const Json state = fnd::parseJson(vs::readFile(state_));
+    for (const char* id : {"old1", "big0", "big97"}) {
+        const Json* kept = stateEntry(state, id);
+        ASSERT_NE(kept, nullptr) << id;
+        EXPECT_EQ((*kept)["content"]["userInfo"], *bigPayload) << id;
+    }
+}
+
+notif::Notification stored(const std::string& id, const Json& userInfo, const std::string& body = "b") {
+    notif::NotificationContent content;
+    content.body = body;
+    content.userInfo = userInfo;
+    return {{id, content}, 1700000000.5};
+}
+
+std::vector<std::string> identifiersOf(const std::vector<notif::Notification>& delivered) {
+    std::vector<std::string> ids;
+    for (const auto& n : delivered) ids.push_back(n.request.identifier);
+    return ids;
+}
+
+// The state file's bound in bytes, whatever its notifications hold: the oldest go first,
+// and one notification too large to keep whole costs the others nothing.
+TEST(NotificationStateFileTest, IsBoundedByBytesKeepingTheNewest) {
+    const Json small{{"aps", {{"alert", "s"}}}, {"server", {{"msgid", 1}}}};
+    const Json large{{"aps", {{"alert", "l"}}}, {"blob", std::string(30000, 'b')}};
+    const Json hugePayload{{"aps", {{"alert", "h"}}}, {"server", {{"msgid", "9"}}}, {"blob", std::string(2 << 20, 'h')}};
+    struct Row {
+        const char* name;
+        std::vector<notif::Notification> delivered;
+        std::vector<std::string> kept;
+        std::vector<std::string> reduced;
+        std::vector<std::string> notKept;
+    };
+    std::vector<Row> rows;
+    {
+        Row row{"many large ones", {}, {}, {}, {}};
+        for (int i = 0; i < 100; ++i) row.delivered.push_back(stored("n" + std::to_string(i), large));
+        // 1 MiB over entries of a little more than 30,000 bytes.
+        for (int i = 66; i < 100; ++i) row.kept.push_back("n" + std::to_string(i));
+        rows.push_back(std::move(row));
+    }
+    {
+        Row row{"one with a huge payload", {}, {}, {"huge"}, {}};
+        for (int i = 0; i < 5; ++i) row.delivered.push_back(stored("s" + std::to_string(i), small));
+        row.delivered.push_back(stored("huge", hugePayload));
+        row.kept = {"s0", "s1", "s2", "s3", "s4", "huge"};
+        rows.push_back(std::move(row));
+    }
+    {
+        Row row{"one too large to keep", {}, {}, {}, {"huge"}};
+        for (int i = 0; i < 5; ++i) row.delivered.push_back(stored("s" + std::to_string(i), small));
+        row.delivered.push_back(stored("huge", hugePayload, std::string(2 << 20, 'h')));
+        row.delivered.push_back(stored("after", small));
+        row.kept = {"s0", "s1", "s2", "s3", "s4", "after"};
+        rows.push_back(std::move(row));
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        notif::StateWriteNotes notes;
+        const std::string text = notif::stateTextOfDelivered(row.delivered, &notes);
+        EXPECT_LE(text.size(), notif::kMaxStateBytes);
+        auto back = notif::deliveredFromStateText(text);
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(identifiersOf(*back), row.kept);
+        EXPECT_EQ(notes.reduced, row.reduced);
+        EXPECT_EQ(notes.notKept, row.notKept);
+        EXPECT_EQ(notes.droppedForBytes, row.delivered.size() - row.kept.size() - row.notKept.size());
+        for (const auto& n : *back) {
+            if (n.request.identifier == "huge") {
+                EXPECT_EQ(n.request.content.userInfo, (Json{{"server", {{"msgid", "9"}}}}));
+            } else {
+                const auto& original = *std::find_if(row.delivered.begin(), row.delivered.end(), [&](const auto& d) {
+                    return d.request.identifier == n.request.identifier;
+                });
+                EXPECT_EQ(n.request.content, original.request.content) << n.request.identifier;
+                EXPECT_EQ(n.date, original.date);
+            }
+        }
+        // Written again, the same text.
+        EXPECT_EQ(notif::stateTextOfDelivered(*back), text);
     }
 }
 
