@@ -318,7 +318,10 @@ void DVAsset::takeImage(gfx::ImagePtr image, std::vector<uint8_t> data, bool ori
     underlying_ = DVUnderlyingAsset{image, std::nullopt, nullptr};
     imageData_ = std::move(data);
     if (origin) originImage_ = image;
-    if (originResolution_ == gfx::Size{}) originResolution_ = pixelSize(image);
+    if (originResolution_ == gfx::Size{}) {
+        originResolution_ = pixelSize(image);
+        resolutionFromThumbnail_ = !origin;
+    }
 }
 
 void DVAsset::_performLoadUnderlyingImageAndNotifyWithWebURL(const std::string& url) {
@@ -606,6 +609,22 @@ void DVAsset::cancelVideoRequest() {
 void DVAsset::unloadUnderlyingAsset() {
     loadingInProgress_ = false;
     underlying_ = DVUnderlyingAsset{};
+}
+
+bool DVAsset::unloadReloadableImage() {
+    // A load still running ends first: what it brings is let go afterwards, if still far.
+    if (type_ == DVAssetTypeVideo || underlying_.videoURL || underlying_.urlAsset || loadingInProgress_) return false;
+    // Pictures loaded from an address were stored in the image cache as they came.
+    const bool reloadable = asset_ || (assetURL_ && !assetURL_->empty()) || localFileExists();
+    if (!reloadable) return false;
+    if (!underlying_.image && !originImage_ && !compressedImage_ && imageData_.empty()) return false;
+    underlying_ = DVUnderlyingAsset{};
+    originImage_.reset();
+    compressedImage_.reset();
+    std::vector<uint8_t>().swap(imageData_);
+    if (resolutionFromThumbnail_) originResolution_ = gfx::Size{};
+    resolutionFromThumbnail_ = false;
+    return true;
 }
 
 void DVAsset::getVideoURL(std::function<void(std::optional<std::string>)> block) {

@@ -82,6 +82,14 @@ public:
     void performDownloadUnderlyingImageAndNotifyWithWebURLDownloadOriginImage(const std::string& url, bool origin);
     void cancelAnyLoading();
     void unloadUnderlyingAsset();
+    // Lets go of the loaded picture (still or GIF) with its bytes, its original and its
+    // reduced copy, when a new load finds it again without asking anyone for it: in the
+    // device's file, the photo library, or the image cache, which keeps every picture
+    // loaded from an address on disk. The media browser calls it for assets far from the
+    // page on screen, so that it keeps a bounded number of decoded pictures; the next load
+    // brings the picture back (an original as the original). Nothing for a video, while a
+    // load runs, or for a picture the asset was made with. True when something was let go.
+    bool unloadReloadableImage();
     // The URL the video page plays (see the .cpp for the rules); called on the main thread,
     // or not at all when the asset has no video.
     void getVideoURL(std::function<void(std::optional<std::string> url)> block);
@@ -186,4 +194,7 @@ private:
     KLPhotoAssetPtr asset_;
     gfx::Size originResolution_;
     gfx::Size assetTargetSize_;
+    // originResolution_ was taken from a thumbnail: an unload forgets it again, or the next
+    // load would take the thumbnail's size for the original's and fetch the original.
+    bool resolutionFromThumbnail_ = false;
 };

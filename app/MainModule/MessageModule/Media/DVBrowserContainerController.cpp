@@ -1,6 +1,7 @@
 #include "DVBrowserContainerController.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "DVAsset.h"
 #include "DVAssetsDataSource.h"
@@ -204,8 +205,17 @@ void DVBrowserContainerController::pageViewControllerDidFinishAnimatingPreviousV
     if (!completed) return;
     if (lastPendingIndex_ < currentIndex_) loadMoreAssetsIfNeed();
     currentIndex_ = lastPendingIndex_;
+    unloadAssetsFarFromIndex(currentIndex_);
     auto asset = assetsDataSource_->assetAtIndex(uint64_t(currentIndex_));
     if (asset && asset->underlyingAsset()) preloadAssetsByIndex(currentIndex_);
+}
+
+void DVBrowserContainerController::unloadAssetsFarFromIndex(int64_t index) {
+    int64_t i = 0;
+    for (const auto& asset : *assetsDataSource_) {
+        if (asset && std::abs(i - index) > kLoadedAssetDistance) asset->unloadReloadableImage();
+        ++i;
+    }
 }
 
 void DVBrowserContainerController::preloadAssetsByIndex(int64_t index) {
@@ -226,6 +236,12 @@ void DVBrowserContainerController::handleDVAssetLoadingDidEndNotification(const 
     auto* asset = static_cast<DVAsset*>(note.object.get());
     const int64_t index = assetsDataSource_->indexOfAsset(asset);
     if (index == kDVAssetNotFound) return;
+    if (std::abs(index - currentIndex_) > kLoadedAssetDistance) {
+        // The user has paged away while it loaded: nothing shows it, so it keeps nothing
+        // (and fetches no original either).
+        asset->unloadReloadableImage();
+        return;
+    }
     if (index == currentIndex_) {
         preloadAssetsByIndex(index);
     } else if (autoLoadOriginPic_ && asset) {
@@ -240,6 +256,7 @@ void DVBrowserContainerController::deleteCurrentPage() {
     }
     currentIndex_ = std::max<int64_t>(0, currentIndex_ - 1);
     lastPendingIndex_ = currentIndex_;
+    unloadAssetsFarFromIndex(currentIndex_);
     if (auto page = configuredPageForAsset(assetsDataSource_->assetAtIndex(uint64_t(currentIndex_))))
         setCurrentlyDisplayedViewControllerAnimated(page, false);
 }

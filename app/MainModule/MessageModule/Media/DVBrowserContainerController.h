@@ -10,6 +10,12 @@
 // the audio session to playback when the first video page is made (voice playback stops
 // once), restoring the saved category for picture pages and at teardown.
 //
+// Decoded pictures are kept only near the page on screen: assets more than
+// kLoadedAssetDistance pages away let go of theirs (DVAsset::unloadReloadableImage) when
+// the page on screen changes or their load ends, so however many originals the user
+// views, the browser holds those of at most 2 * kLoadedAssetDistance + 1 assets. A page
+// that comes back loads its picture again from the file or the image cache.
+//
 // Opening it (the chat screen):
 //
 //   auto browser = DVBrowserContainerController::initWithAssetsInitialIndex(assets, index);
@@ -46,6 +52,9 @@ class DVBrowserContainerController : public ui::ViewController,
                                      public ui::PageViewControllerDelegate {
 public:
     static constexpr double kInterPageSpacing = 8;
+    // Assets this close to the page on screen keep their loaded pictures: the neighbouring
+    // pages and the assets loaded ahead.
+    static constexpr int64_t kLoadedAssetDistance = 2;
 
     // --- Creation (the designated one takes `muted`, handed to every video page).
     static std::shared_ptr<DVBrowserContainerController> initWithAssetsInitialIndexMuted(
@@ -89,6 +98,8 @@ public:
     // context values and the browser are not given to it here.
     std::shared_ptr<DVPreviewController> previewControllerForAsset(const std::shared_ptr<DVAsset>& asset);
     void preloadAssetsByIndex(int64_t index);
+    // Lets the assets farther than kLoadedAssetDistance from `index` go of their pictures.
+    void unloadAssetsFarFromIndex(int64_t index);
     void handleDVAssetLoadingDidEndNotification(const fnd::Notification& note);
     void configAudioSessionIfNeed();
     void resetAudioSessionIfNeed();

@@ -134,9 +134,10 @@ void DVZoomingScrollView::compressSourceImage(gfx::ImagePtr image) {
     fnd::globalQueue(fnd::QueuePriority::Default).async([weak, asset, image] {
         auto small = kl_imageByResizeToSizeContentMode(image, compressedSizeFor(image->size()), ui::ContentMode::ScaleAspectFit);
         if (!small) small = image;
-        fnd::RunLoop::main().post([weak, asset, small] {
+        fnd::RunLoop::main().post([weak, asset, image, small] {
             auto a = asset.lock();
-            if (a) a->setCompressedImage(small);
+            // An asset that has let go of the picture meanwhile keeps no copy of it.
+            if (a && a->underlyingAsset().image == image) a->setCompressedImage(small);
             auto self = weak.lock();
             // Shown only while the view still shows that asset.
             if (self && a && self->asset_.lock() == a) self->displayImage(small);

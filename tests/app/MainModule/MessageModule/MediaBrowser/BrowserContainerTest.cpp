@@ -4,7 +4,9 @@
 // opening, and the memory warning.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,13 +18,17 @@
 #include "DVNavigationControllerDelegate.h"
 #include "DVTranslationScaleTransitionAnimator.h"
 #include "DVVideoPreviewController.h"
+#include "DVZoomingScrollView.h"
+#include "KLImageDisplayMenuView.h"
 #include "KLAudioItem.h"
 #include "KLAudioPlayer.h"
 #include "MediaBrowserFixtures.h"
+#include "foundation/Queue.h"
 #include "kits/AudioSession.h"
 #include "media/AudioOutput.h"
 #include "media/NullAudioOutput.h"
 #include "ui/Application.h"
+#include "ui/Button.h"
 #include "ui/ImageCache.h"
 #include "ui/ImageView.h"
 #include "ui/NavigationController.h"
@@ -255,6 +261,80 @@ TEST_F(BrowserContainerTest, AnEmptyBrowserClosesItselfAndAnIndexPastTheEndIsCla
     settle();
     EXPECT_FALSE(nav->isTransitioning());
     EXPECT_FALSE(empty->parent());
+}
+
+// The user views the original of every picture in turn, then pages back to the first:
+// only the pictures of the page on screen and the two on each side stay decoded, and a
+// page that comes back shows its original again from the image cache, downloaded once.
+TEST_F(BrowserContainerTest, OnlyPicturesNearThePageOnScreenStayDecodedAndOriginalsComeBack) {
+    constexpr int kCount = 8;
+    constexpr int64_t kNear = 2;  // the neighbouring pages and those loaded ahead
+    Assets assets;
+    for (int i = 0; i < kCount; ++i) {
+        // Over a million pixels: the thumbnail first, the original on request.
+        const auto url = service->putFile("o" + std::to_string(i) + ".png",
+                                          mediatest::pngBytes(1200, 900, gfx::Color::rgb(20 * i, 60, 90)));
+        assets.push_back(DVAsset::assetWithMessage(*message(url, 1200, 900)));
+    }
+    auto browser = DVBrowserContainerController::initWithAssetsInitialIndex(assets, 0);
+    push(browser);
+    auto scroll = browser->pageViewController()->scrollView();
+    auto pageOnScreen = [&] { return std::dynamic_pointer_cast<DVImagePreviewController>(browser->currentPreviewCtl()); };
+    auto shows = [&](int i, bool original) {
+        auto page = pageOnScreen();
+        auto& a = assets[size_t(i)];
+        auto shown = page && page->zoomScrollView() ? page->zoomScrollView()->assetImageView()->image() : nullptr;
+        return page && page->asset() == a && !a->loadingInProgress() && shown && shown == a->underlyingAsset().image &&
+               (!original || shown == a->originImage());
+    };
+    auto turn = [&](double dx) {
+        ui::drive::dragScroll(*scroll, {dx, 0}, {.seconds = 0.1});
+        advance(1);
+    };
+    // Decoded pictures still held by anyone but the image cache's memory (bounded on its own).
+    std::vector<std::weak_ptr<const gfx::Image>> originals(kCount);
+    auto heldOriginals = [&] {
+        fnd::waitAllQueuesIdle();  // a decoding thread may still be letting go of its pointer
+        ui::ImageCache::shared().clearMemory();
+        std::set<int64_t> held;
+        for (int i = 0; i < kCount; ++i)
+            if (!originals[size_t(i)].expired()) held.insert(i);
+        return held;
+    };
+    auto assetsHoldingPictures = [&] {
+        std::set<int64_t> held;
+        for (int i = 0; i < kCount; ++i)
+            if (assets[size_t(i)]->underlyingAsset() || assets[size_t(i)]->originImage()) held.insert(i);
+        return held;
+    };
+
+    for (int i = 0; i < kCount; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(browser->currentIndex(), i);
+        ASSERT_TRUE(waitFor([&] { return shows(i, false); }, 20));
+        pageOnScreen()->playMenuDidClickDownloadBtn();
+        ASSERT_TRUE(waitFor([&] { return shows(i, true); }, 20));
+        originals[size_t(i)] = assets[size_t(i)]->originImage();
+        std::set<int64_t> expected;
+        for (int64_t j = std::max<int64_t>(0, i - kNear); j <= i; ++j) expected.insert(j);
+        EXPECT_EQ(heldOriginals(), expected);
+        for (int64_t j : assetsHoldingPictures()) EXPECT_LE(std::abs(j - i), kNear) << j;
+        if (i + 1 < kCount) turn(-150);
+    }
+
+    // Back to the first page: each page shows its original again, and no original was
+    // asked of the host a second time.
+    for (int i = kCount - 2; i >= 0; --i) {
+        SCOPED_TRACE(i);
+        turn(150);
+        ASSERT_EQ(browser->currentIndex(), i);
+        ASSERT_TRUE(waitFor([&] { return shows(i, true); }, 20));
+        EXPECT_EQ(assets[size_t(i)]->originImage()->pixelWidth(), 1200);
+        EXPECT_TRUE(pageOnScreen()->menuControl()->downloadBtn()->isHidden());
+        fnd::RunLoop::main().drain();
+        for (int64_t j : assetsHoldingPictures()) EXPECT_LE(std::abs(j - i), kNear) << j;
+    }
+    for (int i = 0; i < kCount; ++i) EXPECT_EQ(requestsFor("/files/o" + std::to_string(i) + ".png"), 1u) << i;
 }
 
 TEST_F(BrowserContainerTest, AMemoryWarningEmptiesOnlyTheCachesMemory) {

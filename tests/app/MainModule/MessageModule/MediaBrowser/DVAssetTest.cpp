@@ -115,6 +115,96 @@ TEST_F(DVAssetTest, AFullPictureInTheCacheNeedsNoRequestAndAMissingThumbnailFail
     EXPECT_FALSE(b->loadingInProgress());
 }
 
+// Letting go of a loaded picture, and the next load bringing the same kind back from the
+// file or the cache without a request: an original as an original, a thumbnail (of a
+// picture of unknown size) as a thumbnail rather than a download of the original.
+TEST_F(DVAssetTest, AnUnloadedPictureLoadsBackWithoutTheNetwork) {
+    struct Case {
+        const char* name;
+        std::shared_ptr<DVAsset> asset;
+        bool original;       // the loaded picture is the original
+        std::string served;  // the path the first load asks the host for ("" for none)
+    };
+    const auto localPath = KLFileManagerHelper::imageDirectoryPathOfCurrentUser() + "/on-device.png";
+    ASSERT_TRUE(vs::writeFile(localPath, pngBytes(120, 90)));
+    auto onDevice = message("http://127.0.0.1:9/files/on-device.png", 120, 90);
+    onDevice->setFilepath(localPath);
+    Case cases[] = {
+        {"whole picture from the host", DVAsset::assetWithMessage(*message(service->putFile("whole.png", pngBytes(800, 600)), 800, 600)),
+         true, "/files/whole.png"},
+        {"original asked for", DVAsset::assetWithMessage(*message(service->putFile("asked.png", pngBytes(1200, 900)), 1200, 900)),
+         true, "/files/asked.png"},
+        {"thumbnail of a picture of unknown size",
+         DVAsset::assetWithMessage(*message(service->putFile("unsized.png", pngBytes(1200, 900)), 0, 0)), false,
+         "/files/unsized.png_960x960.png"},
+        {"file on the device", DVAsset::assetWithMessage(*onDevice), true, ""},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& a = c.asset;
+        a->loadUnderlyingAssetAndNotify();
+        ASSERT_TRUE(waitFor([&] { return endsFor(a) == 1; }, 20));
+        if (std::string(c.name) == "original asked for") {
+            a->performDownloadUnderlyingOriginImageAndNotifyIfNeed();
+            ASSERT_TRUE(waitFor([&] { return endsFor(a) == 2; }, 20));
+        }
+        ASSERT_TRUE(a->underlyingAsset().image);
+        EXPECT_EQ(bool(a->originImage()), c.original);
+        const auto picture = a->underlyingAsset().image;
+        const gfx::Size resolution = a->originResolution();
+        const size_t requests = service->httpRequests().size();
+        if (!c.served.empty()) EXPECT_EQ(requestsFor(c.served), 1u);
+        const std::weak_ptr<const gfx::Image> held = picture;
+
+        EXPECT_TRUE(a->unloadReloadableImage());
+        EXPECT_FALSE(a->underlyingAsset());
+        EXPECT_FALSE(a->originImage());
+        EXPECT_TRUE(a->imageData().empty());
+        EXPECT_FALSE(a->unloadReloadableImage());  // nothing left to let go
+        // The decoding thread may still be letting go of its copy of the pointer.
+        fnd::waitAllQueuesIdle();
+        ui::ImageCache::shared().clearMemory();
+        EXPECT_EQ(held.use_count(), 1);  // only this test holds it now
+
+        const size_t before = endsFor(a);
+        a->loadUnderlyingAssetAndNotify();
+        ASSERT_TRUE(waitFor([&] { return endsFor(a) == before + 1; }, 20));
+        ASSERT_TRUE(a->underlyingAsset().image);
+        EXPECT_EQ(a->underlyingAsset().image->size(), picture->size());
+        EXPECT_EQ(bool(a->originImage()), c.original);
+        EXPECT_EQ(a->originResolution(), resolution);
+        EXPECT_FALSE(a->imageData().empty());
+        EXPECT_EQ(service->httpRequests().size(), requests);
+    }
+}
+
+TEST_F(DVAssetTest, WhatCannotLoadBackIsKept) {
+    // Made with a picture: nowhere else to take it from.
+    auto made = DVAsset::assetWithImage(gfx::Image::solidColor(gfx::Color::white(), {20, 20}));
+    made->loadUnderlyingAssetAndNotify();
+    fnd::RunLoop::main().drain();
+    EXPECT_FALSE(made->unloadReloadableImage());
+    EXPECT_TRUE(made->underlyingAsset().image);
+    EXPECT_TRUE(made->originImage());
+
+    // A load still running keeps its asset as it is.
+    const auto url = service->putFile("held.png", pngBytes(50, 40));
+    service->holdPath("/files/held.png");
+    auto loading = DVAsset::assetWithMessage(*message(url, 50, 40));
+    loading->loadUnderlyingAssetAndNotify();
+    ASSERT_TRUE(waitFor([&] { return loading->hasImageDownloadOperation(); }));
+    EXPECT_FALSE(loading->unloadReloadableImage());
+    EXPECT_TRUE(loading->loadingInProgress());
+    service->releasePath("/files/held.png");
+    ASSERT_TRUE(waitFor([&] { return endsFor(loading) == 1; }, 20));
+
+    // A video is not a picture to let go.
+    auto video = DVAsset::assetWithvideoURL("file:///nowhere/clip.mp4");
+    video->setUnderlyingAsset({gfx::Image::solidColor(gfx::Color::white(), {20, 20}), std::nullopt, nullptr});
+    EXPECT_FALSE(video->unloadReloadableImage());
+    EXPECT_TRUE(video->underlyingAsset());
+}
+
 TEST_F(DVAssetTest, AGifLoadsWholeAndHasNoOriginalToAskFor) {
     const auto url = service->putFile("anim.gif", pngBytes(20, 20));
     auto a = DVAsset::assetWithMessage(*message(url, 0, 0));
