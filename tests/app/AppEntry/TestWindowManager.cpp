@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
+
+#include <mutex>
 
 namespace vs {
 
@@ -26,6 +29,27 @@ void TestWindowManager::close(unsigned long window) {
     XSync(display, False);
 }
 
+void TestWindowManager::sendToAGoneWindow() {
+    auto* display = static_cast<Display*>(display_);
+    if (!display) return;
+    const Window gone = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 10, 10, 0, 0, 0);
+    XDestroyWindow(display, gone);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = gone;
+    e.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    e.xclient.format = 8;
+    XSendEvent(display, gone, False, NoEventMask, &e);
+    XSync(display, False);
+}
+
+void TestWindowManager::askForAnUnknownAtom() {
+    auto* display = static_cast<Display*>(display_);
+    if (!display) return;
+    if (char* name = XGetAtomName(display, static_cast<Atom>(0x7ffffff0))) XFree(name);
+    XSync(display, False);
+}
+
 unsigned long TestWindowManager::windowOfSdlWindow(const std::string& title) {
     // SDL numbers its windows from 1 each time its video starts.
     for (Uint32 id = 1; id < 64; ++id) {
@@ -37,5 +61,44 @@ unsigned long TestWindowManager::windowOfSdlWindow(const std::string& title) {
     }
     return 0;
 }
+
+namespace {
+
+std::mutex gLogLock;
+std::vector<std::pair<int, int>> gHeard;
+
+int logError(Display*, XErrorEvent* error) {
+    std::lock_guard<std::mutex> hold(gLogLock);
+    gHeard.emplace_back(error->error_code, error->request_code);
+    return 0;
+}
+
+}  // namespace
+
+XErrorLog::XErrorLog() {
+    {
+        std::lock_guard<std::mutex> hold(gLogLock);
+        gHeard.clear();
+    }
+    previous_ = reinterpret_cast<void*>(XSetErrorHandler(&logError));
+}
+
+XErrorLog::~XErrorLog() { XSetErrorHandler(reinterpret_cast<XErrorHandler>(previous_)); }
+
+std::vector<std::pair<int, int>> XErrorLog::heard() const {
+    std::lock_guard<std::mutex> hold(gLogLock);
+    return gHeard;
+}
+
+bool XErrorLog::inPlace() const {
+    const XErrorHandler now = XSetErrorHandler(&logError);
+    if (now != &logError) XSetErrorHandler(now);
+    return now == &logError;
+}
+
+int XErrorLog::badWindow() { return BadWindow; }
+int XErrorLog::badAtom() { return BadAtom; }
+int XErrorLog::sendEventRequest() { return X_SendEvent; }
+int XErrorLog::getAtomNameRequest() { return X_GetAtomName; }
 
 }  // namespace vs

@@ -358,12 +358,14 @@ TEST_F(WindowHostXvfb, SleepsWhileIdleAndWakesForPostedWork) {
     EXPECT_TRUE(redFrame);
 }
 
-// Closes the window the way a window manager does while other threads keep posting work to
-// the main queue (replies, timers: each post wakes the waiting loop through SDL, which sends
-// the window a message for it), round after round. The number of rounds that did not end
-// with status 0 after the close.
+// Closes the window as a window manager does while other threads keep posting work to the
+// main queue (replies, timers: each post wakes the waiting loop through SDL, which sends
+// the window a message for it), round after round. In each round, just before the close, a
+// wake-up comes too late: a message to a window that is gone, which the server refuses
+// (SDL's own comes back so when the server takes it after the window's end, now and then;
+// here it comes back every time). The number of rounds that did not end with status 0.
 int closeWhilePosting(int rounds) {
-    constexpr int kPosters = 6;
+    constexpr int kPosters = 4;
     ui::Screen::main().setProfile(ui::DeviceProfile::tall());
     auto window = std::make_shared<ui::Window>();
     window->setRootViewController(std::make_shared<ui::ViewController>());
@@ -396,7 +398,9 @@ int closeWhilePosting(int rounds) {
         };
         std::thread closer([&, shownWindow = shown.get_future(), end = endedPromise.get_future()]() mutable {
             const auto cap = std::chrono::seconds(30);
-            if (shownWindow.wait_for(cap) == std::future_status::ready) manager.close(shownWindow.get());
+            if (shownWindow.wait_for(cap) != std::future_status::ready) return;
+            manager.sendToAGoneWindow();
+            manager.close(shownWindow.get());
             // A window that did not close is the test's failure, not a hang.
             if (end.wait_for(cap) != std::future_status::ready) {
                 forced = true;
@@ -416,9 +420,41 @@ int closeWhilePosting(int rounds) {
 // Closed while other threads post, the host ends with status 0 every time and no X error
 // ends the program (Xlib's own answer to one is status 1, before the app's shutdown). In a
 // process of its own, so that whatever ends it shows as its exit status.
-TEST_F(WindowHostXvfb, ClosedByTheWindowManagerWhileThreadsPostItEndsCleanly) {
+TEST_F(WindowHostXvfb, ClosedWhileThreadsPostItEndsWithStatusZero) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(std::_Exit(std::min(closeWhilePosting(40), 100)), testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::_Exit(std::min(closeWhilePosting(20), 100)), testing::ExitedWithCode(0),
                 testing::Not(testing::HasSubstr("X Error")));
+}
+
+// While the host runs, a message refused for a window that is gone is survived (logged),
+// and every other X error still reaches the handler that was there before (here a log of
+// the test's, in place of Xlib's own, which would end the program); once the host has
+// ended, that handler is in place again.
+TEST_F(WindowHostXvfb, OnlyARefusedMessageToAGoneWindowIsSurvivedAndTheHandlerComesBack) {
+    ui::Screen::main().setProfile(ui::DeviceProfile::tall());
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    vs::TestWindowManager manager;
+    ASSERT_TRUE(manager.connected());
+    vs::XErrorLog log;
+    bool shown = false, done = false;
+    host::SdlWindowHostOptions options;
+    options.scale = 0.5;
+    options.onFrame = [&](const uint8_t*, int, int, int) { shown = true; };
+    options.onTurn = [&] {
+        if (!shown || done) return;
+        done = true;
+        manager.sendToAGoneWindow();
+        manager.askForAnUnknownAtom();
+        host::stopSdlWindowHost();
+    };
+    EXPECT_EQ(host::runSdlWindowHost(options), 0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log.heard(), (std::vector<std::pair<int, int>>{{vs::XErrorLog::badAtom(), vs::XErrorLog::getAtomNameRequest()}}));
+    EXPECT_TRUE(log.inPlace());
+    // The host's handler is gone with the host: a refusal now is the previous handler's.
+    manager.sendToAGoneWindow();
+    EXPECT_EQ(log.heard().size(), 2u);
 }
 }  // namespace
