@@ -67,7 +67,11 @@ XErrorGuard::XErrorGuard() {
 }
 
 XErrorGuard::~XErrorGuard() {
-    if (setHandler_) reinterpret_cast<SetXErrorHandler>(setHandler_)(gPreviousXErrorHandler.exchange(nullptr));
+    if (!setHandler_) return;
+    const auto set = reinterpret_cast<SetXErrorHandler>(setHandler_);
+    // A handler installed after this one stays.
+    const XErrorFunction current = set(gPreviousXErrorHandler.exchange(nullptr));
+    if (current != &survivableXError) set(current);
 }
 
 bool load() { return library() != nullptr; }

@@ -16,8 +16,9 @@ void* symbol(const char* name);
 
 // Xlib's own answer to a protocol error is to print it and end the program with status 1.
 // SDL wakes its waiting loop with a message sent to the window through a second connection
-// to the X server; one sent just before the window closed can reach the server after the
-// window's end (which goes through the first): it comes back as BadWindow to a SendEvent,
+// to the X server (for an event another thread pushes, and for its own, the close among
+// them); one sent just before the window closed can reach the server after the window's
+// end, which goes through the first connection: it comes back as BadWindow to a SendEvent,
 // read only when SDL closes that connection, and would end the program there, its own
 // shutdown skipped. While a guard lives, that error (a message to a window that is gone)
 // is logged and survived; every other goes to the handler that was there before.

@@ -41,10 +41,10 @@ constexpr int kDecorationAllowance = 40;
 
 // The loop's wake-up: an SDL event of its own type, at most one waiting at a time (work
 // posted in a burst wakes the loop once). While the loop waits, SDL hands the event on as
-// a message to the window, sent from the posting thread: the window must not go while a
-// thread is in there. So the wake-ups are open only while the window is, and closing them
-// waits for every thread already inside (seq_cst on both sides: a waker that entered after
-// the count was seen at zero sees them closed).
+// a message to the window, sent from the posting thread: no thread may still be in there
+// when the window and SDL's video go. So the wake-ups are open only while the window is,
+// and closing them waits for every thread already inside (seq_cst on both sides: a waker
+// that entered after the count was seen at zero sees them closed).
 std::atomic<Uint32> gWakeType{0};
 std::atomic<bool> gWakePending{false};
 std::atomic<bool> gWakeOpen{false};
