@@ -3,7 +3,8 @@
 // pixels) closes it; digits typed into the sign-in code boxes show in the window as the
 // exact rendering draws them; the window's focus reaches the app's life-cycle; idle, the
 // host sleeps and draws nothing, and work posted from another thread wakes it; closed the
-// way a window manager closes it while other threads keep posting, it ends cleanly.
+// way a window manager closes it while other threads keep posting, it ends cleanly: the one
+// X error a late wake-up brings back is survived, every other reaches the handler before.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
