@@ -14,6 +14,30 @@ bool load();
 // The address of an SDL function; load() must have succeeded. Aborts when missing.
 void* symbol(const char* name);
 
+// Xlib's own answer to a protocol error is to print it and end the program with status 1.
+// SDL wakes its waiting loop with a message sent to the window through a second connection
+// to the X server (for an event another thread pushes, and for its own, the close among
+// them); one sent just before the window closed can reach the server after the window's
+// end, which goes through the first connection: it comes back as BadWindow to a SendEvent,
+// read only when SDL closes that connection, and would end the program there, its own
+// shutdown skipped. While a guard lives, that error (a message to a window that is gone)
+// is logged and survived; every other goes to the handler that was there before.
+//
+// Make it before SDL starts its video and end it after SDL has quit: SDL's own handler
+// hands errors on to the one it found and puts that one back when it quits, so this one
+// is in place until SDL's connections are closed. It does nothing where SDL cannot use X
+// (no DISPLAY, another video driver asked for); there it loads Xlib, as SDL would.
+class XErrorGuard {
+public:
+    XErrorGuard();
+    ~XErrorGuard();
+    XErrorGuard(const XErrorGuard&) = delete;
+    XErrorGuard& operator=(const XErrorGuard&) = delete;
+
+private:
+    void* setHandler_ = nullptr;  // Xlib's XSetErrorHandler while installed
+};
+
 }  // namespace host::sdllib
 
 #define VS_SDL_FUNCTIONS(X) \

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <cairo.h>
@@ -39,16 +40,38 @@ constexpr double kSmallestScale = 0.5;
 constexpr int kDecorationAllowance = 40;
 
 // The loop's wake-up: an SDL event of its own type, at most one waiting at a time (work
-// posted in a burst wakes the loop once).
+// posted in a burst wakes the loop once). While the loop waits, SDL hands the event on as
+// a message to the window, sent from the posting thread: no thread may still be in there
+// when the window and SDL's video go. So the wake-ups are open only while the window is,
+// and closing them waits for every thread already inside (seq_cst on both sides: a waker
+// that entered after the count was seen at zero sees them closed).
 std::atomic<Uint32> gWakeType{0};
 std::atomic<bool> gWakePending{false};
+std::atomic<bool> gWakeOpen{false};
+std::atomic<int> gWakersInside{0};
 
 void wakeHost() {
-    const Uint32 type = gWakeType.load();
-    if (type == 0 || gWakePending.exchange(true)) return;
-    SDL_Event e{};
-    e.type = type;
-    if (SDL_PushEvent(&e) != 1) gWakePending = false;
+    gWakersInside.fetch_add(1);
+    if (gWakeOpen.load() && !gWakePending.exchange(true)) {
+        SDL_Event e{};
+        e.type = gWakeType.load();
+        if (SDL_PushEvent(&e) != 1) gWakePending = false;
+    }
+    gWakersInside.fetch_sub(1);
+}
+
+void openWakeUps(Uint32 type) {
+    gWakePending = false;
+    gWakeType = type;
+    gWakeOpen = true;
+}
+
+void closeWakeUps() {
+    gWakeOpen = false;
+    // A waker inside only pushes one event: the wait is short, even for one the machine's
+    // load has put aside.
+    while (gWakersInside.load() != 0) std::this_thread::yield();
+    gWakeType = 0;
 }
 
 std::shared_ptr<ui::Window> frontWindowAt(gfx::Point p) {
@@ -138,6 +161,8 @@ ApplicationChange applicationChangeForWindowEvent(int windowEvent) {
 int runSdlWindowHost(const SdlWindowHostOptions& options) {
     gStop = false;
     if (!sdllib::load()) return 1;
+    // Until SDL has quit and closed its connections.
+    sdllib::XErrorGuard xErrors;
     // Every frame is drawn in software; without this SDL would load the GL stack just to
     // hand the window's pixels over.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -167,8 +192,7 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         return 1;
     }
     SDL_StartTextInput();
-    gWakePending = false;
-    gWakeType = wakeType;
+    openWakeUps(wakeType);
     fnd::setMainQueueWaker(&wakeHost);
 
     ui::LayerCompositor compositor;
@@ -346,7 +370,7 @@ int runSdlWindowHost(const SdlWindowHostOptions& options) {
         if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) handle(e);
     }
     fnd::setMainQueueWaker(nullptr);
-    gWakeType = 0;
+    closeWakeUps();
     SDL_StopTextInput();
     SDL_DestroyWindow(window);
     SDL_Quit();

@@ -2,7 +2,10 @@
 // on the launch guide's button (SDL mouse events, as a person's click arrives, in window
 // pixels) closes it; digits typed into the sign-in code boxes show in the window as the
 // exact rendering draws them; the window's focus reaches the app's life-cycle; idle, the
-// host sleeps and draws nothing, and work posted from another thread wakes it.
+// host sleeps and draws nothing, and work posted from another thread wakes it; closed the
+// way a window manager closes it while other threads keep posting, it ends cleanly: the one
+// X error a late wake-up brings back is survived, every other reaches the handler before.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -15,6 +18,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +31,8 @@
 #include "KLLoggerManager.h"
 #include "KLLoginAccountController.h"
 #include "KLNavigationController.h"
+#include "TestWindowManager.h"
+#include "foundation/MainQueueActivity.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Queue.h"
 #include "graphics/Image.h"
@@ -67,6 +74,10 @@ protected:
         vs::TestCase::SetUp();
         xvfb_ = findXvfb();
         if (xvfb_.empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ui::resetForTesting();
+        ui::UserNotificationCenter::current().resetForTesting();
+        // A death test's own process runs on its parent's server (DISPLAY is inherited).
+        if (!GTEST_FLAG_GET(internal_run_death_test).empty()) return;
         display_ = 90 + static_cast<int>(getpid() % 400);
         const std::string name = ":" + std::to_string(display_);
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display_);
@@ -81,8 +92,6 @@ protected:
         savedDisplay_ = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
         setenv("DISPLAY", name.c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
-        ui::resetForTesting();
-        ui::UserNotificationCenter::current().resetForTesting();
     }
     void TearDown() override {
         ui::Application::shared().setDelegate(nullptr);
@@ -350,4 +359,103 @@ TEST_F(WindowHostXvfb, SleepsWhileIdleAndWakesForPostedWork) {
     EXPECT_TRUE(redFrame);
 }
 
+// Closes the window as a window manager does while other threads keep posting work to the
+// main queue (replies, timers: each post wakes the waiting loop through SDL, which sends
+// the window a message for it), round after round. In each round, just before the close, a
+// wake-up comes too late: a message to a window that is gone, which the server refuses
+// (SDL's own comes back so when the server takes it after the window's end, now and then;
+// here it comes back every time). The number of rounds that did not end with status 0.
+int closeWhilePosting(int rounds) {
+    constexpr int kPosters = 4;
+    ui::Screen::main().setProfile(ui::DeviceProfile::tall());
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    window->rootViewController()->view()->setBackgroundColor(gfx::Color::white());
+    vs::TestWindowManager manager;
+    if (!manager.connected()) return rounds;
+    int unclean = 0;
+    for (int round = 0; round < rounds; ++round) {
+        std::atomic<bool> ended{false}, forced{false};
+        std::promise<unsigned long> shown;
+        std::promise<void> endedPromise;
+        bool seen = false;
+        std::vector<std::thread> posters;
+        for (int i = 0; i < kPosters; ++i)
+            posters.emplace_back([&] {
+                while (!ended) {
+                    // Bounded: the loop may take its time over a frame.
+                    if (fnd::mainQueueTasksPending() < 200) fnd::mainQueue().async([] {});
+                    std::this_thread::yield();
+                }
+            });
+        host::SdlWindowHostOptions options;
+        options.title = "closing " + std::to_string(round);
+        options.scale = 0.5;
+        options.onFrame = [&](const uint8_t*, int, int, int) {
+            if (seen) return;
+            seen = true;
+            shown.set_value(vs::TestWindowManager::windowOfSdlWindow(options.title));
+        };
+        std::thread closer([&, shownWindow = shown.get_future(), end = endedPromise.get_future()]() mutable {
+            const auto cap = std::chrono::seconds(30);
+            if (shownWindow.wait_for(cap) != std::future_status::ready) return;
+            manager.sendToAGoneWindow();
+            manager.close(shownWindow.get());
+            // A window that did not close is the test's failure, not a hang.
+            if (end.wait_for(cap) != std::future_status::ready) {
+                forced = true;
+                host::stopSdlWindowHost();
+            }
+        });
+        if (host::runSdlWindowHost(options) != 0 || forced) ++unclean;
+        ended = true;
+        endedPromise.set_value();
+        closer.join();
+        for (auto& t : posters) t.join();
+        fnd::RunLoop::main().drain();
+    }
+    return unclean;
+}
+
+// Closed while other threads post, the host ends with status 0 every time and no X error
+// ends the program (Xlib's own answer to one is status 1, before the app's shutdown). In a
+// process of its own, so that whatever ends it shows as its exit status.
+TEST_F(WindowHostXvfb, ClosedWhileThreadsPostItEndsWithStatusZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(std::min(closeWhilePosting(20), 100)), testing::ExitedWithCode(0),
+                testing::Not(testing::HasSubstr("X Error")));
+}
+
+// While the host runs, a message refused for a window that is gone is survived (logged),
+// and every other X error still reaches the handler that was there before (here a log of
+// the test's, in place of Xlib's own, which would end the program); once the host has
+// ended, that handler is in place again.
+TEST_F(WindowHostXvfb, OnlyARefusedMessageToAGoneWindowIsSurvivedAndTheHandlerComesBack) {
+    ui::Screen::main().setProfile(ui::DeviceProfile::tall());
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::ViewController>());
+    window->makeKeyAndVisible();
+    vs::TestWindowManager manager;
+    ASSERT_TRUE(manager.connected());
+    vs::XErrorLog log;
+    bool shown = false, done = false;
+    host::SdlWindowHostOptions options;
+    options.scale = 0.5;
+    options.onFrame = [&](const uint8_t*, int, int, int) { shown = true; };
+    options.onTurn = [&] {
+        if (!shown || done) return;
+        done = true;
+        manager.sendToAGoneWindow();
+        manager.askForAnUnknownAtom();
+        host::stopSdlWindowHost();
+    };
+    EXPECT_EQ(host::runSdlWindowHost(options), 0);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log.heard(), (std::vector<std::pair<int, int>>{{vs::XErrorLog::badAtom(), vs::XErrorLog::getAtomNameRequest()}}));
+    EXPECT_TRUE(log.inPlace());
+    // The host's handler is gone with the host: a refusal now is the previous handler's.
+    manager.sendToAGoneWindow();
+    EXPECT_EQ(log.heard().size(), 2u);
+}
 }  // namespace
