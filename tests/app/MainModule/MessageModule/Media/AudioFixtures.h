@@ -1,6 +1,7 @@
 #pragma once
 // Test audio made on the spot: a sine tone as 16-bit WAV, or encoded as AAC into raw ADTS
 // ("adts") or an M4A container ("ipod").
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
@@ -42,9 +43,79 @@ inline bool writeWavFile(const std::string& path, double seconds, int sampleRate
     return std::fclose(f) == 0;
 }
 
+// How a WAV's header may lie about its length, as a peer's file may. A whole data chunk
+// tells the length by itself, so the lies about the length come with a data chunk that
+// claims more bytes than the file has (cut short, as a sender that stopped might leave it).
+enum class WavLie {
+    None,
+    FactClaimsEverySample,  // a fact chunk of 2^32 - 1 samples
+    ByteRateOne,            // one byte a second
+    DataLongerThanFile,     // nothing else wrong
+};
+
+// `seconds` of the 440 Hz tone at 16 kHz, 16-bit mono, whose header lies as `lie` says.
+inline bool writeLyingWav(const std::string& path, WavLie lie, double seconds = 1.0) {
+    const uint32_t samples = uint32_t(seconds * 16000 + 0.5);
+    std::vector<uint8_t> bytes;
+    auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    };
+    tag("RIFF");
+    u32(0);  // set below
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(16000);
+    u32(lie == WavLie::ByteRateOne ? 1 : 32000);
+    u16(2);
+    u16(16);
+    if (lie == WavLie::FactClaimsEverySample) {
+        tag("fact");
+        u32(4);
+        u32(0xFFFFFFFFu);
+    }
+    tag("data");
+    u32(lie == WavLie::None ? samples * 2 : 0xFFFFFFF0u);
+    for (uint32_t i = 0; i < samples; ++i) u16(uint16_t(int16_t(8000 * std::sin(2 * M_PI * 440 * i / 16000))));
+    const uint32_t riff = uint32_t(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + size_t(i)] = uint8_t(riff >> (8 * i));
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
+
 inline bool writeAacFile(const std::string& path, double seconds, const char* format = "adts", int sampleRate = 16000,
                          int channels = 1) {
     return media::writeAacToneFile(path, seconds, format, sampleRate, channels);
+}
+
+// `seconds` of the AAC tone in a WAV whose fact chunk claims 2^32 - 1 samples and whose
+// data chunk claims more bytes than the file has: no count of bytes bounds an AAC stream's
+// length, so only its decoder can tell where its sound ends.
+inline bool writeAacWavClaimingHours(const std::string& path, double seconds) {
+    if (!writeAacFile(path, seconds, "wav")) return false;
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    if (!f) return false;
+    std::vector<uint8_t> head(256);
+    head.resize(std::fread(head.data(), 1, head.size(), f));
+    auto patch = [&](const char* chunk, uint32_t offset, uint32_t value) {
+        for (size_t i = 12; i + 8 <= head.size(); i += 1)
+            if (std::equal(chunk, chunk + 4, head.begin() + long(i))) {
+                std::fseek(f, long(i + offset), SEEK_SET);
+                return std::fwrite(&value, 4, 1, f) == 1;
+            }
+        return false;
+    };
+    const bool ok = patch("fact", 8, 0xFFFFFFFFu) && patch("data", 4, 0xFFFFFFF0u);
+    return std::fclose(f) == 0 && ok;
 }
 
 // Raw AAC of `seconds` of silence at 8 kHz: one 11-byte frame (an empty single channel)
