@@ -240,7 +240,12 @@ void AudioPlayer::soundEndsAt(double seconds) {
     // Known for good, whichever voice learnt it: the file's sound ends there.
     if (!(seconds < soundEnd_)) return;
     soundEnd_ = seconds;
-    if (playing_) scheduleEnd();
+    if (!playing_) return;
+    // Learnt late (a slow disk, a loaded machine): the sound has already ended.
+    if (currentTime() >= duration())
+        finished();
+    else
+        scheduleEnd();
 }
 
 void AudioPlayer::stopVoice() {

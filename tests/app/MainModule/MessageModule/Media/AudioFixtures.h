@@ -97,25 +97,50 @@ inline bool writeAacFile(const std::string& path, double seconds, const char* fo
     return media::writeAacToneFile(path, seconds, format, sampleRate, channels);
 }
 
-// `seconds` of the AAC tone in a WAV whose fact chunk claims 2^32 - 1 samples and whose
-// data chunk claims more bytes than the file has: no count of bytes bounds an AAC stream's
-// length, so only its decoder can tell where its sound ends.
+// `seconds` of the AAC tone (ADTS frames) in a WAV whose fact chunk claims 2^32 - 1
+// samples and whose data chunk claims more bytes than the file has: no count of bytes
+// bounds an AAC stream's length, so only its decoder can tell where its sound ends.
 inline bool writeAacWavClaimingHours(const std::string& path, double seconds) {
-    if (!writeAacFile(path, seconds, "wav")) return false;
-    FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) return false;
-    std::vector<uint8_t> head(256);
-    head.resize(std::fread(head.data(), 1, head.size(), f));
-    auto patch = [&](const char* chunk, uint32_t offset, uint32_t value) {
-        for (size_t i = 12; i + 8 <= head.size(); i += 1)
-            if (std::equal(chunk, chunk + 4, head.begin() + long(i))) {
-                std::fseek(f, long(i + offset), SEEK_SET);
-                return std::fwrite(&value, 4, 1, f) == 1;
-            }
-        return false;
+    const std::string adts = path + ".aac";
+    if (!writeAacFile(adts, seconds)) return false;
+    std::vector<uint8_t> frames;
+    if (FILE* in = std::fopen(adts.c_str(), "rb")) {
+        uint8_t buf[4096];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) frames.insert(frames.end(), buf, buf + n);
+        std::fclose(in);
+    }
+    std::remove(adts.c_str());
+    if (frames.empty()) return false;
+    std::vector<uint8_t> bytes;
+    auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
     };
-    const bool ok = patch("fact", 8, 0xFFFFFFFFu) && patch("data", 4, 0xFFFFFFF0u);
-    return std::fclose(f) == 0 && ok;
+    auto u16 = [&](uint16_t v) {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    };
+    tag("RIFF");
+    u32(uint32_t(4 + 24 + 12 + 8 + frames.size()));
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(0x00FF);  // AAC
+    u16(1);
+    u32(16000);
+    u32(4000);
+    u16(1);
+    u16(16);
+    tag("fact");
+    u32(4);
+    u32(0xFFFFFFFFu);
+    tag("data");
+    u32(0xFFFFFFF0u);
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
 }
 
 // Raw AAC of `seconds` of silence at 8 kHz: one 11-byte frame (an empty single channel)
