@@ -6,6 +6,7 @@
 // and playback ends with the sound, on the virtual clock and on the real one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -307,6 +308,39 @@ TEST_F(AudioFileStreamTest, OnTheRealClockASoundClaimingHoursEndsWithItsSound) {
         EXPECT_LT(player->duration(), 1.2);  // the sound's length (AAC adds its start-up frame)
     }
     media::AudioOutput::install(nullptr);
+}
+
+TEST_F(AudioFileStreamTest, AnHonestStreamEndsWhereItsHeaderSays) {
+    // The decoder's end agrees with an honest header in every container, from the start and
+    // from a position, so ordinary voices keep their length and their end.
+    const std::string dir = home() + "/tmp/";
+    struct Row {
+        const char* name;
+        std::string path;
+        bool made;
+    } rows[] = {
+        {"WAV", dir + "a.wav", vs::writeWavFile(dir + "a.wav", 1.5)},
+        {"raw AAC", dir + "a.aac", vs::writeAacFile(dir + "a.aac", 1.5)},
+        {"M4A", dir + "a.m4a", vs::writeAacFile(dir + "a.m4a", 1.5, "ipod")},
+        {"stereo M4A", dir + "s.m4a", vs::writeAacFile(dir + "s.m4a", 1.5, "ipod", 44100, 2)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(r.made);
+        auto file = media::AudioFileStream::open(r.path);
+        ASSERT_TRUE(file);
+        for (double from : {0.0, 0.7}) {
+            SCOPED_TRACE(from);
+            auto heard = std::make_shared<std::atomic<double>>(-1);
+            auto reader = file->streamFrom(from, [heard](double seconds) { heard->store(seconds); });
+            ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return heard->load() >= 0; }, 20));
+            // Never short of the header (the player keeps the shorter); an M4A decodes its
+            // last frame's padding too.
+            const double end = from + heard->load();
+            EXPECT_GE(end, file->seconds() - 1e-9);
+            EXPECT_LT(end, file->seconds() + 0.05);
+        }
+    }
 }
 
 }  // namespace
