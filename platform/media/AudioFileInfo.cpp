@@ -51,18 +51,21 @@ double countAdtsSeconds(AVFormatContext* ctx, int streamIndex, double stopAfter)
 // The most sound the file's bytes can hold, for a coding with a fixed number of bits per
 // sample (PCM, A-law, ...): a header may claim hours over a second of samples (a fact
 // chunk of 2^32 - 1 samples, a byte rate of 1, a data chunk longer than the file), but
-// the decoder can give no more than the bytes from the first packet on. Infinite for
-// codings whose length does not follow from their bytes.
+// the decoder can give no more than the file's bytes. Infinite for codings whose length
+// does not follow from their bytes.
 double secondsTheBytesHold(AVFormatContext* ctx, int streamIndex) {
     const AVCodecParameters* par = ctx->streams[streamIndex]->codecpar;
     const int64_t bits = av_get_exact_bits_per_sample(par->codec_id);
     const int64_t channels = par->ch_layout.nb_channels;
     const int64_t size = ctx->pb ? avio_size(ctx->pb) : -1;
     if (bits <= 0 || channels <= 0 || par->sample_rate <= 0 || size < 0) return HUGE_VAL;
-    // Where the samples begin: the first packet's place (the stream info probe has kept
-    // it), so a header's own chunks are not counted as sound.
+    // A WAV's samples are one run, read in file order from the first packet (which the
+    // stream info probe has kept), so its header's chunks are not counted as sound. Other
+    // containers may place their first packet anywhere: all their bytes are counted, which
+    // can only err long.
     int64_t start = 0;
-    if (AVPacket* pkt = av_packet_alloc()) {
+    const bool wav = ctx->iformat && ctx->iformat->name && std::strcmp(ctx->iformat->name, "wav") == 0;
+    if (AVPacket* pkt = wav ? av_packet_alloc() : nullptr) {
         while (av_read_frame(ctx, pkt) >= 0) {
             const bool ours = pkt->stream_index == streamIndex;
             if (ours && pkt->pos > 0 && pkt->pos <= size) start = pkt->pos;
