@@ -29,6 +29,7 @@ struct AudioFileStream::Reader::Ring {
     std::vector<float> samples;  // capacity: kAheadSeconds of the file's rate
     size_t head = 0;             // the next sample to read
     size_t count = 0;
+    int64_t pushed = 0;  // samples decoded since the stream's start
     bool cancelled = false;
     bool finished = false;
 
@@ -42,6 +43,7 @@ struct AudioFileStream::Reader::Ring {
             const size_t take = std::min(room, n);
             for (size_t i = 0; i < take; ++i) samples[(head + count + i) % samples.size()] = data[i];
             count += take;
+            pushed += int64_t(take);
             data += take;
             n -= take;
         }
@@ -116,12 +118,18 @@ struct Input {
 // or until the stream is dropped.
 void decodeFrom(const std::shared_ptr<Ring>& ring, const std::string& path, int rate, double from);
 
-void decodeInto(std::shared_ptr<Ring> ring, std::string path, int rate, double from) {
+void decodeInto(std::shared_ptr<Ring> ring, std::string path, int rate, double from,
+                AudioFileStream::EndHandler onEnd) {
     decodeFrom(ring, path, rate, from);
+    int64_t pushed = 0;
+    bool cancelled = false;
     {
         std::lock_guard<std::mutex> lock(ring->mutex);
         ring->finished = true;
+        pushed = ring->pushed;
+        cancelled = ring->cancelled;
     }
+    if (!cancelled && onEnd) onEnd(double(pushed) / rate);
 }
 
 void decodeFrom(const std::shared_ptr<Ring>& ring, const std::string& path, int rate, double from) {
@@ -254,12 +262,12 @@ std::shared_ptr<AudioFileStream> AudioFileStream::open(const std::string& path, 
     return stream;
 }
 
-std::shared_ptr<AudioFileStream::Reader> AudioFileStream::streamFrom(double seconds) const {
+std::shared_ptr<AudioFileStream::Reader> AudioFileStream::streamFrom(double seconds, EndHandler onEnd) const {
     auto ring = std::make_shared<Ring>();
     ring->samples.resize(size_t(std::ceil(kAheadSeconds * sampleRate_)));
     // Its own thread rather than the shared pool: a worker waits on the ring for as long as
     // the sound plays.
-    std::thread(decodeInto, ring, path_, sampleRate_, std::clamp(seconds, 0.0, seconds_)).detach();
+    std::thread(decodeInto, ring, path_, sampleRate_, std::clamp(seconds, 0.0, seconds_), std::move(onEnd)).detach();
     return std::shared_ptr<Reader>(new Reader(ring, sampleRate_));
 }
 

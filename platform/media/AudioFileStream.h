@@ -7,10 +7,13 @@
 // and nothing is kept. streamFrom() hands the output a mono stream (channels folded by
 // average, as the shared decoder folds them) starting at a position. Each stream has its
 // own worker thread that decodes at most kAheadSeconds past what the output has taken;
-// past the end the stream is silent. Dropping the stream (the output's stop) ends its
-// worker at its next step; nothing waits for it.
+// past the end the stream is silent. Its end is the sound's, whatever the header said:
+// when the worker has decoded the last of it, the stream's end handler learns how much
+// sound there was. Dropping the stream (the output's stop) ends its worker at its next
+// step; nothing waits for it.
 //
 // open() may be called on any thread; a stream is read from the output's thread.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -53,7 +56,11 @@ public:
         int rate_;
     };
 
-    std::shared_ptr<Reader> streamFrom(double seconds) const;
+    // Called once on the stream's worker thread when the decoder has reached the end of the
+    // sound (or could go no further), with the seconds of sound it gave from the stream's
+    // start; never for a stream dropped before that.
+    using EndHandler = std::function<void(double seconds)>;
+    std::shared_ptr<Reader> streamFrom(double seconds, EndHandler onEnd = {}) const;
 
 private:
     AudioFileStream() = default;

@@ -109,7 +109,7 @@ std::shared_ptr<AudioPlayer> AudioPlayer::createStreamingWithContentsOfURL(const
     return player;
 }
 
-double AudioPlayer::duration() const { return file_ ? file_->seconds() : pcm_->seconds(); }
+double AudioPlayer::duration() const { return file_ ? std::min(file_->seconds(), soundEnd_) : pcm_->seconds(); }
 int AudioPlayer::sampleRate() const { return file_ ? file_->sampleRate() : pcm_->sampleRate; }
 int AudioPlayer::numberOfChannels() const { return file_ ? file_->channels() : pcm_->channels; }
 
@@ -211,15 +211,41 @@ void AudioPlayer::stop() { pause(); }
 void AudioPlayer::startVoice() {
     startedAt_ = fnd::Clock::monotonic();
     if (file_) {
-        voice_ = AudioOutput::shared()->startStream(file_->streamFrom(position_), volume_);
+        // The header's length is only a claim: the decoder tells where the sound ends, and
+        // the player ends there (it learns it a few seconds ahead, as the decoder runs ahead).
+        std::weak_ptr<AudioPlayer> weak = weak_from_this();
+        const double from = position_;
+        auto onEnd = [weak, from](double seconds) {
+            fnd::RunLoop::main().post([weak, end = from + seconds] {
+                if (auto self = weak.lock()) self->soundEndsAt(end);
+            });
+        };
+        voice_ = AudioOutput::shared()->startStream(file_->streamFrom(position_, std::move(onEnd)), volume_);
     } else {
         auto from = int64_t(std::llround(position_ * pcm_->sampleRate));
         voice_ = AudioOutput::shared()->start(pcm_, from, volume_);
     }
+    scheduleEnd();
+}
+
+void AudioPlayer::scheduleEnd() {
+    if (endTimer_) endTimer_->invalidate();
     std::weak_ptr<AudioPlayer> weak = weak_from_this();
-    endTimer_ = fnd::Timer::schedule(std::max(0.0, duration() - position_), false, [weak] {
+    endTimer_ = fnd::Timer::schedule(std::max(0.0, duration() - currentTime()), false, [weak] {
         if (auto self = weak.lock()) self->finished();
     });
+}
+
+void AudioPlayer::soundEndsAt(double seconds) {
+    // Known for good, whichever voice learnt it: the file's sound ends there.
+    if (!(seconds < soundEnd_)) return;
+    soundEnd_ = seconds;
+    if (!playing_) return;
+    // Learnt late (a slow disk, a loaded machine): the sound has already ended.
+    if (currentTime() >= duration())
+        finished();
+    else
+        scheduleEnd();
 }
 
 void AudioPlayer::stopVoice() {

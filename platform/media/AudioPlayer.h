@@ -6,7 +6,10 @@
 // for anything that is not audio, and duration() is exact, from the decoded frames (ADTS
 // streams carry no length; an estimate from their bit rate can be seconds off). A
 // streaming player (createStreamingWithContentsOfURL) decodes as it plays instead, for
-// files of any length: its duration is the header's, or the sum of a raw stream's frames.
+// files of any length: its duration is the header's (no more than the file's bytes can
+// hold), or the sum of a raw stream's frames. A header may still claim more sound than
+// there is, so a streaming player also ends where its decoder found the sound's end, and
+// from then on its duration is that end.
 //
 // Creation may take a while (a file is read), so pages load players off the main thread:
 // loadWithContentsOfURL / loadStreamingWithContentsOfURL open on a worker and hand the
@@ -18,6 +21,7 @@
 // main queue. A session interruption (beginInterruptionOfAllPlayers, called by the audio
 // session when one begins) pauses every playing player and tells its delegate.
 // Main thread only.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -125,6 +129,8 @@ private:
     explicit AudioPlayer(std::shared_ptr<const AudioFileStream> file) : file_(std::move(file)) {}
     void startVoice();
     void stopVoice();
+    void scheduleEnd();
+    void soundEndsAt(double seconds);
     void finished();
     void registerPlaying(bool playing);
 
@@ -138,6 +144,7 @@ private:
     bool playing_ = false;
     double position_ = 0;   // seconds, while not playing and where the running voice began
     double startedAt_ = 0;  // the clock when the running voice began
+    double soundEnd_ = HUGE_VAL;  // where a stream's decoder found the end of the sound
     uint64_t voice_ = 0;
     std::shared_ptr<fnd::Timer> endTimer_;
 };

@@ -40,6 +40,7 @@ extern "C" {
     X(av_frame_make_writable) \
     X(av_frame_move_ref) \
     X(av_frame_unref) \
+    X(av_get_exact_bits_per_sample) \
     X(av_free) \
     X(av_freep) \
     X(av_interleaved_write_frame) \
@@ -89,6 +90,7 @@ extern "C" {
     X(avio_closep) \
     X(avio_context_free) \
     X(avio_open) \
+    X(avio_size) \
     X(swr_alloc_set_opts2) \
     X(swr_convert) \
     X(swr_free) \
@@ -125,6 +127,7 @@ VS_FFMPEG_FUNCTIONS(VS_FFMPEG_POINTER)
 #define av_frame_make_writable (::media::ffmpeglib::av_frame_make_writable_fn())
 #define av_frame_move_ref (::media::ffmpeglib::av_frame_move_ref_fn())
 #define av_frame_unref (::media::ffmpeglib::av_frame_unref_fn())
+#define av_get_exact_bits_per_sample (::media::ffmpeglib::av_get_exact_bits_per_sample_fn())
 #define av_free (::media::ffmpeglib::av_free_fn())
 #define av_freep (::media::ffmpeglib::av_freep_fn())
 #define av_interleaved_write_frame (::media::ffmpeglib::av_interleaved_write_frame_fn())
@@ -174,6 +177,7 @@ VS_FFMPEG_FUNCTIONS(VS_FFMPEG_POINTER)
 #define avio_closep (::media::ffmpeglib::avio_closep_fn())
 #define avio_context_free (::media::ffmpeglib::avio_context_free_fn())
 #define avio_open (::media::ffmpeglib::avio_open_fn())
+#define avio_size (::media::ffmpeglib::avio_size_fn())
 #define swr_alloc_set_opts2 (::media::ffmpeglib::swr_alloc_set_opts2_fn())
 #define swr_convert (::media::ffmpeglib::swr_convert_fn())
 #define swr_free (::media::ffmpeglib::swr_free_fn())

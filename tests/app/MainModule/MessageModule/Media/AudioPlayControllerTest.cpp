@@ -282,4 +282,32 @@ TEST_F(AudioPlayControllerTest, SaveNamesStayInsideTheVoiceFolder) {
     }
 }
 
+TEST_F(AudioPlayControllerTest, AVoiceFileClaimingHoursShowsAndPlaysWhatItHolds) {
+    // One second of sound behind each header.
+    const std::pair<const char*, vs::WavLie> rows[] = {
+        {"a fact chunk of 2^32 - 1 samples", vs::WavLie::FactClaimsEverySample},
+        {"a byte rate of 1", vs::WavLie::ByteRateOne},
+        {"a data chunk longer than the file", vs::WavLie::DataLongerThanFile},
+    };
+    int n = 0;
+    for (const auto& [name, lie] : rows) {
+        SCOPED_TRACE(name);
+        const std::string path = home() + "/tmp/lie" + std::to_string(n++) + ".wav";
+        ASSERT_TRUE(vs::writeLyingWav(path, lie));
+        open(itemAt(path));
+        ASSERT_TRUE(page->audioPlayer());
+        EXPECT_EQ(page->totalTimeLabel()->text(), "00:01");
+        EXPECT_EQ(page->audio()->duration, 1);
+        advance(0.95);
+        EXPECT_TRUE(page->audioPlayer()->isPlaying());
+        advance(0.1);
+        EXPECT_FALSE(page->audioPlayer()->isPlaying()) << "still playing at " << page->audioPlayer()->currentTime();
+        EXPECT_EQ(page->currentTimeLabel()->text(), "00:00");
+        EXPECT_TRUE(page->showsPauseImage());
+        EXPECT_EQ(output->openStreams(), 0u);
+        page->didTapBgView();
+        settle();
+    }
+}
+
 }  // namespace

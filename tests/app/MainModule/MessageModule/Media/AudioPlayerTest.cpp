@@ -13,6 +13,7 @@
 #include "foundation/UserDefaults.h"
 #include "kits/AudioSession.h"
 #include "media/NullAudioOutput.h"
+#include "media/PcmAudio.h"
 #include "support/ChildCost.h"
 #include "support/TestSupport.h"
 #include "ui/Application.h"
@@ -304,6 +305,46 @@ TEST_F(AudioPlayerTest, VoicesOfAnyLengthPlayToTheirEndWithBoundedMemory) {
                player->isStreaming() && std::abs(player->duration() - 10 * 3600) < 1 && output->openStreams() == 1;
     };
     vs::expectStreamsWithinBoundedMemory(playsStreamed);
+}
+
+TEST_F(AudioPlayerTest, AVoiceWhoseHeaderClaimsHoursEndsWithItsSound) {
+    const std::string dir = home() + "/tmp/";
+    struct Row {
+        const char* name;
+        std::string path;
+        bool made;
+    } rows[] = {
+        {"a fact chunk of 2^32 - 1 samples", dir + "fact.wav",
+         vs::writeLyingWav(dir + "fact.wav", vs::WavLie::FactClaimsEverySample)},
+        {"a byte rate of 1", dir + "rate.wav", vs::writeLyingWav(dir + "rate.wav", vs::WavLie::ByteRateOne)},
+        {"AAC claiming 2^32 - 1 samples", dir + "aac.wav", vs::writeAacWavClaimingHours(dir + "aac.wav", 1.0)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(r.made);
+        media::PcmAudio whole;
+        ASSERT_TRUE(media::decodeAudioFile(r.path, whole));
+        reports.clear();
+        auto a = std::make_shared<KLAudioItem>();
+        a->guid = r.name;
+        a->filepath = r.path;
+        KLAudioPlayer::playAudioWithAudioCallbackHandle(a, recorder());
+        opened();
+        ASSERT_EQ(reports, (std::vector<Report>{{0, false, r.name}}));
+        const double start = reports[0].at;
+        advance(whole.seconds() - 0.05);
+        EXPECT_EQ(reports.size(), 1u) << "ended early";
+        advance(0.1);
+        // A streamed sound's end is learnt from its decoder, on the real clock: waited for,
+        // however slow the machine (the virtual clock stands still meanwhile).
+        ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return reports.size() == 2; }, 20))
+            << "still playing at " << KLAudioPlayer::sharedPlayer()->player()->currentTime() << " s";
+        EXPECT_EQ(reports[1], (Report{1, true, r.name}));
+        EXPECT_GE(reports[1].at - start, whole.seconds() - 1e-3);
+        EXPECT_LE(reports[1].at - start, whole.seconds() + 0.05 + 1e-3);
+        advance(KLAudioPlayer::kNextItemDelay);
+        EXPECT_FALSE(KLAudioPlayer::audioPlayerCurrentID());
+    }
 }
 
 }  // namespace
