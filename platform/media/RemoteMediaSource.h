@@ -7,6 +7,10 @@
 //
 // Bytes count as arrived a little behind what the transfer reports, since the partial
 // file is written through a buffer; all of them once the download is done.
+//
+// A source can also follow a download that someone else runs (follow()): the owner of that
+// transfer reports its progress and its end, and the files stay where they are (the
+// finished file is the owner's). Cancelling a followed source only lets its readers go.
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -35,7 +39,21 @@ public:
     static bool isRemoteURL(const std::string& url);
     // Starts the download at once.
     static std::shared_ptr<RemoteMediaSource> start(const std::string& url, Handler progress);
+    // Reads a download of `url` that another transfer writes to `partialPath` and moves to
+    // `finalPath` once done; report() and finish() tell it how that transfer goes.
+    static std::shared_ptr<RemoteMediaSource> follow(const std::string& url, std::string partialPath,
+                                                     std::string finalPath);
     ~RemoteMediaSource() override;
+
+    // Of a followed download, from any thread: bytes written to the partial file so far and
+    // the whole length (-1 while unknown); then its end (on success the file is at the final
+    // path). Ignored once the source has ended.
+    void report(int64_t completed, int64_t total);
+    void finish(bool ok, const std::string& error);
+    // The handler hears every change from now on (on the reporting thread); replaces the
+    // one given to start().
+    void setProgressHandler(Handler progress);
+    bool isFollowing() const { return following_; }
 
     const std::string& url() const { return url_; }
     State state() const;
@@ -55,7 +73,8 @@ private:
 
     std::string url_;
     std::string partialPath_, finalPath_;
-    Handler progress_;
+    bool following_ = false;
+    Handler progress_;  // guarded by m_
     mutable std::mutex m_;
     std::condition_variable cv_;
     State state_;

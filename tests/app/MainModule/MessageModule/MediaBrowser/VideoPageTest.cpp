@@ -343,6 +343,34 @@ TEST_F(VideoPageTest, AThrottledHostShowsTheBufferingSpinnerUntilEnoughIsLoaded)
     service->setThrottleBytesPerSecond(0);
 }
 
+// A video not downloaded yet: the page plays it while it arrives, from the one transfer
+// that the asset makes, which still stores the file and reports as before.
+TEST_F(VideoPageTest, OneDownloadPlaysTheVideoAndStoresItsFile) {
+    // About ten seconds for the whole clip: the page plays well before it is all there.
+    service->setThrottleBytesPerSecond(std::max<size_t>(4 * 1024, clipBytes().size() / 10));
+    open("once.mp4");
+    ASSERT_TRUE(pump([&] { return page->mPlayer() && page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing; },
+                     30));
+    EXPECT_TRUE(asset->loadingInProgress()) << "playing while the file arrives";
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !asset->loadingInProgress(); }, 60));
+    fnd::RunLoop::main().drain();
+    service->setThrottleBytesPerSecond(0);
+
+    EXPECT_EQ(requestsFor("/files/once.mp4"), 1u) << "one transfer for the picture, the sound and the file";
+    EXPECT_EQ(endsFor(asset), 1u);
+    const auto fractions = progressValues();
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+    const auto stored = asset->localFilePath();
+    ASSERT_TRUE(stored);
+    std::ifstream in(*stored, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), clipBytes());
+    EXPECT_EQ(asset->underlyingAsset().videoURL, "file://" + *stored);
+    // The player goes on with the whole file now there.
+    ASSERT_TRUE(pump([&] { return page->mPlayerItem()->isPlaybackBufferFull(); }, 10));
+    EXPECT_EQ(page->mPlayer()->timeControlStatus(), media::PlayerTimeControlStatus::Playing);
+}
+
 }  // namespace
 
 namespace {
