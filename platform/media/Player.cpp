@@ -85,7 +85,7 @@ std::shared_ptr<PlayerItem> PlayerItem::makeWithSource(std::shared_ptr<RemoteMed
             if (auto self = weak.lock()) self->remoteChanged(s.arrived, s.total, s.done, s.failed, s.error);
         });
     };
-    item->remote_->setProgressHandler(changed);
+    item->remoteToken_ = item->remote_->addProgressHandler(changed);
     // What a followed download brought before the item listened.
     changed(item->remote_->state());
     return item;

@@ -112,6 +112,7 @@ private:
 
     std::shared_ptr<const UrlAsset> asset_;
     std::shared_ptr<RemoteMediaSource> remote_;
+    std::shared_ptr<void> remoteToken_;  // hears the download while held
     PlayerItemStatus status_ = PlayerItemStatus::Unknown;
     Error error_;
     MediaTime remoteDuration_;

@@ -76,21 +76,26 @@ RemoteMediaSource::~RemoteMediaSource() {
 
 void RemoteMediaSource::update(const std::function<void(State&)>& change) {
     State copy;
-    Handler progress;
+    std::vector<std::shared_ptr<Handler>> handlers;
     {
         std::lock_guard lock(m_);
         if (state_.done || state_.failed) return;
         change(state_);
         copy = state_;
-        progress = progress_;
+        std::erase_if(handlers_, [](const std::weak_ptr<Handler>& h) { return h.expired(); });
+        for (auto& h : handlers_)
+            if (auto live = h.lock()) handlers.push_back(std::move(live));
     }
     cv_.notify_all();
-    if (progress) progress(copy);
+    if (progress_) progress_(copy);
+    for (auto& h : handlers) (*h)(copy);
 }
 
-void RemoteMediaSource::setProgressHandler(Handler progress) {
+std::shared_ptr<void> RemoteMediaSource::addProgressHandler(Handler progress) {
+    auto handler = std::make_shared<Handler>(std::move(progress));
     std::lock_guard lock(m_);
-    progress_ = std::move(progress);
+    handlers_.push_back(handler);
+    return handler;
 }
 
 void RemoteMediaSource::report(int64_t completed, int64_t total) {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "media/MediaByteSource.h"
 
@@ -50,9 +51,9 @@ public:
     // path). Ignored once the source has ended.
     void report(int64_t completed, int64_t total);
     void finish(bool ok, const std::string& error);
-    // The handler hears every change from now on (on the reporting thread); replaces the
-    // one given to start().
-    void setProgressHandler(Handler progress);
+    // One more handler (beside the one given to start()) hears every change from now on, on
+    // the reporting thread, for as long as the returned token is kept.
+    [[nodiscard]] std::shared_ptr<void> addProgressHandler(Handler progress);
     bool isFollowing() const { return following_; }
 
     const std::string& url() const { return url_; }
@@ -74,7 +75,8 @@ private:
     std::string url_;
     std::string partialPath_, finalPath_;
     bool following_ = false;
-    Handler progress_;  // guarded by m_
+    Handler progress_;
+    std::vector<std::weak_ptr<Handler>> handlers_;  // guarded by m_
     mutable std::mutex m_;
     std::condition_variable cv_;
     State state_;
