@@ -106,6 +106,31 @@ TEST_F(RemotePlayerItemTest, APlayerWaitsWhileTheBufferIsEmptyAndPlaysOnceItKeep
     EXPECT_EQ(player->timeObserverCount(), 0u);
 }
 
+// An item that follows a download someone else runs: it plays what that transfer wrote,
+// fails when the transfer does, and leaves the files to their owner.
+TEST_F(RemotePlayerItemTest, AFollowedDownloadPlaysAndItsFileStaysItsOwners) {
+    const std::string partial = home() + "/clip.part", stored = home() + "/clip.mp4";
+    std::ofstream(partial, std::ios::binary).write(clip.data(), std::streamsize(clip.size()));
+    auto source = media::RemoteMediaSource::follow("http://127.0.0.1:9/clip.mp4", partial, stored);
+    source->report(int64_t(clip.size()) / 2, int64_t(clip.size()));
+    auto item = media::PlayerItem::makeWithSource(source);
+    auto player = media::Player::make(item);
+    std::filesystem::rename(partial, stored);
+    source->report(int64_t(clip.size()), int64_t(clip.size()));
+    source->finish(true, "");
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return item->isPlaybackBufferFull(); }, 10));
+    EXPECT_NEAR(item->duration().seconds(), 8, 0.1);
+    player.reset();
+    item.reset();
+    source.reset();
+    EXPECT_TRUE(std::filesystem::exists(stored)) << "the stored file is its owner's";
+
+    auto cut = media::RemoteMediaSource::follow("http://127.0.0.1:9/cut.mp4", home() + "/cut.part", home() + "/cut.mp4");
+    auto failing = media::PlayerItem::makeWithSource(cut);
+    cut->finish(false, "cancelled");
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return failing->status() == media::PlayerItemStatus::Failed; }, 10));
+}
+
 }  // namespace
 
 namespace {
