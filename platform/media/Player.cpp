@@ -176,7 +176,7 @@ bool PlayerItem::soundLimits(double position) const {
 
 double PlayerItem::soundSeconds() const { return sound_ ? sound_->seconds() : 0; }
 
-void PlayerItem::updateBuffer(double position) {
+void PlayerItem::updateBuffer(double position, bool heard) {
     if (!remote_) return;
     const bool ready = status_ == PlayerItemStatus::ReadyToPlay;
     double ahead = loadedSeconds() - position;
@@ -184,7 +184,7 @@ void PlayerItem::updateBuffer(double position) {
     // Sound still being decoded counts as loaded only as far as it has been handed over:
     // the picture never plays on past it. It runs empty a little early, so that the wait
     // begins before the voice runs out rather than one look later.
-    const bool sound = ready && soundLimits(position);
+    const bool sound = heard && ready && soundLimits(position);
     if (sound && soundSeconds() - position < ahead) {
         ahead = soundSeconds() - position;
         margin = kSoundEmptyMargin;
@@ -328,7 +328,7 @@ void Player::evaluate() {
     // The sound of a download is decoded from the moment the player is asked to play, so
     // that playback can wait for it from the start.
     if (item_ && rate_ > 0) item_->loadSound();
-    if (item_) item_->updateBuffer(positionSeconds());
+    if (item_) item_->updateBuffer(positionSeconds(), !muted_);
     PlayerTimeControlStatus next = PlayerTimeControlStatus::Playing;
     if (rate_ <= 0) {
         next = PlayerTimeControlStatus::Paused;
@@ -406,7 +406,8 @@ void Player::removeTimeObserver(const TimeObserver& token) {
 
 void Player::setMuted(bool muted) {
     muted_ = muted;
-    syncSound();
+    // Sound heard again may have to be waited for.
+    evaluate();
 }
 
 void Player::setRate(double rate) {

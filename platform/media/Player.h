@@ -21,7 +21,7 @@
 // the player is asked to play), handed to the player in growing pieces: the voice sounds
 // what is there, in step with the picture, and moves on to a longer piece shortly before
 // it runs out, up to the whole track once the download is done. Sound not handed over yet
-// counts as not loaded: the buffer runs empty a little before the sound does, so picture
+// counts as not loaded (unless the player is muted): the buffer runs empty a little before the sound does, so picture
 // and sound wait together and go on together, and the picture never moves past the end
 // of the piece the voice sounds.
 // The current item and the rate are observable under the key paths "currentItem" and
@@ -107,8 +107,8 @@ private:
     void remoteChanged(int64_t arrived, int64_t total, bool done, bool failed, const std::string& error);
     void probed(bool playable, MediaTime duration, double soundLength);
     void setStatus(PlayerItemStatus status, Error error = {});
-    // Sets the buffer flags for playback at `position` seconds.
-    void updateBuffer(double position);
+    // Sets the buffer flags for playback at `position` seconds; `heard`: the sound counts.
+    void updateBuffer(double position, bool heard);
 
     std::shared_ptr<const UrlAsset> asset_;
     std::shared_ptr<RemoteMediaSource> remote_;
