@@ -174,6 +174,10 @@ bool PlayerItem::soundLimits(double position) const {
     return soundPending_ && position < soundLength_ - kEndSlack;
 }
 
+bool PlayerItem::soundHoldsPicture(const std::shared_ptr<const PcmAudio>& heard, double position) const {
+    return remote_ && heard && (soundPending_ || heard != sound_) && position < soundLength_ - kEndSlack;
+}
+
 double PlayerItem::soundSeconds() const { return sound_ ? sound_->seconds() : 0; }
 
 void PlayerItem::updateBuffer(double position, bool heard) {
@@ -305,7 +309,8 @@ double Player::positionSeconds() const {
             // A voice on the part of a sound that has arrived so far: the picture stops where
             // that part ends until playback waits for more (or the voice moves to a longer
             // part), however late the main thread comes to it.
-            if (item_ && item_->soundLimits(position_)) p = std::min(p, std::max(position_, soundKey_.pcm->seconds()));
+            if (item_ && item_->soundHoldsPicture(soundKey_.pcm, position_))
+                p = std::min(p, std::max(position_, soundKey_.pcm->seconds()));
         }
     }
     return std::clamp(p, 0.0, itemSeconds());

@@ -124,6 +124,9 @@ private:
     void loadSound();
     // The sound of a download is still being decoded and playback at `position` needs it.
     bool soundLimits(double position) const;
+    // A voice sounding `heard`, a part of the download's sound that more will follow, ends
+    // where the picture has to stop.
+    bool soundHoldsPicture(const std::shared_ptr<const PcmAudio>& heard, double position) const;
     double soundSeconds() const;
     std::shared_ptr<const PcmAudio> sound_;
     bool soundRequested_ = false;
