@@ -37,6 +37,9 @@ constexpr double kEndSlack = 0.01;
 // A voice sounding part of a sound still arriving hands over to a longer part this long
 // before it runs out.
 constexpr double kSoundHandover = 0.3;
+// Less than this of sound handed over past the playback time counts as an empty buffer
+// (more than one look of the watch, so the wait comes before the voice runs out).
+constexpr double kSoundEmptyMargin = 0.2;
 }  // namespace
 
 // ---------------------------------------------------------------- item
@@ -65,23 +68,32 @@ std::shared_ptr<PlayerItem> PlayerItem::makeWithURL(const std::string& url) {
     }
     case MediaAddressKind::Remote: break;
     }
+    return makeWithSource(RemoteMediaSource::start(url, nullptr));
+}
+
+std::shared_ptr<PlayerItem> PlayerItem::makeWithSource(std::shared_ptr<RemoteMediaSource> source) {
     auto item = std::shared_ptr<PlayerItem>(new PlayerItem());
     // Reported as empty at the first look, once the player asks for it.
     item->bufferEmpty_ = false;
     item->likelyToKeepUp_ = false;
     item->bufferFull_ = false;
+    item->remote_ = std::move(source);
     std::weak_ptr<PlayerItem> weak = item;
-    item->remote_ = RemoteMediaSource::start(url, [weak](const RemoteMediaSource::State& s) {
+    auto changed = [weak](const RemoteMediaSource::State& s) {
         // The transfer thread reports; the item changes on the main queue only.
         fnd::RunLoop::main().post([weak, s] {
             if (auto self = weak.lock()) self->remoteChanged(s.arrived, s.total, s.done, s.failed, s.error);
         });
-    });
+    };
+    item->remoteToken_ = item->remote_->addProgressHandler(changed);
+    // What a followed download brought before the item listened.
+    changed(item->remote_->state());
     return item;
 }
 
 PlayerItem::~PlayerItem() {
-    if (remote_) remote_->cancel();
+    // A followed download is its owner's to stop.
+    if (remote_ && !remote_->isFollowing()) remote_->cancel();
 }
 
 MediaTime PlayerItem::duration() const {
@@ -113,25 +125,33 @@ void PlayerItem::remoteChanged(int64_t arrived, int64_t total, bool done, bool f
         fnd::globalQueue().async([weak, source] {
             bool playable = false;
             MediaTime length;
+            // How far the sound track goes (its own length, else the file's); 0 without one.
+            double soundLength = 0;
             if (auto format = SourceFormat::open(source, true)) {
                 AVFormatContext* ctx = format->context();
                 if (ctx->duration > 0) length = {ctx->duration, AV_TIME_BASE};
                 for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-                    auto type = ctx->streams[i]->codecpar->codec_type;
+                    const AVStream* stream = ctx->streams[i];
+                    auto type = stream->codecpar->codec_type;
                     if ((type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO) &&
-                        avcodec_find_decoder(ctx->streams[i]->codecpar->codec_id))
+                        avcodec_find_decoder(stream->codecpar->codec_id)) {
                         playable = true;
+                        if (type == AVMEDIA_TYPE_AUDIO)
+                            soundLength = std::max(soundLength, stream->duration > 0 && stream->duration != AV_NOPTS_VALUE
+                                                                    ? double(stream->duration) * av_q2d(stream->time_base)
+                                                                    : std::max(0.0, length.seconds()));
+                    }
                 }
             }
-            fnd::RunLoop::main().post([weak, playable, length] {
-                if (auto self = weak.lock()) self->probed(playable, length);
+            fnd::RunLoop::main().post([weak, playable, length, soundLength] {
+                if (auto self = weak.lock()) self->probed(playable, length, soundLength);
             });
         });
     }
     if (changed_) changed_();
 }
 
-void PlayerItem::probed(bool playable, MediaTime length) {
+void PlayerItem::probed(bool playable, MediaTime length, double soundLength) {
     if (status_ != PlayerItemStatus::Unknown) return;
     if (!playable) {
         setStatus(PlayerItemStatus::Failed,
@@ -139,6 +159,7 @@ void PlayerItem::probed(bool playable, MediaTime length) {
         return;
     }
     remoteDuration_ = length;
+    soundLength_ = soundLength;
     setStatus(PlayerItemStatus::ReadyToPlay);
 }
 
@@ -149,12 +170,33 @@ void PlayerItem::setStatus(PlayerItemStatus status, Error error) {
     if (changed_) changed_();
 }
 
-void PlayerItem::updateBuffer(double position) {
+bool PlayerItem::soundLimits(double position) const {
+    return soundPending_ && position < soundLength_ - kEndSlack;
+}
+
+bool PlayerItem::soundHoldsPicture(const std::shared_ptr<const PcmAudio>& heard, double position) const {
+    return remote_ && heard && (soundPending_ || heard != sound_) && position < soundLength_ - kEndSlack;
+}
+
+double PlayerItem::soundSeconds() const { return sound_ ? sound_->seconds() : 0; }
+
+void PlayerItem::updateBuffer(double position, bool heard) {
     if (!remote_) return;
     const bool ready = status_ == PlayerItemStatus::ReadyToPlay;
-    const double ahead = loadedSeconds() - position;
-    const bool full = done_ && ready;
-    const bool empty = !full && (!ready || ahead < kEmptyMargin);
+    double ahead = loadedSeconds() - position;
+    double margin = kEmptyMargin;
+    // Sound still being decoded counts as loaded only as far as it has been handed over:
+    // the picture never plays on past it. It runs empty a little early, so that the wait
+    // begins before the voice runs out rather than one look later.
+    const bool sound = heard && ready && soundLimits(position);
+    if (sound && soundSeconds() - position < ahead) {
+        ahead = soundSeconds() - position;
+        margin = kSoundEmptyMargin;
+    }
+    // The decoder hands over small pieces while playback is close behind it.
+    if (sound) soundWanted_->store(soundSeconds() - position < kKeepUpAhead + kSoundPiece);
+    const bool full = done_ && ready && !sound;
+    const bool empty = !full && (!ready || ahead < margin);
     const bool keepUp = full || (ready && ahead >= kKeepUpAhead);
     auto set = [this](bool& field, bool value, const char* key) {
         if (field == value) return;
@@ -169,39 +211,46 @@ void PlayerItem::updateBuffer(double position) {
 void PlayerItem::loadSound() {
     if (soundRequested_ || status_ != PlayerItemStatus::ReadyToPlay || (!asset_ && !remote_)) return;
     if (asset_ && asset_->tracksWithMediaType(MediaType::Audio).empty()) return;
+    if (remote_ && soundLength_ <= 0) return;
     soundRequested_ = true;
     if (duration().seconds() > kMaxSoundSeconds) return;
     std::weak_ptr<PlayerItem> weak = weak_from_this();
-    auto deliver = [weak](std::shared_ptr<const PcmAudio> pcm) {
-        fnd::RunLoop::main().post([weak, pcm] {
+    auto deliver = [weak](std::shared_ptr<const PcmAudio> pcm, bool last) {
+        fnd::RunLoop::main().post([weak, pcm, last] {
             auto self = weak.lock();
-            if (!self || (self->sound_ && self->sound_->frames() >= pcm->frames())) return;
-            self->sound_ = pcm;
-            if (self->changed_) self->changed_();
+            if (!self) return;
+            const bool longer = pcm && (!self->sound_ || self->sound_->frames() < pcm->frames());
+            if (longer) self->sound_ = pcm;
+            if (last) self->soundPending_ = false;
+            if ((longer || last) && self->changed_) self->changed_();
         });
     };
     if (remote_) {
         // Decoded as the download brings it, handed over in pieces: each a copy of all so
         // far, at least kSoundPiece seconds longer, and an eighth longer once that is more,
-        // so that the copies of a long track add up to a few times its size.
-        fnd::globalQueue().async([weak, source = remote_, deliver] {
+        // so that the copies of a long track add up to a few times its size. While playback
+        // is close behind, pieces are smaller (a 32nd), so that it waits less for them.
+        soundPending_ = true;
+        fnd::globalQueue().async([weak, source = remote_, deliver, wanted = soundWanted_] {
             int64_t handed = 0;
             auto pcm = std::make_shared<PcmAudio>();
             const bool whole = decodeAudioSource(source, kMaxSoundSeconds, *pcm, [&](const PcmAudio& soFar) {
                 if (weak.expired()) return false;
-                const int64_t piece = std::max<int64_t>(std::llround(kSoundPiece * soFar.sampleRate), handed / 8);
+                const int64_t share = wanted->load() ? handed / 32 : handed / 8;
+                const int64_t piece = std::max<int64_t>(std::llround(kSoundPiece * soFar.sampleRate), share);
                 if (soFar.frames() - handed < piece) return true;
                 handed = soFar.frames();
-                deliver(std::make_shared<PcmAudio>(soFar));
+                deliver(std::make_shared<PcmAudio>(soFar), false);
                 return true;
             });
-            if (whole) deliver(pcm);
+            // A sound that cannot be decoded to its end holds nothing back any more.
+            deliver(whole ? pcm : nullptr, true);
         });
         return;
     }
     fnd::globalQueue().async([deliver, path = asset_->path()] {
         auto pcm = std::make_shared<PcmAudio>();
-        if (decodeAudioFile(path, *pcm)) deliver(pcm);
+        if (decodeAudioFile(path, *pcm)) deliver(pcm, true);
     });
 }
 
@@ -255,8 +304,14 @@ double Player::positionSeconds() const {
         // While its sound is heard from a device that keeps its own pace, the picture follows
         // the sound: a device a little slower or faster than the clock would otherwise pull
         // them apart further every minute.
-        if (voice_ != 0 && soundKey_.pcm && soundKey_.pcm->sampleRate > 0)
+        if (voice_ != 0 && soundKey_.pcm && soundKey_.pcm->sampleRate > 0) {
             if (auto frame = AudioOutput::shared()->heardFrame(voice_)) p = *frame / soundKey_.pcm->sampleRate;
+            // A voice on the part of a sound that has arrived so far: the picture stops where
+            // that part ends until playback waits for more (or the voice moves to a longer
+            // part), however late the main thread comes to it.
+            if (item_ && item_->soundHoldsPicture(soundKey_.pcm, position_))
+                p = std::min(p, std::max(position_, soundKey_.pcm->seconds()));
+        }
     }
     return std::clamp(p, 0.0, itemSeconds());
 }
@@ -275,7 +330,10 @@ void Player::setTimeControl(PlayerTimeControlStatus status) {
 }
 
 void Player::evaluate() {
-    if (item_) item_->updateBuffer(positionSeconds());
+    // The sound of a download is decoded from the moment the player is asked to play, so
+    // that playback can wait for it from the start.
+    if (item_ && rate_ > 0) item_->loadSound();
+    if (item_) item_->updateBuffer(positionSeconds(), !muted_);
     PlayerTimeControlStatus next = PlayerTimeControlStatus::Playing;
     if (rate_ <= 0) {
         next = PlayerTimeControlStatus::Paused;
@@ -353,7 +411,8 @@ void Player::removeTimeObserver(const TimeObserver& token) {
 
 void Player::setMuted(bool muted) {
     muted_ = muted;
-    syncSound();
+    // Sound heard again may have to be waited for.
+    evaluate();
 }
 
 void Player::setRate(double rate) {

@@ -17,19 +17,22 @@
 // AudioOutput::heardFrame), the position, and so the picture, is the frame being heard;
 // otherwise the clock's, so they stay in step; the end of the item waits for the sound to
 // get there. At a rate other than 1 the sound plays faster or slower (with its pitch).
-// An item still downloading has its sound decoded as the bytes arrive, handed to the
-// player in growing pieces: the voice sounds what is there, in step with the picture, and
-// moves on to a longer piece shortly before it runs out (or as soon as one comes, once it
-// has run out), up to the whole track once the download is done.
+// An item still downloading has its sound decoded as the bytes arrive (from the moment
+// the player is asked to play), handed to the player in growing pieces: the voice sounds
+// what is there, in step with the picture, and moves on to a longer piece shortly before
+// it runs out, up to the whole track once the download is done. Sound not handed over yet
+// counts as not loaded (unless the player is muted): the buffer runs empty a little before the sound does, so picture
+// and sound wait together and go on together, and the picture never moves past the end
+// of the piece the voice sounds.
 // The current item and the rate are observable under the key paths "currentItem" and
 // "rate", and the time-control status under "timeControlStatus". Main thread only.
 //
 // Items on http(s) addresses are downloaded through platform/net (RemoteMediaSource) and
 // read while they arrive: the item's status is unknown until the container's header has
 // been read (then ready, or failed with an error; an error status of the server fails it).
-// Its buffer flags follow how far the download runs ahead of playback: empty when nothing
-// is loaded past the playback time, likely to keep up from kKeepUpAhead seconds ahead (or
-// once all is loaded), full once all is loaded; each is observable under its key path
+// Its buffer flags follow how far the download (and its sound, above) runs ahead of
+// playback: empty when nothing is loaded past the playback time, likely to keep up from kKeepUpAhead seconds ahead (or
+// once all is loaded), full once all is loaded and its sound decoded; each is observable under its key path
 // ("status", "playbackBufferEmpty", "playbackLikelyToKeepUp", "playbackBufferFull"). A
 // player asked to play waits (time-control status 1) while its item is not ready or its
 // buffer ran empty, and plays again once the item is likely to keep up. Loaded time is
@@ -37,6 +40,7 @@
 //
 // Periodic time observers are called on the main queue every interval while the time
 // advances, and once after each seek. A muted player sends no sound to the output.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -75,6 +79,10 @@ public:
     static std::shared_ptr<PlayerItem> make(std::shared_ptr<const UrlAsset> asset);
     // A file URL ("file:///...") or a plain path; an http(s) address starts its download.
     static std::shared_ptr<PlayerItem> makeWithURL(const std::string& url);
+    // An item read from a download under way (or done): one started for it, or one that
+    // someone else runs and the item follows (RemoteMediaSource::follow), which the item
+    // never stops.
+    static std::shared_ptr<PlayerItem> makeWithSource(std::shared_ptr<RemoteMediaSource> source);
     ~PlayerItem() override;
 
     // Null for an item on an http(s) address.
@@ -97,13 +105,14 @@ private:
     friend class Player;
     PlayerItem() = default;
     void remoteChanged(int64_t arrived, int64_t total, bool done, bool failed, const std::string& error);
-    void probed(bool playable, MediaTime duration);
+    void probed(bool playable, MediaTime duration, double soundLength);
     void setStatus(PlayerItemStatus status, Error error = {});
-    // Sets the buffer flags for playback at `position` seconds.
-    void updateBuffer(double position);
+    // Sets the buffer flags for playback at `position` seconds; `heard`: the sound counts.
+    void updateBuffer(double position, bool heard);
 
     std::shared_ptr<const UrlAsset> asset_;
     std::shared_ptr<RemoteMediaSource> remote_;
+    std::shared_ptr<void> remoteToken_;  // hears the download while held
     PlayerItemStatus status_ = PlayerItemStatus::Unknown;
     Error error_;
     MediaTime remoteDuration_;
@@ -113,8 +122,19 @@ private:
     // The decoded sound track (null until decoded, or when there is none); of a download,
     // the part decoded so far.
     void loadSound();
+    // The sound of a download is still being decoded and playback at `position` needs it.
+    bool soundLimits(double position) const;
+    // A voice sounding `heard`, a part of the download's sound that more will follow, ends
+    // where the picture has to stop.
+    bool soundHoldsPicture(const std::shared_ptr<const PcmAudio>& heard, double position) const;
+    double soundSeconds() const;
     std::shared_ptr<const PcmAudio> sound_;
     bool soundRequested_ = false;
+    bool soundPending_ = false;
+    // Of a download: how far its sound track goes (0: none).
+    double soundLength_ = 0;
+    // Playback is close behind the sound handed over (read by the decoding thread).
+    std::shared_ptr<std::atomic<bool>> soundWanted_ = std::make_shared<std::atomic<bool>>(false);
     // The player that plays it hears its changes.
     std::function<void()> changed_;
 };

@@ -41,40 +41,34 @@ std::shared_ptr<RemoteMediaSource> RemoteMediaSource::start(const std::string& u
     source->task_ = session().downloadTask(
         request, {source->partialPath_, source->finalPath_},
         [weak](const net::Progress& p) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->update([&](State& s) {
-                self->reported_ = p.completedUnitCount;
-                s.total = p.totalUnitCount;
-                s.arrived = std::max<int64_t>(s.arrived, p.completedUnitCount - kUnflushedSlack);
-                if (s.total >= 0) s.arrived = std::min(s.arrived, s.total);
-            });
+            if (auto self = weak.lock()) self->report(p.completedUnitCount, p.totalUnitCount);
         },
         [weak](const std::shared_ptr<net::Task>&, net::TaskResult result) {
             auto self = weak.lock();
             if (!self) return;
             const int status = result.response ? result.response->statusCode : 0;
             const bool ok = !result.error && status >= 200 && status < 300 && !result.location.empty();
-            self->update([&](State& s) {
-                if (ok) {
-                    s.done = true;
-                    std::error_code ec;
-                    auto size = std::filesystem::file_size(self->finalPath_, ec);
-                    s.total = ec ? s.total : int64_t(size);
-                    s.arrived = s.total;
-                } else {
-                    s.failed = true;
-                    s.error = result.error ? result.error->message : "the server answered " + std::to_string(status);
-                }
-            });
+            self->finish(ok, ok ? std::string() : result.error ? result.error->message
+                                                               : "the server answered " + std::to_string(status));
         });
     source->task_->resume();
+    return source;
+}
+
+std::shared_ptr<RemoteMediaSource> RemoteMediaSource::follow(const std::string& url, std::string partialPath,
+                                                             std::string finalPath) {
+    auto source = std::shared_ptr<RemoteMediaSource>(new RemoteMediaSource());
+    source->url_ = url;
+    source->partialPath_ = std::move(partialPath);
+    source->finalPath_ = std::move(finalPath);
+    source->following_ = true;
     return source;
 }
 
 RemoteMediaSource::~RemoteMediaSource() {
     if (task_) task_->cancel();
     if (file_) std::fclose(file_);
+    if (following_) return;  // the files belong to the transfer's owner
     std::error_code ec;
     std::filesystem::remove(partialPath_, ec);
     std::filesystem::remove(finalPath_, ec);
@@ -82,13 +76,50 @@ RemoteMediaSource::~RemoteMediaSource() {
 
 void RemoteMediaSource::update(const std::function<void(State&)>& change) {
     State copy;
+    std::vector<std::shared_ptr<Handler>> handlers;
     {
         std::lock_guard lock(m_);
+        if (state_.done || state_.failed) return;
         change(state_);
         copy = state_;
+        std::erase_if(handlers_, [](const std::weak_ptr<Handler>& h) { return h.expired(); });
+        for (auto& h : handlers_)
+            if (auto live = h.lock()) handlers.push_back(std::move(live));
     }
     cv_.notify_all();
     if (progress_) progress_(copy);
+    for (auto& h : handlers) (*h)(copy);
+}
+
+std::shared_ptr<void> RemoteMediaSource::addProgressHandler(Handler progress) {
+    auto handler = std::make_shared<Handler>(std::move(progress));
+    std::lock_guard lock(m_);
+    handlers_.push_back(handler);
+    return handler;
+}
+
+void RemoteMediaSource::report(int64_t completed, int64_t total) {
+    update([&](State& s) {
+        reported_ = completed;
+        s.total = total;
+        s.arrived = std::max<int64_t>(s.arrived, completed - kUnflushedSlack);
+        if (s.total >= 0) s.arrived = std::min(s.arrived, s.total);
+    });
+}
+
+void RemoteMediaSource::finish(bool ok, const std::string& error) {
+    update([&](State& s) {
+        if (ok) {
+            s.done = true;
+            std::error_code ec;
+            auto size = std::filesystem::file_size(finalPath_, ec);
+            s.total = ec ? s.total : int64_t(size);
+            s.arrived = std::max<int64_t>(0, s.total);
+        } else {
+            s.failed = true;
+            s.error = error;
+        }
+    });
 }
 
 RemoteMediaSource::State RemoteMediaSource::state() const {
@@ -129,6 +160,11 @@ int64_t RemoteMediaSource::readAt(int64_t offset, uint8_t* out, int64_t n, bool 
         if (file_) std::fclose(file_);
         file_ = std::fopen(path.c_str(), "rb");
         filePath_ = path;
+        // A followed transfer may have moved its file to the final path before it says so.
+        if (!file_ && following_) {
+            file_ = std::fopen(finalPath_.c_str(), "rb");
+            filePath_ = finalPath_;
+        }
         if (!file_) return -1;
     }
     if (std::fseek(file_, long(offset), SEEK_SET) != 0) return -1;

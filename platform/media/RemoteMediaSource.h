@@ -7,11 +7,16 @@
 //
 // Bytes count as arrived a little behind what the transfer reports, since the partial
 // file is written through a buffer; all of them once the download is done.
+//
+// A source can also follow a download that someone else runs (follow()): the owner of that
+// transfer reports its progress and its end, and the files stay where they are (the
+// finished file is the owner's). Cancelling a followed source only lets its readers go.
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "media/MediaByteSource.h"
 
@@ -35,7 +40,21 @@ public:
     static bool isRemoteURL(const std::string& url);
     // Starts the download at once.
     static std::shared_ptr<RemoteMediaSource> start(const std::string& url, Handler progress);
+    // Reads a download of `url` that another transfer writes to `partialPath` and moves to
+    // `finalPath` once done; report() and finish() tell it how that transfer goes.
+    static std::shared_ptr<RemoteMediaSource> follow(const std::string& url, std::string partialPath,
+                                                     std::string finalPath);
     ~RemoteMediaSource() override;
+
+    // Of a followed download, from any thread: bytes written to the partial file so far and
+    // the whole length (-1 while unknown); then its end (on success the file is at the final
+    // path). Ignored once the source has ended.
+    void report(int64_t completed, int64_t total);
+    void finish(bool ok, const std::string& error);
+    // One more handler (beside the one given to start()) hears every change from now on, on
+    // the reporting thread, for as long as the returned token is kept.
+    [[nodiscard]] std::shared_ptr<void> addProgressHandler(Handler progress);
+    bool isFollowing() const { return following_; }
 
     const std::string& url() const { return url_; }
     State state() const;
@@ -55,7 +74,9 @@ private:
 
     std::string url_;
     std::string partialPath_, finalPath_;
+    bool following_ = false;
     Handler progress_;
+    std::vector<std::weak_ptr<Handler>> handlers_;  // guarded by m_
     mutable std::mutex m_;
     std::condition_variable cv_;
     State state_;

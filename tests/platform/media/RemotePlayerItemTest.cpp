@@ -106,6 +106,31 @@ TEST_F(RemotePlayerItemTest, APlayerWaitsWhileTheBufferIsEmptyAndPlaysOnceItKeep
     EXPECT_EQ(player->timeObserverCount(), 0u);
 }
 
+// An item that follows a download someone else runs: it plays what that transfer wrote,
+// fails when the transfer does, and leaves the files to their owner.
+TEST_F(RemotePlayerItemTest, AFollowedDownloadPlaysAndItsFileStaysItsOwners) {
+    const std::string partial = home() + "/clip.part", stored = home() + "/clip.mp4";
+    std::ofstream(partial, std::ios::binary).write(clip.data(), std::streamsize(clip.size()));
+    auto source = media::RemoteMediaSource::follow("http://127.0.0.1:9/clip.mp4", partial, stored);
+    source->report(int64_t(clip.size()) / 2, int64_t(clip.size()));
+    auto item = media::PlayerItem::makeWithSource(source);
+    auto player = media::Player::make(item);
+    std::filesystem::rename(partial, stored);
+    source->report(int64_t(clip.size()), int64_t(clip.size()));
+    source->finish(true, "");
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return item->isPlaybackBufferFull(); }, 10));
+    EXPECT_NEAR(item->duration().seconds(), 8, 0.1);
+    player.reset();
+    item.reset();
+    source.reset();
+    EXPECT_TRUE(std::filesystem::exists(stored)) << "the stored file is its owner's";
+
+    auto cut = media::RemoteMediaSource::follow("http://127.0.0.1:9/cut.mp4", home() + "/cut.part", home() + "/cut.mp4");
+    auto failing = media::PlayerItem::makeWithSource(cut);
+    cut->finish(false, "cancelled");
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return failing->status() == media::PlayerItemStatus::Failed; }, 10));
+}
+
 }  // namespace
 
 namespace {
@@ -123,8 +148,8 @@ protected:
         // recording is served.
         const std::string fast = home() + "/tone-fast.mp4";
         const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=30:duration=" +
-                                std::to_string(int(kSeconds)) + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
-                                std::to_string(int(kSeconds)) +
+                                std::to_string(int(clipSeconds())) + " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" +
+                                std::to_string(int(clipSeconds())) +
                                 " -c:v libx264 -pix_fmt yuv420p -b:v 300k -c:a aac -b:a 64k -movflags +faststart " + fast;
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         std::ifstream in(fast, std::ios::binary);
@@ -162,7 +187,7 @@ protected:
         return last;
     }
 
-    static constexpr double kSeconds = 6;
+    virtual double clipSeconds() const { return 6; }
     std::shared_ptr<media::NullAudioOutput> output;
     std::shared_ptr<media::PlayerItem> item;
     std::shared_ptr<media::Player> player;
@@ -194,6 +219,53 @@ TEST_F(RemoteSoundTest, ADownloadingClipSoundsOnTheRealClock) {
     EXPECT_NEAR(double(first->fromFrame) / 44100, firstAt, 0.1);
     ASSERT_TRUE(loop.runUntil([&] { return firstVoice() && ended(); }, 30));
     EXPECT_NEAR(double(lastHeardFrame()), double(trackFrames), 0.05 * 44100);
+    const double span = double(trackFrames) / 44100 - firstAt;
+    EXPECT_GT(double(output->framesPlayed()) / 44100, 0.9 * span) << "heard from the first sound to the end";
+    EXPECT_LT(double(output->framesPlayed()) / 44100, span + 0.3) << "nothing heard twice";
+}
+
+}  // namespace
+
+namespace {
+
+// A longer clip from a host a little slower than playback, on the real clock: the sound
+// comes in pieces that lag what has arrived, so this is where a voice could run out while
+// the picture went on. The picture may never run ahead of what has been heard: where the
+// download falls behind, both wait and go on together from where they stopped.
+class RemoteSoundBehindTest : public RemoteSoundTest {
+protected:
+    double clipSeconds() const override { return 12; }
+};
+
+TEST_F(RemoteSoundBehindTest, ThePictureNeverRunsOnWhileTheSoundHasRunOut) {
+    fnd::Clock::useReal();
+    playSlowly("tone-behind.mp4", 1.15 * clipSeconds());
+    // How far the picture ever stood past the last sound heard while it played, and how
+    // often playback waited once it had begun.
+    double lead = 0, leadAt = 0;
+    int waits = 0;
+    bool began = false;
+    auto look = [&] {
+        const auto status = player->timeControlStatus();
+        if (status == media::PlayerTimeControlStatus::Playing) {
+            began = true;
+            const double at = player->currentTime().seconds();
+            const double over = at - double(lastHeardFrame()) / 44100;
+            if (over > lead) {
+                lead = over;
+                leadAt = at;
+            }
+        } else if (began && status == media::PlayerTimeControlStatus::WaitingToPlayAtSpecifiedRate) {
+            ++waits;
+            began = false;
+        }
+        return firstVoice() && ended();
+    };
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil(look, 90));
+    EXPECT_TRUE(downloadingThen) << "sound before the download is done";
+    EXPECT_LT(lead, 0.1) << "the picture ran " << lead << " s past the sound at " << leadAt << " s (" << waits
+                         << " waits)";
+    EXPECT_NEAR(double(lastHeardFrame()), double(trackFrames), 0.05 * 44100) << "heard to the end of the track";
     const double span = double(trackFrames) / 44100 - firstAt;
     EXPECT_GT(double(output->framesPlayed()) / 44100, 0.9 * span) << "heard from the first sound to the end";
     EXPECT_LT(double(output->framesPlayed()) / 44100, span + 0.3) << "nothing heard twice";

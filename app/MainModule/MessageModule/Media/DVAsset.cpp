@@ -11,6 +11,7 @@
 #include "KLBaseRequest.h"
 #include "KLMessageItem.h"
 #include "KLNetwork.h"
+#include "KLNetworkAgent.h"
 #include "foundation/Logger.h"
 #include "foundation/NotificationCenter.h"
 #include "foundation/Queue.h"
@@ -19,6 +20,7 @@
 #include "kits/KLFileManagerHelper.h"
 #include "media/AssetImageGenerator.h"
 #include "media/LocalMediaInput.h"
+#include "media/RemoteMediaSource.h"
 #include "net/Url.h"
 #include "ui/ImageCache.h"
 #include "ui/ImageDownloader.h"
@@ -105,6 +107,8 @@ DVAsset::~DVAsset() {
     // Nothing of this asset may run after it; only its own transfers are stopped here.
     if (imageDownloadOperation_) ui::ImageDownloader::shared().cancel(imageDownloadOperation_);
     if (videoDownloadTask_) videoDownloadTask_->stop();
+    // A page still reading the download must not wait for bytes that will not come.
+    if (videoDownloadSource_) videoDownloadSource_->finish(false, "cancelled");
 }
 
 void DVAsset::setup() {
@@ -439,17 +443,23 @@ void DVAsset::_performDownloadUnderlyingViedoAndNotifyWithWebURL(const std::stri
     std::weak_ptr<DVAsset> weak = weak_from_this();
     const uint64_t generation = generation_;
     const std::string target = *path;
+    // The page plays the file while it arrives, from the same transfer.
+    auto source = media::RemoteMediaSource::follow(url, KLNetworkAgent::partialBytesPath(target), target);
+    videoDownloadSource_ = source;
     videoDownloadTask_ = KLNetwork::reqForDownloadWithUrlSavePathProgressCompletionHandler(
         url, target,
-        [weak, identity = static_cast<const DVAsset*>(this)](const net::Progress& p) {
+        [weak, source, identity = static_cast<const DVAsset*>(this)](const net::Progress& p) {
+            source->report(p.completedUnitCount, p.totalUnitCount);
             if (p.totalUnitCount > 0)
                 postProgressOf(identity, weak, double(float(p.completedUnitCount) / float(p.totalUnitCount)));
         },
-        [weak, target, generation](bool success, const std::optional<std::vector<uint8_t>>&,
-                                   const std::optional<net::Error>&) {
+        [weak, source, target, generation](bool success, const std::optional<std::vector<uint8_t>>&,
+                                           const std::optional<net::Error>& error) {
+            source->finish(success, success ? std::string() : error ? error->message : "the download failed");
             auto self = weak.lock();
             if (!self || self->generation_ != generation) return;
             self->videoDownloadTask_.reset();
+            self->videoDownloadSource_.reset();
             self->underlying_ = DVUnderlyingAsset{};
             if (success) self->underlying_.videoURL = fileURL(target);
             self->assetLoadingComplete();
@@ -591,6 +601,7 @@ void DVAsset::cancelAnyLoading() {
         task->stop();
         loadingInProgress_ = false;
     }
+    if (videoDownloadSource_) std::exchange(videoDownloadSource_, nullptr)->finish(false, "cancelled");
     cancelImageRequest();
     cancelVideoRequest();
     // Whatever else was loading (the cache questions, a file being read) is dropped too, so

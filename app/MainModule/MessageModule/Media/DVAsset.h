@@ -31,6 +31,9 @@ class KLBaseRequest;
 namespace ui {
 class View;
 }
+namespace media {
+class RemoteMediaSource;
+}
 
 enum DVAssetType : int64_t {
     DVAssetTypeNone = 0,
@@ -140,6 +143,9 @@ public:
     int32_t assetVideoRequestID() const { return assetVideoRequestID_; }
     bool hasImageDownloadOperation() const { return imageDownloadOperation_ != 0; }
     bool hasVideoDownloadTask() const { return videoDownloadTask_ != nullptr; }
+    // The running video download, readable as it arrives: the video page plays from it
+    // rather than download the file a second time. Null when no download runs.
+    const std::shared_ptr<media::RemoteMediaSource>& videoDownloadSource() const { return videoDownloadSource_; }
     // 1 long (very tall or very wide for the main screen), 2 huge (over 1,000,000 pixels),
     // else 0.
     int64_t resolutionType() const;
@@ -175,6 +181,7 @@ private:
     // Bumped by every cancel: work of an earlier generation that comes back is dropped.
     uint64_t generation_ = 0;
     std::shared_ptr<KLBaseRequest> videoDownloadTask_;
+    std::shared_ptr<media::RemoteMediaSource> videoDownloadSource_;
     int32_t assetRequestID_ = 0;
     int32_t assetVideoRequestID_ = 0;
     uint64_t imageDownloadOperation_ = 0;

@@ -9,6 +9,7 @@
 #include "foundation/RunLoop.h"
 #include "kits/KLSafeTimer.h"
 #include "media/Player.h"
+#include "media/RemoteMediaSource.h"
 #include "ui/Animation.h"
 #include "ui/Application.h"
 #include "ui/ImageView.h"
@@ -194,7 +195,16 @@ void DVVideoPreviewController::removePlayerObservations() { playerObservations_.
 
 void DVVideoPreviewController::prepareToPlayAsset(const std::string& url) {
     if (mPlayerItem_) removeItemObservations();
-    mPlayerItem_ = media::PlayerItem::makeWithURL(url);
+    mPlayerItem_ = nullptr;
+    if (auto a = asset(); a && media::RemoteMediaSource::isRemoteURL(url)) {
+        // One download serves both: the asset's, which keeps the file, is what plays. Its
+        // load would start as the page appears anyway; it starts now so that the player
+        // never opens a transfer of its own.
+        if (!a->videoDownloadSource()) loadAssetUnderlyingAssetIfNeeded();
+        if (auto source = a->videoDownloadSource(); source && source->url() == url)
+            mPlayerItem_ = media::PlayerItem::makeWithSource(source);
+    }
+    if (!mPlayerItem_) mPlayerItem_ = media::PlayerItem::makeWithURL(url);
     std::weak_ptr<DVVideoPreviewController> weak = sharedAs<DVVideoPreviewController>();
     auto observer = [weak](const fnd::KeyValueChange& change) {
         if (auto self = weak.lock()) self->observeValue(change.keyPath, change);

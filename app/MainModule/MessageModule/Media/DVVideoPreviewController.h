@@ -1,6 +1,7 @@
 #pragma once
 // The media browser's page for a short video. It builds a player for the asset's video
-// (the local file when there is one, else its address, downloaded while it plays), shows
+// (the local file when there is one, else its address, played from the asset's own
+// download while that runs, so the file comes over the network once), shows
 // the asset's placeholder until playing has started (0.35 s after), a buffering spinner
 // while the download runs behind, plays in a loop while the page is on screen and drives
 // the play controls, shown on load, on appearing and on a tap, hidden after 5 s (not while

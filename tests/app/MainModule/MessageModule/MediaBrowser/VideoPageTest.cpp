@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,7 @@
 #include "foundation/Clock.h"
 #include "media/Mpeg4Export.h"
 #include "media/Player.h"
+#include "media/RemoteMediaSource.h"
 #include "service/LocalService.h"
 #include "support/VideoClips.h"
 #include "ui/Application.h"
@@ -341,6 +343,49 @@ TEST_F(VideoPageTest, AThrottledHostShowsTheBufferingSpinnerUntilEnoughIsLoaded)
     EXPECT_EQ(page->mPlayer()->timeControlStatus(), media::PlayerTimeControlStatus::Playing);
     EXPECT_GE(page->mPlayerItem()->loadedSeconds() - now(), media::PlayerItem::kKeepUpAhead - 0.2);
     service->setThrottleBytesPerSecond(0);
+}
+
+// A video not downloaded yet: the page plays it while it arrives, from the one transfer
+// that the asset makes, which still stores the file and reports as before.
+TEST_F(VideoPageTest, OneDownloadPlaysTheVideoAndStoresItsFile) {
+    // A phone's clip with sound, its index first, large enough that what the download
+    // holds back while it writes is a small part of it.
+    const std::string made = home() + "/once.mp4";
+    const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=160x90:rate=30:duration=12 "
+                            "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=12 -c:v libx264 "
+                            "-pix_fmt yuv420p -b:v 300k -c:a aac -b:a 64k -movflags +faststart " + made;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream clip(made, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(clip)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 4 * size_t(media::RemoteMediaSource::kUnflushedSlack));
+    // About eight seconds for the whole clip: the page plays well before it is all there.
+    service->setThrottleBytesPerSecond(bytes.size() / 8);
+    url = service->putFile("once.mp4", bytes);
+    asset = DVAsset::assetWithvideoURL(url);
+    page = std::make_shared<DVVideoPreviewController>(asset);
+    nav = std::make_shared<ui::NavigationController>(page);
+    showWindow(nav);
+    settle();
+    ASSERT_TRUE(pump([&] { return page->mPlayer() && page->mPlayer()->timeControlStatus() == media::PlayerTimeControlStatus::Playing; },
+                     30));
+    EXPECT_TRUE(asset->loadingInProgress()) << "playing while the file arrives";
+    ASSERT_TRUE(fnd::RunLoop::main().runUntil([&] { return !asset->loadingInProgress(); }, 60));
+    fnd::RunLoop::main().drain();
+    service->setThrottleBytesPerSecond(0);
+
+    EXPECT_EQ(requestsFor("/files/once.mp4"), 1u) << "one transfer for the picture, the sound and the file";
+    EXPECT_EQ(endsFor(asset), 1u);
+    const auto fractions = progressValues();
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
+    const auto stored = asset->localFilePath();
+    ASSERT_TRUE(stored);
+    std::ifstream in(*stored, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), bytes);
+    EXPECT_EQ(asset->underlyingAsset().videoURL, "file://" + *stored);
+    // The player goes on with the whole file now there.
+    ASSERT_TRUE(pump([&] { return page->mPlayerItem()->isPlaybackBufferFull(); }, 10));
+    EXPECT_EQ(page->mPlayer()->timeControlStatus(), media::PlayerTimeControlStatus::Playing);
 }
 
 }  // namespace
