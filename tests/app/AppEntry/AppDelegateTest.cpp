@@ -2,6 +2,8 @@
 // switch, kick-outs, push registration and taps, the badge, URLs and the channel answers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -487,6 +489,29 @@ TEST_F(AppStart, LaunchInstallsTheTabBarRuleAndTheLeavingSnapshots) {
     settle();
     EXPECT_NE(snapshot(*page), nullptr);
     window->setHidden(true);
+}
+
+// Copies of previewed texts that an earlier run left (it ended with a preview open) are
+// removed at launch; so is nothing else in the temporary folder: not a copy of this run, not
+// a folder of another name, not a download waiting to be resumed.
+TEST_F(AppStart, LaunchRemovesOnlyThePreviewCopiesEarlierRunsLeft) {
+    const std::string tmp = fnd::AppHome::tmp();
+    // The folder's name is kept on disk from run to run.
+    const std::string copies = tmp + "/text-preview-copies";
+    const std::string stale = copies + "/4194305-3";
+    const std::vector<std::string> kept = {
+        copies + "/" + std::to_string(::getpid()) + "-999/notes.txt",
+        copies + "/notes/notes.txt",
+        copies + "/notes.txt",
+        tmp + "/0123456789abcdef0123456789abcdef/report.txt",
+    };
+    for (const auto& path : std::vector<std::string>{stale + "/notes.txt", stale + "/notes.txt.1-2.part"})
+        ASSERT_TRUE(vs::writeFile(path, std::string(4096, '\n')));
+    for (const auto& path : kept) ASSERT_TRUE(vs::writeFile(path, "keep"));
+    launch();
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(stale); }, 30));
+    fnd::RunLoop::main().runUntilIdle(10);
+    for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
 }
 
 TEST_F(AppStart, TerminationDuringACallCalmsTheAudioSession) {
