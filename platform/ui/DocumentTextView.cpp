@@ -313,9 +313,10 @@ double DocumentTextView::measure(const Run& run, const Detail& detail, size_t pi
     return std::max(lineHeight_, std::ceil(layout.size().height));
 }
 
-// The pieces of a block, found from its bytes. Those of a block that was partly measured
-// before (and whose pieces were dropped since) are measured again, so that they add up to
-// what the heights hold and nothing moves; those of a block never measured are estimated.
+// The pieces of a block, found from its bytes. Those of a block measured before (whose
+// pieces were dropped since) are all measured again, as which of them were is not kept: for
+// a block measured whole they add up to what its height holds, so nothing moves. Those of a
+// block never measured are estimated each, which refines the block's estimate.
 DocumentTextView::Detail& DocumentTextView::detailOf(Place place) {
     const Run& run = runs_[place.run];
     const size_t id = run.firstBlock + place.block;

@@ -3,6 +3,7 @@
 // and the file-missing view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -14,10 +15,13 @@
 #include "foundation/TextEncoding.h"
 #include "graphics/Surface.h"
 #include "kits/KLPhotoKit.h"
+#include "support/MainTurns.h"
 #include "ui/Button.h"
 #include "ui/DocumentPreviewController.h"
+#include "ui/DocumentTextView.h"
 #include "ui/Hud.h"
 #include "ui/ProgressView.h"
+#include "ui/Snapshot.h"
 #include "ui/NavigationController.h"
 
 namespace {
@@ -256,6 +260,38 @@ TEST_F(ScanFilePageTest, ATextLoadsUnderASignAndItsCopyGoesWithItsPage) {
     fnd::RunLoop::main().runUntilIdle(60);
     EXPECT_EQ(copiesOf(tmp, "notes.txt"), std::vector<std::string>{});
     EXPECT_EQ(vs::readFile(path).size(), text.size());
+}
+
+// A GB 18030 text of millions of short lines, through the page (its copy made, then read by
+// the previewer): no turn of the main thread takes more than a quarter of a second of its CPU.
+TEST_F(ScanFilePageTest, AGbTextOfMillionsOfShortLinesOpensInShortTurns) {
+    // 你 and nine empty lines, over and over.
+    const std::string unit = "\xC4\xE3\n" + std::string(9, '\n');
+    std::string gb;
+    gb.reserve((8u << 20) + unit.size());
+    while (gb.size() < (8u << 20)) gb += unit;
+    const std::string path = file("lines.txt", gb);
+    auto m = std::make_shared<KLMessageItem>();
+    m->setFilename("lines.txt");
+    vs::MainTurns turns;
+    turns.step([&] {
+        page = DVScanFileVC::initWithMessageModel(m);
+        page->setFilepath(path);
+        nav->pushViewController(page, false);
+        page->loadViewIfNeeded();
+    });
+    ASSERT_TRUE(turns.serveUntil(
+        [&] { return !page->isPreparingText() && page->previewVC()->textView() && !page->previewVC()->isLoading(); },
+        600));
+    turns.step([&] {
+        page->view()->layoutIfNeeded();
+        (void)gfx::snapshotImage(*page->view(), NAN, 1);
+    });
+    EXPECT_LT(turns.longest, 0.25 * vs::kCpuSlowdown);
+    auto view = page->previewVC()->textView();
+    EXPECT_EQ(view->pieceCount(), gb.size() / unit.size() * 10 + 1);
+    EXPECT_EQ(view->pieceText(2'000'000), "你");
+    EXPECT_EQ(view->pieceText(2'000'001), "");
 }
 
 TEST_F(ScanFilePageTest, SaveButtonForExactPictureEndings) {
