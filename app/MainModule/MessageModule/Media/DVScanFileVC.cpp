@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -139,12 +141,26 @@ Reencoded reencode(std::ifstream& in, std::ofstream& out, const Encoding& encodi
     }
 }
 
-// A folder of one page's copy: "<process id>-<serial>".
+// This run of the app, in the names of its copies' folders: a process id alone may come
+// again in a later run (a container starts its programs with the same ones).
+const std::string& runName() {
+    static const std::string name = [] {
+        std::random_device device;
+        char text[17];
+        std::snprintf(text, sizeof text, "%08x%08x", unsigned(device()), unsigned(device()));
+        return std::string(text);
+    }();
+    return name;
+}
+
+// A folder of one page's copy: "<16 hex digits of its run>-<serial>".
 bool isCopyFolderName(const std::string& name) {
-    const auto dash = name.find('-');
-    if (dash == std::string::npos || dash == 0 || dash + 1 == name.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (i != dash && (name[i] < '0' || name[i] > '9')) return false;
+    if (name.size() < 18 || name[16] != '-') return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool ok = i < 16 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == 16 || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
     return true;
 }
 
@@ -183,7 +199,7 @@ void DVScanFileVC::removeStalePreviewCopies(const std::string& tmpFolder) {
     const fs::path root = fs::path(tmpFolder) / kPreviewCopiesFolder;
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(root, ec))) return;
-    const std::string mine = std::to_string(::getpid()) + "-";
+    const std::string mine = runName() + "-";
     for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (!isCopyFolderName(name) || name.rfind(mine, 0) == 0) continue;
@@ -278,8 +294,8 @@ bool DVScanFileVC::isText() const { return endsWith(filepath_, ".txt") || endsWi
 std::string DVScanFileVC::previewCopyPath() {
     if (copyFolder_.empty()) {
         static std::atomic<uint64_t> serial{0};
-        const std::string folder = fnd::AppHome::tmp() + "/" + kPreviewCopiesFolder + "/" + std::to_string(::getpid()) +
-                                   "-" + std::to_string(++serial);
+        const std::string folder =
+            fnd::AppHome::tmp() + "/" + kPreviewCopiesFolder + "/" + runName() + "-" + std::to_string(++serial);
         if (!fnd::AppHome::ensureDirectory(folder)) return "";
         copyFolder_ = folder;
     }

@@ -31,8 +31,9 @@ class DVScanFileVC : public ui::ViewController,
                      public ui::DocumentPreviewControllerDelegate {
 public:
     static constexpr double kToastDuration = 1.0;
-    // Under the app's temporary folder: one folder per page's copy, named
-    // "<process id>-<serial>", holding the copy (under the file's own name).
+    // Under the app's temporary folder: one folder per page's copy, named "<run>-<serial>"
+    // (the run: 16 hex digits drawn at random once per run of the app), holding the copy
+    // (under the file's own name).
     static constexpr const char* kPreviewCopiesFolder = "text-preview-copies";
 
     DVScanFileVC() = default;
@@ -73,8 +74,8 @@ public:
     // The folder of this page's copy ("" before one was made).
     const std::string& previewCopyFolder() const { return copyFolder_; }
     // Removes the copies that earlier runs of the app left behind in the temporary folder
-    // `tmpFolder` (the folders of kPreviewCopiesFolder named as above, of another process
-    // id); nothing else is touched. Any thread.
+    // `tmpFolder` (the folders of kPreviewCopiesFolder named as above, of another run);
+    // nothing else is touched. Any thread.
     static void removeStalePreviewCopies(const std::string& tmpFolder);
     void saveToLocal();
     void createLoadingView();
