@@ -117,9 +117,12 @@ const std::string& shapedPath(int64_t kind, int64_t mb) {
                             std::to_string(i) + "\n";
             }
             if (kind == kGb18030) text = toGb18030(text);
-            text.resize(std::min(text.size(), target - written));
-            // Whole lines only (the last one may be cut at the end of the file).
-            if (written + text.size() < target) text.resize(text.rfind('\n') + 1);
+            // Whole lines only (a cut one could end inside a character).
+            if (written + text.size() > target) {
+                text.resize(target - written);
+                text.resize(text.rfind('\n') + 1);
+                if (text.empty()) break;
+            }
         }
         out << text;
         written += text.size();
@@ -288,10 +291,15 @@ void BM_PreviewPageShapes(benchmark::State& state) {
                 longestWall = std::max(longestWall, wallSince(lastWall));
                 last = now;
                 lastWall = std::chrono::steady_clock::now();
-                return drawn && !page->isPreparingText() && !preview->isLoading();
+                return preview && !page->isPreparingText() && !preview->isLoading() &&
+                       preview->display() != ui::DocumentPreviewController::Display::Nothing;
             },
             900);
         ready = std::max(ready, wallSince(start));
+        if (!drawn) {
+            state.SkipWithError("not shown as text");
+            break;
+        }
         benchmark::DoNotOptimize(page->previewVC()->textView()->pieceCount());
         figures.note(longest, base);
         page.reset();
