@@ -4,14 +4,19 @@
 // copy), beside the bare floor of the same reading: the file read whole and its line ends
 // found. Each open also reports the longest turn of the main thread while it opened
 // (main_max_ms, the main thread's CPU time in its longest turn) and how far resident memory
-// rose at its peak (peak_mb). One scroll frame in
+// rose at its peak (peak_mb). The page is also opened with texts of other shapes: only line
+// ends (5 and 50 MB), a CSV of short lines (50 MB) and a GB 18030 text (50 and 200 MB), each
+// with the time until its first screen of text was drawn (first_text_ms) and until all of it
+// was read (ready_ms), both on the wall clock. One scroll frame in
 // the middle of the 50 MB text (move, lay out what came into view, draw the screen) beside
 // the bare floor of a frame: Pango layouts of the visible lines drawn with Cairo into a
 // surface of the same size. Prints the ratios.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <iconv.h>
 
+#include <chrono>
 #include <ctime>
 #include <cmath>
 #include <cstdio>
@@ -69,6 +74,60 @@ const std::string& textPath(int64_t mb = 50) {
     }
     out << text;
     return paths[mb] = file;
+}
+
+enum Kind : int64_t { kMixed, kLineEnds, kCsv, kGb18030 };
+
+// UTF-8 text in GB 18030 (the C library's converter).
+std::string toGb18030(const std::string& utf8) {
+    iconv_t cd = iconv_open("GB18030", "UTF-8");
+    if (cd == iconv_t(-1)) return "";
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    size_t inLeft = utf8.size(), outLeft = out.size();
+    char* to = out.data();
+    const bool ok = iconv(cd, &in, &inLeft, &to, &outLeft) != size_t(-1);
+    iconv_close(cd);
+    out.resize(ok ? out.size() - outLeft : 0);
+    return out;
+}
+
+// A text of `mb` megabytes of the given shape: only line ends; a CSV of short lines; the
+// mixed Chinese and English lines in GB 18030.
+const std::string& shapedPath(int64_t kind, int64_t mb) {
+    if (kind == kMixed) return textPath(mb);
+    static std::map<std::pair<int64_t, int64_t>, std::string> paths;
+    if (auto it = paths.find({kind, mb}); it != paths.end()) return it->second;
+    const char* names[] = {"", "line-ends", "short", "gb18030"};
+    const std::string file = benchDir() + "/" + names[kind] + std::to_string(mb) + (kind == kCsv ? ".csv" : ".txt");
+    std::ofstream out(file, std::ios::binary);
+    const size_t target = size_t(mb) << 20;
+    size_t written = 0;
+    std::string text;
+    for (int i = 0; written < target; ++i) {
+        if (kind == kLineEnds) {
+            text.assign(std::min<size_t>(1u << 20, target - written), '\n');
+        } else {
+            text.clear();
+            for (int k = 0; text.size() < (1u << 20); ++k, ++i) {
+                if (kind == kCsv)
+                    text += std::to_string(i) + "," + std::to_string(i % 97) + ",ok\n";
+                else
+                    text += "第" + std::to_string(i) + "段：会议记录，口译员逐句翻译。The interpreter renders each sentence, line " +
+                            std::to_string(i) + "\n";
+            }
+            if (kind == kGb18030) text = toGb18030(text);
+            // Whole lines only (a cut one could end inside a character).
+            if (written + text.size() > target) {
+                text.resize(target - written);
+                text.resize(text.rfind('\n') + 1);
+                if (text.empty()) break;
+            }
+        }
+        out << text;
+        written += text.size();
+    }
+    return paths[{kind, mb}] = file;
 }
 
 int64_t procStatusKb(const char* field) {
@@ -191,6 +250,76 @@ void BM_PreviewPageOpen(benchmark::State& state) {
     figures.report(state);
 }
 BENCHMARK(BM_PreviewPageOpen)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The page with texts of each shape: the longest main-thread turn (CPU time, and the wall
+// clock's), the time until the first screen of text is drawn and until the whole text is in.
+void BM_PreviewPageShapes(benchmark::State& state) {
+    const std::string& path = shapedPath(state.range(0), state.range(1));
+    gfx::Surface surface(kWidth, kHeight, kScale);
+    Figures figures;
+    double firstText = 0, ready = 0, longestWall = 0;
+    for (auto _ : state) {
+        const int64_t base = procStatusKb("VmRSS:");
+        resetPeak();
+        const auto start = std::chrono::steady_clock::now();
+        auto wallSince = [](std::chrono::steady_clock::time_point t) {
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+        };
+        const double cpuStart = threadCpuMs();
+        auto page = DVScanFileVC::initWithMessageModel(nullptr);
+        page->setFilepath(path);
+        page->view()->setFrame({0, 0, kWidth, kHeight});
+        page->loadViewIfNeeded();
+        page->view()->layoutIfNeeded();
+        double longest = millisSince(cpuStart);
+        longestWall = std::max(longestWall, wallSince(start));
+        bool drawn = false;
+        auto lastWall = std::chrono::steady_clock::now();
+        double last = threadCpuMs();
+        fnd::RunLoop::main().runUntil(
+            [&] {
+                auto preview = page->previewVC();
+                if (!drawn && preview && preview->textView()) {
+                    // The first screen of text, laid out and drawn as the window would.
+                    page->view()->layoutIfNeeded();
+                    ui::renderViewContents(*page->view(), surface.canvas(), NAN);
+                    drawn = true;
+                    firstText = std::max(firstText, wallSince(start));
+                }
+                const double now = threadCpuMs();
+                longest = std::max(longest, now - last);
+                longestWall = std::max(longestWall, wallSince(lastWall));
+                last = now;
+                lastWall = std::chrono::steady_clock::now();
+                return preview && !page->isPreparingText() && !preview->isLoading() &&
+                       preview->display() != ui::DocumentPreviewController::Display::Nothing;
+            },
+            900);
+        ready = std::max(ready, wallSince(start));
+        if (!drawn) {
+            state.SkipWithError("not shown as text");
+            break;
+        }
+        benchmark::DoNotOptimize(page->previewVC()->textView()->pieceCount());
+        figures.note(longest, base);
+        page.reset();
+        fnd::RunLoop::main().drain();
+    }
+    figures.report(state);
+    state.counters["main_max_wall_ms"] = longestWall;
+    state.counters["first_text_ms"] = firstText;
+    state.counters["ready_ms"] = ready;
+}
+BENCHMARK(BM_PreviewPageShapes)
+    ->Args({kLineEnds, 5})
+    ->Args({kLineEnds, 50})
+    ->Args({kCsv, 50})
+    ->Args({kMixed, 50})
+    ->Args({kMixed, 200})
+    ->Args({kGb18030, 50})
+    ->Args({kGb18030, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The floor of opening: the file read whole and each line end found.
 void BM_BareReadAndFindLines(benchmark::State& state) {

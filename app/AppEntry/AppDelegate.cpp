@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "DVScanFileVC.h"
 #include "KLAccount.h"
 #include "KLAccountDBHelper.h"
 #include "KLAccountManager.h"
@@ -25,6 +26,7 @@
 #include "UIColor+KLBaseKit.h"
 #include "UIColor+Theme.h"
 #include "KLLocalizedString.h"
+#include "foundation/AppHome.h"
 #include "foundation/Bundle.h"
 #include "foundation/Logger.h"
 #include "foundation/Queue.h"
@@ -74,6 +76,11 @@ bool AppDelegate::didFinishLaunching(ui::Application& app, const fnd::Json& opti
     UITabBar_KLHide_install();
     DVInstallTransitionHooks();
     KLFaceTimeManager::installCallSignalHandler();
+    // Text previews' copies that an earlier run left behind (it ended with a page open, or
+    // was stopped), beside the start-up: nothing of this run's can be among them.
+    fnd::globalQueue(fnd::QueuePriority::Background).async([tmp = fnd::AppHome::tmp()] {
+        DVScanFileVC::removeStalePreviewCopies(tmp);
+    });
     // Incoming URLs: the wallet's "safepay" return goes to the payment manager.
     app.setOpenURLHandler([](const std::string& url, const fnd::Json& urlOptions) {
         return KLPayManager::handleOpenURL(url, urlOptions);

@@ -22,6 +22,7 @@
 #include "KLLoginAccountController.h"
 #include "KLMessageListController.h"
 #include "KLMineController.h"
+#include "DVScanFileVC.h"
 #include "DVShortVideoController.h"
 #include "DVShortVideoView.h"
 #include "DDCodeSplitInputView.h"
@@ -487,6 +488,39 @@ TEST_F(AppStart, LaunchInstallsTheTabBarRuleAndTheLeavingSnapshots) {
     settle();
     EXPECT_NE(snapshot(*page), nullptr);
     window->setHidden(true);
+}
+
+// Copies of previewed texts that an earlier run left (it ended with a preview open) are
+// removed at launch; so is nothing else in the temporary folder: not a copy of this run, not
+// a folder of another name, not a download waiting to be resumed.
+TEST_F(AppStart, LaunchRemovesOnlyThePreviewCopiesEarlierRunsLeft) {
+    const std::string tmp = fnd::AppHome::tmp();
+    // The folder's name and its folders' are kept on disk from run to run.
+    const std::string copies = tmp + "/text-preview-copies";
+    const std::string stale = copies + "/0123456789abcdef-3";
+    const std::vector<std::string> kept = {
+        copies + "/notes/notes.txt",
+        copies + "/0123456789abcdef/notes.txt",
+        copies + "/notes.txt",
+        tmp + "/0123456789abcdef0123456789abcdef/report.txt",
+    };
+    for (const auto& path : std::vector<std::string>{stale + "/notes.txt", stale + "/notes.txt.1-2.part"})
+        ASSERT_TRUE(vs::writeFile(path, std::string(4096, '\n')));
+    for (const auto& path : kept) ASSERT_TRUE(vs::writeFile(path, "keep"));
+    // A page of this run, open while the app starts, keeps its copy.
+    const std::string text = fnd::AppHome::root() + "/Documents/open.txt";
+    ASSERT_TRUE(vs::writeFile(text, "口译记录\n"));
+    auto open = DVScanFileVC::initWithMessageModel(nullptr);
+    open->setFilepath(text);
+    const std::string copy = open->backS();
+    ASSERT_NE(copy, text);
+    launch();
+    EXPECT_TRUE(waitFor([&] { return !std::filesystem::exists(stale); }, 30));
+    fnd::RunLoop::main().runUntilIdle(10);
+    for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(copy));
+    open.reset();
+    EXPECT_FALSE(std::filesystem::exists(copy));
 }
 
 TEST_F(AppStart, TerminationDuringACallCalmsTheAudioSession) {

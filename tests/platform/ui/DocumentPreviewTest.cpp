@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "foundation/RunLoop.h"
 #include "graphics/AttributedString.h"
 #include "graphics/Surface.h"
+#include "support/MainTurns.h"
 #include "support/PictureBombs.h"
 #include "ui/Button.h"
 #include "ui/DocumentMediaView.h"
@@ -308,6 +310,68 @@ TEST_F(DocumentPreviewTest, ABigTextShowsItsFirstScreensWhileTheRestIsRead) {
     preview->reloadData();
     preview.reset();
     fnd::RunLoop::main().runUntilIdle(30);
+}
+
+// Texts of millions of short lines, or of line ends only: the main thread works per screen,
+// not per line. No turn of it while the text is read, and no layout and draw of a screen (the
+// first, the middle, the end), takes more than a quarter of a second of its CPU (work per line
+// made one take seconds), and the open text holds memory of a small multiple of the file.
+TEST_F(DocumentPreviewTest, TextsOfMillionsOfShortLinesOpenInShortTurnsAndLittleMemory) {
+    using Display = ui::DocumentPreviewController::Display;
+    constexpr size_t kBytes = 8u << 20;
+    std::string csv;
+    csv.reserve(kBytes + 16);
+    for (int i = 0; csv.size() < kBytes; ++i) csv += std::to_string(i % 10) + ",0\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t probe;  // a line deep inside
+        std::string probeText;
+    } cases[] = {
+        {"short-lines.csv", csv, 1'234'567, "7,0"},
+        {"line-ends.txt", std::string(kBytes, '\n'), 5'000'001, ""},
+    };
+    // What any first text costs (fonts, the workers) is paid before: only the text's own counts.
+    std::shared_ptr<ui::DocumentPreviewControllerDataSource> warm;
+    ASSERT_TRUE(vs::writeFile(home() + "/Documents/warm.txt", manyLines(100'000)));
+    previewOf(home() + "/Documents/warm.txt", warm)->view()->layoutIfNeeded();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home() + "/Documents/" + c.name;
+        ASSERT_TRUE(vs::writeFile(path, c.bytes));
+        const size_t lines = size_t(std::count(c.bytes.begin(), c.bytes.end(), '\n')) + 1;
+        fnd::RunLoop::main().drain();
+        const int64_t before = vs::residentBytes();
+        vs::MainTurns turns;
+        auto source = std::make_shared<OneItem>(ui::fileURLWithPath(path));
+        auto preview = std::make_shared<ui::DocumentPreviewController>();
+        preview->setDataSource(source);
+        turns.step([&] {
+            preview->view()->setFrame({0, 0, 375, 812});
+            preview->loadViewIfNeeded();
+        });
+        ASSERT_TRUE(turns.serveUntil([&] { return !preview->isLoading(); }, 600));
+        ASSERT_EQ(preview->display(), Display::Text);
+        auto view = preview->textView();
+        ASSERT_TRUE(view);
+        EXPECT_EQ(view->pieceCount(), lines);
+        int dark = 0;
+        for (double at : {0.0, 0.5, 1.0}) {
+            turns.step([&] {
+                view->setContentOffset({0, view->maximumContentOffset().y * at});
+                view->layoutIfNeeded();
+                auto shot = gfx::snapshotImage(*preview->view(), NAN, 1);
+                dark += shot ? darkPixels(*shot, {12, 12, 300, 780}) : 0;
+            });
+        }
+        EXPECT_LT(turns.longest, 0.25 * vs::kCpuSlowdown);
+        EXPECT_LT(turns.peakResident - before, int64_t(4 * kBytes) * vs::kResidentPerByte);
+        EXPECT_LT(view->piecesLaidOut(), 600u) << "three screens' worth";
+        EXPECT_EQ(view->pieceText(c.probe), c.probeText);
+        if (!c.probeText.empty()) EXPECT_GT(dark, 300) << "the lines are drawn";
+        preview.reset();
+        fnd::RunLoop::main().drain();
+    }
 }
 
 std::string utf16(const std::u16string& units, bool little) {

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "KLMessageItem.h"
 #include "KLPageRegistry.h"
 #include "KLScreenMetrics.h"
+#include "foundation/AppHome.h"
 #include "foundation/TextEncoding.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
@@ -25,6 +28,7 @@
 #include "kits/KLPhotoKit.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
+#include "ui/ProgressView.h"
 #include "ui/Label.h"
 #include "ui/NavigationController.h"
 #include "ui/Screen.h"
@@ -137,6 +141,34 @@ Reencoded reencode(std::ifstream& in, std::ofstream& out, const Encoding& encodi
     }
 }
 
+// This run of the app, in the names of its copies' folders: a process id alone may come
+// again in a later run (a container starts its programs with the same ones).
+const std::string& runName() {
+    static const std::string name = [] {
+        std::random_device device;
+        char text[17];
+        std::snprintf(text, sizeof text, "%08x%08x", unsigned(device()), unsigned(device()));
+        return std::string(text);
+    }();
+    return name;
+}
+
+// A folder of one page's copy: "<16 hex digits of its run>-<serial>".
+bool isCopyFolderName(const std::string& name) {
+    if (name.size() < 18 || name[16] != '-') return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool ok = i < 16 ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : i == 16 || (c >= '0' && c <= '9');
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void removeFolder(const std::string& folder) {
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+}
+
 bool endsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -156,6 +188,23 @@ DVScanFileVC::~DVScanFileVC() {
         if (previewVC_->isViewLoaded()) previewVC_->view()->removeFromSuperview();
         previewVC_->removeFromParent();
         previewVC_.reset();
+    }
+    // No other page shows this copy. A copy still being made is dropped by its worker, and
+    // its folder removed again once it is done (see prepareText).
+    removeFolder(copyFolder_);
+}
+
+void DVScanFileVC::removeStalePreviewCopies(const std::string& tmpFolder) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(tmpFolder) / kPreviewCopiesFolder;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(root, ec))) return;
+    const std::string mine = runName() + "-";
+    for (fs::directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!isCopyFolderName(name) || name.rfind(mine, 0) == 0) continue;
+        std::error_code removed;
+        fs::remove_all(it->path(), removed);
     }
 }
 
@@ -186,6 +235,13 @@ void DVScanFileVC::viewDidLoad() {
     preview->setBackgroundColor(gfx::Color::white());
     page->addSubview(preview);
     previewVC_->didMoveToParent(this);
+    if (preparingText_) {
+        // A copy of a big text takes seconds: the page says it is loading meanwhile.
+        loadingIndicator_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorView::Style::Large);
+        loadingIndicator_->setColor(gfx::Color::rgb(128, 128, 128));
+        page->addSubview(loadingIndicator_);
+        loadingIndicator_->startAnimating();
+    }
 
     if (hasSaveableSuffix(filepath_)) {
         saveBtn_ = ui::Button::create(ui::ButtonType::Custom);
@@ -208,6 +264,11 @@ void DVScanFileVC::viewDidLayoutSubviews() {
         const double top = DVReceivedFilesVC::contentTopOfPage(*this);
         const double height = std::min(screen.height() - bottom - KLStatusBarHeight(), page->bounds().height() - top);
         previewVC_->view()->setFrame({0, top, screen.width(), std::max(0.0, height)});
+        if (loadingIndicator_) {
+            const gfx::Rect f = previewVC_->view()->frame();
+            const gfx::Rect s = loadingIndicator_->frame();
+            loadingIndicator_->setFrame({f.midX() - s.width() / 2, f.midY() - s.height() / 2, s.width(), s.height()});
+        }
     }
     const gfx::Rect b = page->bounds();
     if (saveBtn_) saveBtn_->setFrame({b.width() - 5 - 49, b.height() - page->safeAreaInsets().bottom - 5 - 49, 49, 49});
@@ -228,10 +289,17 @@ void DVScanFileVC::previewControllerDidDismiss(ui::DocumentPreviewController&) {
 
 bool DVScanFileVC::isText() const { return endsWith(filepath_, ".txt") || endsWith(filepath_, ".TXT"); }
 
+// The page's own folder: two pages of one file (one left while the other opens) never share
+// a copy, so the one that ends removes only its own.
 std::string DVScanFileVC::previewCopyPath() {
-    const std::string folder = KLFileManagerHelper::pathForTemporaryDirectoryWithPathCreate("preview:" + filepath_, true);
-    if (folder.empty()) return "";
-    return folder + "/" + KLFileManagerHelper::safeFileNameWithFileurlFilename("", filepath_);
+    if (copyFolder_.empty()) {
+        static std::atomic<uint64_t> serial{0};
+        const std::string folder =
+            fnd::AppHome::tmp() + "/" + kPreviewCopiesFolder + "/" + runName() + "-" + std::to_string(++serial);
+        if (!fnd::AppHome::ensureDirectory(folder)) return "";
+        copyFolder_ = folder;
+    }
+    return copyFolder_ + "/" + KLFileManagerHelper::safeFileNameWithFileurlFilename("", filepath_);
 }
 
 // The copy of a text of any size is made on a worker; the page (held weakly there, so its
@@ -241,14 +309,23 @@ void DVScanFileVC::prepareText() {
     if (copy.empty()) return;
     preparingText_ = true;
     std::weak_ptr<DVScanFileVC> weak = sharedAs<DVScanFileVC>();
-    fnd::globalQueue(fnd::QueuePriority::Default).async([weak, path = filepath_, copy] {
+    fnd::globalQueue(fnd::QueuePriority::Default).async([weak, path = filepath_, copy, folder = copyFolder_] {
         // A page that is gone needs no copy (expired() takes no reference to it).
         std::string item = previewCopy(path, copy, [weak] { return !weak.expired(); });
-        fnd::RunLoop::main().post([weak, item = std::move(item)] {
+        fnd::RunLoop::main().post([weak, item = std::move(item), folder] {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self) {
+                // The page ended while its copy was made: what the copy left goes too.
+                removeFolder(folder);
+                return;
+            }
             self->preparingText_ = false;
             self->itemPath_ = item;
+            if (self->loadingIndicator_) {
+                self->loadingIndicator_->stopAnimating();
+                self->loadingIndicator_->removeFromSuperview();
+                self->loadingIndicator_.reset();
+            }
             if (self->previewVC_ && self->previewVC_->isViewLoaded()) self->previewVC_->reloadData();
         });
     });

@@ -4,9 +4,13 @@
 // ".jpeg", ".JPEG", ".png", ".PNG") get a button that saves the picture into the album.
 // A ".txt"/".TXT" file is shown through a preview copy in the temporary folder, re-encoded
 // as UTF-16 with a byte-order mark (from UTF-8, else GB 18030) so the whole text shows;
-// the received file itself is never rewritten. The copy is made on a worker, run by run, and
-// the previewer is given the item once it is there; nothing reads a whole file on the main
-// thread. A file that cannot be opened shows the file-missing view instead of the previewer.
+// the received file itself is never rewritten. The copy is made on a worker, run by run,
+// with a loading sign on the page, and the previewer is given the item once it is there;
+// nothing reads a whole file on the main thread. Each page's copy is its own, in a folder
+// of its own under the temporary folder's kPreviewCopiesFolder, and is removed when the page
+// ends (or, when the page ended first, when its copy is done); copies left by an earlier run
+// of the app are removed at start-up (removeStalePreviewCopies). A file that cannot be opened
+// shows the file-missing view instead of the previewer.
 // Main thread only (but previewCopy, which runs anywhere).
 #include <cstddef>
 #include <functional>
@@ -18,6 +22,7 @@
 
 class KLMessageItem;
 namespace ui {
+class ActivityIndicatorView;
 class Button;
 }
 
@@ -26,6 +31,10 @@ class DVScanFileVC : public ui::ViewController,
                      public ui::DocumentPreviewControllerDelegate {
 public:
     static constexpr double kToastDuration = 1.0;
+    // Under the app's temporary folder: one folder per page's copy, named "<run>-<serial>"
+    // (the run: 16 hex digits drawn at random once per run of the app), holding the copy
+    // (under the file's own name).
+    static constexpr const char* kPreviewCopiesFolder = "text-preview-copies";
 
     DVScanFileVC() = default;
     static std::shared_ptr<DVScanFileVC> initWithMessageModel(std::shared_ptr<KLMessageItem> message);
@@ -59,8 +68,15 @@ public:
     // most bytes that waited from one run for the next.
     static std::string previewCopy(const std::string& path, const std::string& copy,
                                    const std::function<bool()>& keepGoing = nullptr, size_t* mostCarried = nullptr);
-    // True while the text's preview copy is being made.
+    // True while the text's preview copy is being made; the loading sign shows meanwhile.
     bool isPreparingText() const { return preparingText_; }
+    const std::shared_ptr<ui::ActivityIndicatorView>& loadingIndicator() const { return loadingIndicator_; }
+    // The folder of this page's copy ("" before one was made).
+    const std::string& previewCopyFolder() const { return copyFolder_; }
+    // Removes the copies that earlier runs of the app left behind in the temporary folder
+    // `tmpFolder` (the folders of kPreviewCopiesFolder named as above, of another run);
+    // nothing else is touched. Any thread.
+    static void removeStalePreviewCopies(const std::string& tmpFolder);
     void saveToLocal();
     void createLoadingView();
 
@@ -75,7 +91,9 @@ private:
     std::shared_ptr<KLMessageItem> messageItem_;
     std::string filepath_;
     std::string itemPath_;  // what the previewer shows
+    std::string copyFolder_;
     bool preparingText_ = false;
+    std::shared_ptr<ui::ActivityIndicatorView> loadingIndicator_;
     std::shared_ptr<ui::DocumentPreviewController> previewVC_;
     std::shared_ptr<ui::Button> saveBtn_;
     std::shared_ptr<ui::View> noMessageBakegroudView_;

@@ -3,6 +3,7 @@
 // and the file-missing view.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -14,9 +15,13 @@
 #include "foundation/TextEncoding.h"
 #include "graphics/Surface.h"
 #include "kits/KLPhotoKit.h"
+#include "support/MainTurns.h"
 #include "ui/Button.h"
 #include "ui/DocumentPreviewController.h"
+#include "ui/DocumentTextView.h"
 #include "ui/Hud.h"
+#include "ui/ProgressView.h"
+#include "ui/Snapshot.h"
 #include "ui/NavigationController.h"
 
 namespace {
@@ -194,6 +199,99 @@ TEST_F(ScanFilePageTest, CopiesOfOneTextAtOnceEachComeOutWhole) {
     EXPECT_EQ(DVScanFileVC::previewCopy(path, gone, [] { return false; }), path);
     for (const auto& entry : std::filesystem::directory_iterator(home()))
         EXPECT_EQ(entry.path().string().find("tmp-gone"), std::string::npos) << entry.path();
+}
+
+// A loading sign that turns, shown anywhere in the tree.
+bool showsLoadingSign(const ui::View& view) {
+    if (view.isHidden()) return false;
+    if (auto* sign = dynamic_cast<const ui::ActivityIndicatorView*>(&view); sign && sign->isAnimating()) return true;
+    for (const auto& sub : view.subviews())
+        if (showsLoadingSign(*sub)) return true;
+    return false;
+}
+
+// Files under the app's temporary folder named after `name` (a copy or a part of one).
+std::vector<std::string> copiesOf(const std::string& tmp, const std::string& name) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec))
+        if (it->is_regular_file() && it->path().filename().string().rfind(name, 0) == 0) found.push_back(it->path());
+    return found;
+}
+
+// While a text's copy is made the page shows a loading sign (the copy is handed over on the
+// main queue, so it shows whatever the speed); the copy goes with its page, also when the
+// page ends before its copy is done, and the received file stays as it was.
+TEST_F(ScanFilePageTest, ATextLoadsUnderASignAndItsCopyGoesWithItsPage) {
+    std::string text;
+    for (int i = 0; text.size() < (2u << 20); ++i) text += "第" + std::to_string(i) + "行，口译记录\n";
+    const std::string path = file("notes.txt", text);
+    const std::string tmp = home() + "/tmp";
+    auto push = [&] {
+        auto m = std::make_shared<KLMessageItem>();
+        m->setFilename("notes.txt");
+        page = DVScanFileVC::initWithMessageModel(m);
+        page->setFilepath(path);
+        nav->pushViewController(page, false);
+        page->loadViewIfNeeded();
+    };
+    push();
+    EXPECT_TRUE(page->isPreparingText());
+    EXPECT_TRUE(showsLoadingSign(*page->view())) << "a white page while the copy is made";
+    ASSERT_TRUE(waitFor([&] { return !page->isPreparingText() && !page->previewVC()->isLoading(); }, 120));
+    EXPECT_FALSE(showsLoadingSign(*page->view()));
+    EXPECT_TRUE(page->previewVC()->displayedText() == text);
+    const std::string copy = page->previewVC()->itemPath();
+    ASSERT_NE(copy, path);
+    EXPECT_TRUE(std::filesystem::exists(copy));
+
+    nav->popViewController(false);
+    settle();
+    page.reset();
+    settle();
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_EQ(copiesOf(tmp, "notes.txt"), std::vector<std::string>{});
+
+    // Left at once: the copy stops (or ends) on its worker and leaves nothing either way.
+    push();
+    nav->popViewController(false);
+    settle();
+    page.reset();
+    fnd::RunLoop::main().runUntilIdle(60);
+    EXPECT_EQ(copiesOf(tmp, "notes.txt"), std::vector<std::string>{});
+    EXPECT_EQ(vs::readFile(path).size(), text.size());
+}
+
+// A GB 18030 text of millions of short lines, through the page (its copy made, then read by
+// the previewer): no turn of the main thread takes more than a quarter of a second of its CPU.
+TEST_F(ScanFilePageTest, AGbTextOfMillionsOfShortLinesOpensInShortTurns) {
+    // 你 and nine empty lines, over and over.
+    const std::string unit = "\xC4\xE3\n" + std::string(9, '\n');
+    std::string gb;
+    gb.reserve((8u << 20) + unit.size());
+    while (gb.size() < (8u << 20)) gb += unit;
+    const std::string path = file("lines.txt", gb);
+    auto m = std::make_shared<KLMessageItem>();
+    m->setFilename("lines.txt");
+    vs::MainTurns turns;
+    turns.step([&] {
+        page = DVScanFileVC::initWithMessageModel(m);
+        page->setFilepath(path);
+        nav->pushViewController(page, false);
+        page->loadViewIfNeeded();
+    });
+    ASSERT_TRUE(turns.serveUntil(
+        [&] { return !page->isPreparingText() && page->previewVC()->textView() && !page->previewVC()->isLoading(); },
+        600));
+    turns.step([&] {
+        page->view()->layoutIfNeeded();
+        (void)gfx::snapshotImage(*page->view(), NAN, 1);
+    });
+    EXPECT_LT(turns.longest, 0.25 * vs::kCpuSlowdown);
+    auto view = page->previewVC()->textView();
+    EXPECT_EQ(view->pieceCount(), gb.size() / unit.size() * 10 + 1);
+    EXPECT_EQ(view->pieceText(2'000'000), "你");
+    EXPECT_EQ(view->pieceText(2'000'001), "");
 }
 
 TEST_F(ScanFilePageTest, SaveButtonForExactPictureEndings) {
