@@ -317,6 +317,9 @@ TEST_F(BrowserContainerTest, OnlyPicturesNearThePageOnScreenStayDecodedAndOrigin
         originals[size_t(i)] = assets[size_t(i)]->originImage();
         std::set<int64_t> expected;
         for (int64_t j = std::max<int64_t>(0, i - kNear); j <= i; ++j) expected.insert(j);
+        // A thread that handed a picture over may let go of its pointer a little later: what
+        // is held settles, and a picture kept for good never does.
+        waitFor([&] { return heldOriginals() == expected; }, 20);
         EXPECT_EQ(heldOriginals(), expected);
         for (int64_t j : assetsHoldingPictures()) EXPECT_LE(std::abs(j - i), kNear) << j;
         if (i + 1 < kCount) turn(-150);

@@ -161,10 +161,13 @@ TEST_F(DVAssetTest, AnUnloadedPictureLoadsBackWithoutTheNetwork) {
         EXPECT_FALSE(a->originImage());
         EXPECT_TRUE(a->imageData().empty());
         EXPECT_FALSE(a->unloadReloadableImage());  // nothing left to let go
-        // The decoding thread may still be letting go of its copy of the pointer.
-        fnd::waitAllQueuesIdle();
-        ui::ImageCache::shared().clearMemory();
-        EXPECT_EQ(held.use_count(), 1);  // only this test holds it now
+        // A decoding or downloading thread may still be letting go of its copy of the
+        // pointer: wait for that, however slow the machine; a picture kept for good fails.
+        EXPECT_TRUE(waitFor([&] {
+            fnd::waitAllQueuesIdle();
+            ui::ImageCache::shared().clearMemory();
+            return held.use_count() == 1;  // only this test holds it now
+        }, 20)) << held.use_count();
 
         const size_t before = endsFor(a);
         a->loadUnderlyingAssetAndNotify();
