@@ -43,6 +43,25 @@ inline bool writeWavFile(const std::string& path, double seconds, int sampleRate
     return std::fclose(f) == 0;
 }
 
+// A RIFF file's bytes as they are put together: four-letter tags and little-endian numbers.
+struct LittleEndianBytes {
+    std::vector<uint8_t> bytes;
+    void tag(const char* t) { bytes.insert(bytes.end(), t, t + 4); }
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
+    }
+    void u16(uint16_t v) {
+        bytes.push_back(uint8_t(v));
+        bytes.push_back(uint8_t(v >> 8));
+    }
+    bool writeTo(const std::string& path) const {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        return std::fclose(f) == 0 && written;
+    }
+};
+
 // How a WAV's header may lie about its length, as a peer's file may. A whole data chunk
 // tells the length by itself, so the lies about the length come with a data chunk that
 // claims more bytes than the file has (cut short, as a sender that stopped might leave it).
@@ -56,40 +75,29 @@ enum class WavLie {
 // `seconds` of the 440 Hz tone at 16 kHz, 16-bit mono, whose header lies as `lie` says.
 inline bool writeLyingWav(const std::string& path, WavLie lie, double seconds = 1.0) {
     const uint32_t samples = uint32_t(seconds * 16000 + 0.5);
-    std::vector<uint8_t> bytes;
-    auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-    };
-    tag("RIFF");
-    u32(0);  // set below
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(16000);
-    u32(lie == WavLie::ByteRateOne ? 1 : 32000);
-    u16(2);
-    u16(16);
+    LittleEndianBytes out;
+    out.tag("RIFF");
+    out.u32(0);  // set below
+    out.tag("WAVE");
+    out.tag("fmt ");
+    out.u32(16);
+    out.u16(1);
+    out.u16(1);
+    out.u32(16000);
+    out.u32(lie == WavLie::ByteRateOne ? 1 : 32000);
+    out.u16(2);
+    out.u16(16);
     if (lie == WavLie::FactClaimsEverySample) {
-        tag("fact");
-        u32(4);
-        u32(0xFFFFFFFFu);
+        out.tag("fact");
+        out.u32(4);
+        out.u32(0xFFFFFFFFu);
     }
-    tag("data");
-    u32(lie == WavLie::None ? samples * 2 : 0xFFFFFFF0u);
-    for (uint32_t i = 0; i < samples; ++i) u16(uint16_t(int16_t(8000 * std::sin(2 * M_PI * 440 * i / 16000))));
-    const uint32_t riff = uint32_t(bytes.size() - 8);
-    for (int i = 0; i < 4; ++i) bytes[4 + size_t(i)] = uint8_t(riff >> (8 * i));
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+    out.tag("data");
+    out.u32(lie == WavLie::None ? samples * 2 : 0xFFFFFFF0u);
+    for (uint32_t i = 0; i < samples; ++i) out.u16(uint16_t(int16_t(8000 * std::sin(2 * M_PI * 440 * i / 16000))));
+    const uint32_t riff = uint32_t(out.bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) out.bytes[4 + size_t(i)] = uint8_t(riff >> (8 * i));
+    return out.writeTo(path);
 }
 
 inline bool writeAacFile(const std::string& path, double seconds, const char* format = "adts", int sampleRate = 16000,
@@ -111,36 +119,25 @@ inline bool writeAacWavClaimingHours(const std::string& path, double seconds) {
     }
     std::remove(adts.c_str());
     if (frames.empty()) return false;
-    std::vector<uint8_t> bytes;
-    auto tag = [&](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(uint8_t(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        bytes.push_back(uint8_t(v));
-        bytes.push_back(uint8_t(v >> 8));
-    };
-    tag("RIFF");
-    u32(uint32_t(4 + 24 + 12 + 8 + frames.size()));
-    tag("WAVE");
-    tag("fmt ");
-    u32(16);
-    u16(0x00FF);  // AAC
-    u16(1);
-    u32(16000);
-    u32(4000);
-    u16(1);
-    u16(16);
-    tag("fact");
-    u32(4);
-    u32(0xFFFFFFFFu);
-    tag("data");
-    u32(0xFFFFFFF0u);
-    bytes.insert(bytes.end(), frames.begin(), frames.end());
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+    LittleEndianBytes out;
+    out.tag("RIFF");
+    out.u32(uint32_t(4 + 24 + 12 + 8 + frames.size()));
+    out.tag("WAVE");
+    out.tag("fmt ");
+    out.u32(16);
+    out.u16(0x00FF);  // AAC
+    out.u16(1);
+    out.u32(16000);
+    out.u32(4000);
+    out.u16(1);
+    out.u16(16);
+    out.tag("fact");
+    out.u32(4);
+    out.u32(0xFFFFFFFFu);
+    out.tag("data");
+    out.u32(0xFFFFFFF0u);
+    out.bytes.insert(out.bytes.end(), frames.begin(), frames.end());
+    return out.writeTo(path);
 }
 
 // Raw AAC of `seconds` of silence at 8 kHz: one 11-byte frame (an empty single channel)
