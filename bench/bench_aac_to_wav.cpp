@@ -12,6 +12,7 @@
 #include "app/MainModule/MessageModule/Media/AudioFixtures.h"
 #include "media/AacToWav.h"
 #include "media/CodecBaselines.h"
+#include "foundation/ProgramEnd.h"
 
 
 namespace {
@@ -45,7 +46,12 @@ BENCHMARK(BM_RawFfmpegMinute)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

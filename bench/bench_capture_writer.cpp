@@ -24,6 +24,7 @@
 #include "media/AssetWriter.h"
 #include "media/CameraSource.h"
 #include "media/CodecBaselines.h"
+#include "foundation/ProgramEnd.h"
 
 
 namespace {
@@ -148,7 +149,12 @@ BENCHMARK(BM_RawX264Second)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -44,6 +44,7 @@
 #include "imlink/ConfigApi.h"
 #include "imlink/ReqClient.h"
 #include "service/LocalService.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void ensureService() {
     gService = new svc::LocalService();
     if (!gService->start()) {
         std::fprintf(stderr, "local service did not start\n");
-        std::exit(1);
+        fnd::exitProgram(1);
     }
     gService->registerHandler("bench.echo", [](const svc::Request& r) { return svc::Reply::ok(r.params); });
     // The service answers only a link that presents a signed-in session.
@@ -405,7 +406,12 @@ BENCHMARK(BM_ChannelViaLocalService)->UseRealTime()->Unit(benchmark::kMicrosecon
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     bench::RatioReporter reporter;

@@ -13,6 +13,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Testing.h"
 #include "ui/Window.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -80,7 +81,12 @@ BENCHMARK(BM_ChatList_RawSelect)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     return bench::runWithRatio(argc, argv, "ChatList/1000", "initData+reload / raw select", "BM_ChatList_InitData",
                                "BM_ChatList_RawSelect");
 }

@@ -18,6 +18,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Testing.h"
 #include "ui/Window.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -89,7 +90,12 @@ BENCHMARK(BM_ChatOpen_Plain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     return bench::runWithRatio(argc, argv, "ChatOpen/64KB word", "with / without",
                                "BM_ChatOpen_OneLongWord", "BM_ChatOpen_Plain");
 }

@@ -17,6 +17,7 @@
 #include "ui/NavigationController.h"
 #include "ui/Testing.h"
 #include "ui/Window.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -103,7 +104,12 @@ BENCHMARK(BM_ChatOpen_RawSelects)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     return bench::runWithRatio(argc, argv, "ChatOpen/5000", "open+2 pages / raw selects",
                                "BM_ChatOpen_WithTwoOlderPages", "BM_ChatOpen_RawSelects");
 }

@@ -18,6 +18,7 @@
 #include "foundation/AppHome.h"
 #include "foundation/RunLoop.h"
 #include "ui/TableView.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -151,7 +152,12 @@ void BM_ScrollPlainRows(benchmark::State& state) { scroll<PlainRows>(state); }
 BENCHMARK(BM_ScrollChatRows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollPlainRows)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -9,6 +9,7 @@
 
 #include "BenchRatio.h"
 #include "DVMessageUtility.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -54,7 +55,12 @@ BENCHMARK(BM_Content64KComposed)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -63,6 +63,7 @@
 #include "ui/TableView.h"
 #include "ui/Testing.h"
 #include "ui/Window.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -734,7 +735,12 @@ SCREEN_CASES(Chat, 1)
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -38,6 +38,7 @@
 #include "ui/DocumentPreviewController.h"
 #include "ui/DocumentTextView.h"
 #include "ui/Snapshot.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -398,7 +399,12 @@ BENCHMARK(BM_BarePangoVisibleLines)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     std::printf("fonts: %s\n", gfx::fontConfigPath().c_str());
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;

@@ -23,6 +23,7 @@
 #include "ui/Testing.h"
 #include "ui/Toolbar.h"
 #include "ui/Window.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -107,7 +108,12 @@ BENCHMARK(BM_HomeRedrawUnchanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     fnd::RunLoop::main().bindToCurrentThread();
     fnd::Clock::useVirtual();
     bench::initializeWithFairDefaults(argc, argv);

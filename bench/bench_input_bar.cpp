@@ -19,6 +19,7 @@
 #include "ui/Keyboard.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -92,7 +93,12 @@ BENCHMARK(BM_TwoLayoutsAlone)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     fnd::RunLoop::main().bindToCurrentThread();
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;

@@ -11,6 +11,7 @@
 #include "foundation/Json.h"
 #include "foundation/JsonText.h"
 #include "foundation/Utf8.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -162,7 +163,12 @@ BENCHMARK(BM_Utf8_Plain)->DenseRange(0, 2);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

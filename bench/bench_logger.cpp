@@ -19,6 +19,7 @@
 #include "foundation/LogOutputs.h"
 #include "foundation/Logger.h"
 #include "KLLogFileManager.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -129,7 +130,12 @@ BENCHMARK(BM_ScrubJsonWithSecret);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -24,6 +24,7 @@
 #include "foundation/Json.h"
 #include "foundation/Queue.h"
 #include "foundation/RunLoop.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -284,7 +285,12 @@ BENCHMARK(BM_PushedMessages_RawOnParserQueue)->Unit(benchmark::kMillisecond)->Us
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -8,6 +8,7 @@
 #include "DVZoomingScrollView.h"
 #include "graphics/Image.h"
 #include "kits/UIImage+KLBaseKit.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -59,7 +60,12 @@ BENCHMARK(BM_RawCairoScale)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

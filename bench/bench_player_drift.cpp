@@ -32,6 +32,7 @@
 #include "media/CodecBaselines.h"
 #include "media/Player.h"
 #include "support/VideoClips.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -166,7 +167,12 @@ BENCHMARK(BM_BareSdlDeviceAgainstSteadyClock)->Unit(benchmark::kSecond)->Iterati
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -18,6 +18,7 @@
 #include "KLChatCache.h"
 #include "MLEmojiLabel.h"
 #include "graphics/AttributedString.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -119,7 +120,12 @@ BENCHMARK(BM_EmailLinks_BarePass)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmar
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     fnd::RunLoop::main().bindToCurrentThread();
     std::printf("fonts: %s\n", gfx::fontConfigPath().c_str());
     benchmark::Initialize(&argc, argv);

@@ -17,6 +17,7 @@
 #include "media/rtc/RtcSocket.h"
 #include "media/rtc/RtcWire.h"
 #include "service/RtcRelay.h"
+#include "foundation/ProgramEnd.h"
 
 
 namespace {
@@ -107,7 +108,12 @@ BENCHMARK(BM_CodecOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

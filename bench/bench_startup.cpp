@@ -43,6 +43,7 @@
 #include "ui/Screen.h"
 #include "ui/Snapshot.h"
 #include "ui/Testing.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -311,7 +312,12 @@ void printProgramRuns() {
 
 BENCHMARK(BM_StartupToSignInFrame)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
+static int runBenchmarks(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runBenchmarks(argc, argv)); }
+
+static int runBenchmarks(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     std::vector<int64_t> sides{kApp, kBare};
     if (!baselinePath().empty()) sides.push_back(kBaseline);

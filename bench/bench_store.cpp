@@ -25,6 +25,7 @@
 #include "KLDatabaseManager.h"
 #include "KLMessageDBHelper.h"
 #include "KLMessageItem.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -380,7 +381,12 @@ BENCHMARK(BM_ColdOpen_Raw)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     bench::initializeWithFairDefaults(argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -15,6 +15,7 @@
 #include "graphics/TextLayout.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -139,7 +140,12 @@ BENCHMARK(BM_TableReload)->Apply(sizes);
 BENCHMARK(BM_TableScrollTopToBottom)->Apply(sizes);
 BENCHMARK(BM_TableReloadAndScroll)->Apply(sizes);
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -10,6 +10,7 @@
 
 #include "graphics/TextEngine.h"
 #include "graphics/TextLayout.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -107,7 +108,12 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     // Fonts come from the bundle's pinned fonts.conf unless FONTCONFIG_FILE says otherwise.
     std::printf("fonts: %s\n", gfx::fontConfigPath().c_str());
     benchmark::Initialize(&argc, argv);

@@ -38,6 +38,7 @@
 #include "ui/Testing.h"
 #include "ui/ViewController.h"
 #include "ui/Window.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -255,7 +256,12 @@ BENCHMARK(BM_WindowHostScrollingAList)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     fnd::RunLoop::main().bindToCurrentThread();
     if (!host::displayAvailable()) setenv("SDL_VIDEODRIVER", "dummy", 1);
     benchmark::Initialize(&argc, argv);

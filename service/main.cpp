@@ -20,13 +20,19 @@
 #include "service/CallHandlers.h"
 #include "service/MessageHandlers.h"
 #include "service/SendHandlers.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 volatile std::sig_atomic_t gStop = 0;
 void onSignal(int) { gStop = 1; }
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     svc::LocalService::Options opt;
     bool chatAllTypes = true;
     for (int i = 1; i < argc; ++i) {

@@ -3,8 +3,14 @@
 #include <cstdio>
 
 #include "media/AacToWav.h"
+#include "foundation/ProgramEnd.h"
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: aac2wav IN OUT\n");
         return 2;

@@ -13,6 +13,7 @@
 #include "foundation/RunLoop.h"
 #include "media/Microphone.h"
 #include "media/MotionManager.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -37,7 +38,12 @@ public:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     double seconds = 3;
     std::string camera = "back", out = "capture-demo.mp4";
     std::optional<media::Acceleration> gravity;

@@ -22,6 +22,7 @@
 #include "foundation/Json.h"
 #include "foundation/PropertyList.h"
 #include "graphics/Image.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -462,7 +463,12 @@ bool writeText(const std::string& path, const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     std::string out = fnd::Bundle::main().resourceRoot();
     std::string emojiTest = "/usr/share/unicode/emoji/emoji-test.txt";
     for (int i = 1; i < argc; ++i) {

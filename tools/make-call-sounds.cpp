@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "media/SoundFileWriter.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -29,7 +30,12 @@ void silence(std::vector<float>& out, double seconds) { out.insert(out.end(), si
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make-call-sounds DIR\n");
         return 2;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ProgramEnd.h"
+
 namespace {
 
 constexpr int kRate = 22050;
@@ -65,7 +67,12 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& pcm) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: make-chat-sounds DIR\n");
         return 2;

@@ -68,6 +68,7 @@
 #include "ui/web/WebKitEngine.h"
 #include "KLInterfaceConfig.h"
 #include "kits/KLLocalizedHelper.h"
+#include "foundation/ProgramEnd.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ std::optional<Options> parse(int argc, char** argv) {
             // The window's pixels per point: from a quarter to four times the phone's points.
             ok = ok && end && *end == '\0' && end != v.c_str() && o.scale >= 0.25 && o.scale <= 4;
         }
-        else if (a == "--help" || a == "-h") { usage(stdout); std::exit(0); }
+        else if (a == "--help" || a == "-h") { usage(stdout); fnd::exitProgram(0); }
         else ok = false;
         if (!ok) {
             std::fprintf(stderr, "vesparin: bad argument '%s'\n", a.c_str());
@@ -259,7 +260,12 @@ void settle(const std::atomic<bool>& ready, bool signedInAtLaunch) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     auto parsed = parse(argc, argv);
     if (!parsed) {
         usage(stderr);

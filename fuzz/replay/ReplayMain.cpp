@@ -12,10 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ProgramEnd.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {

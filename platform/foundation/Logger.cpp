@@ -1,4 +1,5 @@
 #include "foundation/Logger.h"
+#include "foundation/ProgramEnd.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -161,7 +162,7 @@ Logger& Logger::shared() {
     // Never destroyed: entries may be written while other statics are torn down.
     static Logger* l = [] {
         auto* logger = new Logger;
-        std::atexit([] { Logger::shared().flush(); });
+        fnd::atProgramEnd([] { Logger::shared().flush(); });
         return logger;
     }();
     return *l;

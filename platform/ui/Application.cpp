@@ -14,6 +14,7 @@
 #include "ui/Screen.h"
 #include "ui/View.h"
 #include "ui/Window.h"
+#include "foundation/ProgramEnd.h"
 
 namespace ui {
 
@@ -151,7 +152,7 @@ void Application::terminate(int status) {
     if (delegate_) delegate_->willTerminate(*this);
     fnd::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
     if (terminateHook_) terminateHook_(status);
-    else std::exit(status);
+    else fnd::exitProgram(status);
 }
 
 void Application::finishRun() {

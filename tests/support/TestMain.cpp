@@ -11,8 +11,14 @@
 #include "foundation/RunLoop.h"
 #include "support/TestSupport.h"
 #include "support/SourceDirs.h"
+#include "foundation/ProgramEnd.h"
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
     fnd::RunLoop::main().bindToCurrentThread();
     const std::string fontsConf = std::string(VS_SOURCE_DIR) + "/resources/fonts/fonts.conf";
     std::error_code ec;

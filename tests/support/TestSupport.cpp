@@ -21,6 +21,7 @@
 #include "foundation/RunLoop.h"
 #include "foundation/UserDefaults.h"
 #include "support/SourceDirs.h"
+#include "foundation/ProgramEnd.h"
 
 namespace fs = std::filesystem;
 
@@ -64,7 +65,7 @@ std::string tempDir(const std::string& prefix) {
         static bool registered = false;
         if (!registered) {
             registered = true;
-            std::atexit(removeCreatedDirs);
+            fnd::atProgramEnd(removeCreatedDirs);
         }
         createdDirs().push_back(dir);
     }

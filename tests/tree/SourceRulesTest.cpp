@@ -3,6 +3,7 @@
 // the data layer below the pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -190,5 +191,37 @@ TEST(SourceRules, TheDataLayerIncludesNothingAboveIt) {
                 faults.push_back(where(file, n) + ": " + fs::relative(found->second, app).string());
         }
     }
+    for (const auto& f : faults) ADD_FAILURE() << f;
+}
+
+// No program runs static destructors, which tasks still running may reach: each `main` ends
+// through fnd::exitProgram, and nothing else ends a program through std::exit. The two
+// programs that link no queue or cache of the platform (the build's picture maker and the
+// start-up benchmark's bare side) are left as they are.
+TEST(SourceRules, ProgramsEndWithoutStaticDestructors) {
+    const std::vector<std::string> leftAsTheyAre{"tools/app-images/make-app-images.cpp",
+                                                  "bench/bare-first-frame/main.cpp"};
+    const std::regex mainDefinition(R"(^int main\s*\()");
+    const std::regex exitCall(R"(\bstd::exit\s*\()");
+    std::vector<std::string> faults;
+    size_t mains = 0;
+    for (const auto& file : sourcesUnder({"platform", "app", "service", "tools", "tests/support", "bench", "fuzz",
+                                          "notification-extension"})) {
+        const std::string rel = fs::relative(file, VS_SOURCE_DIR).string();
+        const std::string src = readAll(file);
+        std::istringstream lines(src);
+        std::string text;
+        for (int n = 1; std::getline(lines, text); ++n) {
+            const auto comment = text.find("//");
+            const std::string code = text.substr(0, comment);
+            if (std::regex_search(code, exitCall)) faults.push_back(where(file, n) + ": " + text);
+            if (!std::regex_search(code, mainDefinition)) continue;
+            ++mains;
+            const bool exempt = std::find(leftAsTheyAre.begin(), leftAsTheyAre.end(), rel) != leftAsTheyAre.end();
+            if (!exempt && code.find("fnd::exitProgram(") == std::string::npos)
+                faults.push_back(where(file, n) + ": main does not end through fnd::exitProgram");
+        }
+    }
+    EXPECT_GT(mains, 30u) << "the scan found too few programs";
     for (const auto& f : faults) ADD_FAILURE() << f;
 }

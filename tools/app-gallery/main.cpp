@@ -42,6 +42,7 @@
 #include "ui/Screen.h"
 #include "ui/Testing.h"
 #include "ui/TextClipping.h"
+#include "foundation/ProgramEnd.h"
 
 namespace appgallery {
 
@@ -307,7 +308,12 @@ std::optional<ui::DeviceProfile> profileNamed(const std::string& name) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+static int runProgram(int argc, char** argv);
+
+// Ends without static destructors, which tasks still running may reach (ProgramEnd.h).
+int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
+
+static int runProgram(int argc, char** argv) {
 #if defined(__SANITIZE_THREAD__)
     {
         std::thread([] {}).join();
