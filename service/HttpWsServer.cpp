@@ -289,9 +289,10 @@ public:
     }
 
     void answer(int status, std::map<std::string, std::string> headers, std::shared_ptr<const std::string> bytes,
-                size_t offset, size_t length, size_t bps) {
+                size_t offset, size_t length, size_t bps, std::shared_ptr<BodyHold> hold = nullptr) {
         if (answered_ || done_) return;
         answered_ = true;
+        hold_ = std::move(hold);
         body_ = std::move(bytes);
         bodyOffset_ = body_ ? std::min(offset, body_->size()) : 0;
         bodyLength_ = body_ ? std::min(length, body_->size() - bodyOffset_) : 0;
@@ -426,14 +427,15 @@ private:
                 });
             }
             void respondShared(int status, std::map<std::string, std::string> headers,
-                               std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
-                               size_t bps) override {
+                               std::shared_ptr<const std::string> bytes, size_t offset, size_t length, size_t bps,
+                               std::shared_ptr<BodyHold> hold) override {
                 if (used.exchange(true)) return;
                 auto i = impl.lock();
                 if (!i || i->stopping) return;
                 net::post(i->ioc, [s = session, status, h = std::move(headers), b = std::move(bytes), offset, length,
-                                   bps]() mutable {
-                    if (auto sp = s.lock()) sp->answer(status, std::move(h), std::move(b), offset, length, bps);
+                                   bps, hold = std::move(hold)]() mutable {
+                    if (auto sp = s.lock())
+                        sp->answer(status, std::move(h), std::move(b), offset, length, bps, std::move(hold));
                 });
             }
         };
@@ -450,9 +452,12 @@ private:
 
     // Writes the body slice by slice, each with the write timeout: a peer that stops
     // reading loses the connection instead of holding it. Paced: one slice every 50 ms.
+    // A hold ends the slice that reaches it; the body waits there for the release.
     void writeBody(size_t offset, size_t bps) {
+        if (hold_ && offset == hold_->afterBytes()) return waitAtHold(offset, bps);
         const size_t slice = bps ? std::max<size_t>(1, bps / 20) : 256 * 1024;
-        const size_t n = std::min(slice, bodyLength_ - offset);
+        size_t n = std::min(slice, bodyLength_ - offset);
+        if (hold_ && offset < hold_->afterBytes()) n = std::min(n, hold_->afterBytes() - offset);
         stream_.expires_after(clampedDuration(impl_->limits.writeTimeoutSeconds));
         net::async_write(stream_, net::buffer(body_->data() + bodyOffset_ + offset, n),
                          [self = shared_from_this(), offset, n, bps](beast::error_code ec, size_t) {
@@ -470,7 +475,24 @@ private:
                          });
     }
 
+    // Nothing is pending while the body waits: no timer, no write. Only pendingSelf_ keeps
+    // the session, so the server's stop ends it like any idle connection, and the hold
+    // knows it only weakly.
+    void waitAtHold(size_t offset, size_t bps) {
+        hold_->wait([weak = weak_from_this(), server = impl_->weak_from_this(), offset, bps] {
+            auto i = server.lock();
+            if (!i || i->stopping) return;
+            net::post(i->ioc, [weak, offset, bps] {
+                auto self = weak.lock();
+                if (!self || self->impl_->stopping) return;
+                self->hold_.reset();  // past it
+                self->writeBody(offset, bps);
+            });
+        });
+    }
+
     void next() {
+        hold_.reset();
         body_.reset();
         bodyOffset_ = bodyLength_ = 0;
         beast::error_code ec;
@@ -492,6 +514,7 @@ private:
     std::shared_ptr<void> slot_;
     std::shared_ptr<const std::string> body_;
     size_t bodyOffset_ = 0, bodyLength_ = 0;
+    std::shared_ptr<BodyHold> hold_;  // until the body has passed it
     std::unique_ptr<std::array<char, 16384>> scratch_;
     bool keepAlive_ = true;
     bool lingerAfter_ = false;  // the request's body was left unread
@@ -499,6 +522,34 @@ private:
     bool answered_ = false;
     bool done_ = false;
 };
+
+// ---------------------------------------------------------------------------------------
+
+void BodyHold::wait(std::function<void()> resume) {
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        if (!released_) {
+            waiting_.push_back(std::move(resume));
+            return;
+        }
+    }
+    resume();
+}
+
+void BodyHold::release() {
+    std::vector<std::function<void()>> go;
+    {
+        std::lock_guard<std::mutex> lk(m_);
+        released_ = true;
+        go.swap(waiting_);
+    }
+    for (auto& resume : go) resume();
+}
+
+size_t BodyHold::waiting() const {
+    std::lock_guard<std::mutex> lk(m_);
+    return waiting_.size();
+}
 
 // ---------------------------------------------------------------------------------------
 

@@ -5,7 +5,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace svc {
 
@@ -19,6 +21,29 @@ struct HttpRequestView {
     bool bodyTooLarge = false;                   // the body went over the limit and was not read
 };
 
+// A point in answer bodies where they wait: an answer given a hold sends `afterBytes`
+// bytes of its body, then nothing more until release() (for tests that look at a transfer
+// part-way, whatever the load). A hold at or past the body's end holds nothing. Any
+// thread. An answer waiting at a hold keeps nothing of the server busy: stopping the
+// server ends it like any idle connection, and a release after that does nothing.
+class BodyHold {
+public:
+    explicit BodyHold(size_t afterBytes) : afterBytes_(afterBytes) {}
+    size_t afterBytes() const { return afterBytes_; }
+    // Runs `resume` when the hold is released: at once (on the caller's thread) when it
+    // already is, else on the thread that calls release().
+    void wait(std::function<void()> resume);
+    void release();
+    // Answers waiting at the hold now.
+    size_t waiting() const;
+
+private:
+    const size_t afterBytes_;
+    mutable std::mutex m_;
+    bool released_ = false;
+    std::vector<std::function<void()>> waiting_;
+};
+
 // Answers one HTTP request, now or later, from any thread. Only the first answer counts.
 class HttpResponder {
 public:
@@ -27,10 +52,10 @@ public:
     virtual void respond(int status, std::map<std::string, std::string> headers, std::string body,
                          size_t bytesPerSecond = 0) = 0;
     // The body is `length` bytes of `bytes` from `offset`, sent from that buffer as it is:
-    // many downloads of one file share one copy of it.
+    // many downloads of one file share one copy of it. With a `hold`, the body waits at it.
     virtual void respondShared(int status, std::map<std::string, std::string> headers,
                                std::shared_ptr<const std::string> bytes, size_t offset, size_t length,
-                               size_t bytesPerSecond = 0) = 0;
+                               size_t bytesPerSecond = 0, std::shared_ptr<BodyHold> hold = nullptr) = 0;
 };
 
 // A cancellable one-shot timer on the network thread.

@@ -344,6 +344,10 @@ struct LocalService::Impl {
     std::map<std::string, StoredFile> files;
     std::map<std::string, StoredFile> thumbnails;
     size_t throttle = 0;
+    // The hold that downloads answered now get, and every hold not yet released (a later
+    // holdDownloadsAfter() does not let the answers at an earlier one go).
+    std::shared_ptr<BodyHold> downloadHold;
+    std::vector<std::shared_ptr<BodyHold>> downloadHolds;
     bool ignoreRange = false;
     std::map<std::string, int> statusFor;
     std::map<std::string, double> delayFor;
@@ -739,6 +743,7 @@ struct LocalService::Impl {
         std::string name = req.path.substr(7);
         StoredFile file;
         size_t bps;
+        std::shared_ptr<BodyHold> hold;
         bool noRange;
         bool found = false;
         {
@@ -751,6 +756,7 @@ struct LocalService::Impl {
                 found = true;
             }
             bps = throttle;
+            hold = downloadHold;
             noRange = ignoreRange;
         }
         if (!found) {
@@ -786,11 +792,11 @@ struct LocalService::Impl {
                 }
                 h["Content-Range"] = "bytes " + std::to_string(r->first) + "-" + std::to_string(r->second) + "/" +
                                      std::to_string(bytes.size());
-                res->respondShared(206, h, file.bytes, r->first, r->second - r->first + 1, bps);
+                res->respondShared(206, h, file.bytes, r->first, r->second - r->first + 1, bps, std::move(hold));
                 return;
             }
         }
-        res->respondShared(200, h, file.bytes, 0, bytes.size(), bps);
+        res->respondShared(200, h, file.bytes, 0, bytes.size(), bps, std::move(hold));
     }
 
     void upload(const HttpRequestView& req, const std::shared_ptr<HttpResponder>& res) {
@@ -1104,6 +1110,30 @@ std::optional<std::string> LocalService::fileBytes(const std::string& urlOrName)
 void LocalService::setThrottleBytesPerSecond(size_t bps) {
     std::lock_guard<std::mutex> lk(impl_->m);
     impl_->throttle = bps;
+}
+
+void LocalService::holdDownloadsAfter(size_t bytes) {
+    auto hold = std::make_shared<BodyHold>(bytes);
+    std::lock_guard<std::mutex> lk(impl_->m);
+    impl_->downloadHold = hold;
+    impl_->downloadHolds.push_back(std::move(hold));
+}
+
+void LocalService::releaseHeldDownloads() {
+    std::vector<std::shared_ptr<BodyHold>> holds;
+    {
+        std::lock_guard<std::mutex> lk(impl_->m);
+        impl_->downloadHold.reset();
+        holds.swap(impl_->downloadHolds);
+    }
+    for (auto& hold : holds) hold->release();  // outside the lock: answers go on through the network thread
+}
+
+size_t LocalService::heldDownloads() const {
+    std::lock_guard<std::mutex> lk(impl_->m);
+    size_t n = 0;
+    for (const auto& hold : impl_->downloadHolds) n += hold->waiting();
+    return n;
 }
 
 void LocalService::setIgnoreRange(bool ignore) {

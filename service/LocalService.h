@@ -178,6 +178,13 @@ public:
     // By URL, path ("/files/x") or bare name.
     std::optional<std::string> fileBytes(const std::string& urlOrName) const;
     void setThrottleBytesPerSecond(size_t bps);    // 0 = unthrottled; applies to downloads
+    // File downloads answered from now on send `bytes` bytes of their body (of what each
+    // answer sends, a range's too), then wait until releaseHeldDownloads(), which lets every
+    // one of them go on and ends the hold: for tests that look at a transfer part-way,
+    // whatever the load. A held answer does not delay stop().
+    void holdDownloadsAfter(size_t bytes);
+    void releaseHeldDownloads();
+    size_t heldDownloads() const;  // answers waiting at a hold now
     void setIgnoreRange(bool ignore);              // answer 200 with the whole file
     void setStatusForPath(const std::string& path, int status);     // 0 clears
     void setDelayForPath(const std::string& path, double seconds);  // 0 clears

@@ -146,6 +146,18 @@ int64_t contentRangeStart(const std::string& value) {
     return (start && end < v.size() && v[end] == '-') ? *start : -1;
 }
 
+// "bytes */C" (the answer to a range that cannot be satisfied) → C; -1 when unreadable.
+int64_t unsatisfiedRangeLength(const std::string& value) {
+    std::string_view v = trim(value);
+    if (v.size() < 6 || !iequals(v.substr(0, 5), "bytes")) return -1;
+    v = trim(v.substr(5));
+    if (v.size() < 2 || v[0] != '*' || v[1] != '/') return -1;
+    v.remove_prefix(2);
+    size_t end = 0;
+    auto length = parseDecimal(v, &end);
+    return (length && end == v.size()) ? *length : -1;
+}
+
 }  // namespace
 
 std::optional<std::string> findHeader(const HeaderList& headers, std::string_view name) {
@@ -736,9 +748,17 @@ struct SessionImpl : std::enable_shared_from_this<SessionImpl> {
         auto& t = *task->t_;
         if (task->kind_ == Task::Kind::Download && !t.cancelled && t.resumeOffset > 0 &&
             t.building.statusCode == 416) {
-            // The partial file no longer matches what the server has: start afresh.
-            restartFresh(task);
-            return;
+            auto range = t.building.header("Content-Range");
+            if (!range || unsatisfiedRangeLength(*range) != t.resumeOffset) {
+                // The partial file no longer matches what the server has: start afresh.
+                restartFresh(task);
+                return;
+            }
+            // Nothing is left to send: the partial file already holds the whole file (its
+            // transfer was stopped after the last byte, before it could end). It is the
+            // download, not a reason to fetch it all again.
+            t.mode = Task::Transfer::Body::File;
+            t.body.clear();
         }
         if (t.building.statusCode != 0) publish(task.get());
         bool closed = closeFile(t);

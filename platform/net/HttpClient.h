@@ -12,7 +12,9 @@
 // A download writes into its partial file and moves it over the destination only when
 // the transfer ends with a 2xx status (206 when resuming), so the destination never
 // holds half a file or an error page. Resume data describes how far the partial file
-// got; it is only accepted again for the same address and the same partial file.
+// got; it is only accepted again for the same address and the same partial file. A
+// resume the server answers with 416 starts afresh, unless the answer's length
+// ("bytes */N") is what the partial file already holds: that file is then the download.
 #include <atomic>
 #include <cstdint>
 #include <functional>

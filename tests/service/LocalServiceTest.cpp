@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "service/LocalService.h"
+#include "service/RawSocket.h"
 #include "service/TestHttp.h"
 #include "support/TestSupport.h"
 
@@ -109,6 +110,65 @@ TEST_F(LocalServiceTest, ThrottleAndDelayHoldTheReplyBack) {
     t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(httpFetch("GET", url).body, file);
     EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.3);
+}
+
+// A held download sends the bytes before the hold (of what the answer sends), nothing
+// more until the release, then the rest; a hold at the body's end holds nothing.
+TEST_F(LocalServiceTest, HeldDownloadsWaitAfterTheirBytesUntilReleased) {
+    struct Case {
+        const char* what;
+        std::string rangeHeader;
+        size_t holdAfter;
+        std::string before, after;
+    };
+    const std::vector<Case> cases = {
+        {"whole file", "", 40, file.substr(0, 40), file.substr(40)},
+        {"a range", "Range: bytes=10-\r\n", 40, file.substr(10, 40), file.substr(50)},
+        {"before the first byte", "", 0, "", file},
+        {"at the end", "", 100, file, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.holdDownloadsAfter(c.holdAfter);
+        RawSocket s(service.port());
+        ASSERT_TRUE(s.send("GET /files/clip.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
+                           c.rangeHeader + "\r\n"));
+        std::string got;
+        auto body = [&] {
+            const auto end = got.find("\r\n\r\n");
+            return end == std::string::npos ? std::string() : got.substr(end + 4);
+        };
+        const size_t waiting = c.after.empty() ? 0 : 1;
+        ASSERT_TRUE(waitFor([&] {
+            got += s.readAvailable();
+            return got.find("\r\n\r\n") != std::string::npos && body().size() >= c.before.size() &&
+                   service.heldDownloads() == waiting;
+        }));
+        got += s.readAvailable();
+        EXPECT_EQ(body(), c.before);
+
+        service.releaseHeldDownloads();
+        EXPECT_EQ(service.heldDownloads(), 0u);
+        ASSERT_TRUE(waitFor([&] {
+            const bool closed = s.closedByPeer();
+            got += s.readAvailable();
+            return closed;
+        }));
+        EXPECT_EQ(body(), c.before + c.after);
+    }
+    // Released: later answers are whole at once.
+    EXPECT_EQ(httpFetch("GET", url).body, file);
+}
+
+TEST_F(LocalServiceTest, AHeldDownloadDoesNotHoldUpTheStop) {
+    service.holdDownloadsAfter(10);
+    RawSocket s(service.port());
+    ASSERT_TRUE(s.send("GET /files/clip.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_TRUE(waitFor([&] { return service.heldDownloads() == 1; }));
+    service.stop();  // returns, and ends the held answer's connection
+    EXPECT_TRUE(waitFor([&] { return s.closedByPeer(); }));
+    service.releaseHeldDownloads();  // nothing is left to go on
+    EXPECT_EQ(service.heldDownloads(), 0u);
 }
 
 TEST_F(LocalServiceTest, UploadsByPostAndPutStayInsideTheFileHost) {

@@ -184,6 +184,47 @@ TEST_F(HttpClientTest, ResumeContinuesFromThePartialFile) {
     }
 }
 
+// Resume data made after the last byte but before the transfer ended names the whole
+// file: the resume asks for what is missing, the server answers 416 "bytes */N", and the
+// partial file is the download. A partial file longer than the server's file is another
+// file: that one starts afresh.
+TEST_F(HttpClientTest, ResumeThatFindsNothingMissingKeepsThePartialFile) {
+    struct Case {
+        const char* what;
+        size_t extra;  // bytes in the partial file past the server's file
+        bool fetchedAgain;
+    };
+    for (Case c : {Case{"the partial file is whole", 0, false}, Case{"the partial file is longer", 10, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string name = c.fetchedAgain ? "longer.bin" : "whole.bin";
+        const std::string content = randomBytes(64 * 1024, c.fetchedAgain ? 3 : 4);
+        const std::string url = service.putFile(name, content);
+        auto fs = files(name);
+        const std::string partial = content + std::string(c.extra, 'x');
+        ASSERT_TRUE(vs::writeFile(fs.partialPath, partial));
+        const std::string resume =
+            R"({"vsResume":1,"url":")" + url + R"(","offset":)" + std::to_string(partial.size()) + "}";
+        net::HttpRequest req;
+        req.url = url;
+        std::future<Outcome> f;
+        auto task = session->downloadTaskWithResumeData(req, std::vector<uint8_t>(resume.begin(), resume.end()), fs,
+                                                        nullptr, capture(f));
+        ASSERT_TRUE(task);
+        task->resume();
+        Outcome o = await(f);
+        ASSERT_FALSE(o.result.error) << o.result.error->message;
+        EXPECT_EQ(o.result.location, fs.destinationPath);
+        EXPECT_EQ(vs::readFile(fs.destinationPath), content);
+        EXPECT_FALSE(vs::fileExists(fs.partialPath));
+        std::vector<std::string> ranges;
+        for (const auto& r : service.httpRequests())
+            if (r.target == "/files/" + name) ranges.push_back(r.headers.count("range") ? r.headers.at("range") : "");
+        std::vector<std::string> expected{"bytes=" + std::to_string(partial.size()) + "-"};
+        if (c.fetchedAgain) expected.push_back("");
+        EXPECT_EQ(ranges, expected);
+    }
+}
+
 TEST_F(HttpClientTest, ResumeDataThatCannotContinueIsRefused) {
     std::string url = service.putFile("x.bin", randomBytes(1000));
     auto fs = files("x.bin");

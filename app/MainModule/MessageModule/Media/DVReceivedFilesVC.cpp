@@ -292,7 +292,7 @@ void DVReceivedFilesVC::viewDidLayoutSubviews() {
 
 void DVReceivedFilesVC::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
-    if (reqTask_) reqTask_->stop();
+    stopDownload();
 }
 
 // ---- Operations
@@ -341,6 +341,13 @@ void DVReceivedFilesVC::downloadFileFromServer(bool preview) {
         net::Error error;
         error.code = net::ErrorCode::Unknown;
         downloadFinished(preview, false, error);
+        return;
+    }
+    // A file at the temporary path is a download that ended unseen (its stop came after
+    // the last byte, or it could not be moved to its place): it lands, it is not fetched
+    // again.
+    if (hasWholeDownload()) {
+        downloadFinished(preview, true, std::nullopt);
         return;
     }
     std::weak_ptr<DVReceivedFilesVC> weak = sharedAs<DVReceivedFilesVC>();
@@ -442,10 +449,28 @@ void DVReceivedFilesVC::pauseDownload() {
         reviewBtn()->setEnabled(true);
     }
     if (auto bar = toolView()) bar->setOperateEnable(true);
-    if (reqTask_) {
-        auto task = std::move(reqTask_);
-        task->stop();
-    }
+    stopDownload();
+}
+
+bool DVReceivedFilesVC::hasWholeDownload() const {
+    // The transfer moves only a whole 2xx answer to the temporary path; partial bytes
+    // live elsewhere until then.
+    return isFileAt(mTempPath_);
+}
+
+void DVReceivedFilesVC::stopDownload() {
+    if (!reqTask_) return;
+    auto task = std::move(reqTask_);
+    // Synchronous: when it returns, the transfer has either been stopped before its end or
+    // had already ended, its file at the temporary path.
+    task->stop();
+    if (!hasWholeDownload()) return;
+    // The stop came after the last byte: the success on its way to this thread was dropped
+    // with the stop, but the file is whole. It lands (without opening a preview the user
+    // has just cancelled), and the resume record of its earlier part goes with it.
+    std::error_code ec;
+    std::filesystem::remove(KLNetworkAgent::partialRecordPath(mTempPath_), ec);
+    downloadFinished(false, true, std::nullopt);
 }
 
 void DVReceivedFilesVC::reviewClicked() {

@@ -11,6 +11,11 @@
 // and its stored row get the path and kDVFinishDownloadToReloadDataNotification is
 // posted. Errors: -1011 drops the partial data, -999 (a stop) is silent, any other shows
 // "请检查你的网络" for 1.5 s. The page stops its download when it disappears.
+// What arrived is never fetched again: a stop keeps the partial data for a resume with
+// Range, and a stop that comes after the last byte (the transfer had ended, its result
+// not yet seen here) lands the whole file as a finished download would (state 3, never
+// the preview); a whole file found at the temporary path when a download starts lands
+// as that download would have.
 // Main thread only.
 #include <cstdint>
 #include <optional>
@@ -102,6 +107,9 @@ private:
     void downloadProgress(bool preview, int64_t completed, int64_t total);
     void downloadFinished(bool preview, bool success, const std::optional<net::Error>& error);
     bool moveDownloadedFile();
+    bool hasWholeDownload() const;
+    // Stops the running download, if any; see the header's note on a stop after the last byte.
+    void stopDownload();
 
     std::shared_ptr<KLMessageItem> item_;
     std::string mFilePath_, finalString_, mTempPath_;

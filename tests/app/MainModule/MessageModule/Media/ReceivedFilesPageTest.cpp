@@ -1,16 +1,18 @@
 // The received-file page against the local service: bar downloads stopped and resumed
-// with Range, the error codes, the online preview ending on the preview page, a move that
+// with Range, a stop after the last byte that keeps the file, the error codes, the online preview ending on the preview page, a move that
 // fails, hostile names, two files of one name, open-in and the archive guide's links.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <random>
 #include <thread>
 
 #include "DVReceivedFilesVC.h"
 #include "DVScanFileVC.h"
+#include "KLBaseRequest.h"
 #include "KLFileInfoView.h"
 #include "KLFileToolBarView.h"
 #include "KLMessageDBHelper.h"
@@ -18,7 +20,9 @@
 #include "KLNetworkAgent.h"
 #include "KLNotSupportGuideView.h"
 #include "app/common/ShellTestSupport.h"
+#include "foundation/Queue.h"
 #include "kits/KLFileManagerHelper.h"
+#include "net/HttpClient.h"
 #include "support/LoopbackListener.h"
 #include "support/PictureBombs.h"
 #include "ui/Alert.h"
@@ -56,6 +60,7 @@ protected:
     }
     void TearDown() override {
         service->setThrottleBytesPerSecond(0);
+        service->releaseHeldDownloads();
         page.reset();
         ShellServiceTest::TearDown();
     }
@@ -107,14 +112,17 @@ TEST_F(ReceivedFilesPageTest, BarDownloadStoppedThenResumedLandsWhole) {
     auto m = message("report.pdf", url, int64_t(content.size()));
     open(m);
     EXPECT_EQ(bar()->barStatus(), 0);
-    service->setThrottleBytesPerSecond(128 * 1024);
+    // The answer stops after a quarter of the file until released: the stop below comes
+    // part-way however slow this thread is.
+    service->holdDownloadsAfter(64 * 1024);
 
     page->handleOperate(0);
     EXPECT_EQ(bar()->barStatus(), 1);
     EXPECT_FALSE(page->reviewBtn()->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.2; }, 10));
+    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.25; }, 10));
     EXPECT_EQ(bar()->progressLabel()->text().rfind("下载中...(", 0), 0u);
     EXPECT_NE(bar()->progressLabel()->text().find(" / 256.00KB)"), std::string::npos);
+    EXPECT_EQ(bar()->progressLabel()->text(), "下载中...(64.00KB / 256.00KB)");
 
     bar()->operateBtnClicked(*bar()->closeBtn());  // the stop button: pause
     EXPECT_EQ(bar()->barStatus(), 2);
@@ -124,7 +132,7 @@ TEST_F(ReceivedFilesPageTest, BarDownloadStoppedThenResumedLandsWhole) {
     EXPECT_EQ(bar()->downBtn()->title(), "恢复下载");
     EXPECT_TRUE(page->reviewBtn()->isEnabled());
 
-    service->setThrottleBytesPerSecond(0);
+    service->releaseHeldDownloads();  // the resumed answer is not held
     bar()->operateBtnClicked(*bar()->downBtn());  // "恢复下载"
     EXPECT_EQ(bar()->barStatus(), 1);
     ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
@@ -133,6 +141,7 @@ TEST_F(ReceivedFilesPageTest, BarDownloadStoppedThenResumedLandsWhole) {
     EXPECT_EQ(ranges[0], "");
     EXPECT_EQ(ranges[1].rfind("bytes=", 0), 0u);
     EXPECT_NE(ranges[1], "bytes=0-");
+    EXPECT_EQ(ranges[1], "bytes=65536-");  // from exactly what was kept
 
     const std::string final = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(url, "report.pdf");
     EXPECT_EQ(page->finalString(), final);
@@ -151,6 +160,94 @@ TEST_F(ReceivedFilesPageTest, BarDownloadStoppedThenResumedLandsWhole) {
     open(again);
     EXPECT_EQ(bar()->barStatus(), 3);
     EXPECT_EQ(page->mFilePath(), final);
+}
+
+// The stop comes after the last byte: the transfer has ended and its success waits on the
+// main queue, unseen by the page, whose bar still shows a quarter. What arrived is kept:
+// the file lands as a finished download would, and nothing is fetched again.
+TEST_F(ReceivedFilesPageTest, AStopAfterTheLastByteLandsTheWholeFile) {
+    enum class Stop { Button, LeavingThePage };
+    int64_t landed = 0;
+    for (Stop how : {Stop::Button, Stop::LeavingThePage}) {
+        SCOPED_TRACE(how == Stop::Button ? "the stop button" : "leaving the page");
+        const std::string name = how == Stop::Button ? "agenda.pdf" : "minutes.pdf";
+        const std::string guid = how == Stop::Button ? "stop-1" : "stop-2";
+        const std::string content = randomBytes(256 * 1024, 13);
+        const std::string url = service->putFile(name, content);
+        auto m = message(name, url, int64_t(content.size()), guid);
+        open(m);
+        service->holdDownloadsAfter(64 * 1024);
+        page->handleOperate(0);
+        ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.25; }, 10));
+
+        // The rest arrives and the transfer ends while the main queue is not served.
+        auto task = page->reqTask()->requestTask();
+        ASSERT_TRUE(task);
+        service->releaseHeldDownloads();
+        while (task->state() != net::Task::State::Completed) std::this_thread::yield();
+        fnd::waitAllQueuesIdle();
+        EXPECT_FLOAT_EQ(bar()->progressView()->progress(), 0.25f);
+        EXPECT_EQ(bar()->barStatus(), 1);
+
+        if (how == Stop::Button) {
+            bar()->operateBtnClicked(*bar()->closeBtn());
+        } else {
+            nav->popViewController(false);
+        }
+        settle();
+        settleTransfers();
+        ++landed;
+        const std::string final = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(url, name);
+        EXPECT_TRUE(vs::readFile(final) == content) << "the landed file differs";
+        EXPECT_FALSE(vs::fileExists(page->mTempPath()));
+        EXPECT_FALSE(vs::fileExists(KLNetworkAgent::partialRecordPath(page->mTempPath())));
+        EXPECT_EQ(m->filepath(), final);
+        EXPECT_EQ(storedPath(guid), final);
+        EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), size_t(landed));
+        EXPECT_FALSE(hud());
+        EXPECT_EQ(rangeHeaders("/files/" + name), std::vector<std::string>{""});  // fetched once
+        if (how == Stop::Button) {
+            EXPECT_EQ(bar()->barStatus(), 3);
+            EXPECT_EQ(page->mFilePath(), final);
+            EXPECT_TRUE(page->hasLocalFile());
+            EXPECT_TRUE(page->reviewBtn()->isEnabled());
+            EXPECT_EQ(nav->topViewController(), page);  // no preview was asked for
+            nav->popViewController(false);
+            settle();
+        }
+
+        // A later visit finds the file at its place.
+        open(message(name, url, int64_t(content.size()), guid + "-again"));
+        EXPECT_EQ(bar()->barStatus(), 3);
+        EXPECT_EQ(page->mFilePath(), final);
+        nav->popViewController(false);
+        settle();
+    }
+}
+
+// A whole download left at the temporary path (here: its move to the user's place failed)
+// lands when the download is asked for again, without fetching it again.
+TEST_F(ReceivedFilesPageTest, AWholeFileLeftAtTheTemporaryPathLandsWithoutAFetch) {
+    const std::string content = randomBytes(4096, 17);
+    const std::string url = service->putFile("brief.pdf", content);
+    auto m = message("brief.pdf", url, int64_t(content.size()));
+    const std::string final = KLFileManagerHelper::filePathOfCurrentUserWithFileurlFilename(url, "brief.pdf");
+    ASSERT_TRUE(vs::writeFile(final + "/inside", "x"));
+    open(m);
+    page->handleOperate(0);
+    ASSERT_TRUE(waitFor([&] { return bar()->barStatus() != 1; }, 10));
+    ASSERT_EQ(bar()->barStatus(), 2);
+    ASSERT_TRUE(vs::readFile(page->mTempPath()) == content) << "no whole file at the temporary path";
+
+    std::filesystem::remove_all(final);
+    page->handleOperate(0);
+    EXPECT_EQ(bar()->barStatus(), 3);
+    EXPECT_TRUE(vs::readFile(final) == content) << "the landed file differs";
+    EXPECT_FALSE(vs::fileExists(page->mTempPath()));
+    EXPECT_EQ(storedPath("file-1"), final);
+    EXPECT_EQ(recorder.count(kDVFinishDownloadToReloadDataNotification), 1u);
+    settleTransfers();
+    EXPECT_EQ(rangeHeaders("/files/brief.pdf").size(), 1u);
 }
 
 TEST_F(ReceivedFilesPageTest, LeavingThePageStopsTheDownloadAndAVisitLaterResumes) {
@@ -278,7 +375,8 @@ TEST_F(ReceivedFilesPageTest, OnlinePreviewEndsOnThePreviewPage) {
 
 TEST_F(ReceivedFilesPageTest, CancellingAPreviewBringsBackItsButton) {
     const std::string url = service->putFile("big.pdf", randomBytes(512 * 1024, 5));
-    service->setThrottleBytesPerSecond(64 * 1024);
+    // Held part-way: a download that had already ended would land at the cancel.
+    service->holdDownloadsAfter(128 * 1024);
     open(message("big.pdf", url, 512 * 1024));
     page->reviewClicked();
     ASSERT_TRUE(waitFor([&] { return page->indicatorLabel()->text().find('%') != std::string::npos; }, 10));
