@@ -130,7 +130,7 @@ TEST_F(HttpClientTest, DownloadPlacesOnlyA2xxBodyAtTheDestination) {
     }
 }
 
-// Stops a throttled download part-way, then continues it from its resume data.
+// Stops a download held part-way, then continues it from its resume data.
 TEST_F(HttpClientTest, ResumeContinuesFromThePartialFile) {
     for (bool ignoreRange : {false, true}) {
         SCOPED_TRACE(ignoreRange ? "server ignores Range" : "server honours Range");
@@ -139,7 +139,9 @@ TEST_F(HttpClientTest, ResumeContinuesFromThePartialFile) {
         std::string name = ignoreRange ? "r1.bin" : "r0.bin";
         std::string content = randomBytes(192 * 1024, ignoreRange ? 1 : 2);
         std::string url = service.putFile(name, content);
-        service.setThrottleBytesPerSecond(192 * 1024);
+        // A third of the file, then nothing until released: the cancel comes part-way
+        // however late this thread sees the progress.
+        service.holdDownloadsAfter(64 * 1024);
         auto fs = files(name);
 
         std::mutex m;
@@ -167,9 +169,10 @@ TEST_F(HttpClientTest, ResumeContinuesFromThePartialFile) {
         std::string partial = vs::readFile(fs.partialPath);
         ASSERT_GT(partial.size(), 0u);
         ASSERT_LT(partial.size(), content.size());
+        EXPECT_EQ(partial.size(), 64u * 1024);
         EXPECT_EQ(partial, content.substr(0, partial.size()));
 
-        service.setThrottleBytesPerSecond(0);
+        service.releaseHeldDownloads();  // the resumed answer is not held
         service.setIgnoreRange(ignoreRange);
         std::future<Outcome> f2;
         auto resumed = session->downloadTaskWithResumeData(req, resume, fs, nullptr, capture(f2));

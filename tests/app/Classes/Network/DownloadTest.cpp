@@ -91,7 +91,9 @@ TEST_F(DownloadTest, StoppedHalfWayThenResumedToTheSamePath) {
         std::string content = randomBytes(256 * 1024, ignoreRange ? 2 : 3);
         std::string url = service.putFile(name, content);
         std::string path = target(name);
-        service.setThrottleBytesPerSecond(256 * 1024);
+        // Half the file, then nothing until released: the stop comes half-way however
+        // late this thread sees the progress.
+        service.holdDownloadsAfter(128 * 1024);
 
         std::atomic<int64_t> received{0};
         Result first;
@@ -104,10 +106,9 @@ TEST_F(DownloadTest, StoppedHalfWayThenResumedToTheSamePath) {
         EXPECT_FALSE(vs::fileExists(path));
         EXPECT_TRUE(vs::fileExists(KLNetworkAgent::partialRecordPath(path)));
         int64_t kept = int64_t(vs::readFile(KLNetworkAgent::partialBytesPath(path)).size());
-        ASSERT_GE(kept, 128 * 1024);
-        ASSERT_LT(kept, int64_t(content.size()));
+        ASSERT_EQ(kept, 128 * 1024);
 
-        service.setThrottleBytesPerSecond(0);
+        service.releaseHeldDownloads();  // the resumed answer is not held
         service.setIgnoreRange(ignoreRange);
         Result second;
         download(url, path, second);

@@ -253,18 +253,20 @@ TEST_F(ReceivedFilesPageTest, AWholeFileLeftAtTheTemporaryPathLandsWithoutAFetch
 TEST_F(ReceivedFilesPageTest, LeavingThePageStopsTheDownloadAndAVisitLaterResumes) {
     const std::string content = randomBytes(256 * 1024, 11);
     const std::string url = service->putFile("slides.pptx", content);
-    service->setThrottleBytesPerSecond(128 * 1024);
+    // Held after a quarter: the page is left part-way however slow this thread is.
+    service->holdDownloadsAfter(64 * 1024);
     open(message("slides.pptx", url, int64_t(content.size())));
     page->handleOperate(0);
-    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.2; }, 10));
+    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.25; }, 10));
     const std::string temp = page->mTempPath();
     nav->popViewController(false);
     settle();
     settleTransfers();
     EXPECT_FALSE(hud());
     EXPECT_TRUE(vs::fileExists(KLNetworkAgent::partialBytesPath(temp)));
+    EXPECT_EQ(vs::readFile(KLNetworkAgent::partialBytesPath(temp)).size(), 64u * 1024);
 
-    service->setThrottleBytesPerSecond(0);
+    service->releaseHeldDownloads();  // the later visit's answer is not held
     open(message("slides.pptx", url, int64_t(content.size()), "file-2"));
     page->handleOperate(0);
     ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 3; }, 10));
@@ -273,6 +275,7 @@ TEST_F(ReceivedFilesPageTest, LeavingThePageStopsTheDownloadAndAVisitLaterResume
     const auto ranges = rangeHeaders("/files/slides.pptx");
     ASSERT_EQ(ranges.size(), 2u);
     EXPECT_NE(ranges[1], "");
+    EXPECT_EQ(ranges[1], "bytes=65536-");
 }
 
 TEST_F(ReceivedFilesPageTest, WithoutATotalSizeTheBarShowsWhatArrived) {
@@ -302,14 +305,16 @@ TEST_F(ReceivedFilesPageTest, WithoutATotalSizeTheBarShowsWhatArrived) {
 TEST_F(ReceivedFilesPageTest, ServerErrorDropsThePartialDataAndOtherErrorsToast) {
     // 500: the server's answer is not acceptable: nothing shown, the partial data gone.
     const std::string url = service->putFile("table.xlsx", randomBytes(256 * 1024, 3));
-    service->setThrottleBytesPerSecond(128 * 1024);
+    // Held part-way, so that the stop leaves partial data for the 500 to drop.
+    service->holdDownloadsAfter(32 * 1024);
     open(message("table.xlsx", url, 256 * 1024));
     page->handleOperate(0);
-    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.1; }, 10));
+    ASSERT_TRUE(waitFor([&] { return bar()->progressView()->progress() >= 0.125; }, 10));
     page->handleOperate(1);
     settleTransfers();
     ASSERT_TRUE(vs::fileExists(KLNetworkAgent::partialBytesPath(page->mTempPath())));
-    service->setThrottleBytesPerSecond(0);
+    EXPECT_EQ(vs::readFile(KLNetworkAgent::partialBytesPath(page->mTempPath())).size(), 32u * 1024);
+    service->releaseHeldDownloads();
     service->setStatusForPath("/files/table.xlsx", 500);
     page->handleOperate(0);
     ASSERT_TRUE(waitFor([&] { return bar()->barStatus() == 2; }, 10));
