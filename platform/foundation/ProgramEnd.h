@@ -6,9 +6,9 @@
 // own objects gone, everything it writes flushed and closed), it calls `exitProgram`,
 // which runs the steps registered here and leaves the process with every static in place.
 //
-//   int main(int argc, char** argv) { fnd::exitProgram(run(argc, argv)); }
+//   int main(int argc, char** argv) { fnd::exitProgram(runProgram(argc, argv)); }
 //
-// `run` holds what `main` held, so its locals still go, in order, before the exit.
+// `runProgram` holds what `main` held, so its locals still go, in order, before the exit.
 #include <functional>
 
 namespace fnd {
